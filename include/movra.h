@@ -1,0 +1,109 @@
+/* movra.h - the one public header of the Movra game library.
+ *
+ * A flat interface of plain functions over integer handles. Results: 0 on
+ * success, -1 on failure; creating functions return a handle or -1.
+ * Every string is Shift-JIS (code page 932).
+ *
+ * The header is divided into one section per subsystem; each section is
+ * kept by the people working on that subsystem.
+ */
+#ifndef MOVRA_H
+#define MOVRA_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+/* ===== Library core ======================================================= */
+
+/* Data-file functions: every file the library reads itself goes through them. */
+struct DataFileFuncs {
+    void* (*Open)(const char* path);
+    int (*Close)(void* handle);
+    long (*Tell)(void* handle);
+    int (*Seek)(void* handle, long offset, int origin);
+    size_t (*Read)(void* buffer, size_t size, size_t count, void* handle);
+    int (*Eof)(void* handle);
+    int (*SetDirectory)(const char* path);
+    int (*GetDirectory)(char* buffer); /* 260 bytes */
+};
+
+/* Stream operations over an opaque stream pointer. */
+struct StreamOps {
+    long (*Tell)(void* stream);
+    int (*Seek)(void* stream, long offset, int origin);
+    size_t (*Read)(void* buffer, size_t size, size_t count, void* stream);
+    int (*Eof)(void* stream);
+    int (*Close)(void* stream);
+};
+
+struct MemoryStream {
+    const unsigned char* data; /* not owned */
+    int size;
+    int position;
+    signed char eof;
+};
+
+int StartUpLibrary(void);
+int ShutDownLibrary(void);
+
+int ResetAppLog(void);
+int WriteAppLog(const char* text);
+int WriteAppLogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int IndentAppLog(void);
+int OutdentAppLog(void);
+int SetAppLogTimeStamp(int flag);
+int EnableAppLog(int flag);
+[[noreturn]] void FatalErrorExit(const char* text);
+[[noreturn]] void FatalErrorExitFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+int PumpMessages(void);
+
+int GetMsCounter(int unused);
+int64_t GetUsCounter(int unused);
+int RandomUpTo(int max);
+
+int SetDataFileFuncs(const DataFileFuncs* table);
+int IsDataFileFuncsDefault(void);
+void* OpenDataFile(const char* path);
+int CloseDataFile(void* handle);
+long TellDataFile(void* handle);
+int SeekDataFile(void* handle, long offset, int origin);
+size_t ReadDataFile(void* buffer, size_t size, size_t count, void* handle);
+int IsDataFileEof(void* handle);
+int SetDataDirectory(const char* path);
+int GetDataDirectory(char* buffer);
+const StreamOps* GetFileStreamOps(void);
+const StreamOps* GetMemoryStreamOps(void);
+MemoryStream* OpenMemoryStream(const void* data, int size);
+int CloseMemoryStream(void* stream);
+long TellMemoryStream(void* stream);
+int SeekMemoryStream(void* stream, long offset, int origin);
+size_t ReadMemoryStream(void* buffer, size_t size, size_t count, void* stream);
+int EofMemoryStream(void* stream);
+size_t WriteMemoryStream(const void* buffer, size_t size, size_t count, void* stream);
+
+/* ===== end Library core =================================================== */
+
+/* ===== Graphics core ====================================================== */
+/* ===== end Graphics core ================================================== */
+
+/* ===== Image loading ====================================================== */
+/* ===== end Image loading ================================================== */
+
+/* ===== Software blitters ================================================== */
+/* ===== end Software blitters ============================================== */
+
+/* ===== Fonts and text ===================================================== */
+/* ===== end Fonts and text ================================================= */
+
+/* ===== Input ============================================================== */
+/* ===== end Input ========================================================== */
+
+/* ===== Sound ============================================================== */
+/* ===== end Sound ========================================================== */
+
+/* ===== MIDI music and media =============================================== */
+/* ===== end MIDI music and media =========================================== */
+
+#endif /* MOVRA_H */

@@ -86,6 +86,30 @@ size_t WriteMemoryStream(const void* buffer, size_t size, size_t count, void* st
 /* ===== end Library core =================================================== */
 
 /* ===== Graphics core ====================================================== */
+
+/* How a pixel value is laid out. An absent channel has width, shift and mask 0. */
+struct ColorFormat {
+    uint8_t BitsPerPixel;
+    uint8_t BytesPerPixel;
+    uint8_t RedWidth, GreenWidth, BlueWidth, AlphaWidth;
+    uint8_t RedShift, GreenShift, BlueShift, AlphaShift;
+    uint32_t RedMask, GreenMask, BlueMask, AlphaMask;
+};
+
+/* A decoded picture in memory; the holder owns `pixels` (malloc). */
+struct GraphImage {
+    ColorFormat format;
+    int width;
+    int height; /* never negative */
+    int pitch;  /* bytes from one row to the next */
+    void* pixels;
+};
+
+/* What an image reader reads from: a stream and its operations. */
+struct ImageSource {
+    StreamOps ops;
+    void* stream;
+};
 /* ===== end Graphics core ================================================== */
 
 /* ===== Image loading ====================================================== */

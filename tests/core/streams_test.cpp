@@ -40,3 +40,5 @@ TEST(MemoryStream, SeeksClampToTheBlock) {
     }
     CloseMemoryStream(s);
 }
+
+TEST(SharedTypes, ColorFormatIs28Bytes) { static_assert(sizeof(ColorFormat) == 28, "layout"); }

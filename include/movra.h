@@ -110,6 +110,10 @@ struct ImageSource {
     StreamOps ops;
     void* stream;
 };
+
+/* Colours: pixel values of the screen's format (palette index at 8 bits). */
+int RgbToScreenColor(int r, int g, int b);
+int ScreenColorToRgb(int value, int* r, int* g, int* b);
 /* ===== end Graphics core ================================================== */
 
 /* ===== Image loading ====================================================== */

@@ -1,0 +1,238 @@
+// ConvertPixelFormatBlt: every format-to-format pixel copy of the library
+// (images into surfaces and alpha planes, textures, screen read-back, movie
+// frames) goes through here, so the channel arithmetic lives in one place.
+#include "graphics/pixel_convert.h"
+
+#include <cstring>
+
+#include "graphics/color_format.h"
+
+namespace {
+
+const uint32_t kDitherMatrix[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
+
+inline uint32_t ReadPixel(const uint8_t* p, int bytes) {
+    switch (bytes) {
+        case 1: return p[0];
+        case 2: return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+        case 3: return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        default: {
+            uint32_t v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
+    }
+}
+
+inline void WritePixel(uint8_t* p, int bytes, uint32_t v) {
+    switch (bytes) {
+        case 1: p[0] = uint8_t(v); break;
+        case 2: p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); break;
+        case 3: p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); break;
+        default: std::memcpy(p, &v, 4); break;
+    }
+}
+
+inline uint32_t LowBits(int n) { return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u; }
+
+// One channel from n bits to m bits; widening keeps a full value full.
+inline uint32_t Rescale(uint32_t c, int n, int m) {
+    if (m < n) return (n - m) >= 32 ? 0 : c >> (n - m);
+    if (m > n) {
+        if (n == 0) return 0;  // an absent source channel has nothing to widen
+        uint32_t up = m - n >= 32 ? 0 : c << (m - n);
+        return up + uint32_t(uint64_t(c) * LowBits(m - n) / LowBits(n));
+    }
+    return c;
+}
+
+struct Channel {
+    uint32_t srcMask;
+    int srcShift, srcWidth;
+    uint32_t dstMask;
+    int dstShift, dstWidth;
+    bool losesBits;
+    uint32_t lostMask;        // lost bits, in place in the source value
+    uint32_t threshold[16];   // ordered-dither thresholds, in place
+    uint32_t carry;           // error-carry accumulator
+};
+
+void SetChannel(Channel& c, uint32_t srcMask, int srcShift, int srcWidth, uint32_t dstMask,
+                int dstShift, int dstWidth) {
+    c.srcMask = srcMask;
+    c.srcShift = srcShift;
+    c.srcWidth = srcWidth;
+    c.dstMask = dstMask;
+    c.dstShift = dstShift;
+    c.dstWidth = dstWidth;
+    c.losesBits = srcWidth > dstWidth;
+    c.carry = 0;
+    int k = c.losesBits ? srcWidth - dstWidth : 0;
+    c.lostMask = k ? (LowBits(k) << srcShift) : 0;
+    for (int i = 0; i < 16; ++i) {
+        uint64_t t = (uint64_t(1) << k) * kDitherMatrix[i];
+        c.threshold[i] = k ? uint32_t((t >> 4) << srcShift) : 0;
+    }
+}
+
+}  // namespace
+
+int ConvertPixelFormatBlt(void* destPixels, int destPitch, const ColorFormat* destFormat,
+                          const void* srcPixels, int srcPitch, const ColorFormat* srcFormat,
+                          const void* alphaPixels, int alphaPitch, const ColorFormat* alphaFormat,
+                          int destX, int destY, const platform::RECT* srcRect, int mirror,
+                          int transToAlpha, uint32_t transColor, int ditherMode, int alphaOnly) {
+    if (!destPixels || !srcPixels || !destFormat || !srcFormat || !srcRect) return 0;
+    const ColorFormat dst = *destFormat;
+    const ColorFormat src = *srcFormat;
+    ColorFormat alf{};
+    if (alphaFormat) alf = *alphaFormat;
+
+    const bool useAlphaSrc = dst.AlphaWidth > 0 && alphaPixels != nullptr && src.AlphaWidth == 0;
+    const bool trans = transToAlpha && dst.AlphaWidth > 0 && src.AlphaWidth == 0 && !useAlphaSrc;
+
+    const int width = srcRect->right - srcRect->left;
+    const int height = srcRect->bottom - srcRect->top;
+    if (width <= 0 || height <= 0) return 0;
+
+    const int sb = src.BytesPerPixel ? src.BytesPerPixel : src.BitsPerPixel / 8;
+    const int db = dst.BytesPerPixel ? dst.BytesPerPixel : dst.BitsPerPixel / 8;
+    const int ab = alf.BytesPerPixel ? alf.BytesPerPixel : alf.BitsPerPixel / 8;
+    if (sb < 1 || sb > 4 || db < 1 || db > 4) return 0;
+    if (useAlphaSrc && (ab < 1 || ab > 4)) return 0;
+
+    const uint8_t* srcBase = static_cast<const uint8_t*>(srcPixels);
+    uint8_t* dstBase = static_cast<uint8_t*>(destPixels);
+    auto srcRow = [&](int j) {
+        return srcBase + ptrdiff_t(srcRect->top + j) * srcPitch + ptrdiff_t(srcRect->left) * sb;
+    };
+    auto dstRow = [&](int j) {
+        return dstBase + ptrdiff_t(destY + j) * destPitch + ptrdiff_t(destX) * db;
+    };
+
+    const bool sameLayout = src.BitsPerPixel == dst.BitsPerPixel && src.RedMask == dst.RedMask &&
+                            src.GreenMask == dst.GreenMask && src.BlueMask == dst.BlueMask;
+
+    // Straight copy: whole rows, or the same pixels reversed.
+    if (!trans && !useAlphaSrc && !alphaOnly && sameLayout && src.AlphaMask == dst.AlphaMask) {
+        for (int j = 0; j < height; ++j) {
+            const uint8_t* s = srcRow(j);
+            uint8_t* d = dstRow(j);
+            if (!mirror) {
+                std::memmove(d, s, size_t(width) * sb);
+            } else {
+                for (int i = 0; i < width; ++i)
+                    std::memcpy(d + ptrdiff_t(width - 1 - i) * sb, s + ptrdiff_t(i) * sb, sb);
+            }
+        }
+        return 0;
+    }
+
+    const uint32_t rgbMask = dst.RedMask | dst.GreenMask | dst.BlueMask;
+    const uint32_t key = trans ? PackFormatColor(&dst, (transColor >> 16) & 0xFF,
+                                                 (transColor >> 8) & 0xFF, transColor & 0xFF, 255)
+                               : 0;
+
+    // Same layout with a transparent colour: only the alpha bits change.
+    if (trans && !alphaOnly && sameLayout) {
+        for (int j = 0; j < height; ++j) {
+            const uint8_t* s = srcRow(j);
+            uint8_t* d = dstRow(j);
+            for (int i = 0; i < width; ++i) {
+                uint32_t v = ReadPixel(s + ptrdiff_t(i) * sb, sb);
+                if ((v & rgbMask) == (key & rgbMask))
+                    v &= ~dst.AlphaMask;
+                else
+                    v |= dst.AlphaMask;
+                int x = mirror ? width - 1 - i : i;
+                WritePixel(d + ptrdiff_t(x) * db, db, v);
+            }
+        }
+        return 0;
+    }
+
+    // General conversion.
+    Channel ch[4];
+    SetChannel(ch[0], src.RedMask, src.RedShift, src.RedWidth, dst.RedMask, dst.RedShift, dst.RedWidth);
+    SetChannel(ch[1], src.GreenMask, src.GreenShift, src.GreenWidth, dst.GreenMask, dst.GreenShift,
+               dst.GreenWidth);
+    SetChannel(ch[2], src.BlueMask, src.BlueShift, src.BlueWidth, dst.BlueMask, dst.BlueShift,
+               dst.BlueWidth);
+    if (useAlphaSrc)
+        SetChannel(ch[3], alf.RedMask, alf.RedShift, alf.RedWidth, dst.AlphaMask, dst.AlphaShift,
+                   dst.AlphaWidth);
+    else
+        SetChannel(ch[3], src.AlphaMask, src.AlphaShift, src.AlphaWidth, dst.AlphaMask,
+                   dst.AlphaShift, dst.AlphaWidth);
+    const uint32_t fullAlpha = dst.AlphaShift < 32 ? dst.AlphaMask >> dst.AlphaShift : 0;
+    const bool resized = src.RedWidth != dst.RedWidth || src.GreenWidth != dst.GreenWidth;
+    const int dither = resized ? ditherMode : 0;
+    const uint8_t* alphaBase = static_cast<const uint8_t*>(alphaPixels);
+
+    for (int j = 0; j < height; ++j) {
+        const uint8_t* s = srcRow(j);
+        const uint8_t* t = useAlphaSrc ? alphaBase + ptrdiff_t(srcRect->top + j) * alphaPitch +
+                                             ptrdiff_t(srcRect->left) * ab
+                                       : nullptr;
+        uint8_t* d = dstRow(j);
+        for (int i = 0; i < width; ++i) {
+            const uint32_t sv = ReadPixel(s + ptrdiff_t(i) * sb, sb);
+            const uint32_t tv = t ? ReadPixel(t + ptrdiff_t(i) * ab, ab) : 0;
+            uint32_t c[4];
+            for (int k = 0; k < 3; ++k)
+                c[k] = Rescale((sv & ch[k].srcMask) >> ch[k].srcShift, ch[k].srcWidth, ch[k].dstWidth);
+            if (useAlphaSrc)
+                c[3] = Rescale((tv & ch[3].srcMask) >> ch[3].srcShift, ch[3].srcWidth, ch[3].dstWidth);
+            else if (src.AlphaWidth)
+                c[3] = dst.AlphaWidth ? Rescale((sv & ch[3].srcMask) >> ch[3].srcShift,
+                                                ch[3].srcWidth, ch[3].dstWidth)
+                                      : 0;
+            else
+                c[3] = fullAlpha;
+            if (alphaOnly) c[0] = c[1] = c[2] = 0;
+
+            uint32_t dv = 0;
+            for (int k = 0; k < 4; ++k)
+                dv |= ch[k].dstShift < 32 ? c[k] << ch[k].dstShift : 0;
+
+            if (resized) {
+                uint64_t part[4];  // 64 bits: a top channel plus 1 must not wrap
+                for (int k = 0; k < 4; ++k) part[k] = dv & ch[k].dstMask;
+                if (dither == 1) {
+                    const int pos = (j & 3) * 4 + (i & 3);
+                    for (int k = 0; k < 4; ++k) {
+                        if (!ch[k].losesBits) continue;
+                        const uint32_t from = (k == 3 && useAlphaSrc) ? tv : sv;
+                        if (ch[k].threshold[pos] < (from & ch[k].lostMask))
+                            part[k] += uint64_t(1) << ch[k].dstShift;
+                    }
+                } else if (dither == 2) {
+                    for (int k = 0; k < 4; ++k) {
+                        if (!ch[k].losesBits) continue;
+                        const uint32_t from = (k == 3 && useAlphaSrc) ? tv : sv;
+                        ch[k].carry += from & ch[k].lostMask;
+                        if (ch[k].carry > ch[k].lostMask) {
+                            part[k] += uint64_t(1) << ch[k].dstShift;
+                            ch[k].carry &= ch[k].lostMask;
+                        }
+                    }
+                }
+                dv = 0;
+                for (int k = 0; k < 4; ++k) {
+                    if (part[k] > ch[k].dstMask) part[k] = ch[k].dstMask;
+                    dv |= uint32_t(part[k]) & ch[k].dstMask;
+                }
+            }
+
+            if (trans) {
+                if ((dv & rgbMask) == (key & rgbMask))
+                    dv &= ~dst.AlphaMask;
+                else
+                    dv |= dst.AlphaMask;
+            }
+            const int x = mirror ? width - 1 - i : i;
+            WritePixel(d + ptrdiff_t(x) * db, db, dv);
+        }
+    }
+    return 0;
+}

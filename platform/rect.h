@@ -1,0 +1,18 @@
+// The rectangle of the platform layer: left and top inclusive, right and
+// bottom exclusive, in pixels.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+struct RECT {
+    int32_t left, top, right, bottom;
+};
+
+inline bool SetRect(RECT* r, int left, int top, int right, int bottom) {
+    if (!r) return false;
+    *r = RECT{left, top, right, bottom};
+    return true;
+}
+
+}  // namespace platform

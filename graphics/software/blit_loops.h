@@ -1,0 +1,70 @@
+// The specialised pixel loops of the three drawers over locked memory: the
+// descriptions of one run (pointers, pitches, geometry) and the entry points
+// that pick the loop chosen for a draw and run it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "graphics/software/blit_select.h"
+
+namespace movra::blit {
+
+// An unscaled rectangle: every pointer addresses its first pixel.
+struct GraphRun {
+    uint8_t* dst;
+    ptrdiff_t dstPitch;
+    const uint8_t* old;
+    ptrdiff_t oldPitch;
+    const uint8_t* src;
+    ptrdiff_t srcPitch;
+    const uint8_t* alpha;  // null without an alpha plane
+    ptrdiff_t alphaPitch;
+    int w, h;
+};
+
+// A stretched rectangle walked with 16.16 counters. `src` and `alpha` address
+// the first graph pixel read (first column and row, mirrored when dir < 0).
+struct ExtendRun {
+    uint8_t* dst;
+    ptrdiff_t dstPitch;
+    const uint8_t* old;
+    ptrdiff_t oldPitch;
+    const uint8_t* src;
+    ptrdiff_t srcPitch;
+    const uint8_t* alpha;
+    ptrdiff_t alphaPitch;
+    int cw, ch;            // visible destination size
+    int dirX, dirY;        // +1, or -1 on a mirrored axis
+    int64_t stepX, stepY;  // destination pixels per graph pixel, 16.16
+    int64_t startX, startY;
+};
+
+// A rotated box scanned with 14.18 source positions. `dst` and `old` address
+// the box's top-left pixel; `src` and `alpha` the graph's pixel (0, 0).
+struct RotaRun {
+    uint8_t* dst;
+    ptrdiff_t dstPitch;
+    const uint8_t* old;
+    ptrdiff_t oldPitch;
+    const uint8_t* src;
+    ptrdiff_t srcPitch;
+    const uint8_t* alpha;
+    ptrdiff_t alphaPitch;
+    int cols, rows;
+    uint32_t w, h;             // graph size: the bounds of every read
+    int64_t uT, vT, dU, dV;    // row starts and their steps
+    int64_t du, dv;            // steps along a row
+};
+
+// Each runs the loop the choice names (Pick::Loop); they return false when
+// no loop exists for it, in which case nothing was written.
+bool RunGraphLoop(const Choice& c, const GraphRun& r);
+bool RunExtendLoop(const Choice& c, const ExtendRun& r);
+bool RunRotaLoop(const Choice& c, const RotaRun& r);
+
+// Number of distinct specialised loops each drawer has (for the tests).
+int GraphLoopCount();
+int ExtendLoopCount();
+int RotaLoopCount();
+
+}  // namespace movra::blit

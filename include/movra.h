@@ -132,6 +132,29 @@ int ScreenColorToRgb(int value, int* r, int* g, int* b);
 /* ===== end Sound ========================================================== */
 
 /* ===== MIDI music and media =============================================== */
+
+/* MIDI music: one tune at a time. Play types: 0 plays and waits (pumping
+ * messages) until the end, 1 plays once in the background, 3 repeats.
+ * A file that is not MIDI goes to the music-file player below. */
+int StartMidiMusic(const char* fileName, int playType);
+int StopMidiMusic(void);
+int IsMidiMusicPlaying(void);
+int SetMidiMusicVolume(int volume); /* 0..255; -1 while sound is down */
+/* The main window's handler of MM_MCINOTIFY (0x3B9). */
+int HandleMidiMciNotify(void);
+
+/* The music-file player (WAV, MP3, Ogg Vorbis). Its events reach the main
+ * window as message 0x522, handled by HandleFilterGraphMusicEvent. */
+int PlayMusicByFilterGraph(const char* fileName, int playType);
+int StopFilterGraphMusic(void);
+int IsFilterGraphMusicPlaying(void);
+int SetFilterGraphMusicVolume(int volume); /* 0..255 */
+int PauseFilterGraphMusic(void);
+int ResumeFilterGraphMusic(void);
+int HandleFilterGraphMusicEvent(void);
+int StartUpMediaPlayback(void);
+int ShutDownMediaPlayback(void); /* returns 1 */
+
 /* ===== end MIDI music and media =========================================== */
 
 #endif /* MOVRA_H */

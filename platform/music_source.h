@@ -1,0 +1,28 @@
+// Music files decoded for the music voice: RIFF WAVE (PCM and float), MPEG
+// audio through libmpg123 and Ogg Vorbis through libvorbisfile, each giving
+// interleaved 16-bit samples at the file's own rate and channel count.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class MusicFileSource {
+public:
+    virtual ~MusicFileSource() = default;
+    // Up to `frames` frames into `out`; fewer only at the end, 0 after it.
+    virtual int Read(int16_t* out, int frames) = 0;
+    virtual bool Rewind() = 0;
+    int rate = 0;
+    int channels = 0;  // 1 or 2
+};
+
+// Picks the decoder by the file's first bytes; null when none takes it.
+std::unique_ptr<MusicFileSource> OpenMusicFile(const std::string& hostPath);
+
+std::unique_ptr<MusicFileSource> OpenWaveMusic(const std::string& hostPath);
+std::unique_ptr<MusicFileSource> OpenMpegMusic(const std::string& hostPath);
+std::unique_ptr<MusicFileSource> OpenOggMusic(const std::string& hostPath);
+
+}  // namespace platform

@@ -1,0 +1,142 @@
+// The music-file player: WAV, MP3 and Ogg files made by sox and lame play
+// through the music voice at their level, end with a completion event that
+// releases or rewinds them, take the volume law, and refuse other files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "midi_fixtures.h"
+#include "movra.h"
+#include "platform/music_mix.h"
+
+using namespace midi_test;
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// Mixes `seconds` of the music sources in 10 ms blocks, handling the player's
+// events after each block as the message pump would.
+std::vector<float> Mix(double seconds, std::vector<double>* endTimes = nullptr) {
+    std::vector<float> pcm(size_t(seconds * kRate) * 2, 0.0f);
+    const int block = 441;
+    for (size_t f = 0; f < pcm.size() / 2; f += block) {
+        int n = int(std::min<size_t>(block, pcm.size() / 2 - f));
+        int before = IsFilterGraphMusicPlaying();
+        platform::MixMusicSources(pcm.data() + f * 2, n, kRate);
+        HandleFilterGraphMusicEvent();
+        if (endTimes && before && !IsFilterGraphMusicPlaying()) endTimes->push_back(double(f + n) / kRate);
+    }
+    return pcm;
+}
+
+struct Files {
+    std::string dir, wav, mp3, ogg, png;
+    Files() {
+        dir = TempDir();
+        wav = dir + "/tone.wav";
+        mp3 = dir + "/tone.mp3";
+        ogg = dir + "/tone.ogg";
+        png = dir + "/picture.png";
+        std::string cmd = "sox -n -r 22050 -c 1 -b 16 " + wav + " synth 1.0 sine 440 vol 0.5 && " +
+                          "lame --quiet -b 128 " + wav + " " + mp3 + " && " +
+                          "sox -n -r 44100 -c 2 " + ogg + " synth 1.0 sine 440 vol 0.5 && " +
+                          "convert -size 8x8 xc:red " + png;
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+};
+
+}  // namespace
+
+TEST(MusicFile, PlaysEachFormatAtItsLevelAndEndsAtItsLength) {
+    Files f;
+    for (const std::string& file : {f.wav, f.mp3, f.ogg}) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(PlayMusicByFilterGraph(file.c_str(), 1), 0);
+        EXPECT_EQ(IsFilterGraphMusicPlaying(), 1);
+        std::vector<double> ends;
+        std::vector<float> pcm = Mix(1.5, &ends);
+        ASSERT_EQ(ends.size(), 1u);
+        // mp3 encoders pad the start and end by a frame or so.
+        EXPECT_NEAR(ends[0], 1.0, file == f.mp3 ? 0.08 : 0.02);
+        EXPECT_EQ(IsFilterGraphMusicPlaying(), 0);
+        std::string out = f.dir + "/out.wav";
+        WriteWav(out, pcm, kRate);
+        const std::string& ref = file == f.mp3 ? f.wav : file;  // the mp3's own source; sox reads no mp3
+        EXPECT_NEAR(SoxRmsDb(out, 0.2, 0.6), SoxRmsDb(ref, 0.2, 0.6), 0.5);
+        EXPECT_LT(SoxRmsDb(out, 1.2, 0.3), -120.0);
+    }
+}
+
+TEST(MusicFile, LoopsRewindAndVolumeFollowsTheLaw) {
+    Files f;
+    ASSERT_EQ(PlayMusicByFilterGraph(f.wav.c_str(), 3), 0);
+    std::vector<float> full = Mix(2.5);
+    EXPECT_EQ(IsFilterGraphMusicPlaying(), 1);  // still looping
+    std::string out = f.dir + "/loop.wav";
+    WriteWav(out, full, kRate);
+    EXPECT_GT(SoxRmsDb(out, 2.1, 0.3), -10.0);  // the third pass sounds
+
+    ASSERT_EQ(PlayMusicByFilterGraph(f.wav.c_str(), 1), 0);
+    SetFilterGraphMusicVolume(128);  // -10000 + trunc(128 x 39.0625) = -5000
+    std::vector<float> soft = Mix(0.8);
+    WriteWav(out, soft, kRate);
+    double softDb = SoxRmsDb(out, 0.2, 0.5);
+    ASSERT_EQ(PlayMusicByFilterGraph(f.wav.c_str(), 1), 0);
+    SetFilterGraphMusicVolume(255);
+    WriteWav(out, Mix(0.8), kRate);
+    EXPECT_NEAR(SoxRmsDb(out, 0.2, 0.5) - softDb, 50.0, 0.5);
+    ASSERT_EQ(PlayMusicByFilterGraph(f.wav.c_str(), 1), 0);
+    SetFilterGraphMusicVolume(0);
+    WriteWav(out, Mix(0.8), kRate);
+    EXPECT_LT(SoxRmsDb(out, 0.0, 0.8), -120.0);
+    StopFilterGraphMusic();
+    EXPECT_EQ(IsFilterGraphMusicPlaying(), 0);
+}
+
+TEST(MusicFile, PauseHoldsTheVoiceAndASecondStartReplacesTheFirst) {
+    Files f;
+    ASSERT_EQ(PlayMusicByFilterGraph(f.wav.c_str(), 1), 0);
+    Mix(0.5);
+    PauseFilterGraphMusic();
+    std::string out = f.dir + "/pause.wav";
+    WriteWav(out, Mix(2.0), kRate);
+    EXPECT_LT(SoxRmsDb(out, 0, 2.0), -120.0);
+    EXPECT_EQ(IsFilterGraphMusicPlaying(), 1);
+    ResumeFilterGraphMusic();
+    std::vector<double> ends;
+    Mix(1.0, &ends);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_NEAR(ends[0], 0.5, 0.02);  // the half left after the pause
+
+    ASSERT_EQ(PlayMusicByFilterGraph(f.wav.c_str(), 1), 0);
+    ASSERT_EQ(PlayMusicByFilterGraph(f.ogg.c_str(), 1), 0);
+    WriteWav(out, Mix(0.5), kRate);
+    // One tone, not two: the level of the Ogg file alone.
+    EXPECT_NEAR(SoxRmsDb(out, 0.1, 0.3), SoxRmsDb(f.ogg, 0.1, 0.3), 0.5);
+    EXPECT_EQ(ShutDownMediaPlayback(), 1);
+    EXPECT_EQ(IsFilterGraphMusicPlaying(), 0);
+}
+
+TEST(MusicFile, RefusesWhatItCannotDecodeWithTheLogLine) {
+    Files f;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(f.dir.c_str()), 0);
+    StartUpLibrary();
+    std::string empty = WriteFile(f.dir, "empty.ogg", {});
+    for (const std::string& file : {f.png, empty, f.dir + "/missing.wav"}) {
+        EXPECT_EQ(PlayMusicByFilterGraph(file.c_str(), 0), -1) << file;
+        EXPECT_EQ(IsFilterGraphMusicPlaying(), 0);
+    }
+    std::ifstream log(f.dir + "/AppLog.txt", std::ios::binary);
+    std::stringstream text;
+    text << log.rdbuf();
+    std::string expected = "ミュージックファイル " + f.png + " の演奏に失敗しました";
+    EXPECT_NE(text.str().find(expected), std::string::npos) << text.str();
+    ASSERT_EQ(chdir(cwd), 0);
+}

@@ -123,6 +123,51 @@ int ScreenColorToRgb(int value, int* r, int* g, int* b);
 /* ===== end Software blitters ============================================== */
 
 /* ===== Fonts and text ===================================================== */
+
+/* Font types: bit 0 draws a one-pixel edge in a second colour, bit 1
+ * anti-aliases. Charset index: 0 default, 1 Shift-JIS, 2 Hangeul (strings of
+ * Hangeul fonts are UTF-16). A face name beginning with '@' makes a font for
+ * text written downwards. */
+int CreateFontToHandle(const char* faceName, int size, int thickness, int fontType,
+                       int charsetIndex, int slot, int checkId);
+int ReleaseFontHandle(int font);
+int AttachFontDeletedFlag(int font, int* flag);
+int StartUpFontSystem(void);
+int ShutDownFontSystem(void);
+int RecreateAllFontHandles(void);
+int SyncDefaultFont(void);
+int SetDefaultFontSizeThick(const char* faceName, int size, int thickness);
+int ChangeDefaultFontSize(int size);
+int ChangeDefaultFontThickness(int thickness);
+int ChangeDefaultFontStyle(int fontType);
+int ChangeDefaultFontFace(const char* faceName, int charsetIndex);
+int UseFontTextureCache(int flag);
+int SetFontCacheCellCount(int count);
+int QueryFontCacheCellCount(void);
+int QueryDefaultFontHandle(void);
+int QueryDefaultFontSize(void);
+int QueryFontHandleSize(int font);
+int QueryDefaultFontLineHeight(void);
+int QueryFontHandleLineHeight(int font);
+int QueryFontHandleParams(char* faceName, int* size, int* thickness, int font);
+int QueryFontHandleTextureCache(int font);
+int IsFontHandleValid(int font);
+int ListFontFaceNames(char (*names)[64], int maxCount, int japaneseOnly);
+int IsShiftJisLeadByte(const char* byte);
+
+int MeasureStringWithFont(const char* text, int length, int font, int vertical);
+int MeasureStringDefaultFont(const char* text, int length, int vertical);
+int MeasureFormatStringDefaultFont(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int MeasureFormatStringWithFont(int font, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+/* The on-screen debug console, drawn over each presented frame while visible. */
+int StartUpDebugConsole(void);
+int ShutDownDebugConsole(void);
+int PrintDebugConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int ClearDebugConsole(void);
+int IsDebugConsoleVisible(void);
+int SetDebugConsoleVisible(int flag);
+int DrawDebugConsole(void);
 /* ===== end Fonts and text ================================================= */
 
 /* ===== Input ============================================================== */

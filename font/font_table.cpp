@@ -1,0 +1,361 @@
+// The table of 40 fonts: creation with the choice and sizing of the glyph
+// cache, deletion, re-creation in place after surface loss, the default font
+// and its settings, the accessors and the Shift-JIS lead-byte test.
+#include <cstdlib>
+#include <cstring>
+
+#include "font/font_internal.h"
+#include "font/graphics_link.h"
+
+namespace movra::font {
+
+FontSystemState& State() {
+    static FontSystemState state = [] {
+        FontSystemState s{};
+        s.defaultHandle = -1;
+        s.defaultSize = -1;
+        s.defaultThickness = -1;
+        s.defaultType = -1;
+        s.defaultCharset = 1;
+        return s;
+    }();
+    return state;
+}
+
+}  // namespace movra::font
+
+using namespace movra::font;
+
+namespace {
+
+const uint32_t kCharsets[3] = {platform::DEFAULT_CHARSET, platform::SHIFTJIS_CHARSET,
+                               platform::HANGEUL_CHARSET};
+
+void CopyBounded(char* dst, size_t size, const char* src) {
+    size_t n = src ? strnlen(src, size - 1) : 0;
+    if (n) std::memcpy(dst, src, n);
+    dst[n] = '\0';
+}
+
+int FailCreation(int slot) {
+    State().table[slot]->CheckId = 0;
+    ReleaseFontHandle(MakeFontHandle(0, slot));
+    return -1;
+}
+
+}  // namespace
+
+FontHandleRecord* GetFontHandleRecord(int font) {
+    if (font < 0 || (font & 0x78000000) != kFontHandleKind) return nullptr;
+    int slot = font & 0xFFFF;
+    if (slot >= kFontTableSize) return nullptr;
+    FontHandleRecord* f = State().table[slot];
+    if (!f || f->CheckId != ((font >> 16) & 0x7FF)) return nullptr;
+    return f;
+}
+
+int IsFontHandleValid(int font) { return GetFontHandleRecord(font) ? 1 : 0; }
+
+int IsShiftJisLeadByte(const char* byte) {
+    if (!byte) return 0;
+    unsigned char b = static_cast<unsigned char>(*byte);
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 1 : 0;
+}
+
+int CreateFontToHandle(const char* faceName, int size, int thickness, int fontType, int charsetIndex,
+                       int slot, int checkId) {
+    auto& s = State();
+    if (link::DrawingDisabled() || !link::HaveDirectDraw()) return -1;
+    if (fontType == -1) fontType = 0;
+    if (size == -1) size = 16;
+    if (thickness == -1) thickness = 6;
+    if (charsetIndex < 0 || charsetIndex > 2) charsetIndex = 1;
+    fontType &= 3;
+
+    if (slot == -1) {
+        for (slot = 0; slot < kFontTableSize && s.table[slot]; ++slot) {}
+        if (slot == kFontTableSize) {
+            WriteAppLogFormat("作成できるフォントハンドル数 %d の限界を超えました", kFontTableSize);
+            return -1;
+        }
+    } else if (slot < 0 || slot >= kFontTableSize || s.table[slot]) {
+        return -1;
+    }
+
+    auto* f = static_cast<FontHandleRecord*>(std::calloc(1, sizeof(FontHandleRecord)));
+    if (!f) {
+        WriteAppLog("フォント管理用メモリ領域の確保に失敗しました\n");
+        return -1;
+    }
+    s.table[slot] = f;
+    f->DrawingPart = -1;
+    f->TextureGraph = -1;
+
+    if (link::ScreenBits() == 8) fontType &= ~2;
+    f->Size = size;
+    f->Thickness = thickness;
+    f->FontType = fontType;
+    if (checkId == -1) {
+        checkId = s.checkCounter;
+        s.checkCounter = s.checkCounter >= 2047 ? 0 : s.checkCounter + 1;
+    }
+    f->CheckId = checkId & 0x7FF;
+    int handle = MakeFontHandle(f->CheckId, slot);
+
+    ColorFormat a16{}, t16{};
+    f->TextureCache = !s.textureCacheForbidden && link::Use3DFlag() &&
+                      (link::Direct3DUsable() || !link::BackBufferInSystemMemory()) &&
+                      link::TextureColorFormat(1, 0, &a16) && a16.BitsPerPixel == 16 &&
+                      a16.AlphaWidth == 4 && a16.RedWidth == 4 && a16.GreenWidth == 4 &&
+                      a16.BlueWidth == 4 && link::TextureColorFormat(0, 1, &t16) &&
+                      t16.BitsPerPixel == 16 && t16.AlphaWidth == 1 && t16.RedWidth == 5 &&
+                      t16.GreenWidth == 5 && t16.BlueWidth == 5;
+
+    CopyBounded(f->FaceName, sizeof f->FaceName, faceName);
+    const char* face = f->FaceName[0] ? f->FaceName : nullptr;
+
+    auto make = [&](uint32_t charset) {
+        return platform::CreateFontA(size, 0, 0, 0, thickness * 100, 0, 0, 0, charset,
+                                     platform::OUT_DEFAULT_PRECIS, platform::CLIP_DEFAULT_PRECIS,
+                                     platform::NONANTIALIASED_QUALITY, platform::FIXED_PITCH, face);
+    };
+    platform::HFONT hf = make(kCharsets[charsetIndex]);
+    if (!hf && face) {
+        hf = make(platform::DEFAULT_CHARSET);
+        if (!hf) hf = make(platform::SHIFTJIS_CHARSET);
+        if (!hf) {
+            WriteAppLog("指定のフォントの作成に失敗しました\n");
+            return FailCreation(slot);
+        }
+    } else if (!hf) {
+        hf = make(platform::DEFAULT_CHARSET);
+        if (!hf) {
+            WriteAppLog("フォントの作成に失敗しました\n");
+            return FailCreation(slot);
+        }
+    }
+    f->Vertical = face && face[0] == '@';
+
+    platform::HDC dc = platform::CreateCompatibleDC(nullptr);
+    if (!dc) {
+        WriteAppLog("ＤＣの取得に失敗しました\n");
+        platform::DeleteObject(hf);
+        return FailCreation(slot);
+    }
+    platform::TEXTMETRICA tm{};
+    platform::SelectObject(dc, hf);
+    platform::GetTextMetricsA(dc, &tm);
+    platform::DeleteDC(dc);
+    int lineHeight = tm.tmHeight + (tm.tmHeight & 1);
+    if (fontType & 1) lineHeight += 2;
+    f->LineHeight = lineHeight;
+    f->Font = hf;
+
+    bool useDib = true;
+    if (f->TextureCache) {
+        CacheGeometry geo = TextureCacheGeometry(s.cellCountSetting, lineHeight);
+        f->CellCount = geo.cells;
+        f->CacheWidth = geo.width;
+        f->CacheHeight = geo.height;
+        f->TextureGraphLost = 1;
+        f->RowsPerColumn = geo.height / lineHeight;
+        if (PrepareFontCacheSurfaces(handle) != 0) {
+            WriteAppLog("テクスチャ文字キャッシュの作成に失敗しました\n");
+            f->TextureCache = 0;
+        } else {
+            if (!CreateTextureWorkImages(f)) return FailCreation(slot);
+            useDib = false;
+        }
+    }
+    if (useDib) {
+        CacheGeometry geo = DibCacheGeometry(s.cellCountSetting, lineHeight, fontType, f->Vertical != 0);
+        f->CellCount = geo.cells;
+        f->CacheWidth = geo.width;
+        f->CacheHeight = geo.height;
+        f->RowsPerColumn = geo.height / lineHeight;
+        if (!CreateDibCacheStorage(f)) return FailCreation(slot);
+        f->DrawingPartLost = 1;
+        if (PrepareFontCacheSurfaces(handle) != 0) {
+            WriteAppLog("フォント用描画スクリーンの作成に失敗しました\n");
+            return FailCreation(slot);
+        }
+    }
+
+    ClearGlyphCache(handle);
+    f->CharsetIndex = charsetIndex;
+    f->DeletedFlag = nullptr;
+    return handle;
+}
+
+int ReleaseFontHandle(int font) {
+    FontHandleRecord* f = GetFontHandleRecord(font);
+    if (!f) return -1;
+    ReleaseCacheStorage(f);
+    if (f->TextureGraph != -1) {
+        link::DeleteTextureGraph(f->TextureGraph);
+        f->TextureGraph = -1;
+    }
+    if (f->Font) platform::DeleteObject(f->Font);
+    if (f->DrawingPart != -1) {
+        link::DeleteDrawingPart(f->DrawingPart);
+        f->DrawingPart = -1;
+    }
+    if (f->DeletedFlag) *f->DeletedFlag = 1;
+    State().table[font & 0xFFFF] = nullptr;
+    std::free(f);
+    return 0;
+}
+
+int AttachFontDeletedFlag(int font, int* flag) {
+    FontHandleRecord* f = GetFontHandleRecord(font);
+    if (!f) return -1;
+    f->DeletedFlag = flag;
+    if (flag) *flag = 0;
+    return 0;
+}
+
+int StartUpFontSystem(void) {
+    auto& s = State();
+    if (link::DrawingDisabled() || !link::HaveDirectDraw()) return -1;
+    WriteAppLog("フォントの初期化を行います\n");
+    IndentAppLog();
+    char face[256] = {};
+    int size = 16, thickness = 6, type = 0, charset = 1;
+    if (FontHandleRecord* d = GetFontHandleRecord(s.defaultHandle)) {
+        std::memcpy(face, d->FaceName, sizeof face);
+        size = d->Size;
+        thickness = d->Thickness;
+        type = d->FontType;
+        charset = d->CharsetIndex;
+    }
+    for (int i = 0; i < kFontTableSize; ++i)
+        if (s.table[i]) ReleaseFontHandle(MakeFontHandle(s.table[i]->CheckId, i));
+    s.defaultHandle = CreateFontToHandle(face, size, thickness, type, charset, -1, -1);
+    OutdentAppLog();
+    WriteAppLog("フォントの初期化は正常に終了しました\n");
+    return 0;
+}
+
+int ShutDownFontSystem(void) {
+    StartUpFontSystem();
+    ReleaseFontHandle(State().defaultHandle);
+    return 0;
+}
+
+int RecreateAllFontHandles(void) {
+    auto& s = State();
+    for (int i = 0; i < kFontTableSize; ++i) {
+        FontHandleRecord* f = s.table[i];
+        if (!f) continue;
+        char face[256];
+        std::memcpy(face, f->FaceName, sizeof face);
+        int size = f->Size, thickness = f->Thickness, type = f->FontType, charset = f->CharsetIndex;
+        int check = f->CheckId;
+        int* deleted = f->DeletedFlag;
+        ReleaseFontHandle(MakeFontHandle(check, i));
+        // The owner's handle stays valid, so its deleted flag goes back to 0
+        // and stays registered; otherwise the owner would make a second font.
+        int again = CreateFontToHandle(face, size, thickness, type, charset, i, check);
+        if (again != -1) AttachFontDeletedFlag(again, deleted);
+    }
+    return 0;
+}
+
+int SyncDefaultFont(void) {
+    auto& s = State();
+    int type = s.defaultType == -1 ? 0 : s.defaultType;
+    int size = s.defaultSize == -1 ? 16 : s.defaultSize;
+    int thickness = s.defaultThickness == -1 ? 6 : s.defaultThickness;
+    if (FontHandleRecord* d = GetFontHandleRecord(s.defaultHandle)) {
+        // An 8-bit screen drops anti-aliasing at creation: compare what was asked for.
+        int asked = link::ScreenBits() == 8 ? (type & ~2) : type;
+        if (d->FontType == asked && d->Size == size && d->Thickness == thickness &&
+            d->CharsetIndex == s.defaultCharset && std::strcmp(d->FaceName, s.defaultFace) == 0)
+            return 0;
+    }
+    ReleaseFontHandle(s.defaultHandle);
+    s.defaultHandle = CreateFontToHandle(s.defaultFace, size, thickness, type, s.defaultCharset, -1, -1);
+    return 0;
+}
+
+int SetDefaultFontSizeThick(const char*, int size, int thickness) {
+    if (link::DrawingDisabled() || !link::HaveDirectDraw()) return -1;
+    State().defaultSize = size;
+    State().defaultThickness = thickness;
+    SyncDefaultFont();
+    return 0;
+}
+
+int ChangeDefaultFontSize(int size) {
+    State().defaultSize = size;
+    SyncDefaultFont();
+    return 0;
+}
+
+int ChangeDefaultFontThickness(int thickness) {
+    State().defaultThickness = thickness;
+    SyncDefaultFont();
+    return 0;
+}
+
+int ChangeDefaultFontStyle(int fontType) {
+    State().defaultType = fontType;
+    SyncDefaultFont();
+    return 0;
+}
+
+int ChangeDefaultFontFace(const char* faceName, int charsetIndex) {
+    CopyBounded(State().defaultFace, sizeof State().defaultFace, faceName);
+    State().defaultCharset = charsetIndex < 0 || charsetIndex > 2 ? 1 : charsetIndex;
+    SyncDefaultFont();
+    return 0;
+}
+
+int UseFontTextureCache(int flag) {
+    State().textureCacheForbidden = flag == 0;
+    return 0;
+}
+
+int SetFontCacheCellCount(int count) {
+    State().cellCountSetting = count < 0 ? 0 : count;
+    return 0;
+}
+
+int QueryFontCacheCellCount(void) { return State().cellCountSetting; }
+int QueryDefaultFontHandle(void) { return State().defaultHandle; }
+
+int QueryDefaultFontSize(void) {
+    SyncDefaultFont();
+    FontHandleRecord* d = GetFontHandleRecord(State().defaultHandle);
+    return d ? d->Size : -1;
+}
+
+int QueryFontHandleSize(int font) {
+    FontHandleRecord* f = GetFontHandleRecord(font);
+    return f ? f->Size : -1;
+}
+
+int QueryDefaultFontLineHeight(void) {
+    SyncDefaultFont();
+    FontHandleRecord* d = GetFontHandleRecord(State().defaultHandle);
+    return d ? d->LineHeight : -1;
+}
+
+int QueryFontHandleLineHeight(int font) {
+    FontHandleRecord* f = GetFontHandleRecord(font);
+    return f ? f->LineHeight : -1;
+}
+
+int QueryFontHandleParams(char* faceName, int* size, int* thickness, int font) {
+    FontHandleRecord* f = GetFontHandleRecord(font);
+    if (!f) return -1;
+    if (faceName) std::memcpy(faceName, f->FaceName, sizeof f->FaceName);
+    if (size) *size = f->Size;
+    if (thickness) *thickness = f->Thickness;
+    return 0;
+}
+
+int QueryFontHandleTextureCache(int font) {
+    FontHandleRecord* f = GetFontHandleRecord(font);
+    return f ? f->TextureCache : -1;
+}

@@ -1,0 +1,354 @@
+// Rasterising a batch of characters into glyph cells, taking cells in strict
+// round robin: 1-bit text output for plain and edge DIB fonts (the edge made
+// by the 4-neighbour rule), 17-level outlines for anti-aliased fonts and
+// every texture font, and the quarter turn of vertical fonts. Every pixel
+// stays inside its own cell, whatever the glyph's size or origin.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "font/font_internal.h"
+#include "font/graphics_link.h"
+
+using namespace movra::font;
+
+namespace {
+
+struct Raster {
+    FontHandleRecord* f;
+    platform::HDC dc;
+    platform::TEXTMETRICA tm;
+    int lh, e, o;
+    bool utf16;
+    platform::HBITMAP scratch;  // 8-bit line-height square for 1-bit text output
+    uint8_t* scratchBits;
+    int scratchPitch;
+};
+
+uint8_t* CachePixel(FontHandleRecord* f, int x, int y, int bytes) {
+    return f->CachePixels + size_t(y) * f->CachePitch + size_t(x) * bytes;
+}
+
+void ClearCell(FontHandleRecord* f, int cx, int cy, int lh, int bits) {
+    if (bits == 1) {
+        for (int y = 0; y < lh; ++y)
+            for (int x = 0; x < lh; ++x) {
+                uint8_t* p = f->CachePixels + size_t(cy + y) * f->CachePitch + ((cx + x) >> 3);
+                *p = uint8_t(*p & ~(0x80 >> ((cx + x) & 7)));
+            }
+        return;
+    }
+    int bytes = bits / 8;
+    for (int y = 0; y < lh; ++y) std::memset(CachePixel(f, cx, cy + y, bytes), 0, size_t(lh) * bytes);
+}
+
+void PutCacheValue(FontHandleRecord* f, int bits, int x, int y, int v) {
+    if (bits == 1) {
+        uint8_t* p = f->CachePixels + size_t(y) * f->CachePitch + (x >> 3);
+        uint8_t mask = uint8_t(0x80 >> (x & 7));
+        *p = v ? uint8_t(*p | mask) : uint8_t(*p & ~mask);
+    } else {
+        *CachePixel(f, x, y, 1) = uint8_t(v);
+    }
+}
+
+// Plain and edge DIB fonts: 1-bit text output, kept inside the cell.
+void GdiTextPath(Raster& r, const unsigned char* entry, int length, GlyphCacheCell* c, int cx, int cy) {
+    FontHandleRecord* f = r.f;
+    platform::SIZE ext{};
+    if (r.utf16) {
+        uint16_t unit = uint16_t(entry[0] | entry[1] << 8);
+        platform::GetTextExtentPoint32W(r.dc, &unit, 1, &ext);
+    } else {
+        platform::GetTextExtentPoint32A(r.dc, reinterpret_cast<const char*>(entry), length, &ext);
+    }
+    int limit = r.lh - r.e;
+    c->Width = std::clamp(int(ext.cx), 0, limit);
+    c->Height = std::clamp(int(ext.cy), 0, limit);
+    int bits = CacheBitsPerPixel(f);
+
+    // Draw into a line-height square (the one-cell DIB of a vertical font).
+    uint8_t* canvas = f->Vertical ? f->OneCellPixels : r.scratchBits;
+    int pitch = f->Vertical ? f->OneCellPitch : r.scratchPitch;
+    platform::SelectObject(r.dc, f->Vertical ? f->CacheDib : r.scratch);
+    for (int y = 0; y < r.lh; ++y) std::memset(canvas + size_t(y) * pitch, 0, size_t(r.lh));
+    int at = f->Vertical ? r.o : 0;
+    if (r.utf16) {
+        uint16_t unit = uint16_t(entry[0] | entry[1] << 8);
+        platform::TextOutW(r.dc, at, at, &unit, 1);
+    } else {
+        platform::TextOutA(r.dc, at, at, reinterpret_cast<const char*>(entry), length);
+    }
+
+    ClearCell(f, cx, cy, r.lh, bits);
+    int value = bits == 1 ? 1 : 255;
+    if (!f->Vertical) {
+        for (int j = 0; j < c->Height; ++j)
+            for (int i = 0; i < c->Width; ++i)
+                if (canvas[size_t(j) * pitch + i]) PutCacheValue(f, bits, cx + r.o + i, cy + r.o + j, value);
+        return;
+    }
+    for (int j = 0; j < c->Width; ++j)
+        for (int k = 0; k < c->Height; ++k)
+            if (canvas[size_t(r.o + c->Height - 1 - k) * pitch + r.o + j])
+                PutCacheValue(f, bits, cx + r.o + k, cy + r.o + j, value);
+    std::swap(c->Width, c->Height);
+}
+
+// Glyph and edge levels (0..16) on a line-height square, built from one
+// glyph bitmap placed at (x0, y0); pixels beyond the square are dropped.
+struct Levels {
+    int lh;
+    std::vector<uint8_t> glyph, edge;
+    void Reset(int size) {
+        lh = size;
+        glyph.assign(size_t(size) * size, 0);
+        edge.assign(size_t(size) * size, 0);
+    }
+    void Put(std::vector<uint8_t>& plane, int x, int y, int v) {
+        if (x >= 0 && y >= 0 && x < lh && y < lh) plane[size_t(y) * lh + x] = uint8_t(v);
+    }
+};
+
+// Edge levels of a bitmap of bw x bh levels, on the bitmap widened by one
+// pixel each side. `dibRule`: the level of the strongest glyph neighbour,
+// never over a full glyph pixel; otherwise coverage union (texture fonts),
+// or for 1-bit glyphs (levels 0/16) plain neighbours.
+std::vector<uint8_t> EdgeLevels(const std::vector<uint8_t>& bmp, int bw, int bh, int fontType, bool texture) {
+    int pw = bw + 2, ph = bh + 2;
+    std::vector<uint8_t> edge(size_t(pw) * ph, 0);
+    auto glyphAt = [&](int x, int y) { return (x < 0 || y < 0 || x >= bw || y >= bh) ? -1 : bmp[size_t(y) * bw + x]; };
+    const int dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x) {
+            int v = bmp[size_t(y) * bw + x];
+            if (v == 0) continue;
+            for (int k = 0; k < 4; ++k) {
+                int nx = x + dx[k], ny = y + dy[k];
+                uint8_t& ev = edge[size_t(ny + 1) * pw + nx + 1];
+                int own = glyphAt(nx, ny);
+                if (texture && fontType == 3) {
+                    ev = uint8_t((256 - (16 - ev) * (16 - v)) >> 4);
+                } else if (texture) {
+                    ev = 16;
+                } else if (own < 0 || (ev < v && own < 16)) {
+                    ev = uint8_t(v);
+                }
+            }
+        }
+    return edge;
+}
+
+bool IsBlank(const Raster& r, const unsigned char* entry) {
+    if (entry[0] == 0x20 && entry[1] == 0) return true;
+    return !r.utf16 && entry[0] == 0x81 && entry[1] == 0x40;
+}
+
+uint16_t TexturePixel(const ColorFormat& fmt, int level, bool mono) {
+    uint32_t white = fmt.RedMask | fmt.GreenMask | fmt.BlueMask;
+    if (level <= 0) return uint16_t(white);
+    if (mono) return uint16_t(white | fmt.AlphaMask);
+    return uint16_t(white | (((uint32_t(level) << (fmt.AlphaWidth + fmt.AlphaShift - 4)) - 1) & fmt.AlphaMask));
+}
+
+void OutlinePath(Raster& r, const unsigned char* entry, GlyphCacheCell* c, int cx, int cy) {
+    FontHandleRecord* f = r.f;
+    const bool texture = f->TextureCache != 0;
+    const bool mono = texture && (f->FontType & 2) == 0;
+    const int lh = r.lh, e = r.e;
+    int bits = CacheBitsPerPixel(f);
+    if (!texture) ClearCell(f, cx, cy, lh, bits);
+    if (texture) {
+        std::memset(f->GlyphWork.pixels, 0, size_t(f->GlyphWork.pitch) * f->GlyphWork.height);
+        if (f->Vertical) std::memset(f->VerticalWork.pixels, 0, size_t(f->VerticalWork.pitch) * f->VerticalWork.height);
+    }
+    uint32_t format = mono ? platform::GGO_BITMAP : platform::GGO_GRAY4_BITMAP;
+    uint32_t code = r.utf16 ? uint32_t(entry[0] | entry[1] << 8)
+                            : (entry[1] ? uint32_t(entry[0]) << 8 | entry[1] : entry[0]);
+    platform::GLYPHMETRICS gm{};
+    const platform::MAT2 identity{1 << 16, 0, 0, 1 << 16};
+    auto fetch = [&](uint32_t size, void* buffer) {
+        return r.utf16 ? platform::GetGlyphOutlineW(r.dc, code, format, &gm, size, buffer, &identity)
+                       : platform::GetGlyphOutlineA(r.dc, code, format, &gm, size, buffer, &identity);
+    };
+    uint32_t size = fetch(0, nullptr);
+    if (size == platform::GDI_ERROR) FatalErrorExit("GetGlyphOutline 関数が失敗しました");
+
+    Levels lv;
+    lv.Reset(lh);
+    if (IsBlank(r, entry)) {
+        int full = std::clamp(f->Size, 0, lh - e);
+        c->Width = (entry[0] == 0x20 && entry[1] == 0) ? full / 2 : full;
+        c->Height = (texture && (f->FontType & 1)) ? std::max(0, full - 2) : full;
+        if (texture) {
+            int h = (f->FontType & 1) ? full : c->Height;
+            int w = c->Width + ((f->FontType & 1) ? 2 : 0);
+            link::CopyImageToTextureGraph(&f->GlyphWork, 0, 0, w, h, cx, cy, f->TextureGraph);
+            if (f->FontType & 1)
+                link::CopyImageToTextureGraph(&f->GlyphWork, lh, 0, w, h, cx + f->CacheWidth, cy, f->TextureGraph);
+        }
+        return;
+    }
+
+    int bw = int(gm.gmBlackBoxX), bh = int(gm.gmBlackBoxY);
+    std::vector<uint8_t> bmp(size_t(std::max(bw, 0)) * std::max(bh, 0), 0);
+    if (size > 0 && bw > 0 && bh > 0) {
+        int rowBytes = int(size / uint32_t(bh)) & ~3;
+        uint8_t* buffer = static_cast<uint8_t*>(std::calloc(size + 2 * size_t(rowBytes), 1));
+        if (!buffer) FatalErrorExit("アンチエイリアス文字取得用バッファの確保に失敗しました");
+        if (fetch(size, buffer + rowBytes) == platform::GDI_ERROR)
+            FatalErrorExit("GetGlyphOutline 関数が失敗しました");
+        for (int y = 0; y < bh; ++y) {
+            const uint8_t* row = buffer + rowBytes + size_t(y) * rowBytes;
+            for (int x = 0; x < bw; ++x) {
+                int v = mono ? ((row[x >> 3] >> (7 - (x & 7))) & 1) * 16 : std::min<int>(row[x], 16);
+                bmp[size_t(y) * bw + x] = uint8_t(v);
+            }
+        }
+        std::free(buffer);
+    }
+    c->Width = std::clamp(int(gm.gmCellIncX), 0, lh - e);
+    c->Height = lh - e;
+    int x0 = gm.gmptGlyphOrigin.x, y0 = r.tm.tmAscent - gm.gmptGlyphOrigin.y;
+    if (f->FontType & 1) {
+        x0 += 1;
+        y0 = std::max(1, y0 + 1);
+    }
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x) lv.Put(lv.glyph, x0 + x, y0 + y, bmp[size_t(y) * bw + x]);
+    if (f->FontType & 1) {
+        std::vector<uint8_t> edge = EdgeLevels(bmp, bw, bh, f->FontType, texture);
+        for (int y = 0; y < bh + 2; ++y)
+            for (int x = 0; x < bw + 2; ++x) {
+                int v = edge[size_t(y) * (bw + 2) + x];
+                if (v) lv.Put(lv.edge, x0 - 1 + x, y0 - 1 + y, v);
+            }
+    }
+
+    // Quarter turn clockwise of the (width + e) x line-height block.
+    auto turned = [&](const std::vector<uint8_t>& plane, int k, int j) {
+        return plane[size_t(lh - 1 - k) * lh + j];
+    };
+    int spanW = f->Vertical ? lh : lh, spanH = lh;
+    if (!texture) {
+        for (int y = 0; y < spanH; ++y)
+            for (int x = 0; x < spanW; ++x) {
+                int g, ed;
+                if (f->Vertical) {
+                    // destination (x = k, y = j) takes source (j, lh - 1 - k)
+                    if (y >= c->Width + e) continue;
+                    g = turned(lv.glyph, x, y);
+                    ed = turned(lv.edge, x, y);
+                } else {
+                    g = lv.glyph[size_t(y) * lh + x];
+                    ed = lv.edge[size_t(y) * lh + x];
+                }
+                if (bits == 16) {
+                    uint8_t* p = CachePixel(f, cx + x, cy + y, 2);
+                    p[0] = uint8_t(g ? 16 * g - 1 : 0);
+                    p[1] = uint8_t(ed ? 16 * ed - 1 : 0);
+                } else {
+                    *CachePixel(f, cx + x, cy + y, 1) = uint8_t(g ? 16 * g - 1 : 0);
+                }
+            }
+    } else {
+        GraphImage& w = f->GlyphWork;
+        auto* px = static_cast<uint16_t*>(w.pixels);
+        int stride = w.pitch / 2;
+        for (int y = 0; y < lh; ++y)
+            for (int x = 0; x < lh; ++x) {
+                int g, ed;
+                if (f->Vertical) {
+                    g = turned(lv.glyph, x, y);
+                    ed = turned(lv.edge, x, y);
+                } else {
+                    g = lv.glyph[size_t(y) * lh + x];
+                    ed = lv.edge[size_t(y) * lh + x];
+                }
+                px[size_t(y) * stride + x] = TexturePixel(w.format, g, mono);
+                if (f->FontType & 1) px[size_t(y) * stride + lh + x] = TexturePixel(w.format, ed, mono);
+            }
+    }
+    if (f->Vertical) std::swap(c->Width, c->Height);
+    if (texture) {
+        link::CopyImageToTextureGraph(&f->GlyphWork, 0, 0, c->Width + e, c->Height + e, cx, cy, f->TextureGraph);
+        if (f->FontType & 1)
+            link::CopyImageToTextureGraph(&f->GlyphWork, lh, 0, c->Width + e, c->Height + e,
+                                          cx + f->CacheWidth, cy, f->TextureGraph);
+    }
+}
+
+void EdgeDibGlyph(FontHandleRecord* f, int x0, int y0, int w, int h) {
+    auto at = [&](int x, int y) -> uint8_t& { return *CachePixel(f, x, y, 1); };
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) {
+            if (!(at(x, y) & 2)) continue;
+            at(x - 1, y) |= 1;
+            at(x + 1, y) |= 1;
+            at(x, y - 1) |= 1;
+            at(x, y + 1) |= 1;
+        }
+}
+
+}  // namespace
+
+GlyphCacheCell* RasterizeGlyphsToCache(int count, const unsigned char* entries, int font) {
+    if (link::DrawingDisabled() || !link::HaveDirectDraw()) return nullptr;
+    FontHandleRecord* f = GetFontHandleRecord(font);
+    if (!f || count < 1 || !entries) return nullptr;
+
+    Raster r{};
+    r.f = f;
+    r.dc = platform::CreateCompatibleDC(nullptr);
+    if (!r.dc) FatalErrorExit("テキストキャッシュサーフェスのＤＣの取得に失敗しました");
+    if (!platform::SelectObject(r.dc, f->Font)) {
+        platform::DeleteDC(r.dc);
+        FatalErrorExit("テキストキャッシュサーフェスのＤＣの取得に失敗しました");
+    }
+    platform::GetTextMetricsA(r.dc, &r.tm);
+    platform::SetTextColor(r.dc, platform::RGB(255, 255, 255));
+    platform::SetBkColor(r.dc, platform::RGB(0, 0, 0));
+    platform::SetBkMode(r.dc, platform::OPAQUE);
+    r.lh = f->LineHeight;
+    r.e = (f->FontType & 1) ? 2 : 0;
+    r.o = r.e / 2;
+    r.utf16 = f->CharsetIndex == 2;
+    bool gdiPath = !(f->FontType & 2) && !f->TextureCache;
+    if (gdiPath && !f->Vertical) {
+        platform::BITMAPINFOHEADER h{40, r.lh, -r.lh, 1, 8, platform::BI_RGB};
+        void* bits = nullptr;
+        r.scratch = platform::CreateDIBSection(r.dc, &h, platform::DIB_RGB_COLORS, &bits);
+        if (!r.scratch) FatalErrorExit("テキストキャッシュサーフェスのＤＣの取得に失敗しました");
+        r.scratchBits = static_cast<uint8_t*>(bits);
+        r.scratchPitch = (r.lh + 3) & ~3;
+    }
+
+    GlyphCacheCell* c = nullptr;
+    for (int n = 0; n < count; ++n) {
+        const unsigned char* entry = entries + 3 * n;
+        c = &f->Cells[f->NextCell];
+        if (c->InUse) {
+            c->Owner->Cached = 0;
+            c->Owner->Cell = nullptr;
+            c->InUse = 0;
+        }
+        GlyphMapEntry* m = &f->Map[entry[0] | entry[1] << 8];
+        m->Cached = 1;
+        m->Cell = c;
+        c->InUse = 1;
+        c->Owner = m;
+        int cx = (c->Index / f->RowsPerColumn) * r.lh, cy = (c->Index % f->RowsPerColumn) * r.lh;
+        int length = r.utf16 ? 1 : (entry[0] == 0 ? 0 : entry[1] == 0 ? 1 : 2);
+
+        if (gdiPath) GdiTextPath(r, entry, length, c, cx, cy);
+        else OutlinePath(r, entry, c, cx, cy);
+        c->Width += r.e;
+        c->Height += r.e;
+        if (gdiPath && f->FontType == 1) EdgeDibGlyph(f, cx + r.o, cy + r.o, c->Width - r.e, c->Height - r.e);
+        f->NextCell = f->NextCell + 1 >= f->CellCount ? 0 : f->NextCell + 1;
+    }
+    if (r.scratch) platform::DeleteObject(r.scratch);
+    platform::DeleteDC(r.dc);
+    return c;
+}

@@ -1,0 +1,58 @@
+// What the fonts use of the graphics core, in one place: screen format and
+// colour conversion, the draw state's bright colour and disabled flag,
+// surfaces to lock, the screen-sized drawing part and the texture cache's
+// graph. Until the graphics core provides these, a stand-in screen in memory
+// answers them (see graphics_link.cpp).
+#pragma once
+#include <cstdint>
+
+#include "movra.h"
+
+namespace movra::font::link {
+
+bool DrawingDisabled();
+bool HaveDirectDraw();
+int ScreenBits();  // 8, 16 or 32
+const ColorFormat* ScreenFormat();
+void ScreenSize(int* width, int* height);
+void ScreenColorToRgb(int color, int* r, int* g, int* b);
+int RgbToScreenColor(int r, int g, int b);
+
+uint32_t BrightColor();
+void SetBrightColor(uint32_t color);
+
+// Inputs of the texture-cache choice.
+bool Use3DFlag();
+bool Direct3DUsable();
+bool BackBufferInSystemMemory();
+// The 16-bit texture format for (alpha channel, alpha test); false while
+// no Direct3D back end exists, so every font gets a DIB cache.
+bool TextureColorFormat(int alphaChannel, int alphaTest, ColorFormat* out);
+
+// Software target: pixels and pitch of a surface, kept until unlocked.
+bool LockSurface(void* surface, uint8_t** pixels, int* pitch);
+void UnlockSurface(void* surface);
+
+// The screen-sized drawing part of a DIB font: -1 when it cannot be made.
+// `deletedFlag` is set to 1 when the graphics core deletes the part.
+int CreateDrawingPart(int width, int height, int alphaChannel, int bits, int* deletedFlag);
+void DeleteDrawingPart(int part);
+
+// The texture graph of a texture cache; -1 when it cannot be made.
+int CreateTextureGraph(int width, int height, int antiAliased, int* deletedFlag);
+void DeleteTextureGraph(int graph);
+int CopyImageToTextureGraph(const GraphImage* image, int srcX, int srcY, int width, int height,
+                            int destX, int destY, int graph);
+int DrawTextureGraphPart(int x, int y, int srcX, int srcY, int width, int height, int graph,
+                         int transparent);
+
+// Stand-in screen, used until the graphics core is linked in.
+struct MemorySurface {
+    uint8_t* pixels;
+    int pitch;
+};
+void SetStandInScreen(int bits, int width, int height);
+void SetStandInDrawingDisabled(bool disabled);
+void SetStandInDirectDraw(bool present);
+
+}  // namespace movra::font::link

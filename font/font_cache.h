@@ -37,7 +37,7 @@ struct FontHandleRecord {
     GlyphMapEntry Map[65536];
     int NextCell;
     int CellCount;
-    platform::HBITMAP CacheDib;
+    platform::gdi::HBITMAP CacheDib;
     uint8_t* CachePixels;
     uint8_t* OneCellPixels;
     int CachePitch;
@@ -48,7 +48,7 @@ struct FontHandleRecord {
     int Thickness;
     int Size;
     int LineHeight;
-    platform::HFONT Font;
+    platform::gdi::HFONT Font;
     int FontType;      // bit 0 edge, bit 1 anti-aliased
     int CharsetIndex;  // 0 default, 1 Shift-JIS, 2 Hangeul (UTF-16 text)
     int CacheWidth;

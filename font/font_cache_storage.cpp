@@ -65,26 +65,26 @@ int CacheBitsPerPixel(const FontHandleRecord* f) {
 
 bool CreateDibCacheStorage(FontHandleRecord* f) {
     int bits = CacheBitsPerPixel(f);
-    platform::BITMAPINFOHEADER h{};
+    platform::gdi::BITMAPINFOHEADER h{};
     h.biSize = 40;
     h.biWidth = f->Vertical ? f->LineHeight : f->CacheWidth;
     h.biHeight = -(f->Vertical ? f->LineHeight : f->CacheHeight);
     h.biPlanes = 1;
     h.biBitCount = uint16_t(bits);
-    h.biCompression = platform::BI_RGB;
-    platform::HDC dc = platform::CreateCompatibleDC(nullptr);
+    h.biCompression = platform::gdi::BI_RGB;
+    platform::gdi::HDC dc = platform::gdi::CreateCompatibleDC(nullptr);
     void* pixels = nullptr;
-    platform::HBITMAP dib =
-        platform::CreateDIBSection(dc, &h, bits == 16 ? platform::DIB_RGB_COLORS : platform::DIB_PAL_COLORS,
+    platform::gdi::HBITMAP dib =
+        platform::gdi::CreateDIBSection(dc, &h, bits == 16 ? platform::gdi::DIB_RGB_COLORS : platform::gdi::DIB_PAL_COLORS,
                                    &pixels);
-    platform::DeleteDC(dc);
+    platform::gdi::DeleteDC(dc);
     if (!dib) {
         WriteAppLog("テキストキャッシュ用ＤＩＢの作成に失敗しました\n");
         return false;
     }
     f->CacheDib = dib;
-    platform::BITMAP info{};
-    platform::GetObjectA(dib, sizeof info, &info);
+    platform::gdi::BITMAP info{};
+    platform::gdi::GetObjectA(dib, sizeof info, &info);
     int pitch = (info.bmWidthBytes + 3) & ~3;
     if (f->Vertical) {
         f->OneCellPixels = static_cast<uint8_t*>(pixels);
@@ -131,7 +131,7 @@ void ReleaseCacheStorage(FontHandleRecord* f) {
     f->GlyphWork.pixels = nullptr;
     std::free(f->VerticalWork.pixels);
     f->VerticalWork.pixels = nullptr;
-    if (f->CacheDib) platform::DeleteObject(f->CacheDib);
+    if (f->CacheDib) platform::gdi::DeleteObject(f->CacheDib);
     f->CacheDib = nullptr;
     std::free(f->VerticalCacheBuffer);
     f->VerticalCacheBuffer = nullptr;

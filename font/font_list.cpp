@@ -14,12 +14,12 @@ struct Collect {
     int count;
 };
 
-int Callback(const platform::ENUMLOGFONTEXA* font, const void*, uint32_t fontType, intptr_t param) {
+int Callback(const platform::gdi::ENUMLOGFONTEXA* font, const void*, uint32_t fontType, intptr_t param) {
     auto* c = reinterpret_cast<Collect*>(param);
     const char* name = font->elfFullName;
     bool accept = false;
     if (c->japaneseOnly == 1)
-        accept = (fontType & platform::TRUETYPE_FONTTYPE) && std::strcmp(font->elfScript, "日本語") == 0 &&
+        accept = (fontType & platform::gdi::TRUETYPE_FONTTYPE) && std::strcmp(font->elfScript, "日本語") == 0 &&
                  name[0] != '@';
     else if (c->japaneseOnly == 0)
         accept = name[0] != '@';
@@ -40,10 +40,10 @@ int Callback(const platform::ENUMLOGFONTEXA* font, const void*, uint32_t fontTyp
 
 int ListFontFaceNames(char (*names)[64], int maxCount, int japaneseOnly) {
     Collect c{names, maxCount, japaneseOnly, 0};
-    platform::LOGFONTA filter{};
-    filter.lfCharSet = uint8_t(platform::DEFAULT_CHARSET);
-    platform::HDC dc = platform::CreateCompatibleDC(nullptr);
-    platform::EnumFontFamiliesExA(dc, &filter, Callback, reinterpret_cast<intptr_t>(&c), 0);
-    platform::DeleteDC(dc);
+    platform::gdi::LOGFONTA filter{};
+    filter.lfCharSet = uint8_t(platform::gdi::DEFAULT_CHARSET);
+    platform::gdi::HDC dc = platform::gdi::CreateCompatibleDC(nullptr);
+    platform::gdi::EnumFontFamiliesExA(dc, &filter, Callback, reinterpret_cast<intptr_t>(&c), 0);
+    platform::gdi::DeleteDC(dc);
     return c.count;
 }

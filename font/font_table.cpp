@@ -28,8 +28,8 @@ using namespace movra::font;
 
 namespace {
 
-const uint32_t kCharsets[3] = {platform::DEFAULT_CHARSET, platform::SHIFTJIS_CHARSET,
-                               platform::HANGEUL_CHARSET};
+const uint32_t kCharsets[3] = {platform::gdi::DEFAULT_CHARSET, platform::gdi::SHIFTJIS_CHARSET,
+                               platform::gdi::HANGEUL_CHARSET};
 
 void CopyBounded(char* dst, size_t size, const char* src) {
     size_t n = src ? strnlen(src, size - 1) : 0;
@@ -115,20 +115,20 @@ int CreateFontToHandle(const char* faceName, int size, int thickness, int fontTy
     const char* face = f->FaceName[0] ? f->FaceName : nullptr;
 
     auto make = [&](uint32_t charset) {
-        return platform::CreateFontA(size, 0, 0, 0, thickness * 100, 0, 0, 0, charset,
-                                     platform::OUT_DEFAULT_PRECIS, platform::CLIP_DEFAULT_PRECIS,
-                                     platform::NONANTIALIASED_QUALITY, platform::FIXED_PITCH, face);
+        return platform::gdi::CreateFontA(size, 0, 0, 0, thickness * 100, 0, 0, 0, charset,
+                                     platform::gdi::OUT_DEFAULT_PRECIS, platform::gdi::CLIP_DEFAULT_PRECIS,
+                                     platform::gdi::NONANTIALIASED_QUALITY, platform::gdi::FIXED_PITCH, face);
     };
-    platform::HFONT hf = make(kCharsets[charsetIndex]);
+    platform::gdi::HFONT hf = make(kCharsets[charsetIndex]);
     if (!hf && face) {
-        hf = make(platform::DEFAULT_CHARSET);
-        if (!hf) hf = make(platform::SHIFTJIS_CHARSET);
+        hf = make(platform::gdi::DEFAULT_CHARSET);
+        if (!hf) hf = make(platform::gdi::SHIFTJIS_CHARSET);
         if (!hf) {
             WriteAppLog("指定のフォントの作成に失敗しました\n");
             return FailCreation(slot);
         }
     } else if (!hf) {
-        hf = make(platform::DEFAULT_CHARSET);
+        hf = make(platform::gdi::DEFAULT_CHARSET);
         if (!hf) {
             WriteAppLog("フォントの作成に失敗しました\n");
             return FailCreation(slot);
@@ -136,16 +136,16 @@ int CreateFontToHandle(const char* faceName, int size, int thickness, int fontTy
     }
     f->Vertical = face && face[0] == '@';
 
-    platform::HDC dc = platform::CreateCompatibleDC(nullptr);
+    platform::gdi::HDC dc = platform::gdi::CreateCompatibleDC(nullptr);
     if (!dc) {
         WriteAppLog("ＤＣの取得に失敗しました\n");
-        platform::DeleteObject(hf);
+        platform::gdi::DeleteObject(hf);
         return FailCreation(slot);
     }
-    platform::TEXTMETRICA tm{};
-    platform::SelectObject(dc, hf);
-    platform::GetTextMetricsA(dc, &tm);
-    platform::DeleteDC(dc);
+    platform::gdi::TEXTMETRICA tm{};
+    platform::gdi::SelectObject(dc, hf);
+    platform::gdi::GetTextMetricsA(dc, &tm);
+    platform::gdi::DeleteDC(dc);
     int lineHeight = tm.tmHeight + (tm.tmHeight & 1);
     if (fontType & 1) lineHeight += 2;
     f->LineHeight = lineHeight;
@@ -195,7 +195,7 @@ int ReleaseFontHandle(int font) {
         link::DeleteTextureGraph(f->TextureGraph);
         f->TextureGraph = -1;
     }
-    if (f->Font) platform::DeleteObject(f->Font);
+    if (f->Font) platform::gdi::DeleteObject(f->Font);
     if (f->DrawingPart != -1) {
         link::DeleteDrawingPart(f->DrawingPart);
         f->DrawingPart = -1;

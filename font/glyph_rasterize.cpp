@@ -17,11 +17,11 @@ namespace {
 
 struct Raster {
     FontHandleRecord* f;
-    platform::HDC dc;
-    platform::TEXTMETRICA tm;
+    platform::gdi::HDC dc;
+    platform::gdi::TEXTMETRICA tm;
     int lh, e, o;
     bool utf16;
-    platform::HBITMAP scratch;  // 8-bit line-height square for 1-bit text output
+    platform::gdi::HBITMAP scratch;  // 8-bit line-height square for 1-bit text output
     uint8_t* scratchBits;
     int scratchPitch;
 };
@@ -56,12 +56,12 @@ void PutCacheValue(FontHandleRecord* f, int bits, int x, int y, int v) {
 // Plain and edge DIB fonts: 1-bit text output, kept inside the cell.
 void GdiTextPath(Raster& r, const unsigned char* entry, int length, GlyphCacheCell* c, int cx, int cy) {
     FontHandleRecord* f = r.f;
-    platform::SIZE ext{};
+    platform::gdi::SIZE ext{};
     if (r.utf16) {
         uint16_t unit = uint16_t(entry[0] | entry[1] << 8);
-        platform::GetTextExtentPoint32W(r.dc, &unit, 1, &ext);
+        platform::gdi::GetTextExtentPoint32W(r.dc, &unit, 1, &ext);
     } else {
-        platform::GetTextExtentPoint32A(r.dc, reinterpret_cast<const char*>(entry), length, &ext);
+        platform::gdi::GetTextExtentPoint32A(r.dc, reinterpret_cast<const char*>(entry), length, &ext);
     }
     int limit = r.lh - r.e;
     c->Width = std::clamp(int(ext.cx), 0, limit);
@@ -71,14 +71,14 @@ void GdiTextPath(Raster& r, const unsigned char* entry, int length, GlyphCacheCe
     // Draw into a line-height square (the one-cell DIB of a vertical font).
     uint8_t* canvas = f->Vertical ? f->OneCellPixels : r.scratchBits;
     int pitch = f->Vertical ? f->OneCellPitch : r.scratchPitch;
-    platform::SelectObject(r.dc, f->Vertical ? f->CacheDib : r.scratch);
+    platform::gdi::SelectObject(r.dc, f->Vertical ? f->CacheDib : r.scratch);
     for (int y = 0; y < r.lh; ++y) std::memset(canvas + size_t(y) * pitch, 0, size_t(r.lh));
     int at = f->Vertical ? r.o : 0;
     if (r.utf16) {
         uint16_t unit = uint16_t(entry[0] | entry[1] << 8);
-        platform::TextOutW(r.dc, at, at, &unit, 1);
+        platform::gdi::TextOutW(r.dc, at, at, &unit, 1);
     } else {
-        platform::TextOutA(r.dc, at, at, reinterpret_cast<const char*>(entry), length);
+        platform::gdi::TextOutA(r.dc, at, at, reinterpret_cast<const char*>(entry), length);
     }
 
     ClearCell(f, cx, cy, r.lh, bits);
@@ -163,17 +163,17 @@ void OutlinePath(Raster& r, const unsigned char* entry, GlyphCacheCell* c, int c
         std::memset(f->GlyphWork.pixels, 0, size_t(f->GlyphWork.pitch) * f->GlyphWork.height);
         if (f->Vertical) std::memset(f->VerticalWork.pixels, 0, size_t(f->VerticalWork.pitch) * f->VerticalWork.height);
     }
-    uint32_t format = mono ? platform::GGO_BITMAP : platform::GGO_GRAY4_BITMAP;
+    uint32_t format = mono ? platform::gdi::GGO_BITMAP : platform::gdi::GGO_GRAY4_BITMAP;
     uint32_t code = r.utf16 ? uint32_t(entry[0] | entry[1] << 8)
                             : (entry[1] ? uint32_t(entry[0]) << 8 | entry[1] : entry[0]);
-    platform::GLYPHMETRICS gm{};
-    const platform::MAT2 identity{1 << 16, 0, 0, 1 << 16};
+    platform::gdi::GLYPHMETRICS gm{};
+    const platform::gdi::MAT2 identity{1 << 16, 0, 0, 1 << 16};
     auto fetch = [&](uint32_t size, void* buffer) {
-        return r.utf16 ? platform::GetGlyphOutlineW(r.dc, code, format, &gm, size, buffer, &identity)
-                       : platform::GetGlyphOutlineA(r.dc, code, format, &gm, size, buffer, &identity);
+        return r.utf16 ? platform::gdi::GetGlyphOutlineW(r.dc, code, format, &gm, size, buffer, &identity)
+                       : platform::gdi::GetGlyphOutlineA(r.dc, code, format, &gm, size, buffer, &identity);
     };
     uint32_t size = fetch(0, nullptr);
-    if (size == platform::GDI_ERROR) FatalErrorExit("GetGlyphOutline 関数が失敗しました");
+    if (size == platform::gdi::GDI_ERROR) FatalErrorExit("GetGlyphOutline 関数が失敗しました");
 
     Levels lv;
     lv.Reset(lh);
@@ -197,7 +197,7 @@ void OutlinePath(Raster& r, const unsigned char* entry, GlyphCacheCell* c, int c
         int rowBytes = int(size / uint32_t(bh)) & ~3;
         uint8_t* buffer = static_cast<uint8_t*>(std::calloc(size + 2 * size_t(rowBytes), 1));
         if (!buffer) FatalErrorExit("アンチエイリアス文字取得用バッファの確保に失敗しました");
-        if (fetch(size, buffer + rowBytes) == platform::GDI_ERROR)
+        if (fetch(size, buffer + rowBytes) == platform::gdi::GDI_ERROR)
             FatalErrorExit("GetGlyphOutline 関数が失敗しました");
         for (int y = 0; y < bh; ++y) {
             const uint8_t* row = buffer + rowBytes + size_t(y) * rowBytes;
@@ -300,25 +300,25 @@ GlyphCacheCell* RasterizeGlyphsToCache(int count, const unsigned char* entries, 
 
     Raster r{};
     r.f = f;
-    r.dc = platform::CreateCompatibleDC(nullptr);
+    r.dc = platform::gdi::CreateCompatibleDC(nullptr);
     if (!r.dc) FatalErrorExit("テキストキャッシュサーフェスのＤＣの取得に失敗しました");
-    if (!platform::SelectObject(r.dc, f->Font)) {
-        platform::DeleteDC(r.dc);
+    if (!platform::gdi::SelectObject(r.dc, f->Font)) {
+        platform::gdi::DeleteDC(r.dc);
         FatalErrorExit("テキストキャッシュサーフェスのＤＣの取得に失敗しました");
     }
-    platform::GetTextMetricsA(r.dc, &r.tm);
-    platform::SetTextColor(r.dc, platform::RGB(255, 255, 255));
-    platform::SetBkColor(r.dc, platform::RGB(0, 0, 0));
-    platform::SetBkMode(r.dc, platform::OPAQUE);
+    platform::gdi::GetTextMetricsA(r.dc, &r.tm);
+    platform::gdi::SetTextColor(r.dc, platform::gdi::RGB(255, 255, 255));
+    platform::gdi::SetBkColor(r.dc, platform::gdi::RGB(0, 0, 0));
+    platform::gdi::SetBkMode(r.dc, platform::gdi::OPAQUE);
     r.lh = f->LineHeight;
     r.e = (f->FontType & 1) ? 2 : 0;
     r.o = r.e / 2;
     r.utf16 = f->CharsetIndex == 2;
     bool gdiPath = !(f->FontType & 2) && !f->TextureCache;
     if (gdiPath && !f->Vertical) {
-        platform::BITMAPINFOHEADER h{40, r.lh, -r.lh, 1, 8, platform::BI_RGB};
+        platform::gdi::BITMAPINFOHEADER h{40, r.lh, -r.lh, 1, 8, platform::gdi::BI_RGB};
         void* bits = nullptr;
-        r.scratch = platform::CreateDIBSection(r.dc, &h, platform::DIB_RGB_COLORS, &bits);
+        r.scratch = platform::gdi::CreateDIBSection(r.dc, &h, platform::gdi::DIB_RGB_COLORS, &bits);
         if (!r.scratch) FatalErrorExit("テキストキャッシュサーフェスのＤＣの取得に失敗しました");
         r.scratchBits = static_cast<uint8_t*>(bits);
         r.scratchPitch = (r.lh + 3) & ~3;
@@ -348,7 +348,7 @@ GlyphCacheCell* RasterizeGlyphsToCache(int count, const unsigned char* entries, 
         if (gdiPath && f->FontType == 1) EdgeDibGlyph(f, cx + r.o, cy + r.o, c->Width - r.e, c->Height - r.e);
         f->NextCell = f->NextCell + 1 >= f->CellCount ? 0 : f->NextCell + 1;
     }
-    if (r.scratch) platform::DeleteObject(r.scratch);
-    platform::DeleteDC(r.dc);
+    if (r.scratch) platform::gdi::DeleteObject(r.scratch);
+    platform::gdi::DeleteDC(r.dc);
     return c;
 }

@@ -2,10 +2,12 @@
 // character set, their metrics, glyph bitmaps (1-bit and 17-level), text
 // extents, text drawn into memory DIBs through a device context, and face
 // enumeration. Glyphs are rendered by FreeType from faces found by fontconfig.
+// Kept in a namespace of its own: these memory device contexts carry a font
+// and a DIB, apart from the display's surface contexts.
 #pragma once
 #include <cstdint>
 
-namespace platform {
+namespace platform::gdi {
 
 constexpr uint32_t DEFAULT_CHARSET = 1;
 constexpr uint32_t SHIFTJIS_CHARSET = 128;
@@ -137,4 +139,4 @@ using FONTENUMPROCA = int (*)(const ENUMLOGFONTEXA* font, const void* metrics, u
 int EnumFontFamiliesExA(HDC dc, const LOGFONTA* filter, FONTENUMPROCA callback, intptr_t param,
                         uint32_t flags);
 
-}  // namespace platform
+}  // namespace platform::gdi

@@ -8,7 +8,7 @@
 #include "platform/font_codepage.h"
 #include "platform/gdi_text_font.h"
 
-namespace platform {
+namespace platform::gdi {
 
 struct GdiBitmap {
     int width = 0, height = 0, bpp = 0, pitch = 0;
@@ -291,4 +291,4 @@ bool DeleteObject(HBITMAP bm) {
     return bm != nullptr;
 }
 
-}  // namespace platform
+}  // namespace platform::gdi

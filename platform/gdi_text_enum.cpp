@@ -5,7 +5,7 @@
 #include "platform/font_faces.h"
 #include "platform/gdi_text.h"
 
-namespace platform {
+namespace platform::gdi {
 namespace {
 
 bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
@@ -47,4 +47,4 @@ int EnumFontFamiliesExA(HDC, const LOGFONTA* filter, FONTENUMPROCA callback, int
     return last;
 }
 
-}  // namespace platform
+}  // namespace platform::gdi

@@ -11,7 +11,7 @@
 
 #include "platform/font_faces.h"
 
-namespace platform {
+namespace platform::gdi {
 namespace {
 
 constexpr int kMaxPixelHeight = 2048;
@@ -176,4 +176,4 @@ bool DeleteObject(HFONT font) {
     return true;
 }
 
-}  // namespace platform
+}  // namespace platform::gdi

@@ -10,7 +10,7 @@
 
 #include "platform/gdi_text.h"
 
-namespace platform {
+namespace platform::gdi {
 
 struct GdiFont {
     FT_Face face = nullptr;
@@ -35,4 +35,4 @@ struct RenderedGlyph {
 // (mono) or grey coverage, turned for '@' faces.
 bool RenderGlyph(GdiFont* font, uint32_t codePoint, bool mono, RenderedGlyph* out);
 
-}  // namespace platform
+}  // namespace platform::gdi

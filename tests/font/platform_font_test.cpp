@@ -10,7 +10,7 @@
 #include "font_test_support.h"
 #include "platform/gdi_text.h"
 
-using namespace platform;
+using namespace platform::gdi;
 
 namespace {
 

@@ -48,11 +48,11 @@ struct Metrics {
 };
 
 Metrics MetricsOf(int font) {
-    platform::HDC dc = platform::CreateCompatibleDC(nullptr);
-    platform::SelectObject(dc, GetFontHandleRecord(font)->Font);
-    platform::TEXTMETRICA tm{};
-    platform::GetTextMetricsA(dc, &tm);
-    platform::DeleteDC(dc);
+    platform::gdi::HDC dc = platform::gdi::CreateCompatibleDC(nullptr);
+    platform::gdi::SelectObject(dc, GetFontHandleRecord(font)->Font);
+    platform::gdi::TEXTMETRICA tm{};
+    platform::gdi::GetTextMetricsA(dc, &tm);
+    platform::gdi::DeleteDC(dc);
     return {tm.tmAscent, tm.tmHeight - tm.tmInternalLeading};
 }
 

@@ -124,6 +124,27 @@ void WriteGlyph(const FontHandleRecord* f, const Target& t, const Colors& col, c
             return;  // no anti-aliasing on a palette screen
         } else if (cacheBits == 8) {
             const uint8_t* src = row + sx;
+            if (t.transparent && ap) {
+                const Pixel c = Pixel(col.c);
+                int i = 0;
+                for (; i + 8 <= w; i += 8) {
+                    // Most of a cell is empty: skip eight clear pixels at a time.
+                    uint64_t eight;
+                    std::memcpy(&eight, src + i, 8);
+                    if (eight == 0) continue;
+                    for (int k = i; k < i + 8; ++k)
+                        if (src[k]) {
+                            dst[k] = c;
+                            ap[k] = src[k];
+                        }
+                }
+                for (; i < w; ++i)
+                    if (src[i]) {
+                        dst[i] = c;
+                        ap[i] = src[i];
+                    }
+                continue;
+            }
             for (int i = 0; i < w; ++i) {
                 uint8_t a = src[i];
                 if (a) {

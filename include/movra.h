@@ -16,6 +16,11 @@
 
 /* ===== Library core ======================================================= */
 
+/* Window handles and the window procedure's arguments, as the platform's
+ * window system hands them out (opaque to programs). */
+typedef void* WindowHandle;
+typedef intptr_t (*WindowHookFunc)(WindowHandle window, unsigned message, uintptr_t wParam, intptr_t lParam);
+
 /* Data-file functions: every file the library reads itself goes through them. */
 struct DataFileFuncs {
     void* (*Open)(const char* path);
@@ -44,9 +49,13 @@ struct MemoryStream {
     signed char eof;
 };
 
+/* Start-up and shutdown. */
 int StartUpLibrary(void);
 int ShutDownLibrary(void);
+int StartUpCom(void);
+int ShutDownCom(void);
 
+/* Log and fatal exit. */
 int ResetAppLog(void);
 int WriteAppLog(const char* text);
 int WriteAppLogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -57,12 +66,79 @@ int EnableAppLog(int flag);
 [[noreturn]] void FatalErrorExit(const char* text);
 [[noreturn]] void FatalErrorExitFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-int PumpMessages(void);
+/* Main window. */
+int CreateMainWindow(void);
+int DestroyMainWindow(void);
+int FitWindowToScreen(void);
+int OnClientMoved(intptr_t position);
+int StoreWindowDrawArea(const int* rect); /* left, top, right, bottom */
+int PaintWindowBackground(void* dc);
+void ForceForegroundWindow(WindowHandle window, int topmost);
+int GetClientScreenRect(int* rect); /* left, top, right, bottom */
+int IsAppActive(void);
+int IsAppInForeground(void);
+WindowHandle GetLibraryWindow(void);
+void* GetAppInstance(void);
+int IsWindowedMode(void);
+int GetDesktopMode(int* width, int* height, int* bits);
+int IsMouseCursorShown(void);
+int GetRunInBackground(void);
+int GetLibraryVersionInfo(int* library, int* directx, int* os);
+int GetCpuMMXFlag(void);
+int IsCloseRequested(void);
+int HasWindowRegion(void);
+intptr_t MainWindowProc(WindowHandle window, unsigned message, uintptr_t wParam, intptr_t lParam);
 
+/* Message pump and waits. */
+int PumpMessages(void);
+int PumpMessagesFor(int milliseconds);
+int WaitForKeyPress(void);
+
+/* Window settings and services (many may be made before start-up). */
+int SetRunInBackground(int flag);
+int SetDoubleStartAllowed(int flag);
+int SetUserWindowHook(WindowHookFunc hook);
+int SetWindowInitialPosition(int x, int y);
+int SetNoGraphicsMode(int flag);
+int SetDialogWindow(WindowHandle window);
+int SetWindowCaption(const char* text);
+int SetWindowIconResource(int id);
+int SetWindowStyleIndex(int index);
+int SetAltEnterToggle(int flag, void (*callback)(int), int argument);
+int AddExtraMessageWindow(WindowHandle window);
+int RemoveExtraMessageWindow(WindowHandle window);
+int SetDropFilesAccepted(int flag);
+int ClearDroppedFiles(void);
+int GetDroppedFileCount(void);
+int GetLastDroppedFileName(char* buffer);
+int GetMousePosition(int* x, int* y);
+int SetMousePosition(int x, int y);
+int GetMouseButtons(void);
+int TakeMouseWheelCount(void);
+int ChangeWindowMode(int flag);
+int SetWindowedFlag(int flag);
+int ApplyWindowStyle(void);
+int SetMainWindowMenu(int menuId, void (*callback)(int));
+int SetMenuShown(int flag);
+int SetMouseCursorShown(int flag);
+int SetSystemKeyBlocking(int flag, const char* libraryPath);
+int SetWindowBackgroundImage(const char* file);
+int SetWindowRegionFromImageFile(const char* file);
+void* CreateRegionFromImageBits(int width, int height, const void* pixels, int pitch, int bytesPerPixel);
+
+/* Time counters and random numbers. */
 int GetMsCounter(int unused);
 int64_t GetUsCounter(int unused);
+int GetLocalDate(int* out); /* year, month, day, hour, minute, second */
+void SeedMersenneTwister(uint32_t seed);
+int SeedRandom(uint32_t seed);
+uint32_t NextMersenneWord(void);
 int RandomUpTo(int max);
 
+/* System report. */
+int WriteSystemReport(void);
+
+/* Data-file functions and streams. */
 int SetDataFileFuncs(const DataFileFuncs* table);
 int IsDataFileFuncsDefault(void);
 void* OpenDataFile(const char* path);
@@ -82,6 +158,37 @@ int SeekMemoryStream(void* stream, long offset, int origin);
 size_t ReadMemoryStream(void* buffer, size_t size, size_t count, void* stream);
 int EofMemoryStream(void* stream);
 size_t WriteMemoryStream(const void* buffer, size_t size, size_t count, void* stream);
+
+/* Tracked allocator. The 64-byte header in front of every block, laid out
+ * for 64-bit pointers: file 16, number 2, line 2, size 4, previous 8 and
+ * next 8 (40 bytes), then a 24-byte integrity copy: byte i of it is byte i of
+ * the header XOR byte 24 + i % 16 (the pointers), so damage anywhere in the
+ * 64 bytes shows. */
+struct MemoryBlockHeader {
+    char file[16];
+    uint16_t number;
+    uint16_t line;
+    int32_t size;
+    MemoryBlockHeader* previous;
+    MemoryBlockHeader* next;
+    unsigned char copy[24];
+};
+void* TrackedAlloc(size_t size, const char* file, int line);
+void* TrackedCalloc(size_t size, const char* file, int line);
+void* TrackedRealloc(void* pointer, size_t size, const char* file, int line);
+void TrackedFree(void* pointer);
+int SetTrackedAllocTraceSize(int size);
+int SetTrackedAllocTraceAll(int flag);
+int SetTrackedAllocPrintTotals(int flag);
+int SetTrackedAllocCheckAll(int flag);
+int GetTrackedAllocTotalSize(void);
+int GetTrackedAllocCount(void);
+int DumpTrackedAllocs(void);
+int CheckTrackedAllocs(void);
+int PrintTrackedBlock(const MemoryBlockHeader* header);
+int PrintTrackedAllocTotals(void);
+int CheckTrackedBlock(const MemoryBlockHeader* header);
+int SealTrackedBlockHeader(MemoryBlockHeader* header);
 
 /* ===== end Library core =================================================== */
 
@@ -201,5 +308,18 @@ int StartUpMediaPlayback(void);
 int ShutDownMediaPlayback(void); /* returns 1 */
 
 /* ===== end MIDI music and media =========================================== */
+
+/* ===== 3D math and models ================================================= */
+/* Row vectors: a point times the matrix; translation in elements 12 to 14. */
+struct Matrix4 {
+    float m[16];
+};
+struct Vector3 {
+    float x, y, z;
+};
+int MatrixToIdentity(Matrix4* out);
+int BuildLookAtViewMatrix(Matrix4* out, const Vector3* eye, const Vector3* target, const Vector3* up);
+int BuildPerspectiveMatrix(Matrix4* out, float fieldOfView, float zNear, float zFar);
+/* ===== end 3D math and models ============================================= */
 
 #endif /* MOVRA_H */

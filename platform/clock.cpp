@@ -1,9 +1,14 @@
-// Real clocks over CLOCK_MONOTONIC.
+// The platform clocks, read through the host (the headless host's clock is
+// virtual), and the real monotonic clock the sdl host uses.
 #include "platform/clock.h"
 
 #include <ctime>
 
+#include "platform/host/host_backends.h"
+
 namespace platform {
+
+namespace real_clock {
 
 static uint64_t MonotonicNs() {
     timespec ts;
@@ -11,22 +16,40 @@ static uint64_t MonotonicNs() {
     return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
 }
 
-uint32_t timeGetTime() { return uint32_t(MonotonicNs() / 1000000ull); }
-
-bool QueryPerformanceFrequency(int64_t* frequency) {
-    *frequency = 1000000000;
-    return true;
-}
-
-bool QueryPerformanceCounter(int64_t* count) {
-    *count = int64_t(MonotonicNs());
-    return true;
-}
-
+uint32_t Milliseconds() { return uint32_t(MonotonicNs() / 1000000ull); }
+int64_t Frequency() { return 1000000000; }
+int64_t Counter() { return int64_t(MonotonicNs()); }
 void Sleep(uint32_t milliseconds) {
     timespec ts{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
     while (nanosleep(&ts, &ts) != 0) {
     }
 }
+
+}  // namespace real_clock
+
+uint32_t timeGetTime() { return CurrentHost().Milliseconds(); }
+
+bool QueryPerformanceFrequency(int64_t* frequency) {
+    if (!frequency) return false;
+    *frequency = CurrentHost().PerformanceFrequency();
+    return *frequency != 0;
+}
+
+bool QueryPerformanceCounter(int64_t* count) {
+    if (!count) return false;
+    *count = CurrentHost().PerformanceCounter();
+    return true;
+}
+
+void Sleep(uint32_t milliseconds) { CurrentHost().Sleep(milliseconds); }
+
+bool timeGetDevCaps(TimeCaps* caps) {
+    if (!caps) return false;
+    caps->periodMin = 1;
+    caps->periodMax = 1000000;
+    return true;
+}
+
+bool timeBeginPeriod(uint32_t) { return true; }
 
 }  // namespace platform

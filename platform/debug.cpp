@@ -1,14 +1,13 @@
-// Debugger output: forwarded to the host's capture when it has one.
+// Debugger output goes to the host (the headless host keeps it for tests;
+// MOVRA_DEBUG_OUTPUT also copies it to stderr).
 #include "platform/debug.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "platform/host/host.h"
 
 namespace platform {
 
 void OutputDebugStringA(const char* text) {
-    static const bool toStderr = std::getenv("MOVRA_DEBUG_OUTPUT") != nullptr;
-    if (toStderr && text) std::fputs(text, stderr);
+    if (text) CurrentHost().DebugOutput(text);
 }
 
 }  // namespace platform

@@ -1,0 +1,132 @@
+// The calls the library core makes into the other subsystems, and the calls
+// those subsystems make into each other across the start-up, shutdown, pump
+// and window procedure. Each is built for real by its subsystem; until then a
+// stand-in in core/absent/<subsystem>.cpp answers as a subsystem that is not
+// running. Whoever builds a function for real removes its stand-in in the
+// same change (and may give a declaration here its own types).
+#pragma once
+#include <cstdint>
+
+#include "movra.h"
+#include "platform/window.h"
+
+// ---- graphics core (graphics/) --------------------------------------------
+int StartUpDirectDraw(void);
+int ShutDownDirectDraw(void);
+int GetScreenResolution(int* width, int* height);  // 640 x 480 until set
+void* GetDirectDrawObject(void);                    // null when none
+int IsFlipToGdiMode(void);
+int IsDisplayModeChanged(void);
+int FreeMaskScreenBuffers(void);
+int RebuildMaskScreen(void);
+int DestroyMainSurfaces(void);
+int ReleaseDirectDrawObject(void);
+int RecreateDirectDrawObject(void);
+int CreateMainSurfaces(void);
+int RecreatePaletteKeepEntries(void);
+int G_DDraw_SelectDrawTarget(int screen);
+int GetDrawScreenHandle(void);
+int ClearDrawTargets(void);
+int PresentScreen(void);
+int MarkGraphsLostAndRestore(void);
+int GetScreenSizeAndDepth(int* width, int* height, int* bitsPerPixel);
+int ChangeScreenMode(int width, int height, int bitsPerPixel, int force, int refreshRate);
+int SetPresentWaitVBlank(int flag);
+int SetGraphRestoreHandler(void (*handler)(void));
+int ChangeDrawArea(int x1, int y1, int x2, int y2);
+int ChangeMaskScreenUse(int flag);
+int IsMaskScreenUsed(void);  // MaskUse of the draw state
+// The target place of the draw state (the client rectangle on the desktop
+// while drawing goes straight to a window's primary surface).
+int SetDrawTargetPlace(int left, int top, int right, int bottom);
+// A picture file as a device-independent bitmap (an HBITMAP of the platform's
+// GDI), its pixels, and its release.
+void* CreateDIBGraphFromFile(const char* file, int mirror, const ColorFormat* target);
+int GetDIBGraphBits(void* bitmap, int* width, int* height, void** bits, int* bitsPerPixel);
+int DeleteDIBGraph(void* bitmap);
+// Draws a device-independent bitmap into a window's client area at (x, y).
+int PaintDIBGraphToWindow(void* bitmap, platform::HWND window, int x, int y);
+
+// ---- fonts (font/) -----------------------------------------------------------
+struct FontHandleRecord;
+int StartUpFontSystem(void);
+int ShutDownFontSystem(void);
+int RecreateAllFontHandles(void);
+int CreateFontToHandle(const char* face, int size, int thickness, int fontType, int charsetIndex, int slot,
+                       int last);
+int ReleaseFontHandle(int font);
+int AttachFontDeletedFlag(int font, int* flag);
+int SyncDefaultFont(void);
+int QueryDefaultFontHandle(void);
+int QueryDefaultFontSize(void);
+int IsFontHandleValid(int font);
+FontHandleRecord* GetFontHandleRecord(int font);
+int QueryFontHandleParams(char* face, int* size, int* thickness, int font);
+int SetDefaultFontSizeThick(const char* face, int size, int thickness);
+int PrepareFontCacheSurfaces(int font);
+int MeasureStringWithFont(const char* text, int length, int font, int vertical);
+int IsShiftJisLeadByte(const unsigned char* byte);
+
+// ---- input (input/) ----------------------------------------------------------
+int StartUpDirectInput(void);
+int ShutDownDirectInput(void);
+int StartUpCharCodeBuffer(void);
+int PushCharCode(int code);
+int IsCharCodeBufferFull(void);
+int HandleImeMessage(platform::HWND window, unsigned message, uintptr_t wParam, intptr_t lParam);
+int SetF10DownFlag(void);
+int ClearF10DownFlag(void);
+int SetF12DownFlag(void);
+int ClearF12DownFlag(void);
+int TestAnyInputDown(void);
+int RemoveAllKeyStringInputs(void);
+int UpdateActiveKeyStringInput(void);
+
+// ---- sound and MIDI (sound/) ---------------------------------------------------
+int StartUpDirectSound(void);
+int ShutDownDirectSound(void);
+int StopMidiMusic(void);
+int RefillAllStreamSounds(void);
+int HandleMidiMciNotify(void);
+
+// ---- Direct3D back end (graphics/direct3d/) ---------------------------------------
+int StartUpDirect3D(void);
+int ShutDownDirect3D(void);
+int ReleaseDirect3DObject(void);
+int AcquireDirect3DObject(void);
+int FlushVertexBatch(void);
+int EndCurrentScene(void);
+int CreateD3DZBuffer(void);
+int ReleaseD3DZBuffer(void);
+void* GetCurrentD3DDevice(void);
+
+// ---- media (media/) --------------------------------------------------------------
+struct MovieHandleRecord;
+int StartUpMediaPlayback(void);
+int ShutDownMediaPlayback(void);
+int PauseFilterGraphMusic(void);
+int ResumeFilterGraphMusic(void);
+int PauseAllGraphMovies(void);
+int ResumeAllGraphMovies(void);
+int ReleaseAllMovieSurfaces(void);
+int ReopenAllMovies(void);
+int HandleFilterGraphMusicEvent(void);
+int OpenMovieToGraph(const char* file, int* width, int* height, int surfaceType);
+int CloseMovieOfGraph(int graph);
+int UpdateMovieFrameOfGraph(int graph);
+MovieHandleRecord* GetMovieHandleRecord(int movie);
+
+// ---- models (model/) -----------------------------------------------------------
+int ShutDownModelSystem(void);
+
+// ---- network and HTTP (network/) -------------------------------------------------
+int ClearHttpState(void);
+int ShutDownHttp(void);
+int ShutDownNetWork(void);
+int PumpNetWorkWindow(int flag);
+int StepAllHttp(void);
+intptr_t OnNetWorkSelectEvent(platform::HWND window, unsigned message, uintptr_t wParam, intptr_t lParam);
+
+// ---- debug console (core/, drawn with fonts) ---------------------------------------
+int StartUpDebugConsole(void);
+int ShutDownDebugConsole(void);

@@ -1,0 +1,62 @@
+// Turns a presented frame of any of the library's pixel layouts (8 bits with
+// a palette, 16, 24 or 32 bits with masks) into 0x00RRGGBB pixels.
+#include <cstring>
+
+#include "platform/host/host_backends.h"
+
+namespace platform {
+
+namespace {
+
+struct Channel {
+    int shift = 0, bits = 0;
+    explicit Channel(uint32_t mask) {
+        if (!mask) return;
+        while (!((mask >> shift) & 1)) ++shift;
+        while (bits < 32 && ((mask >> (shift + bits)) & 1)) ++bits;
+    }
+    uint32_t Get(uint32_t px) const {
+        if (!bits) return 0;
+        uint32_t v = (px >> shift) & ((bits >= 32) ? 0xFFFFFFFFu : ((1u << bits) - 1));
+        if (bits >= 8) return v >> (bits - 8);
+        // Spread the high bits into the low ones so full scale stays 255.
+        uint32_t out = 0;
+        for (int filled = 0; filled < 8; filled += bits) out = (out << bits) | v;
+        int total = ((8 + bits - 1) / bits) * bits;
+        return (out >> (total - 8)) & 0xFF;
+    }
+};
+
+}  // namespace
+
+void FrameToXrgb(const HostFrame& f, std::vector<uint32_t>& out, int* width, int* height) {
+    int sx = f.srcX, sy = f.srcY, w = f.srcWidth, h = f.srcHeight;
+    if (w <= 0 || h <= 0) sx = 0, sy = 0, w = f.width, h = f.height;
+    if (sx < 0) w += sx, sx = 0;
+    if (sy < 0) h += sy, sy = 0;
+    if (sx + w > f.width) w = f.width - sx;
+    if (sy + h > f.height) h = f.height - sy;
+    if (w < 0 || h < 0 || !f.pixels) w = 0, h = 0;
+    *width = w;
+    *height = h;
+    out.assign(size_t(w) * size_t(h), 0);
+    if (!w || !h) return;
+    int bpp = f.bitsPerPixel, bytes = (bpp + 7) / 8;
+    Channel r(f.redMask), g(f.greenMask), b(f.blueMask);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(f.pixels) + size_t(sy + y) * size_t(f.pitch) + size_t(sx) * bytes;
+        uint32_t* dst = &out[size_t(y) * w];
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = row + size_t(x) * bytes;
+            if (bpp == 8) {
+                dst[x] = f.palette ? (f.palette[*p] & 0xFFFFFF) : (uint32_t(*p) * 0x010101u);
+                continue;
+            }
+            uint32_t px = 0;
+            std::memcpy(&px, p, size_t(bytes));
+            dst[x] = (r.Get(px) << 16) | (g.Get(px) << 8) | b.Get(px);
+        }
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,181 @@
+// The headless host: no screen or sound card. Its clock is virtual (it
+// jumps on sleeps and creeps by a small tick on every read, so busy polls
+// still end), its desktop is whatever the test chose, and what the program
+// shows, says and asks of the window system is kept for tests to read.
+#include "platform/host/headless.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/host/host_backends.h"
+#include "platform/host/host_events.h"
+#include "platform/keyboard.h"
+#include "platform/window.h"
+
+namespace platform {
+
+namespace {
+
+struct HeadlessState {
+    uint64_t micros = 10000000;  // the virtual clock starts at 10 s
+    uint32_t tick = 50;          // creep per counter read, microseconds
+    int desktopW = 1024, desktopH = 768, desktopBpp = 32, refresh = 60;
+    bool windowCreated = false;
+    HostWindowPlacement placement;
+    std::string caption;
+    std::string debugOutput;
+    std::vector<std::string> messageBoxes;
+    std::vector<std::string> actions;
+    int frames = 0;
+    std::vector<uint32_t> lastFrame;
+    int frameW = 0, frameH = 0;
+    int cursorX = 0, cursorY = 0;
+    bool cursorShown = true;
+    uint64_t closeAfterUs = 0;  // MOVRA_CLOSE_AFTER_MS: press the close box once
+    uint64_t shownAt = 0;
+    bool closeSent = false;
+};
+
+HeadlessState& S() {
+    static HeadlessState s = [] {
+        HeadlessState st;
+        // MOVRA_HEADLESS_DESKTOP=WxHxBPP picks the desktop for whole programs.
+        if (const char* d = std::getenv("MOVRA_HEADLESS_DESKTOP")) {
+            int w = 0, h = 0, b = 0;
+            if (std::sscanf(d, "%dx%dx%d", &w, &h, &b) == 3 && w > 0 && h > 0 && (b == 8 || b == 16 || b == 24 || b == 32))
+                st.desktopW = w, st.desktopH = h, st.desktopBpp = b;
+        }
+        if (const char* ms = std::getenv("MOVRA_CLOSE_AFTER_MS")) st.closeAfterUs = std::strtoull(ms, nullptr, 10) * 1000;
+        return st;
+    }();
+    return s;
+}
+
+uint32_t Ms() {
+    auto& s = S();
+    s.micros += s.tick;
+    return uint32_t(s.micros / 1000);
+}
+int64_t Freq() { return 1000000; }
+int64_t Counter() {
+    auto& s = S();
+    s.micros += s.tick;
+    return int64_t(s.micros);
+}
+void SleepMs(uint32_t ms) { S().micros += uint64_t(ms) * 1000; }
+int WaitVBlank() {
+    auto& s = S();
+    uint64_t period = 1000000 / uint64_t(s.refresh);
+    s.micros = (s.micros / period + 1) * period;
+    return s.refresh;
+}
+void Desktop(int* w, int* h, int* bpp, int* hz) {
+    auto& s = S();
+    if (w) *w = s.desktopW;
+    if (h) *h = s.desktopH;
+    if (bpp) *bpp = s.desktopBpp;
+    if (hz) *hz = s.refresh;
+}
+bool CreateWin(const HostWindowPlacement& p, const char* caption) {
+    S().windowCreated = true;
+    S().shownAt = S().micros;
+    S().placement = p;
+    S().caption = caption ? caption : "";
+    return true;
+}
+void DestroyWin() {
+    S().windowCreated = false;
+    S().placement = HostWindowPlacement{};
+}
+void Place(const HostWindowPlacement& p) { S().placement = p; }
+void Caption(const char* c) { S().caption = c ? c : ""; }
+void Poll() {
+    auto& s = S();
+    if (s.closeAfterUs && s.windowCreated && !s.closeSent && s.micros - s.shownAt >= s.closeAfterUs) {
+        s.closeSent = true;
+        host_events::CloseButton();
+    }
+}
+void Present(const HostFrame& f) {
+    auto& s = S();
+    FrameToXrgb(f, s.lastFrame, &s.frameW, &s.frameH);
+    ++s.frames;
+}
+void GetCursor(int* x, int* y) {
+    if (x) *x = S().cursorX;
+    if (y) *y = S().cursorY;
+}
+void SetCursor(int x, int y) { S().cursorX = x, S().cursorY = y; }
+void ShowCur(bool show) { S().cursorShown = show; }
+void Box(const char* text, const char* caption) {
+    S().messageBoxes.push_back(std::string(caption) + "|" + text);
+    std::fprintf(stderr, "message box: %s: %s\n", caption, text);
+}
+void Debug(const char* text) {
+    auto& out = S().debugOutput;
+    if (out.size() < (8u << 20)) out += text;
+    static const bool toStderr = std::getenv("MOVRA_DEBUG_OUTPUT") != nullptr;
+    if (toStderr) std::fputs(text, stderr);
+}
+
+const Host kHeadless = {"headless", Ms,    Freq,    Counter, SleepMs,   WaitVBlank, Desktop,  CreateWin, DestroyWin,
+                        Place,      Caption, Poll,  Present, GetCursor, SetCursor,  ShowCur, Box,      Debug};
+
+}  // namespace
+
+const Host* HeadlessHost() { return &kHeadless; }
+
+void RecordAction(const char* format, ...) {
+    if (!IsHeadlessHost()) return;
+    auto& a = S().actions;
+    if (a.size() >= 100000) a.erase(a.begin(), a.begin() + 50000);
+    char buf[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    a.emplace_back(buf);
+}
+
+namespace headless {
+
+void SetDesktop(int w, int h, int bpp) {
+    auto& s = S();
+    s.desktopW = w, s.desktopH = h, s.desktopBpp = bpp;
+}
+void ChangeDesktopMode(int w, int h, int bpp) {
+    SetDesktop(w, h, bpp);
+    host_events::DesktopChanged(w, h, bpp);
+}
+void SetFocus(bool focused) { host_events::Focus(focused); }
+void PressCloseButton() { host_events::CloseButton(); }
+void Key(int vk, bool down) { host_events::Key(vk, down); }
+void PressKey(int vk) {
+    host_events::Key(vk, true);
+    host_events::Key(vk, false);
+}
+void Type(const char* sjis) { host_events::Text(sjis); }
+void DropFiles(const std::vector<std::string>& names) { host_events::DropFiles(names, 0, 0); }
+uint64_t ClockMicroseconds() { return S().micros; }
+void AdvanceClock(uint32_t ms) { S().micros += uint64_t(ms) * 1000; }
+void SetClockTick(uint32_t us) { S().tick = us; }
+std::string DebugOutput() { return S().debugOutput; }
+void ClearDebugOutput() { S().debugOutput.clear(); }
+std::vector<std::string> MessageBoxes() { return S().messageBoxes; }
+std::vector<std::string> Actions() { return S().actions; }
+void ClearActions() { S().actions.clear(); }
+bool WindowShown() { return S().windowCreated && S().placement.visible; }
+HostWindowPlacement Placement() { return S().placement; }
+std::string Caption() { return S().caption; }
+int FrameCount() { return S().frames; }
+std::vector<uint32_t> LastFrame(int* w, int* h) {
+    if (w) *w = S().frameW;
+    if (h) *h = S().frameH;
+    return S().lastFrame;
+}
+
+}  // namespace headless
+
+}  // namespace platform

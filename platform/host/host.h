@@ -1,0 +1,85 @@
+// The host: the one table of functions through which the platform layer
+// reaches the real machine (an SDL2 window) or the headless stand-in used by
+// tests. Chosen once, on first use; MOVRA_HOST=headless|sdl overrides.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+// One frame handed to the host to show. The pixels are the caller's and are
+// only read during the call. With bitsPerPixel 8, `palette` points to 256
+// entries 0x00RRGGBB; otherwise the masks describe the pixel layout. The
+// source rectangle picks the part of the frame that fills the window's client
+// area (a windowed primary surface covers the whole desktop); width 0 means
+// the whole frame.
+struct HostFrame {
+    const void* pixels = nullptr;
+    int width = 0, height = 0, pitch = 0;
+    int bitsPerPixel = 32;
+    uint32_t redMask = 0x00FF0000, greenMask = 0x0000FF00, blueMask = 0x000000FF, alphaMask = 0;
+    const uint32_t* palette = nullptr;
+    int srcX = 0, srcY = 0, srcWidth = 0, srcHeight = 0;
+};
+
+// Where and how the host shows the library's visible top-level window. The
+// window system calls this whenever the window's geometry, style or
+// visibility changes. Full screen is shown as a letter-boxed desktop full
+// screen of the client size.
+struct HostWindowPlacement {
+    int clientX = 0, clientY = 0;      // client area's top-left on the desktop
+    int clientWidth = 0, clientHeight = 0;
+    bool visible = false;
+    bool fullscreen = false;
+};
+
+struct Host {
+    const char* name;  // "headless" or "sdl"
+
+    // Clocks. Milliseconds wrap at 2^32. The headless host's clock is
+    // virtual: it jumps on Sleep and creeps by a small tick on every read.
+    uint32_t (*Milliseconds)();
+    int64_t (*PerformanceFrequency)();
+    int64_t (*PerformanceCounter)();
+    void (*Sleep)(uint32_t milliseconds);
+    // One vertical blank of the display: waits for it (sdl) or lets the
+    // virtual clock pass one refresh period (headless). Returns the refresh
+    // rate in Hz.
+    int (*WaitVerticalBlank)();
+
+    // The desktop the library runs on.
+    void (*GetDesktopMode)(int* width, int* height, int* bitsPerPixel, int* refreshRate);
+
+    // The window shown for the library's visible top-level window.
+    bool (*CreateWindow)(const HostWindowPlacement& placement, const char* sjisCaption);
+    void (*DestroyWindow)();
+    void (*PlaceWindow)(const HostWindowPlacement& placement);
+    void (*SetCaption)(const char* sjisCaption);
+
+    // Moves host events (close button, focus, keys, text, mouse, dropped
+    // files, desktop changes) into the window system's queue.
+    void (*PollEvents)();
+
+    // Shows one frame in the window (scaled with letter-boxing in full
+    // screen).
+    void (*Present)(const HostFrame& frame);
+
+    // Mouse cursor in desktop coordinates, and whether it is shown.
+    void (*GetCursorPos)(int* x, int* y);
+    void (*SetCursorPos)(int x, int y);
+    void (*ShowCursor)(bool show);
+
+    // A modal message box (Shift-JIS texts). Headless records it.
+    void (*MessageBox)(const char* sjisText, const char* sjisCaption);
+
+    // Debugger output (Shift-JIS). Headless keeps it for tests.
+    void (*DebugOutput)(const char* sjisText);
+};
+
+// The host of this process, chosen on first call.
+const Host& CurrentHost();
+// "headless" or "sdl": lets other parts of the platform (sound output, for
+// example) pick their own back end to match.
+const char* HostName();
+bool IsHeadlessHost();
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+// The two host tables and the helpers they share (private to platform/).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/host/host.h"
+
+namespace platform {
+
+const Host* HeadlessHost();
+const Host* SdlHost();  // null when SDL's video cannot start
+
+namespace real_clock {
+uint32_t Milliseconds();
+int64_t Frequency();
+int64_t Counter();
+void Sleep(uint32_t milliseconds);
+}  // namespace real_clock
+
+// The frame's source rectangle as 0x00RRGGBB pixels, row after row.
+void FrameToXrgb(const HostFrame& frame, std::vector<uint32_t>& out, int* width, int* height);
+
+}  // namespace platform

@@ -1,0 +1,315 @@
+// The sdl host: a real SDL2 window showing the library's top-level window,
+// captioned from Shift-JIS, full screen as a letter-boxed desktop full
+// screen; its close box, focus, keys, text, mouse and dropped files become
+// window messages. MOVRA_CLOSE_AFTER_MS=n presses the close box after n ms.
+#include <SDL.h>
+#include <iconv.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/host/host_backends.h"
+#include "platform/host/host_events.h"
+#include "platform/window_constants.h"
+
+namespace platform {
+
+namespace {
+
+struct SdlState {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int texW = 0, texH = 0;
+    HostWindowPlacement placement;
+    bool focusSeen = false;  // without a window manager focus never arrives
+    uint32_t closeAfterMs = 0;
+    uint32_t shownAt = 0;
+    bool closeSent = false;
+    std::vector<std::string> drops;
+    std::vector<uint32_t> pixels;
+} g;
+
+std::string Convert(const char* from, const char* to, const char* text) {
+    if (!text) return std::string();
+    iconv_t cd = iconv_open(to, from);
+    if (cd == (iconv_t)-1) return text;
+    size_t inLeft = std::strlen(text);
+    std::string out(inLeft * 4 + 4, '\0');
+    char* in = const_cast<char*>(text);
+    char* o = &out[0];
+    size_t outLeft = out.size();
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &o, &outLeft) == (size_t)-1) {
+            if (errno == E2BIG) break;
+            ++in, --inLeft;  // skip a byte that does not convert
+            if (outLeft) *o++ = '?', --outLeft;
+        }
+    }
+    iconv_close(cd);
+    out.resize(size_t(o - &out[0]));
+    return out;
+}
+
+std::string Utf8(const char* sjis) { return Convert("CP932", "UTF-8", sjis); }
+std::string Sjis(const char* utf8) { return Convert("UTF-8", "CP932", utf8); }
+
+int VirtualKeyOf(SDL_Scancode sc) {
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
+    if (sc == SDL_SCANCODE_0) return '0';
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return VK_F1 + (sc - SDL_SCANCODE_F1);
+    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return VK_NUMPAD0 + 1 + (sc - SDL_SCANCODE_KP_1);
+    switch (sc) {
+        case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
+        case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
+        case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
+        case SDL_SCANCODE_BACKSPACE: return VK_BACK;
+        case SDL_SCANCODE_TAB: return VK_TAB;
+        case SDL_SCANCODE_SPACE: return VK_SPACE;
+        case SDL_SCANCODE_MINUS: return VK_OEM_MINUS;
+        case SDL_SCANCODE_EQUALS: return VK_OEM_PLUS;
+        case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_4;
+        case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_6;
+        case SDL_SCANCODE_BACKSLASH: return VK_OEM_5;
+        case SDL_SCANCODE_SEMICOLON: return VK_OEM_1;
+        case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7;
+        case SDL_SCANCODE_GRAVE: return VK_OEM_3;
+        case SDL_SCANCODE_COMMA: return VK_OEM_COMMA;
+        case SDL_SCANCODE_PERIOD: return VK_OEM_PERIOD;
+        case SDL_SCANCODE_SLASH: return VK_OEM_2;
+        case SDL_SCANCODE_NONUSBACKSLASH: return VK_OEM_102;
+        case SDL_SCANCODE_CAPSLOCK: return VK_CAPITAL;
+        case SDL_SCANCODE_PRINTSCREEN: return VK_SNAPSHOT;
+        case SDL_SCANCODE_SCROLLLOCK: return VK_SCROLL;
+        case SDL_SCANCODE_PAUSE: return VK_PAUSE;
+        case SDL_SCANCODE_INSERT: return VK_INSERT;
+        case SDL_SCANCODE_HOME: return VK_HOME;
+        case SDL_SCANCODE_PAGEUP: return VK_PRIOR;
+        case SDL_SCANCODE_DELETE: return VK_DELETE;
+        case SDL_SCANCODE_END: return VK_END;
+        case SDL_SCANCODE_PAGEDOWN: return VK_NEXT;
+        case SDL_SCANCODE_RIGHT: return VK_RIGHT;
+        case SDL_SCANCODE_LEFT: return VK_LEFT;
+        case SDL_SCANCODE_DOWN: return VK_DOWN;
+        case SDL_SCANCODE_UP: return VK_UP;
+        case SDL_SCANCODE_NUMLOCKCLEAR: return VK_NUMLOCK;
+        case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
+        case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
+        case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
+        case SDL_SCANCODE_KP_PLUS: return VK_ADD;
+        case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
+        case SDL_SCANCODE_APPLICATION: return VK_APPS;
+        case SDL_SCANCODE_LCTRL: return VK_LCONTROL;
+        case SDL_SCANCODE_LSHIFT: return VK_LSHIFT;
+        case SDL_SCANCODE_LALT: return VK_LMENU;
+        case SDL_SCANCODE_LGUI: return VK_LWIN;
+        case SDL_SCANCODE_RCTRL: return VK_RCONTROL;
+        case SDL_SCANCODE_RSHIFT: return VK_RSHIFT;
+        case SDL_SCANCODE_RALT: return VK_RMENU;
+        case SDL_SCANCODE_RGUI: return VK_RWIN;
+        case SDL_SCANCODE_INTERNATIONAL3: return VK_OEM_5;
+        case SDL_SCANCODE_LANG1: return VK_KANA;
+        case SDL_SCANCODE_LANG2: return VK_KANJI;
+        default: return 0;
+    }
+}
+
+uint32_t Ms() { return real_clock::Milliseconds(); }
+
+void RenderBlackOrLast() {
+    if (!g.renderer) return;
+    SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g.renderer);
+    if (g.texture) SDL_RenderCopy(g.renderer, g.texture, nullptr, nullptr);
+    SDL_RenderPresent(g.renderer);
+}
+
+void ApplyPlacement(const HostWindowPlacement& p) {
+    if (!g.window) return;
+    int w = p.clientWidth > 0 ? p.clientWidth : 1, h = p.clientHeight > 0 ? p.clientHeight : 1;
+    bool wasFull = g.placement.fullscreen;
+    if (p.fullscreen != wasFull || !g.placement.visible)
+        SDL_SetWindowFullscreen(g.window, p.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!p.fullscreen) {
+        SDL_SetWindowSize(g.window, w, h);
+        SDL_SetWindowPosition(g.window, p.clientX, p.clientY);
+    }
+    if (g.renderer) SDL_RenderSetLogicalSize(g.renderer, w, h);
+    if (p.visible)
+        SDL_ShowWindow(g.window);
+    else
+        SDL_HideWindow(g.window);
+    g.placement = p;
+    RenderBlackOrLast();
+}
+
+bool CreateWin(const HostWindowPlacement& p, const char* caption) {
+    if (g.window) return true;
+    int w = p.clientWidth > 0 ? p.clientWidth : 1, h = p.clientHeight > 0 ? p.clientHeight : 1;
+    uint32_t flags = SDL_WINDOW_HIDDEN;
+    g.window = SDL_CreateWindow(Utf8(caption).c_str(), p.clientX, p.clientY, w, h, flags);
+    if (!g.window) {
+        std::fprintf(stderr, "movra: SDL window: %s\n", SDL_GetError());
+        return false;
+    }
+    g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_ACCELERATED);
+    if (!g.renderer) g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_SOFTWARE);
+    g.placement = HostWindowPlacement{};
+    ApplyPlacement(p);
+    SDL_RaiseWindow(g.window);
+    g.shownAt = Ms();
+    return true;
+}
+
+void DestroyWin() {
+    if (g.texture) SDL_DestroyTexture(g.texture);
+    if (g.renderer) SDL_DestroyRenderer(g.renderer);
+    if (g.window) SDL_DestroyWindow(g.window);
+    g.texture = nullptr, g.renderer = nullptr, g.window = nullptr;
+    g.texW = g.texH = 0;
+    g.placement = HostWindowPlacement{};
+}
+
+void Place(const HostWindowPlacement& p) { ApplyPlacement(p); }
+
+void Caption(const char* c) {
+    if (g.window) SDL_SetWindowTitle(g.window, Utf8(c).c_str());
+}
+
+void Poll() {
+    SDL_Event e;
+    int budget = 256;
+    while (budget-- > 0 && SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: host_events::CloseButton(); break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        g.focusSeen = true;
+                        host_events::Focus(true);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        if (g.focusSeen) host_events::Focus(false);
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED: RenderBlackOrLast(); break;
+                    default: break;
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (int vk = VirtualKeyOf(e.key.keysym.scancode)) host_events::Key(vk, e.type == SDL_KEYDOWN);
+                break;
+            case SDL_TEXTINPUT: {
+                // Plain ASCII comes from the key itself through TranslateMessage.
+                const char* t = e.text.text;
+                if (t[0] && !t[1] && (unsigned char)t[0] < 0x80) break;
+                host_events::Text(Sjis(t).c_str());
+                break;
+            }
+            case SDL_MOUSEMOTION: host_events::MouseMove(e.motion.x, e.motion.y); break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+                if (b >= 0) host_events::MouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
+                break;
+            }
+            case SDL_MOUSEWHEEL: host_events::MouseWheel(e.wheel.y > 0 ? 1 : e.wheel.y < 0 ? -1 : 0); break;
+            case SDL_DROPFILE:
+                if (e.drop.file) {
+                    g.drops.push_back(Sjis(e.drop.file));
+                    SDL_free(e.drop.file);
+                }
+                break;
+            case SDL_DROPCOMPLETE:
+                host_events::DropFiles(g.drops, 0, 0);
+                g.drops.clear();
+                break;
+            default: break;
+        }
+    }
+    if (g.closeAfterMs && g.window && !g.closeSent && Ms() - g.shownAt >= g.closeAfterMs) {
+        g.closeSent = true;
+        host_events::CloseButton();
+    }
+}
+
+void Present(const HostFrame& f) {
+    if (!g.renderer) return;
+    int w = 0, h = 0;
+    FrameToXrgb(f, g.pixels, &w, &h);
+    if (!w || !h) return;
+    if (!g.texture || g.texW != w || g.texH != h) {
+        if (g.texture) SDL_DestroyTexture(g.texture);
+        g.texture = SDL_CreateTexture(g.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        g.texW = w, g.texH = h;
+        SDL_RenderSetLogicalSize(g.renderer, w, h);
+    }
+    if (!g.texture) return;
+    SDL_UpdateTexture(g.texture, nullptr, g.pixels.data(), w * 4);
+    RenderBlackOrLast();
+}
+
+void Desktop(int* w, int* h, int* bpp, int* hz) {
+    SDL_DisplayMode m{};
+    if (SDL_GetDesktopDisplayMode(0, &m) != 0) m = SDL_DisplayMode{SDL_PIXELFORMAT_RGB888, 1024, 768, 60, nullptr};
+    if (w) *w = m.w;
+    if (h) *h = m.h;
+    if (bpp) *bpp = SDL_BYTESPERPIXEL(m.format) * 8;
+    if (hz) *hz = m.refresh_rate > 0 ? m.refresh_rate : 60;
+}
+
+int WaitVBlank() {
+    int hz = 60;
+    Desktop(nullptr, nullptr, nullptr, &hz);
+    int64_t f = real_clock::Frequency(), now = real_clock::Counter();
+    int64_t period = f / hz;
+    int64_t next = (now / period + 1) * period;
+    while (real_clock::Counter() < next) {
+        int64_t left = (next - real_clock::Counter()) * 1000 / f;
+        if (left > 1) real_clock::Sleep(uint32_t(left - 1));
+    }
+    return hz;
+}
+
+void GetCursor(int* x, int* y) {
+    int gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    if (x) *x = gx;
+    if (y) *y = gy;
+}
+void SetCursor(int x, int y) { SDL_WarpMouseGlobal(x, y); }
+void ShowCur(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+void Box(const char* text, const char* caption) {
+    std::string t = Utf8(text), c = Utf8(caption);
+    std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), g.window);
+}
+void Debug(const char* text) {
+    static const bool toStderr = std::getenv("MOVRA_DEBUG_OUTPUT") != nullptr;
+    if (toStderr && text) std::fputs(text, stderr);
+}
+
+const Host kSdl = {"sdl",   Ms,      real_clock::Frequency, real_clock::Counter, real_clock::Sleep, WaitVBlank,
+                   Desktop, CreateWin, DestroyWin,          Place,               Caption,           Poll,
+                   Present, GetCursor, SetCursor,           ShowCur,             Box,               Debug};
+
+}  // namespace
+
+const Host* SdlHost() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "movra: SDL video: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    if (const char* ms = std::getenv("MOVRA_CLOSE_AFTER_MS")) g.closeAfterMs = uint32_t(std::strtoul(ms, nullptr, 10));
+    return &kSdl;
+}
+
+}  // namespace platform

@@ -47,25 +47,8 @@ int DeleteDIBGraph(void* bitmap);
 // Draws a device-independent bitmap into a window's client area at (x, y).
 int PaintDIBGraphToWindow(void* bitmap, platform::HWND window, int x, int y);
 
-// ---- fonts (font/) -----------------------------------------------------------
-struct FontHandleRecord;
-int StartUpFontSystem(void);
-int ShutDownFontSystem(void);
-int RecreateAllFontHandles(void);
-int CreateFontToHandle(const char* face, int size, int thickness, int fontType, int charsetIndex, int slot,
-                       int last);
-int ReleaseFontHandle(int font);
-int AttachFontDeletedFlag(int font, int* flag);
-int SyncDefaultFont(void);
-int QueryDefaultFontHandle(void);
-int QueryDefaultFontSize(void);
-int IsFontHandleValid(int font);
-FontHandleRecord* GetFontHandleRecord(int font);
-int QueryFontHandleParams(char* face, int* size, int* thickness, int font);
-int SetDefaultFontSizeThick(const char* face, int size, int thickness);
-int PrepareFontCacheSurfaces(int font);
-int MeasureStringWithFont(const char* text, int length, int font, int vertical);
-int IsShiftJisLeadByte(const unsigned char* byte);
+// ---- fonts (font/) ----------------------------------------------------------
+// Declared in movra.h (Fonts and text) and built in font/.
 
 // ---- input (input/) ----------------------------------------------------------
 int StartUpDirectInput(void);
@@ -85,9 +68,7 @@ int UpdateActiveKeyStringInput(void);
 // ---- sound and MIDI (sound/) ---------------------------------------------------
 int StartUpDirectSound(void);
 int ShutDownDirectSound(void);
-int StopMidiMusic(void);
 int RefillAllStreamSounds(void);
-int HandleMidiMciNotify(void);
 
 // ---- Direct3D back end (graphics/direct3d/) ---------------------------------------
 int StartUpDirect3D(void);
@@ -102,15 +83,10 @@ void* GetCurrentD3DDevice(void);
 
 // ---- media (media/) --------------------------------------------------------------
 struct MovieHandleRecord;
-int StartUpMediaPlayback(void);
-int ShutDownMediaPlayback(void);
-int PauseFilterGraphMusic(void);
-int ResumeFilterGraphMusic(void);
 int PauseAllGraphMovies(void);
 int ResumeAllGraphMovies(void);
 int ReleaseAllMovieSurfaces(void);
 int ReopenAllMovies(void);
-int HandleFilterGraphMusicEvent(void);
 int OpenMovieToGraph(const char* file, int* width, int* height, int surfaceType);
 int CloseMovieOfGraph(int graph);
 int UpdateMovieFrameOfGraph(int graph);
@@ -127,6 +103,5 @@ int PumpNetWorkWindow(int flag);
 int StepAllHttp(void);
 intptr_t OnNetWorkSelectEvent(platform::HWND window, unsigned message, uintptr_t wParam, intptr_t lParam);
 
-// ---- debug console (core/, drawn with fonts) ---------------------------------------
-int StartUpDebugConsole(void);
-int ShutDownDebugConsole(void);
+// The debug console's start-up and shutdown, the music-file player's hooks
+// and StopMidiMusic / HandleMidiMciNotify are declared in movra.h.

@@ -76,6 +76,8 @@ int FontCacheStringDraw(int drawFlag, int x, int y, const char* text, int color,
                         uint8_t* alphaPlane, int alphaPitch, const FontClip* clip, int colorBits,
                         int transparent, int font, int edgeColor, int length, int vertical,
                         int* sizeOut);
+// Slot 43 of the DirectDraw half of the back-end table.
+int G_DDraw_DrawFontText(int x, int y, const char* text, int color, int font, int edgeColor, int vertical);
 int DrawStringDefaultFont(int x, int y, const char* text, int color, void* targetSurface,
                           const FontClip* clip, int colorBits, int transparent, int edgeColor,
                           int vertical);

@@ -46,6 +46,23 @@ int CopyImageToTextureGraph(const GraphImage* image, int srcX, int srcY, int wid
 int DrawTextureGraphPart(int x, int y, int srcX, int srcY, int width, int height, int graph,
                          int transparent);
 
+// The DirectDraw half's string slot: the draw target and draw state.
+bool SoftwareTargetOff();
+void FlushAndEndScene();     // pending Direct3D work done before surfaces are touched
+void* TextTargetSurface();   // the mask surface while mask use is on, else the draw target
+int BlendMode();
+void TargetPlace(int* left, int* top);
+void GetDrawArea(int* left, int* top, int* right, int* bottom);
+void SetDrawArea(int left, int top, int right, int bottom);
+// The drawing part's surface, alpha plane and pitch; false for a bad part.
+bool DrawingPartPixels(int part, void** surface, uint8_t** alpha, int* alphaPitch);
+void SetDrawingPartColorKey(int part, uint32_t key);
+void FillDrawingPart(int part, int left, int top, int right, int bottom, uint32_t color);
+int DrawDrawingPart(int x, int y, int part, int transparent);
+// The string front end (validates the font, picks the back end).
+int DrawStringWithFont(int x, int y, const char* text, int color, int font, int edgeColor, int vertical);
+int DrawFontTextDirect3D(int x, int y, const char* text, int color, int font, int edgeColor, int vertical);
+
 // Stand-in screen, used until the graphics core is linked in.
 struct MemorySurface {
     uint8_t* pixels;
@@ -54,5 +71,9 @@ struct MemorySurface {
 void SetStandInScreen(int bits, int width, int height);
 void SetStandInDrawingDisabled(bool disabled);
 void SetStandInDirectDraw(bool present);
+void SetStandInBlendMode(int mode);
+void SetStandInDrawArea(int left, int top, int right, int bottom);
+// The stand-in's draw target: screen-sized pixels at the screen's depth.
+uint8_t* StandInTargetPixels(int* pitch);
 
 }  // namespace movra::font::link

@@ -43,6 +43,7 @@ void FontSystem::StartAt(int bits) {
     movra::font::link::SetStandInScreen(bits, 640, 480);
     movra::font::link::SetStandInDrawingDisabled(false);
     movra::font::link::SetStandInDirectDraw(true);
+    movra::font::link::SetBrightColor(0xFFFFFFFFu);
     UseFontTextureCache(1);
     SetFontCacheCellCount(0);
     ChangeDefaultFontFace(nullptr, 1);

@@ -100,7 +100,7 @@ void PutText(const char* text) {
 int StartUpDebugConsole(void) {
     auto& c = DebugConsole();
     if (c.started) return 0;
-    if (!fl::HaveDirectDraw()) return -1;
+    if (!fl::HaveDirectDraw() || !GetLibraryWindow()) return -1;
     c.started = 1;
     c.fontSize = 16;
     c.font = -1;

@@ -55,6 +55,7 @@ void FontSystem::StartAt(int bits) {
 
 void FontSystem::TearDown() {
     ShutDownFontSystem();
+    ShutDownLibrary();
     std::string cmd = "rm -rf " + dir_;
     std::system(cmd.c_str());
 }

@@ -1,8 +1,10 @@
 // The media players' message target.
 #include "media/media_window.h"
 
+#include "movra.h"
+
 namespace movra::media {
 
-uintptr_t NotifyWindow() { return 0; }
+uintptr_t NotifyWindow() { return reinterpret_cast<uintptr_t>(GetLibraryWindow()); }
 
 }  // namespace movra::media

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/host/host.h"
 #include "platform/keyboard.h"
+#include "platform/music_mix.h"
 #include "platform/window_internal.h"
 
 namespace platform {
@@ -69,6 +70,7 @@ LRESULT SendMessageA(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 bool PeekMessageA(MSG* msg, HWND filter, UINT lo, UINT hi, UINT remove) {
     auto& ws = Windows();
     CurrentHost().PollEvents();
+    DeliverMusicMessages();  // notices the music players left from the mixer's thread
     for (auto it = ws.queue.begin(); it != ws.queue.end(); ++it) {
         if (!Matches(*it, filter, lo, hi)) continue;
         if (msg) *msg = *it;

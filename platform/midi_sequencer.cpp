@@ -26,8 +26,6 @@ struct SequencerDevice {
     bool notify = false;
 };
 
-std::atomic<MusicMessageDropper> g_dropper{nullptr};
-
 struct Sequencer {
     std::unique_ptr<MidiSynth> synth;
     std::map<MCIDEVICEID, SequencerDevice> devices;
@@ -126,8 +124,6 @@ MCIERROR Status(MCIDEVICEID id, SequencerDevice& d, uintptr_t flags, MCI_STATUS_
 
 }  // namespace
 
-void SetMusicMessageDropper(MusicMessageDropper dropper) { g_dropper.store(dropper); }
-
 MCIERROR mciSendCommandA(MCIDEVICEID device, uint32_t message, uintptr_t flags, uintptr_t param) {
     if (message == MCI_OPEN) return Open(flags, reinterpret_cast<MCI_OPEN_PARMSA*>(param));
     Sequencer& s = Seq();
@@ -153,7 +149,7 @@ MCIERROR mciSendCommandA(MCIDEVICEID device, uint32_t message, uintptr_t flags, 
             s.devices.erase(it);
         }
         // A notice already on its way would act on whatever plays next.
-        if (MusicMessageDropper drop = g_dropper.load()) drop(MM_MCINOTIFY, intptr_t(device));
+        DropMusicMessages(MM_MCINOTIFY, intptr_t(device));
         return 0;
     }
     default:

@@ -68,9 +68,4 @@ struct MCI_PLAY_PARMS {
 // 0 on success, an MCIERR_ code otherwise. Single-threaded callers.
 MCIERROR mciSendCommandA(MCIDEVICEID device, uint32_t message, uintptr_t flags, uintptr_t param);
 
-// Queued notices of a closed device are dropped through this hook of the
-// window system (removes MM_MCINOTIFY messages whose lParam is the device).
-using MusicMessageDropper = void (*)(uint32_t message, intptr_t lParam);
-void SetMusicMessageDropper(MusicMessageDropper dropper);
-
 }  // namespace platform

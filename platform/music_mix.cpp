@@ -6,6 +6,8 @@
 #include <atomic>
 #include <vector>
 
+#include "platform/window.h"
+
 namespace platform {
 
 namespace {
@@ -14,7 +16,15 @@ std::vector<MusicSource*>& Sources() {
     return list;
 }
 std::atomic<int> g_rate{44100};
-std::atomic<MusicMessagePoster> g_poster{nullptr};
+struct Pending {
+    uintptr_t window;
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+};
+std::mutex g_pendingLock;
+std::vector<Pending> g_pending;
+std::atomic<bool> g_anyPending{false};
 }  // namespace
 
 std::mutex& MusicLock() {
@@ -44,10 +54,36 @@ void SetMusicMixRate(int rate) {
     if (rate > 0) g_rate.store(rate);
 }
 
-void SetMusicMessagePoster(MusicMessagePoster poster) { g_poster.store(poster); }
-
 void PostMusicMessage(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    if (MusicMessagePoster p = g_poster.load()) p(window, message, wParam, lParam);
+    std::lock_guard<std::mutex> hold(g_pendingLock);
+    g_pending.push_back({window, message, wParam, lParam});
+    g_anyPending.store(true);
+}
+
+void DeliverMusicMessages() {
+    if (!g_anyPending.load()) return;
+    std::vector<Pending> take;
+    {
+        std::lock_guard<std::mutex> hold(g_pendingLock);
+        take.swap(g_pending);
+        g_anyPending.store(false);
+    }
+    for (const Pending& p : take) PostMessageA(reinterpret_cast<HWND>(p.window), p.message, p.wParam, p.lParam);
+}
+
+void DropMusicMessages(uint32_t message, intptr_t lParam) {
+    {
+        std::lock_guard<std::mutex> hold(g_pendingLock);
+        g_pending.erase(std::remove_if(g_pending.begin(), g_pending.end(),
+                                       [&](const Pending& p) { return p.message == message && p.lParam == lParam; }),
+                        g_pending.end());
+    }
+    // Take them out of the queue; other messages of the same number go back.
+    std::vector<MSG> others;
+    MSG m;
+    while (PeekMessageA(&m, nullptr, message, message, PM_REMOVE))
+        if (m.lParam != lParam) others.push_back(m);
+    for (const MSG& o : others) PostMessageA(o.hwnd, o.message, o.wParam, o.lParam);
 }
 
 }  // namespace platform

@@ -25,11 +25,13 @@ void MixMusicSources(float* out, int frames, int rate);
 int MusicMixRate();
 void SetMusicMixRate(int rate);
 
-// Window messages of the music players (end of MIDI play, filter-graph
-// events) go through here to the window system's guarded queue. The poster
-// may be called from the mixer's thread.
-using MusicMessagePoster = void (*)(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-void SetMusicMessagePoster(MusicMessagePoster poster);
+// Window messages of the music players (end of a MIDI play, music-file
+// events). Posting may happen on the mixer's thread: the message waits in a
+// guarded list until the library thread next looks at its queue
+// (DeliverMusicMessages, called by PeekMessageA).
 void PostMusicMessage(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+void DeliverMusicMessages();
+// Drops every not yet handled `message` with this lParam, waiting or queued.
+void DropMusicMessages(uint32_t message, intptr_t lParam);
 
 }  // namespace platform

@@ -1,0 +1,15 @@
+// The scene interface shared by the game's four screens: a per-frame Run and
+// the Init, Update and Draw steps it calls, in this virtual slot order.
+#ifndef NUMAROKIPE_GAME_SCENE_H
+#define NUMAROKIPE_GAME_SCENE_H
+
+class GameScene {
+public:
+    virtual ~GameScene() {}
+    virtual void Run() {}
+    virtual void Init() {}
+    virtual void Update() {}
+    virtual void Draw() {}
+};
+
+#endif

@@ -10,18 +10,20 @@
 namespace {
 
 void* DefaultOpen(const char* path) { return platform::OpenFile(path, "rb"); }
-int DefaultClose(void* h) { return std::fclose(static_cast<FILE*>(h)); }
-long DefaultTell(void* h) { return std::ftell(static_cast<FILE*>(h)); }
+int DefaultClose(void* h) { return h ? std::fclose(static_cast<FILE*>(h)) : -1; }
+long DefaultTell(void* h) { return h ? std::ftell(static_cast<FILE*>(h)) : -1L; }
 int DefaultSeek(void* h, long offset, int origin) {
+    if (!h) return -1;
     int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
     return std::fseek(static_cast<FILE*>(h), offset, whence);
 }
 size_t DefaultRead(void* buffer, size_t size, size_t count, void* h) {
+    if (!h || !buffer) return 0;
     return std::fread(buffer, size, count, static_cast<FILE*>(h));
 }
-int DefaultEof(void* h) { return std::feof(static_cast<FILE*>(h)); }
+int DefaultEof(void* h) { return h ? std::feof(static_cast<FILE*>(h)) : 1; }
 int DefaultSetDirectory(const char* path) { return platform::SetCurrentDirectoryA(path) ? 1 : 0; }
-int DefaultGetDirectory(char* buffer) { return platform::GetCurrentDirectoryA(260, buffer); }
+int DefaultGetDirectory(char* buffer) { return buffer ? platform::GetCurrentDirectoryA(260, buffer) : 0; }
 
 const DataFileFuncs kDefaults = {DefaultOpen, DefaultClose,        DefaultTell,        DefaultSeek,
                                  DefaultRead, DefaultEof,          DefaultSetDirectory, DefaultGetDirectory};
@@ -41,6 +43,15 @@ const StreamOps kMemoryStreamOps = {TellMemoryStream, SeekMemoryStream, ReadMemo
 
 int SetDataFileFuncs(const DataFileFuncs* table) {
     g_funcs = table ? *table : kDefaults;
+    // A slot left empty keeps its default rather than crashing a later call.
+    if (!g_funcs.Open) g_funcs.Open = kDefaults.Open;
+    if (!g_funcs.Close) g_funcs.Close = kDefaults.Close;
+    if (!g_funcs.Tell) g_funcs.Tell = kDefaults.Tell;
+    if (!g_funcs.Seek) g_funcs.Seek = kDefaults.Seek;
+    if (!g_funcs.Read) g_funcs.Read = kDefaults.Read;
+    if (!g_funcs.Eof) g_funcs.Eof = kDefaults.Eof;
+    if (!g_funcs.SetDirectory) g_funcs.SetDirectory = kDefaults.SetDirectory;
+    if (!g_funcs.GetDirectory) g_funcs.GetDirectory = kDefaults.GetDirectory;
     return 0;
 }
 
@@ -66,7 +77,7 @@ MemoryStream* OpenMemoryStream(const void* data, int size) {
     auto* s = static_cast<MemoryStream*>(std::calloc(1, sizeof(MemoryStream)));
     if (!s) return nullptr;
     s->data = static_cast<const unsigned char*>(data);
-    s->size = size < 0 ? 0 : size;
+    s->size = (size < 0 || !data) ? 0 : size;
     return s;
 }
 
@@ -75,10 +86,11 @@ int CloseMemoryStream(void* stream) {
     return 0;
 }
 
-long TellMemoryStream(void* stream) { return static_cast<MemoryStream*>(stream)->position; }
+long TellMemoryStream(void* stream) { return stream ? static_cast<MemoryStream*>(stream)->position : -1L; }
 
 int SeekMemoryStream(void* stream, long offset, int origin) {
     auto* s = static_cast<MemoryStream*>(stream);
+    if (!s) return -1;
     long pos = origin == 1 ? s->position + offset : origin == 2 ? s->size + offset : offset;
     if (pos > s->size) pos = s->size;
     if (pos < 0) pos = 0;
@@ -89,6 +101,7 @@ int SeekMemoryStream(void* stream, long offset, int origin) {
 
 size_t ReadMemoryStream(void* buffer, size_t size, size_t count, void* stream) {
     auto* s = static_cast<MemoryStream*>(stream);
+    if (!s || !buffer) return 0;
     if (s->position >= s->size) {
         s->eof = 1;
         return 0;
@@ -113,10 +126,11 @@ size_t ReadMemoryStream(void* buffer, size_t size, size_t count, void* stream) {
     return 1;
 }
 
-int EofMemoryStream(void* stream) { return static_cast<MemoryStream*>(stream)->eof; }
+int EofMemoryStream(void* stream) { return stream ? static_cast<MemoryStream*>(stream)->eof : 1; }
 
 size_t WriteMemoryStream(const void* buffer, size_t size, size_t count, void* stream) {
     auto* s = static_cast<MemoryStream*>(stream);
+    if (!s || !buffer) return 0;
     if (s->position >= s->size) {
         s->eof = 1;
         return 0;

@@ -55,6 +55,8 @@ void ClearStateKeepingSettings() {
     kept.initialY = st.initialY;
     kept.initialPositionSet = st.initialPositionSet;
     kept.noGraphics = st.noGraphics;
+    // COM was started just before the window: the shutdown must still end it.
+    kept.comStarted = st.comStarted;
     // Dropped names from an earlier run are the library's to free.
     for (int i = 0; i < st.droppedFileCount && i < 1000; ++i) std::free(st.droppedFiles[i]);
     st = kept;
@@ -218,7 +220,14 @@ int CreateMainWindow(void) {
 
 int DestroyMainWindow(void) {
     WindowSystemState& st = State();
-    if (st.windowDestroyed || !st.windowCreated || !st.window) return 0;
+    if (!st.windowCreated || !st.window) return 0;
+    if (st.windowDestroyed) {
+        // Closed by the user: the rest is left to the process end, but the
+        // class and the instance lock go, so the library can start again.
+        pf::UnregisterClassA(kClassName, st.instance);
+        pf::ReleaseWindowClassLock(kClassName);
+        return 0;
+    }
     if (st.messageHook) {
         pf::UnhookWindowsHookEx(st.messageHook);
         pf::FreeLibrary(st.hookLibrary);
@@ -243,6 +252,9 @@ int DestroyMainWindow(void) {
             gone = true;
         }
     }
+    // WM_QUIT seen earlier ends the pumping before WM_CLOSE is taken; the
+    // window must still go, or its class and lock would outlive it.
+    if (pf::IsWindow(st.window)) pf::DestroyWindow(st.window);
     RemoveAllKeyStringInputs();
     if (st.backgroundBitmap) DeleteDIBGraph(st.backgroundBitmap);
     st.backgroundBitmap = nullptr;

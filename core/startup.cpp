@@ -9,6 +9,7 @@
 #include "movra.h"
 #include "platform/clock.h"
 #include "platform/system.h"
+#include "platform/window.h"
 
 using movra::core::AppLog;
 using movra::core::State;
@@ -114,6 +115,11 @@ int ShutDownLibrary(void) {
     if (st.windowCreated) {
         while (PumpMessages() == 0 && !st.quitSeen) {
         }
+    }
+    // A WM_QUIT left in the queue would end the next start-up's first pump.
+    platform::MSG m;
+    while (platform::PeekMessageA(&m, platform::kThreadMessages, platform::WM_QUIT, platform::WM_QUIT,
+                                  platform::PM_REMOVE)) {
     }
     if (g_started && AppLog().directory[0]) SetDataDirectory(AppLog().directory);
     g_started = false;

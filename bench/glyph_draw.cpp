@@ -34,6 +34,7 @@ struct Ours {
     movra::font::link::MemorySurface surface{};
     Ours() {
         char dir[] = "/tmp/movra_bench_XXXXXX";
+        SetDoubleStartAllowed(1);
         if (mkdtemp(dir) && chdir(dir) == 0) StartUpLibrary();
         movra::font::link::SetStandInScreen(32, 640, 480);
         StartUpFontSystem();

@@ -147,3 +147,10 @@ std::vector<FaceListing> ListInstalledFaces() {
 }
 
 }  // namespace platform
+
+// Fontconfig's configuration parser keeps some blocks only through pointers
+// that leak checkers cannot follow; they live as long as the process, so the
+// leak checker of sanitizer builds is told to leave them alone.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libexpat.so\n";
+}

@@ -39,7 +39,10 @@ void FontSystem::StartAt(int bits) {
     char tmpl[] = "/tmp/movra_font_XXXXXX";
     dir_ = mkdtemp(tmpl);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
-    StartUpLibrary();
+    // Other test programs may be running the library at the same time.
+    setenv("MOVRA_INSTANCE_SCOPE", "process", 1);
+    SetDoubleStartAllowed(1);
+    ASSERT_EQ(StartUpLibrary(), 0);
     movra::font::link::SetStandInScreen(bits, 640, 480);
     movra::font::link::SetStandInDrawingDisabled(false);
     movra::font::link::SetStandInDirectDraw(true);

@@ -1,6 +1,7 @@
 // The generator of the specialised loops: from a traversal template (how one
 // drawer walks its pixels) and the pixel rules, builds one loop per layout x
-// form x alpha x bright x key test and a table to find it at run time.
+// form x alpha x bright x key test and a table to find it at run time. A file
+// that includes this builds one set of loops, with a Tag of its own.
 #pragma once
 #include <array>
 #include <cstring>
@@ -24,13 +25,13 @@ struct PixelOf<Layout::Index8> {
 };
 
 template <class P>
-inline P LoadPixel(const uint8_t* p) {
+static inline P LoadPixel(const uint8_t* p) {
     P v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 template <class P>
-inline void StorePixel(uint8_t* p, uint32_t v) {
+static inline void StorePixel(uint8_t* p, uint32_t v) {
     P w = (P)v;
     std::memcpy(p, &w, sizeof w);
 }
@@ -50,13 +51,13 @@ constexpr bool HasLoop(bool a, bool b, bool k) {
 }
 
 // Walk<L, R>::Run(ctx, run) is a drawer's traversal with rule R inlined.
-template <Member M, class RunT, template <Layout, class> class Walk>
+template <Member M, class RunT, template <Layout, class> class Walk, class Tag>
 struct LoopTable {
     using Fn = void (*)(const PixelCtx&, const RunT&);
 
     template <Layout L, Form F, bool A, bool B, bool K>
     static constexpr Fn Entry() {
-        if constexpr (HasLoop<M, L, F>(A, B, K)) return &Walk<L, Rule<M, L, F, A, B, K>>::Run;
+        if constexpr (HasLoop<M, L, F>(A, B, K)) return &Walk<L, Rule<M, L, F, A, B, K, Tag>>::Run;
         else return nullptr;
     }
     template <Layout L, Form F, size_t... I>

@@ -24,6 +24,8 @@ struct GraphRun {
 
 // A stretched rectangle walked with 16.16 counters. `src` and `alpha` address
 // the first graph pixel read (first column and row, mirrored when dir < 0).
+// `cols` is filled by RunExtendLoop: the graph column of each destination
+// column, counted in pixels from the first one.
 struct ExtendRun {
     uint8_t* dst;
     ptrdiff_t dstPitch;
@@ -37,6 +39,7 @@ struct ExtendRun {
     int dirX, dirY;        // +1, or -1 on a mirrored axis
     int64_t stepX, stepY;  // destination pixels per graph pixel, 16.16
     int64_t startX, startY;
+    const int32_t* cols;
 };
 
 // A rotated box scanned with 14.18 source positions. `dst` and `old` address
@@ -62,7 +65,25 @@ bool RunGraphLoop(const Choice& c, const GraphRun& r);
 bool RunExtendLoop(const Choice& c, const ExtendRun& r);
 bool RunRotaLoop(const Choice& c, const RotaRun& r);
 
-// Number of distinct specialised loops each drawer has (for the tests).
+// The loops of one instruction set, as function entry points.
+struct LoopSet {
+    bool (*graph)(const Choice&, const GraphRun&);
+    bool (*extend)(const Choice&, const ExtendRun&);
+    bool (*rota)(const Choice&, const RotaRun&);
+    void (*keyedCopy)(int bytesPerPixel, uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch,
+                      int w, int h, uint32_t key);
+    int (*graphCount)();
+    int (*extendCount)();
+    int (*rotaCount)();
+};
+extern const LoopSet kBaseLoops;  // any x86-64 (or other) processor
+extern const LoopSet kAvx2Loops;  // processors with AVX2; kBaseLoops elsewhere
+
+// The loop set in use; tests may force the base set to compare the two.
+const LoopSet& ActiveLoops();
+void ForceBaseLoops(bool on);
+
+// Number of distinct specialised loops each drawer has.
 int GraphLoopCount();
 int ExtendLoopCount();
 int RotaLoopCount();

@@ -17,31 +17,7 @@ void CopyPixels(int bpp, uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, p
             std::memmove(d, s, (size_t)w * bpp);
             continue;
         }
-        switch (bpp) {
-        case 4:
-            for (int x = 0; x < w; ++x) {
-                uint32_t v;
-                std::memcpy(&v, s + 4 * x, 4);
-                if (v != key) std::memcpy(d + 4 * x, &v, 4);
-            }
-            break;
-        case 2:
-            for (int x = 0; x < w; ++x) {
-                uint16_t v;
-                std::memcpy(&v, s + 2 * x, 2);
-                if (v != (uint16_t)key) std::memcpy(d + 2 * x, &v, 2);
-            }
-            break;
-        case 3:
-            for (int x = 0; x < w; ++x) {
-                uint32_t v = s[3 * x] | s[3 * x + 1] << 8 | s[3 * x + 2] << 16;
-                if (v != (key & 0xFFFFFF)) std::memcpy(d + 3 * x, s + 3 * x, 3);
-            }
-            break;
-        default:
-            for (int x = 0; x < w; ++x)
-                if (s[x] != (uint8_t)key) d[x] = s[x];
-        }
+        ActiveLoops().keyedCopy(bpp, d, dstPitch, s, srcPitch, w, 1, key);
     }
 }
 

@@ -1,6 +1,7 @@
 // Per-pixel arithmetic of the three software graph drawers (position, stretch,
 // rotation): channel layouts, the packed add and subtract, and one templated
-// rule per drawer x layout x blend form x alpha x bright x key test.
+// rule per drawer x layout x blend form x alpha x bright x key test. The
+// helpers have internal linkage: each loop file compiles its own copy.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
@@ -53,10 +54,10 @@ struct PixelCtx {
     uint32_t key;          // transparent value as a pixel
 };
 
-inline uint32_t T(uint32_t k, uint32_t v) { return (k * v) >> 8; }
+static inline uint32_t T(uint32_t k, uint32_t v) { return (k * v) >> 8; }
 
 template <Layout L>
-inline const PixelLayout& Lay(const PixelCtx& c) {
+static inline const PixelLayout& Lay(const PixelCtx& c) {
     if constexpr (L == Layout::Bits32) return kLayout32;
     else if constexpr (L == Layout::R5G6B5) return kLayout565;
     else if constexpr (L == Layout::R5G5B5) return kLayout555;
@@ -67,17 +68,17 @@ struct Rgb {
     uint32_t r, g, b;
 };
 
-inline Rgb Split(const PixelLayout& f, uint32_t v) {
+static inline Rgb Split(const PixelLayout& f, uint32_t v) {
     return {(v & f.rm) >> f.rs, (v & f.gm) >> f.gs, v & f.bm};
 }
-inline uint32_t Pack(const PixelLayout& f, Rgb c) { return (c.r << f.rs) | (c.g << f.gs) | c.b; }
+static inline uint32_t Pack(const PixelLayout& f, Rgb c) { return (c.r << f.rs) | (c.g << f.gs) | c.b; }
 
-inline uint32_t PackedAdd(const PixelLayout& f, uint32_t d, uint32_t x) {
+static inline uint32_t PackedAdd(const PixelLayout& f, uint32_t d, uint32_t x) {
     uint32_t e = (d & f.Q) + (x & f.Q);
     uint32_t g = e & f.K;
     return ((g - (g >> f.F)) | ((d | x) & f.L) | e) & f.pixmask;
 }
-inline uint32_t PackedSub(const PixelLayout& f, uint32_t d, uint32_t x) {
+static inline uint32_t PackedSub(const PixelLayout& f, uint32_t d, uint32_t x) {
     uint32_t e = (d | f.K) - (x & f.Q);
     uint32_t g = e & f.K;
     return ((g - (g >> f.F)) & e) & f.pixmask;
@@ -85,7 +86,7 @@ inline uint32_t PackedSub(const PixelLayout& f, uint32_t d, uint32_t x) {
 
 // Moves the source toward the old pixel by weight w/256 on the masked
 // channels in place; the old pixel's lower channels carry into each channel.
-inline uint32_t InPlaceMix(const PixelLayout& f, uint32_t s, uint32_t d, uint32_t w) {
+static inline uint32_t InPlaceMix(const PixelLayout& f, uint32_t s, uint32_t d, uint32_t w) {
     uint32_t out = 0;
     for (uint32_t m : {f.rm, f.gm, f.bm}) out |= (((((s & m) - (d & m)) * w) >> 8) + d) & m;
     return out;
@@ -94,8 +95,9 @@ inline uint32_t InPlaceMix(const PixelLayout& f, uint32_t s, uint32_t d, uint32_
 // One pixel rule. Apply returns false when the destination is left unwritten.
 // `Key` says whether the transparent value is tested (the caller has applied
 // the drawer's own reading of the trans flag); `A` an alpha channel; `B` a
-// bright colour other than white.
-template <Member M, Layout L, Form F, bool A, bool B, bool Key>
+// bright colour other than white. `Tag` is local to the file that builds a
+// set of loops, so that sets built for different processors never share code.
+template <Member M, Layout L, Form F, bool A, bool B, bool Key, class Tag>
 struct Rule {
     static constexpr bool kAlpha = A;
     static inline bool Apply(const PixelCtx& c, uint32_t s, uint32_t d, uint32_t a, uint32_t& out) {

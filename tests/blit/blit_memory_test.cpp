@@ -210,3 +210,12 @@ void RunAll(model::Drawer drawer, uint32_t seed, int trials) {
 TEST(BlitMemory, UnscaledDrawMatchesModelInEveryCombination) { RunAll(model::kGraph, 1, 4); }
 TEST(BlitMemory, StretchedDrawMatchesModelInEveryCombination) { RunAll(model::kExtend, 2, 4); }
 TEST(BlitMemory, RotatedDrawMatchesModelInEveryCombination) { RunAll(model::kRota, 3, 4); }
+
+// The loops built for any processor give the same pixels as the vector ones.
+TEST(BlitMemory, BaseLoopSetMatchesModelToo) {
+    ForceBaseLoops(true);
+    RunAll(model::kGraph, 4, 1);
+    RunAll(model::kExtend, 5, 1);
+    RunAll(model::kRota, 6, 1);
+    ForceBaseLoops(false);
+}

@@ -167,7 +167,9 @@ bool DrawingPartPixels(int part, void** surface, uint8_t** alpha, int* alphaPitc
     *alphaPitch = g.width;
     return true;
 }
-void SetDrawingPartColorKey(int, uint32_t key) { g.partKey = key; }
+void SetDrawingPartColorKey(int, uint32_t key) {
+    g.partKey = g.bits == 8 ? key : uint32_t(RgbToScreenColor(int(key >> 16 & 0xFF), int(key >> 8 & 0xFF), int(key & 0xFF)));
+}
 void FillDrawingPart(int, int left, int top, int right, int bottom, uint32_t color) {
     int bytes = g.bits / 8;
     for (int y = top; y < bottom; ++y)

@@ -56,8 +56,8 @@ void GetDrawArea(int* left, int* top, int* right, int* bottom);
 void SetDrawArea(int left, int top, int right, int bottom);
 // The drawing part's surface, alpha plane and pitch; false for a bad part.
 bool DrawingPartPixels(int part, void** surface, uint8_t** alpha, int* alphaPitch);
-void SetDrawingPartColorKey(int part, uint32_t key);
-void FillDrawingPart(int part, int left, int top, int right, int bottom, uint32_t color);
+void SetDrawingPartColorKey(int part, uint32_t key);  // 0x00RRGGBB, the surface data's colour key
+void FillDrawingPart(int part, int left, int top, int right, int bottom, uint32_t color);  // screen value
 int DrawDrawingPart(int x, int y, int part, int transparent);
 // The string front end (validates the font, picks the back end).
 int DrawStringWithFont(int x, int y, const char* text, int color, int font, int edgeColor, int vertical);

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
     int font = s.fonts[data[0] & 3];
     int x = int(data[1] % 300) - 40, y = int(data[2] % 80) - 10;
-    std::vector<char> text(size - 3 + 2, 0);  // room for a UTF-16 terminator
+    std::vector<char> text(size - 3 + 4, 0);  // room for a UTF-16 terminator after an odd byte
     std::memcpy(text.data(), data + 3, size - 3);
     int measured[2];
     FontCacheStringDraw(0, 0, 0, text.data(), 0, nullptr, nullptr, 0, nullptr, 0, 0, font, 0, -1, data[0] >> 7,

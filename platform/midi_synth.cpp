@@ -17,6 +17,8 @@ namespace {
 
 // Base loudness of General MIDI music against full-scale sounds.
 constexpr float kBaseGain = 0.6f;
+// How long notes and effects ring on after a file's end.
+constexpr double kTailSeconds = 3.0;
 
 void QuietLog(int, const char*, void*) {}
 
@@ -61,6 +63,8 @@ std::unique_ptr<MidiSynth> MidiSynth::Create(int rate, std::string* why) {
         if (why) *why = "synthesizer not created";
         return nullptr;
     }
+    fluid_synth_get_chorus_group_nr(s->synth_, 0, &s->chorusVoices_);
+    fluid_synth_get_chorus_group_speed(s->synth_, 0, &s->chorusSpeed_);
     if (fluid_synth_sfload(s->synth_, font.c_str(), 1) == FLUID_FAILED) {
         if (why) *why = "SoundFont not loaded: " + font;
         return nullptr;
@@ -94,14 +98,31 @@ bool MidiSynth::StartPlayer() {
 void MidiSynth::Play(std::shared_ptr<const MidiFileInfo> file, int repeats, std::function<void()> onEnd) {
     Stop();
     fluid_synth_system_reset(synth_);  // programs and controllers of the last song go
+    // What still rings in the effects is rendered away unheard, and setting
+    // the chorus anew restarts its sweep, so every play sounds alike.
+    Flush();
+    fluid_synth_set_chorus_group_nr(synth_, -1, chorusVoices_);
+    fluid_synth_set_chorus_group_speed(synth_, -1, chorusSpeed_);
+
     file_ = std::move(file);
     repeats_ = repeats;
     onEnd_ = std::move(onEnd);
     endFrame_ = int64_t(std::llround(file_->lengthSeconds * rate_));
     if (endFrame_ < 64) repeats_ = 0;  // a file without length cannot repeat
+    tailLeft_ = 0;
     if (!StartPlayer()) {
         file_.reset();
         onEnd_ = nullptr;
+    }
+}
+
+void MidiSynth::Flush() {
+    static float scratch[2 * 2048];
+    for (int done = 0; done < 2 * rate_; done += 2048) {
+        fluid_synth_write_float(synth_, 2048, scratch, 0, 2, scratch, 1, 2);
+        float peak = 0;
+        for (float v : scratch) peak = std::max(peak, std::fabs(v));
+        if (peak < 1e-5f) break;
     }
 }
 
@@ -112,6 +133,7 @@ void MidiSynth::Stop() {
         player_ = nullptr;
     }
     fluid_synth_all_sounds_off(synth_, -1);
+    tailLeft_ = 0;  // a stop is silence at once, effects included
     onEnd_ = nullptr;
     file_.reset();
 }
@@ -133,12 +155,18 @@ void MidiSynth::EndOfPlay() {
     delete_fluid_player(player_);
     player_ = nullptr;
     fluid_synth_all_notes_off(synth_, -1);
+    tailLeft_ = int64_t(kTailSeconds * rate_);
     auto done = std::move(onEnd_);
     onEnd_ = nullptr;
     if (done) done();
 }
 
 void MidiSynth::Render(float* out, int frames) {
+    if (!player_ && tailLeft_ <= 0) {
+        std::fill(out, out + 2 * frames, 0.0f);
+        return;
+    }
+    if (!player_) tailLeft_ -= frames;
     while (frames > 0) {
         int chunk = frames;
         if (player_) {
@@ -158,6 +186,7 @@ void MidiSynth::Render(float* out, int frames) {
 }
 
 void MidiSynth::MixInto(float* out, int frames, int rate) {
+    if (!player_ && tailLeft_ <= 0) return;
     if (rate != rate_ && rate > 0) {
         rate_ = rate;
 #pragma GCC diagnostic push

@@ -42,6 +42,7 @@ private:
     MidiSynth() = default;
     bool StartPlayer();
     void EndOfPlay();
+    void Flush();
 
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
@@ -52,6 +53,9 @@ private:
     int repeats_ = 0;
     int64_t pos_ = 0;        // frames rendered in the current play
     int64_t endFrame_ = 0;   // the file's end in frames
+    int64_t tailLeft_ = 0;   // frames still rendered after the end
+    int chorusVoices_ = 3;   // the chorus as made, set again at every start
+    double chorusSpeed_ = 0.3;
     std::function<void()> onEnd_;
 };
 

@@ -127,7 +127,9 @@ TEST(MusicFile, RefusesWhatItCannotDecodeWithTheLogLine) {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(f.dir.c_str()), 0);
-    StartUpLibrary();
+    SetDoubleStartAllowed(1);
+    ChangeWindowMode(1);
+    ASSERT_EQ(StartUpLibrary(), 0);
     std::string empty = WriteFile(f.dir, "empty.ogg", {});
     for (const std::string& file : {f.png, empty, f.dir + "/missing.wav"}) {
         EXPECT_EQ(PlayMusicByFilterGraph(file.c_str(), 0), -1) << file;
@@ -138,5 +140,6 @@ TEST(MusicFile, RefusesWhatItCannotDecodeWithTheLogLine) {
     text << log.rdbuf();
     std::string expected = "ミュージックファイル " + f.png + " の演奏に失敗しました";
     EXPECT_NE(text.str().find(expected), std::string::npos) << text.str();
+    ShutDownLibrary();
     ASSERT_EQ(chdir(cwd), 0);
 }

@@ -69,7 +69,8 @@ int DrawExtendMem(const DrawSetup& s, const MemTarget& t, const MemGraph& g, int
                 p.stepX,
                 p.stepY,
                 p.startX,
-                p.startY};
+                p.startY,
+                nullptr};
     RunExtendLoop(c, r);
     return 0;
 }

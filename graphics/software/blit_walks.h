@@ -4,6 +4,14 @@
 #pragma once
 #include "graphics/software/blit_loop_table.h"
 
+// Rows carry no dependence from one pixel to the next even where the target
+// and the old pixels are the same buffer.
+#if defined(__clang__)
+#define MOVRA_BLIT_ROWS _Pragma("clang loop vectorize(enable)")
+#else
+#define MOVRA_BLIT_ROWS _Pragma("GCC ivdep")
+#endif
+
 namespace movra::blit {
 
 // A pixel left alone is stored back with the value the target holds, so the
@@ -22,7 +30,7 @@ struct GraphWalk {
             const uint8_t* o = r.old + y * r.oldPitch;
             const uint8_t* s = r.src + y * r.srcPitch;
             const uint8_t* a = R::kAlpha ? r.alpha + y * r.alphaPitch : nullptr;
-#pragma GCC ivdep
+MOVRA_BLIT_ROWS
             for (int x = 0; x < w; ++x) {
                 uint32_t out = 0;
                 uint32_t av = R::kAlpha ? a[x] : 0;
@@ -49,7 +57,7 @@ struct ExtendWalk {
             const uint8_t* o = r.old + y * r.oldPitch;
             const uint8_t* s = r.src + srcRow;
             const uint8_t* a = R::kAlpha ? r.alpha + alphaRow : nullptr;
-#pragma GCC ivdep
+MOVRA_BLIT_ROWS
             for (int x = 0; x < cw; ++x) {
                 const ptrdiff_t i = cols[x];
                 uint32_t out = 0;
@@ -108,13 +116,13 @@ struct RotaWalk {
 
 // The plain copy of unblended draws; with a key, pixels equal to it stay.
 template <class P>
-static void KeyedCopyRows(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int w, int h,
+static inline void KeyedCopyRows(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int w, int h,
                           uint32_t key) {
     const P k = (P)key;
     for (int y = 0; y < h; ++y) {
         uint8_t* d = dst + y * dstPitch;
         const uint8_t* s = src + y * srcPitch;
-#pragma GCC ivdep
+MOVRA_BLIT_ROWS
         for (int x = 0; x < w; ++x) {
             P v = LoadPixel<P>(s + x * sizeof(P)), cur = LoadPixel<P>(d + x * sizeof(P));
             StorePixel<P>(d + x * sizeof(P), v == k ? cur : v);
@@ -122,7 +130,7 @@ static void KeyedCopyRows(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, 
     }
 }
 
-static void KeyedCopy(int bpp, uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int w,
+static inline void KeyedCopy(int bpp, uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int w,
                       int h, uint32_t key) {
     switch (bpp) {
     case 4: KeyedCopyRows<uint32_t>(dst, dstPitch, src, srcPitch, w, h, key); break;

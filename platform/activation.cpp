@@ -36,6 +36,7 @@ void SetAppActive(bool active) {
         SendToTopLevels(WM_ACTIVATEAPP, 0);
         // Keys held while focus leaves are released as far as we can tell.
         for (auto& k : ws.keys) k &= 1;
+        for (auto& k : ws.syncKeys) k &= 1;
         return;
     }
     SendToTopLevels(WM_ACTIVATEAPP, 1);

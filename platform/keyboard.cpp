@@ -32,8 +32,20 @@ void SetKeyDown(int vk, bool down) {
 
 bool IsKeyDown(int vk) { return vk > 0 && vk < 256 && (Windows().keys[vk] & 0x80); }
 
+static bool IsSyncDown(int vk) { return vk > 0 && vk < 256 && (Windows().syncKeys[vk] & 0x80); }
+
+void TakeKeyMessage(unsigned message, uintptr_t vk) {
+    if (vk == 0 || vk > 255) return;
+    bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+    bool up = message == WM_KEYUP || message == WM_SYSKEYUP;
+    if (!down && !up) return;
+    auto& k = Windows().syncKeys[vk];
+    if (down && !(k & 0x80)) k ^= 1;
+    k = uint8_t((down ? 0x80 : 0) | (k & 1));
+}
+
 int CharacterOfKey(int vk) {
-    bool shift = IsKeyDown(VK_SHIFT), ctrl = IsKeyDown(VK_CONTROL);
+    bool shift = IsSyncDown(VK_SHIFT), ctrl = IsSyncDown(VK_CONTROL);
     if (vk >= 'A' && vk <= 'Z') {
         if (ctrl) return vk - 'A' + 1;
         bool upper = shift != g_capsLock;
@@ -79,11 +91,12 @@ bool GetKeyboardState(uint8_t state[256]) {
 
 int16_t GetKeyState(int vk) {
     if (vk <= 0 || vk > 255) return 0;
-    uint8_t k = Windows().keys[vk];
+    // Mouse buttons have no messages of this kind: their state is current.
+    uint8_t k = (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) ? Windows().keys[vk] : Windows().syncKeys[vk];
     return int16_t(((k & 0x80) ? 0x8000 : 0) | (k & 1));
 }
 
-int16_t GetAsyncKeyState(int vk) { return int16_t((GetKeyState(vk) & 0x8000) ? 0x8000 : 0); }
+int16_t GetAsyncKeyState(int vk) { return int16_t(IsKeyDown(vk) ? 0x8000 : 0); }
 
 bool WINNLSEnableIME(HWND, bool enable) {
     bool old = g_imeEnabled;

@@ -74,7 +74,10 @@ bool PeekMessageA(MSG* msg, HWND filter, UINT lo, UINT hi, UINT remove) {
     for (auto it = ws.queue.begin(); it != ws.queue.end(); ++it) {
         if (!Matches(*it, filter, lo, hi)) continue;
         if (msg) *msg = *it;
-        if (remove & PM_REMOVE) ws.queue.erase(it);
+        if (remove & PM_REMOVE) {
+            TakeKeyMessage(it->message, it->wParam);
+            ws.queue.erase(it);
+        }
         return true;
     }
     if (ws.quitPosted && (!filter || filter == kThreadMessages) && RangeHas(WM_QUIT, lo, hi)) {

@@ -55,7 +55,8 @@ struct WindowSystem {
     HWND focus = nullptr;
     bool appActive = true;      // the host gives the program focus
     HWND hostWindow = nullptr;  // the top-level window the host shows
-    uint8_t keys[256] = {};
+    uint8_t keys[256] = {};      // as the host reports them now
+    uint8_t syncKeys[256] = {};  // as of the last key message taken from the queue
     int cursorCount = 0;
     HCURSOR cursor = nullptr;
 };

@@ -61,6 +61,27 @@ inline int RunInChild(const std::function<void()>& body) {
 // process where the library has never run.
 inline void FreshProcessForDeathTests() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 
+// A test whose death-test statements run in a re-executed copy of the
+// binary: that copy works in the parent's directory, so the parent can read
+// what it wrote.
+class FreshProcessTest : public TempDirTest {
+protected:
+    static bool InChild() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
+    void SetUp() override {
+        FreshProcessForDeathTests();
+        if (InChild() && std::getenv("MOVRA_TEST_DIR")) {
+            dir_ = std::getenv("MOVRA_TEST_DIR");
+            ASSERT_EQ(chdir(dir_.c_str()), 0);
+            return;
+        }
+        TempDirTest::SetUp();
+        setenv("MOVRA_TEST_DIR", dir_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (!InChild()) TempDirTest::TearDown();
+    }
+};
+
 // The log without its "%d:" stamps, for comparing lines.
 inline std::string WithoutStamps(const std::string& log) {
     std::string out;

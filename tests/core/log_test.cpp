@@ -64,16 +64,9 @@ TEST_F(LogTest, LongFormattedTextIsCutInsideItsBuffer) {
     EXPECT_LE(log.size(), 1023u);
 }
 
-class LogFreshProcess : public TempDirTest {
+class LogFreshProcess : public FreshProcessTest {
 protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        FreshProcessForDeathTests();
-        setenv("MOVRA_TEST_DIR", dir_.c_str(), 1);
-    }
-    static void EnterTestDir() {
-        if (chdir(std::getenv("MOVRA_TEST_DIR")) != 0) _exit(2);
-    }
+    static void EnterTestDir() {}
 };
 
 TEST_F(LogFreshProcess, BeforeStartUpNothingIsWritten) {
@@ -87,7 +80,7 @@ TEST_F(LogFreshProcess, BeforeStartUpNothingIsWritten) {
 }
 
 TEST_F(LogFreshProcess, SwitchedOffTheOldLogIsNeitherTruncatedNorWritten) {
-    {
+    if (!InChild()) {
         std::ofstream old("AppLog.txt");
         old << "old log\n";
     }

@@ -1,0 +1,23 @@
+// The environment every test program runs in, set before main so that it
+// holds whether ctest or a person starts the program: the headless host,
+// a double-start lock scope of its own per process (parallel tests must not
+// see each other's main windows), the General MIDI SoundFont, and the leak
+// checker's suppressions of system libraries' process-wide caches
+// (tools/lsan.supp). ctest's ENVIRONMENT keeps only its first entry here.
+#include <cstdlib>
+
+namespace {
+
+const bool kEnvironmentSet = [] {
+    setenv("MOVRA_HOST", "headless", 0);
+    setenv("MOVRA_INSTANCE_SCOPE", "process", 0);
+    setenv("MOVRA_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2", 0);
+    return true;
+}();
+
+}  // namespace
+
+// Read by the leak checker at start, before any static initialiser runs.
+extern "C" const char* __lsan_default_options() {
+    return "suppressions=" MOVRA_SOURCE_DIR "/tools/lsan.supp:print_suppressions=0";
+}

@@ -92,6 +92,11 @@ TEST_F(FontTable, DefaultsResolveAndLineHeightIsEven) {
     EXPECT_EQ(GetFontHandleRecord(odd)->Vertical, 0);
     EXPECT_EQ(QueryFontHandleTextureCache(odd), 0);  // no Direct3D: always a DIB cache
     for (int f : {h, odd, oddEdge}) ReleaseFontHandle(f);
+    // A size no face can be made at fails with the message, leaving no record.
+    EXPECT_EQ(CreateFontToHandle(nullptr, 100000, 4, 0, 1, -1, -1), -1);
+    EXPECT_NE(ReadLog().find("フォントの作成に失敗しました"), std::string::npos);
+    EXPECT_EQ(CreateFontToHandle("IPAGothic", 100000, 4, 0, 1, -1, -1), -1);
+    EXPECT_NE(ReadLog().find("指定のフォントの作成に失敗しました"), std::string::npos);
 }
 
 TEST_F(FontTable, DefaultFontIsRemadeOnlyWhenItsSettingsChange) {

@@ -475,3 +475,42 @@ TEST_F(StringDraw, VerticalPlainFontKeepsKanaUprightAndTurnsLetters) {
     ReleaseFontHandle(flat);
     ReleaseFontHandle(vert);
 }
+
+// Glyphs as wide as their advance, or reaching the cell's edges, never spill
+// into the neighbouring cell, in every cache format.
+TEST_F(StringDraw, GlyphsStayInsideTheirOwnCell) {
+    const char* chars[] = {"\x84\xAA", "\x81\xAC", "\x81\x50", "W", "\x82\x76", "\x81\x63", "j", "\x84\xB3"};
+    for (int type = 0; type < 4; ++type)
+        for (const char* face : {static_cast<const char*>(nullptr), "@IPAGothic"}) {
+            SetFontCacheCellCount(2);
+            int font = CreateFontToHandle(face, 15, 9, type, 1, -1, -1);
+            SetFontCacheCellCount(0);
+            FontHandleRecord* f = GetFontHandleRecord(font);
+            ASSERT_NE(f, nullptr);
+            int lh = f->LineHeight;
+            int bytes = f->FontType == 3 ? 2 : 1;
+            auto cellBytes = [&](int index) {
+                std::vector<uint8_t> out;
+                int cx = (index / f->RowsPerColumn) * lh, cy = (index % f->RowsPerColumn) * lh;
+                for (int y = 0; y < lh; ++y) {
+                    const uint8_t* row = f->CachePixels + size_t(cy + y) * f->CachePitch;
+                    if (CacheBitsPerPixel(f) == 1)
+                        for (int x = 0; x < lh; ++x) out.push_back((row[(cx + x) >> 3] >> (7 - ((cx + x) & 7))) & 1);
+                    else
+                        out.insert(out.end(), row + cx * bytes, row + (cx + lh) * bytes);
+                }
+                return out;
+            };
+            for (size_t i = 0; i < sizeof chars / sizeof chars[0]; ++i) {
+                int other = f->NextCell == 0 ? 1 : 0;
+                auto before = cellBytes(other);
+                MeasureStringWithFont(chars[i], -1, font, 0);
+                EXPECT_EQ(cellBytes(other), before) << "type " << type << " char " << i;
+                GlyphCacheCell* c = f->Map[uint8_t(chars[i][0]) | uint8_t(chars[i][1]) << 8].Cell;
+                ASSERT_NE(c, nullptr);
+                EXPECT_LE(c->Width, lh);
+                EXPECT_LE(c->Height, lh);
+            }
+            ReleaseFontHandle(font);
+        }
+}

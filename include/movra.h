@@ -221,6 +221,225 @@ struct ImageSource {
 /* Colours: pixel values of the screen's format (palette index at 8 bits). */
 int RgbToScreenColor(int r, int g, int b);
 int ScreenColorToRgb(int value, int* r, int* g, int* b);
+
+/* ---- Graph handles, draw state, front end, masks (graph tables) ---------- */
+
+struct Matrix4;
+
+/* Vertices of the primitive operations. */
+struct ScreenVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse; /* 0xAARRGGBB */
+    float u, v;
+};
+struct ScreenColorVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse;
+};
+struct WorldVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    uint32_t diffuse;
+    float u, v;
+};
+/* Point and line arrays: colours are pixel values of the screen's format; the
+ * last value is the Direct3D half's (alpha in the top byte). */
+struct PointRecord {
+    int x, y, color, extra;
+};
+struct LineRecord {
+    int x1, y1, x2, y2, color, extra;
+};
+/* A light and a material in the layout the Direct3D half takes. */
+struct ColorValue4 {
+    float r, g, b, a;
+};
+struct LightParams {
+    int type; /* 1 point, 2 spot, 3 directional */
+    ColorValue4 diffuse, specular, ambient;
+    float position[3], direction[3];
+    float range, falloff, attenuation0, attenuation1, attenuation2, theta, phi;
+};
+struct MaterialParams {
+    ColorValue4 diffuse, ambient, specular, emissive;
+    float power;
+};
+
+/* Graphics manager and graph handles. */
+int StartUpGraphics(void);
+int ShutDownGraphics(void);
+int CreateGraphHandle(int width, int height, int allow3D, int alphaChannel);
+int CreateBlankGraph(int width, int height);
+int CreateBlankGraphNo3DFlag(int width, int height, int no3D);
+int DeleteGraphHandle(int graph, int logFlag);
+int DeleteGraphNoLog(int graph);
+int SetGraphDeletedFlag(int graph, int* flag);
+int DeleteAllGraphHandles(int logFlag);
+int GetHandleSlotIndex(int handle);
+int RestoreGraphHandle(int graph);
+int RestoreAllGraphHandles(void);
+int RestoreGraphSurfaces(void);
+void WaitWhileInactive(void);
+int IsGraphicsStarted(void);
+
+/* Draw state. */
+int ChangeDrawMode(int mode);
+int ChangeBlendMode(int mode, int param);
+int ChangeBrightColor(int red, int green, int blue);
+int ChangeDrawScreen(int target);
+int ChangeDrawArea(int x1, int y1, int x2, int y2);
+int ChangeWorldMatrix(const Matrix4* matrix);
+int ChangeViewMatrix(const Matrix4* matrix);
+int ChangeProjectionMatrix(const Matrix4* matrix);
+int ChangeLight(int index, const LightParams* light);
+int EnableLightIndex(int index, int on);
+int ChangeDrawMaterial(const MaterialParams* material);
+int ChangeCullingFlag(int flag);
+int ChangeAmbientColor(int color);
+int ChangeUse3DFlag(int flag);
+int ChangeDrawDisabledFlag(int flag);
+int ChangeTransparentColor(int red, int green, int blue);
+int GetTransparentColor(int* red, int* green, int* blue);
+int SetTransColorFromCornerFlag(int flag);
+int SetNewGraphColorBitDepth(int bits);
+int GetNewGraphColorBitDepth(void);
+int QueryNewGraphColorBitDepth(void);
+int SetNewGraphDrawValidFlag(int flag);
+int SetNewGraphAlphaChFlag(int flag);
+int GetNewGraphAlphaChFlag(void);
+int QueryNewGraphAlphaChFlag(void);
+int SetNewGraphAlphaTestFlag(int flag);
+int GetNewGraphAlphaTestFlag(void);
+int QueryNewGraphAlphaTestFlag(void);
+int StoreNewGraphSystemMemFlag(int flag);
+int GetNewGraphSystemMemFlag(void);
+int StoreNewGraphAlphaTestFlag(int flag);
+int StoreNewGraphDrawValidFlag(int flag);
+int StoreNewGraphColorBitDepth(int bits);
+int StoreNewGraphAlphaChFlag(int flag);
+int SetNewGraphVideoMemFlag(int flag);
+int GetNewGraphVideoMemFlag(void);
+int ChangeDitherFlag(int flag);
+int GetDitherFlag(void);
+int SetDIB16BitUseFlag(int flag);
+int GetBlendMode(int* mode, int* param);
+int GetBrightColor(int* red, int* green, int* blue);
+int GetDrawScreenHandle(void);
+int GetDrawAreaRect(int* rect); /* left, top, right, bottom */
+int GetScreenSizeAndDepth(int* width, int* height, int* bitsPerPixel);
+int CopyViewMatrix(Matrix4* out);
+int CopyWorldMatrix(Matrix4* out);
+int CopyProjectionMatrix(Matrix4* out);
+int CanUseDirect3D(void);
+int SetGraphRestoreHandler(void (*handler)(void));
+int HasGraphRestoreHandler(void);
+int ClipRect(int* rect, const int* bounds); /* left, top, right, bottom each */
+ScreenVertex* BuildDrawVertex(ScreenVertex* out, float x, float y, float z, float rhw, int red,
+                              int green, int blue, int alpha, float u, float v);
+int MarkGraphsLostAndRestore(void);
+int SetupDefaultCamera3D(void);
+
+/* Drawing front end for graphs. */
+int DrawGraph(int x, int y, int graph, int trans);
+int DrawExtendGraph(int x1, int y1, int x2, int y2, int graph, int trans);
+int DrawRotaGraph(int x, int y, double scale, double angle, int graph, int trans, int turn);
+int DrawRotaGraphPivot(int x, int y, int cx, int cy, double scale, double angle, int graph,
+                       int trans, int turn);
+int DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int graph,
+                  int trans);
+int DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                       float y4, int graph, int trans);
+int DrawChipMap(int x, int y, int xNum, int yNum, const int* map, int mapPitch, int chipCount,
+                const int* chips, int trans);
+int DrawChipMapWindow(int mapWidth, int mapHeight, const int* map, int chipCount, const int* chips,
+                      int trans, int firstX, int firstY, int cellsAcross, int cellsDown, int x,
+                      int y);
+int DrawTiledGraph(int x1, int y1, int x2, int y2, int scrollX, int scrollY, double scale,
+                   double angle, int graph, int trans);
+int DrawMirroredGraph(int x, int y, int graph, int trans);
+int DrawGraphSubRect(int x, int y, int srcX, int srcY, int width, int height, int graph,
+                     int trans, int turn);
+int DrawRotaGraphSubRect(int x, int y, int srcX, int srcY, int width, int height, double scale,
+                         double angle, int graph, int trans, int turn);
+int DrawPrimitive(const ScreenVertex* vertices, int count, int type, int graph, int trans);
+int DrawPrimitiveWithIndex(const ScreenVertex* vertices, int count, int type,
+                           const uint16_t* indices, int indexCount, int graph, int trans);
+int DrawWorldPrimitive(const WorldVertex* vertices, int count, int type, int graph, int trans);
+int DrawWorldPrimitiveWithIndex(const WorldVertex* vertices, int count, int type,
+                                const uint16_t* indices, int indexCount, int graph, int trans);
+int FillGraphWithColor(int graph, int red, int green, int blue, int alpha);
+int GetDrawScreenGraph(int x1, int y1, int x2, int y2, int graph, int flag);
+int LockGraphPixels(int target, int* pitch, void** pixels);
+int UnlockGraphPixels(int target);
+int SetGraphZBuffer(int target, int flag);
+int QueryGraphSize(int target, int* width, int* height);
+int ClearDrawTargets(void);
+int ShowGraphMovieOverlay(int x, int y, int scale, int show, int graph);
+int LoadAndDrawGraph(int x, int y, const char* fileName, int trans);
+
+/* Drawing front end for primitives, strings and numbers. */
+int DrawLine(int x1, int y1, int x2, int y2, int color);
+int DrawBoxShape(int x1, int y1, int x2, int y2, int color, int fill);
+int DrawFillBox(int x1, int y1, int x2, int y2, int color);
+int DrawOutlineBox(int x1, int y1, int x2, int y2, int color);
+int DrawCircle(int x, int y, int radius, int color, int fill);
+int DrawFilledCircle(int x, int y, int radius, int color);
+int DrawOval(int x, int y, int radiusX, int radiusY, int color, int fill);
+int DrawTriangleShape(int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill);
+int DrawPixel(int x, int y, int color);
+int DrawPixelArray(const PointRecord* points, int count);
+int DrawLineArray(const LineRecord* lines, int count);
+int DrawStringWithFont(int x, int y, const char* text, int color, int font, int edgeColor,
+                       int vertical);
+int DrawVerticalStringWithFont(int x, int y, const char* text, int color, int font, int edgeColor);
+int DrawStringAt(int x, int y, const char* text, int color, int edgeColor);
+int DrawVerticalStringAt(int x, int y, const char* text, int color, int edgeColor);
+int DrawFormattedString(int x, int y, int color, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+int DrawFormattedVerticalString(int x, int y, int color, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+int DrawFormattedStringWithFont(int x, int y, int color, int font, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+int DrawFormattedVerticalStringWithFont(int x, int y, int color, int font, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+int DrawIntNumberWithFont(int x, int y, int value, int radix, int color, int font, int edgeColor);
+int DrawRealNumberWithFont(int x, int y, double value, int decimals, int color, int font,
+                           int edgeColor);
+int DrawLabelledIntNumberWithFont(int x, int y, const char* label, int value, int radix, int color,
+                                  int font, int edgeColor);
+int DrawLabelledRealNumberWithFont(int x, int y, const char* label, double value, int decimals,
+                                   int color, int font, int edgeColor);
+int DrawIntNumber(int x, int y, int value, int radix, int color, int edgeColor);
+int DrawRealNumber(int x, int y, double value, int decimals, int color, int edgeColor);
+int DrawLabelledIntNumber(int x, int y, const char* label, int value, int radix, int color,
+                          int edgeColor);
+int DrawLabelledRealNumber(int x, int y, const char* label, double value, int decimals, int color,
+                           int edgeColor);
+
+/* Masks. */
+int OpenMaskScreen(void);
+int CloseMaskScreen(void);
+int ChangeMaskScreenUse(int flag);
+int QueryMaskScreenUse(void);
+int ChangeMaskInvertFlag(int flag);
+int SetMaskSurfaceColorKey(uint32_t pixel);
+int FlatFillMaskScreen(int flag);
+int CreateMaskHandle(int width, int height);
+int ReleaseMaskHandle(int mask);
+int ReleaseAllMaskHandles(void);
+int QueryMaskSize(int* width, int* height, int mask);
+int WriteMaskHandleData(int width, int height, const void* bytes, int mask);
+int LoadMaskHandleFromFile(const char* fileName);
+int LoadDividedMaskHandles(const char* fileName, int count, int xNum, int yNum, int width,
+                           int height, int* masks);
+int BitmapToMaskData(void* bitmap, int x, int y, int mask);
+int StampMaskOnScreen(int x, int y, int mask, int mode);
+int StampBytesOnMaskScreen(int x, int y, int width, int height, const void* bytes, int mode);
+int TileMaskOnScreen(int x1, int y1, int x2, int y2, int mask);
+int TileBytesOnMaskScreen(int x1, int y1, int x2, int y2, int width, int height, const void* bytes);
+int CopyScreenRectToMaskHandle(int x1, int y1, int x2, int y2, int mask);
+int TileMaskPattern(int x, int y, int width, int rows, void* pixels, int pitch, int bitsPerPixel,
+                    int tileWidth, int tileHeight, const void* tileBytes);
 /* ===== end Graphics core ================================================== */
 
 /* ===== Image loading ====================================================== */

@@ -1,0 +1,61 @@
+// The graph table (handle kind 1, 3000 slots), the graph record, and the
+// graphics manager's block that holds every graphics table and the draw state.
+#pragma once
+#include <cstdint>
+
+#include "graphics/draw_state.h"
+#include "graphics/handle_table.h"
+#include "graphics/mask.h"
+#include "graphics/surface_data.h"
+
+constexpr int kGraphKind = 1;
+constexpr int kGraphCapacity = 3000;
+constexpr int kMaxStorage = 64;
+
+struct GraphRecord {
+    int CheckId;
+    int* DeletedFlag;
+    // The six bytes from BackEnd to ColorBitDepth are the graph's SurfaceCreateFormat.
+    uint8_t BackEnd;  // 0 software storage, 1 Direct3D storage
+    uint8_t AlphaChFlag;
+    uint8_t DrawValid;
+    uint8_t SystemMemFlag;
+    uint8_t AlphaTestFlag;
+    uint8_t ColorBitDepth;
+    uint8_t ReverseFlag;
+    int StorageHandles[kMaxStorage];
+    uint8_t StorageCount;
+    char FileName[60];
+    char LoadDirectory[256];
+    uint16_t SourceX, SourceY;
+    uint16_t Width, Height;
+    int MovieHandle;
+    uint8_t LostFlag;
+
+    const SurfaceCreateFormat* CreateFormat() const {
+        return reinterpret_cast<const SurfaceCreateFormat*>(&BackEnd);
+    }
+};
+static_assert(sizeof(SurfaceCreateFormat) == 6, "six format bytes");
+
+using GraphTable = movra::HandleTable<GraphRecord, kGraphKind, kGraphCapacity>;
+
+struct GraphicsManagerState {
+    int Ready;
+    GraphTable Graphs;
+    SurfaceDataTable SurfaceDatas;
+    int Direct3DUsable;
+    DrawState Draw;
+    MaskTable Masks;
+    MaskScreen Mask;
+    void (*RestoreHandler)(void);
+    int DIB24BitFlag;
+    int TransColorFromCorner;
+};
+extern GraphicsManagerState GGraphics;
+
+int AllocGraphHandle(int width, int height, int allow3D, GraphRecord** out, int alphaChannel);
+GraphRecord* GetGraphRecord(int graph);
+int GetGraphHandleFromRecord(const GraphRecord* record);
+// The graph in the slot a handle names, without the kind or check-id test.
+GraphRecord* GetGraphRecordBySlot(int graph);

@@ -74,11 +74,19 @@ MCIERROR Play(MCIDEVICEID id, SequencerDevice& d, uintptr_t flags, MCI_PLAY_PARM
     if ((flags & MCI_FROM) && p->dwFrom != 0) return MCIERR_UNSUPPORTED_FUNCTION;
     if (flags & MCI_TO) return MCIERR_UNSUPPORTED_FUNCTION;
     Sequencer& s = Seq();
+    // The end callback reads the notice target on the mixer's thread.
+    std::lock_guard<std::mutex> hold(MusicLock());
     bool fromStart = (flags & MCI_FROM) || d.atEnd || s.current != id;
     d.notify = (flags & MCI_NOTIFY) != 0;
     d.notifyWindow = d.notify ? p->dwCallback : 0;
     if (d.playing && !fromStart) return 0;
-    std::lock_guard<std::mutex> hold(MusicLock());
+    // One synth: a device that played on it before has lost it for good.
+    if (s.current != id) {
+        if (auto other = s.devices.find(s.current); other != s.devices.end()) {
+            other->second.playing = false;
+            other->second.notify = false;
+        }
+    }
     d.playing = true;
     d.atEnd = false;
     s.current = id;

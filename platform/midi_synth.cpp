@@ -151,9 +151,11 @@ void MidiSynth::EndOfPlay() {
         if (StartPlayer()) return;
     }
     // The file is over: what still sounds fades out with its release.
-    fluid_player_stop(player_);
-    delete_fluid_player(player_);
-    player_ = nullptr;
+    if (player_) {
+        fluid_player_stop(player_);
+        delete_fluid_player(player_);
+        player_ = nullptr;
+    }
     fluid_synth_all_notes_off(synth_, -1);
     tailLeft_ = int64_t(kTailSeconds * rate_);
     auto done = std::move(onEnd_);

@@ -36,6 +36,9 @@ void MusicVoice::SetNotify(uintptr_t window, uint32_t message) {
 
 void MusicVoice::Run() {
     std::lock_guard<std::mutex> hold(MusicLock());
+    // A voice at its end waits for a rewind: running it again would only
+    // announce the end a second time.
+    if (sourceDone_ && at_ + 1 >= count_) return;
     state_ = State::Running;
 }
 

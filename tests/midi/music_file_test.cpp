@@ -12,6 +12,7 @@
 #include "midi_fixtures.h"
 #include "movra.h"
 #include "platform/music_mix.h"
+#include "platform/music_voice.h"
 
 using namespace midi_test;
 
@@ -142,4 +143,24 @@ TEST(MusicFile, RefusesWhatItCannotDecodeWithTheLogLine) {
     EXPECT_NE(text.str().find(expected), std::string::npos) << text.str();
     ShutDownLibrary();
     ASSERT_EQ(chdir(cwd), 0);
+}
+
+// A voice at its end stays there when run again (a focus change resumes the
+// music): its end is announced once, until a rewind.
+TEST(MusicFile, AnEndedVoiceRunsAgainOnlyAfterARewind) {
+    Files f;
+    auto voice = platform::MusicVoice::Open(f.wav.c_str());
+    ASSERT_NE(voice, nullptr);
+    voice->Run();
+    std::vector<float> pcm(size_t(kRate) * 2 * 2, 0.0f);
+    platform::MixMusicSources(pcm.data(), kRate * 2, kRate);
+    voice->Run();
+    EXPECT_FALSE(voice->IsRunning());
+    platform::MixMusicSources(pcm.data(), kRate * 2, kRate);
+    int events = 0;
+    for (int32_t code; voice->GetEvent(&code);) ++events;
+    EXPECT_EQ(events, 1);
+    voice->Rewind();
+    voice->Run();
+    EXPECT_TRUE(voice->IsRunning());
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "midi_fixtures.h"
+#include "platform/midi_sequencer.h"
 #include "platform/midi_synth.h"
 #include "platform/music_mix.h"
 
@@ -87,4 +88,29 @@ TEST(MidiSynth, GainScalesTheOutput) {
     double a = SoxRmsDb(dir + "/loud.wav", 0.1, 0.8), b = SoxRmsDb(dir + "/soft.wav", 0.1, 0.8);
     EXPECT_NEAR(a - b, 50.0, 0.5);
     EXPECT_LT(SoxRmsDb(dir + "/mute.wav", 0, 1.0), -120.0);
+}
+
+// One synth serves every sequencer device: a device whose song another
+// device's play replaced reports itself stopped and never sends its notice.
+TEST(MidiSequencer, ASecondDevicesPlayEndsTheFirst) {
+    std::string dir = TempDir();
+    std::string a = WriteFile(dir, "a.mid", Tune(0, 3)), b = WriteFile(dir, "b.mid", Tune(0, 6));
+    namespace pf = platform;
+    pf::MCI_OPEN_PARMSA openA{0, 0, "sequencer", a.c_str(), nullptr}, openB{0, 0, "sequencer", b.c_str(), nullptr};
+    const uintptr_t openFlags = pf::MCI_OPEN_TYPE | pf::MCI_OPEN_ELEMENT;
+    ASSERT_EQ(pf::mciSendCommandA(0, pf::MCI_OPEN, openFlags, uintptr_t(&openA)), 0u);
+    ASSERT_EQ(pf::mciSendCommandA(0, pf::MCI_OPEN, openFlags, uintptr_t(&openB)), 0u);
+    auto mode = [](pf::MCIDEVICEID id) {
+        pf::MCI_STATUS_PARMS s{0, 0, pf::MCI_STATUS_MODE, 0};
+        EXPECT_EQ(pf::mciSendCommandA(id, pf::MCI_STATUS, pf::MCI_STATUS_ITEM, uintptr_t(&s)), 0u);
+        return s.dwReturn;
+    };
+    pf::MCI_PLAY_PARMS play{0, 0, 0};
+    ASSERT_EQ(pf::mciSendCommandA(openA.wDeviceID, pf::MCI_PLAY, pf::MCI_FROM, uintptr_t(&play)), 0u);
+    EXPECT_EQ(mode(openA.wDeviceID), pf::MCI_MODE_PLAY);
+    ASSERT_EQ(pf::mciSendCommandA(openB.wDeviceID, pf::MCI_PLAY, pf::MCI_FROM, uintptr_t(&play)), 0u);
+    EXPECT_EQ(mode(openA.wDeviceID), pf::MCI_MODE_STOP);
+    EXPECT_EQ(mode(openB.wDeviceID), pf::MCI_MODE_PLAY);
+    EXPECT_EQ(pf::mciSendCommandA(openA.wDeviceID, pf::MCI_CLOSE, 0, 0), 0u);
+    EXPECT_EQ(pf::mciSendCommandA(openB.wDeviceID, pf::MCI_CLOSE, 0, 0), 0u);
 }

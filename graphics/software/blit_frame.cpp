@@ -1,0 +1,73 @@
+// The drawers' shared frame: the drawing surface, the ordered locks with
+// their failure handling, and the loop settings taken from the draw state.
+#include "graphics/software/blit_frame.h"
+
+namespace movra::blit {
+
+Surf DrawingSurface(const FrameEnv& env, bool* isMask) {
+    Surf mask = env.screen.maskUse ? env.ops->maskSurface() : nullptr;
+    *isMask = mask != nullptr;
+    return mask ? mask : env.screen.target;
+}
+
+bool ResolvePart(const FrameEnv& env, int handle, FramePart* out) {
+    if (!env.resolve(handle, out)) return false;
+    if (!out->alphaPlane) out->alphaCh = false;
+    return true;
+}
+
+bool FrameLocks::Fail(int result, const char* message) {
+    // Backwards: the source before the drawing surface.
+    if (held_ >= 3) env_.ops->unlock(old_);
+    if (held_ >= 2) env_.ops->unlock(source_);
+    if (held_ >= 1) env_.ops->unlock(drawing_);
+    held_ = 0;
+    if (result != kSurfaceLost) env_.ops->fatal(message);
+    return false;
+}
+
+bool FrameLocks::Acquire(Surf drawing, uint32_t drawFlags, Surf source, uint32_t srcFlags, Surf old,
+                         uint32_t oldFlags) {
+    drawing_ = drawing;
+    source_ = source;
+    old_ = old;
+    int r = env_.ops->lock(drawing, drawFlags, &d_);
+    if (r != kSurfaceOk) return Fail(r, msgs_.target);
+    held_ = 1;
+    r = env_.ops->lock(source, srcFlags, &s_);
+    if (r != kSurfaceOk) return Fail(r, msgs_.source);
+    held_ = 2;
+    if (old) {
+        r = env_.ops->lock(old, oldFlags, &o_);
+        if (r != kSurfaceOk) return Fail(r, msgs_.old);
+        held_ = 3;
+    }
+    return true;
+}
+
+void FrameLocks::Release() {
+    if (held_ >= 1) env_.ops->unlock(drawing_);
+    if (held_ >= 2) env_.ops->unlock(source_);
+    if (held_ >= 3) env_.ops->unlock(old_);
+    held_ = 0;
+}
+
+DrawSetup SetupOf(const FrameScreen& s, const FramePart& p, int trans, uint32_t key) {
+    DrawSetup d;
+    d.bits = s.bits;
+    d.format = s.format;
+    d.blendMode = s.blendMode;
+    d.blendParam = s.blendParam;
+    d.bright = s.bright;
+    d.trans = trans;
+    d.key = key;
+    d.alpha = p.alphaCh;
+    return d;
+}
+
+int DrawGraphRecordOn(const FrameEnv& env, int x, int y, const FrameGraph& g, int trans) {
+    env.ops->flushBatch();
+    return DrawGraphOn(env, x, y, g.part, trans);
+}
+
+}  // namespace movra::blit

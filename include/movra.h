@@ -500,6 +500,79 @@ int DrawDebugConsole(void);
 /* ===== end Input ========================================================== */
 
 /* ===== Sound ============================================================== */
+
+/* A wave format: PCM (tag 1) or a compressed one followed by cbSize bytes. */
+#pragma pack(push, 2)
+typedef struct WAVEFORMATEX {
+    uint16_t wFormatTag;
+    uint16_t nChannels;
+    uint32_t nSamplesPerSec;
+    uint32_t nAvgBytesPerSec;
+    uint16_t nBlockAlign;
+    uint16_t wBitsPerSample;
+    uint16_t cbSize;
+} WAVEFORMATEX;
+#pragma pack(pop)
+
+/* The sound device. Device mode 0 plays through the sound device alone, 1
+ * through the music performance (MIDI music then plays on it too). Every
+ * sound function returns -1 and does nothing while sound is down. */
+int StartUpDirectSound(void);
+int ShutDownDirectSound(void);
+int SelectSoundDeviceMode(int mode);
+void* GetDirectSoundObject(void);
+int DeleteAllSoundHandles(int logFlag);
+int PlayBeep(void);
+int StopBeep(void);
+
+/* Sound handles. Load data type 0 decodes whole into static copies, 1 keeps
+ * the file in memory and decodes while playing, 2 reads the file while
+ * playing. Play types: 0 plays and waits, 1 plays in the background, 3 loops.
+ * Setters take the value before the handle; volume 0..10000, pan
+ * -10000..10000 (hundredths of a decibel taken from the other side),
+ * frequency in Hz (0 or -1: the sound's own rate). */
+int SetSoundLoadDataType(int type);
+int LoadSoundToHandle(const char* fileName);
+int LoadSoundCopiesToHandle(const char* fileName, int copies);
+int LoadSoundFileWithBuffers(const char* fileName, int copies);
+int LoadSoundMemToHandle(const void* image, int imageSize);
+int LoadSoundMemCopiesToHandle(const void* image, int imageSize, int copies);
+int LoadRawSoundMemToHandle(const void* data, int dataSize, const WAVEFORMATEX* format, int formatSize);
+int LoadSoundMemWithBuffers(const void* image, int imageSize, int copies, const void* rawData, int rawDataSize,
+                            const WAVEFORMATEX* rawFormat, int rawFormatSize);
+int DeleteSoundHandle(int handle, int logFlag);
+int PlaySoundHandle(int handle, int playType, int restartFlag);
+int StopSoundHandle(int handle);
+int IsSoundHandlePlaying(int handle);
+int SetSoundHandlePan(int pan, int handle);
+int SetSoundHandleVolume(int volume, int handle);
+int SetSoundHandleFrequency(int frequency, int handle);
+int SetSoundHandlePosition(int bytePosition, int handle);
+int GetSoundHandlePosition(int handle);
+int SetSoundHandleTime(int milliseconds, int handle);
+int GetSoundHandleTime(int handle);
+
+/* The single-slot file player. */
+int PlaySoundFile(const char* fileName, int playType);
+int IsSoundFilePlaying(void);
+int StopSoundFile(void);
+int SetSoundFileVolume(int volume);
+
+/* Streamed sounds: up to nine segments played in turn, each repeated
+ * loopCount more times (-1 for ever). */
+int AddStreamSegmentFromFile(const char* fileName, int loopCount, int handle, int kind);
+int AddStreamSegmentFromMemory(const void* image, int size, int loopCount, int handle, int kind);
+int LoadIntroLoopSoundToHandle(const char* introFile, const char* loopFile);
+int LoadIntroLoopSoundMemToHandle(const void* intro, int introSize, const void* loop, int loopSize);
+int RefillAllStreamSounds(void);
+
+/* Whole-source decoding of RIFF WAVE, Ogg Vorbis and MPEG audio: *data and
+ * *format are malloc'ed and the caller's; the result is the data size. */
+int DecodeSoundFile(const char* fileName, void** data, WAVEFORMATEX** format, int convert,
+                    const WAVEFORMATEX* target);
+int DecodeSoundMemory(const void* image, int imageSize, void** data, WAVEFORMATEX** format, const void* rawData,
+                      int rawDataSize, const WAVEFORMATEX* rawFormat, int rawFormatSize);
+
 /* ===== end Sound ========================================================== */
 
 /* ===== MIDI music and media =============================================== */

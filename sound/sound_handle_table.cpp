@@ -1,0 +1,122 @@
+// The sound handle table: 512 slots, handles of kind 2 with an 11-bit check
+// id, their records and buffers, and deletion (one or all).
+#include <cstdlib>
+#include <cstring>
+
+#include "core/subsystem_hooks.h"
+#include "sound/sound_handle.h"
+#include "sound/stream_sound.h"
+
+namespace pf = platform;
+
+namespace {
+
+constexpr uint32_t kStaticFlags = pf::DSBCAPS_STATIC | pf::DSBCAPS_CTRLFREQUENCY | pf::DSBCAPS_CTRLPAN |
+                                  pf::DSBCAPS_CTRLVOLUME | pf::DSBCAPS_GLOBALFOCUS;  // 0x80E2
+constexpr uint32_t kStaticFallbackFlags = pf::DSBCAPS_STATIC | pf::DSBCAPS_CTRLPAN | pf::DSBCAPS_CTRLVOLUME;  // 0xC2
+constexpr uint32_t kRingFlags = kStaticFlags | pf::DSBCAPS_GETCURRENTPOSITION2;  // 0x180E2
+
+pf::SoundBuffer* MakeBuffer(const WAVEFORMATEX* format, int size, uint32_t flags) {
+    pf::DSBUFFERDESC desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = flags;
+    desc.dwBufferBytes = uint32_t(size);
+    desc.lpwfxFormat = format;
+    pf::SoundBuffer* buffer = nullptr;
+    if (SoundState().device->CreateSoundBuffer(&desc, &buffer) != pf::DS_OK) return nullptr;
+    return buffer;
+}
+
+}  // namespace
+
+int MakeSoundHandle(int slot, int checkId) { return (kSoundHandleKind << 27) | (checkId << 16) | slot; }
+
+SoundHandleRecord* SoundRecord(int handle) {
+    SoundSystemState& s = SoundState();
+    if (IsSoundDown() || handle < 0) return nullptr;
+    if ((handle >> 27) != kSoundHandleKind) return nullptr;
+    int slot = handle & 0xFFFF;
+    if (slot >= kSoundHandleSlots) return nullptr;
+    SoundHandleRecord* r = s.handles[slot];
+    if (!r || r->checkId != ((handle >> 16) & 0x7FF)) return nullptr;
+    return r;
+}
+
+int AddSoundData(void) {
+    SoundSystemState& s = SoundState();
+    int slot = 0;
+    while (slot < kSoundHandleSlots && s.handles[slot]) ++slot;
+    if (slot == kSoundHandleSlots) FatalErrorExit("サウンドの数が許容量を越えました終了します");
+    auto* r = static_cast<SoundHandleRecord*>(std::calloc(1, sizeof(SoundHandleRecord)));
+    if (!r) FatalErrorExit("メモリ領域の確保に失敗しました in AddSoundData");
+    r->checkId = s.checkCounter;
+    if (++s.checkCounter > 2047) s.checkCounter = 0;
+    s.handles[slot] = r;
+    ++s.handleCount;
+    return MakeSoundHandle(slot, r->checkId);
+}
+
+int CreateSoundBuffers(const WAVEFORMATEX* format, int size, int kind, int copies, int handle) {
+    SoundHandleRecord* r = SoundRecord(handle);
+    if (!r || !format) return -1;
+    if (kind == 0) {
+        for (int i = 0; i < copies; ++i) {
+            pf::SoundBuffer* b = MakeBuffer(format, size, kStaticFlags);
+            if (!b) b = MakeBuffer(format, size, kStaticFallbackFlags);
+            if (!b) {
+                for (int j = 0; j < i; ++j) {
+                    r->buffers[j]->Release();
+                    r->buffers[j] = nullptr;
+                }
+                FatalErrorExit("DirectSoundBuffer の作成に失敗しました");
+            }
+            r->buffers[i] = b;
+        }
+        r->bufferCount = copies;
+    } else if (kind == 1) {
+        pf::SoundBuffer* b = MakeBuffer(format, int(format->nAvgBytesPerSec) * 6, kRingFlags);
+        if (!b) FatalErrorExit("ストリーム風サウンドバッファの作成に失敗しました");
+        r->buffers[0] = b;
+        r->bufferCount = 1;
+    } else {
+        return 0;
+    }
+    r->bytesPerSecond = int32_t(format->nAvgBytesPerSec);
+    r->kind = uint8_t(kind);
+    return 0;
+}
+
+int DeleteSoundHandle(int handle, int logFlag) {
+    SoundHandleRecord* r = SoundRecord(handle);
+    if (!r) return -1;
+    if (r->buffers[0]) StopSoundHandle(handle);
+    if (r->kind == 0) {
+        for (int i = 0; i < r->bufferCount && i < kMaxSoundCopies; ++i)
+            if (r->buffers[i]) r->buffers[i]->Release();
+    } else {
+        ReleaseStreamSegments(r);
+        if (r->buffers[0]) r->buffers[0]->Release();
+    }
+    if (logFlag) WriteAppLogFormat("サウンドデータ %s の削除", r->fileName);
+    std::free(r->bufferFormat);
+    SoundSystemState& s = SoundState();
+    s.handles[handle & 0xFFFF] = nullptr;
+    --s.handleCount;
+    std::free(r);
+    return 0;
+}
+
+int DeleteAllSoundHandles(int logFlag) {
+    SoundSystemState& s = SoundState();
+    if (IsSoundDown()) return -1;
+    for (int slot = 0; slot < kSoundHandleSlots; ++slot)
+        if (SoundHandleRecord* r = s.handles[slot]) DeleteSoundHandle(MakeSoundHandle(slot, r->checkId), logFlag);
+    s.fileSlotHandle = -1;
+    return 0;
+}
+
+int SetSoundLoadDataType(int type) {
+    if (IsSoundDown() || type < 0 || type > 2) return -1;
+    SoundState().loadDataType = type;
+    return 0;
+}

@@ -1,0 +1,93 @@
+// Helpers of the sound tests: a fresh working directory per test with the
+// library started on the headless host (its log lands there), the captured
+// output as samples, and files made by other programs.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "movra.h"
+#include "platform/host/headless.h"
+#include "platform/host/headless_audio.h"
+
+namespace sound_test {
+
+namespace headless = platform::headless;
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+// Log text without the time stamps in front of the lines.
+inline std::string WithoutStamps(const std::string& log) {
+    std::string out;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t i = 0;
+        while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+        if (i > 0 && i < line.size() && line[i] == ':') line = line.substr(i + 1);
+        out += line + "\n";
+    }
+    return out;
+}
+
+// Captured output as signed 16-bit-scale samples, interleaved.
+inline std::vector<int> Samples(const headless::SoundCapture& c) {
+    std::vector<int> out;
+    if (c.bits == 8) {
+        for (uint8_t b : c.bytes) out.push_back((int(b) - 128) * 256);
+    } else {
+        for (size_t i = 0; i + 1 < c.bytes.size(); i += 2) out.push_back(int16_t(c.bytes[i] | (c.bytes[i + 1] << 8)));
+    }
+    return out;
+}
+
+// A working directory of its own; the library runs between SetUp and
+// TearDown with the device mode and capabilities each test chooses first.
+class SoundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/movra-sound-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        old_ = cwd;
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        headless::ResetSoundFaults();
+        headless::SetSoundCaps({});
+        ChangeWindowMode(1);
+    }
+    void TearDown() override {
+        ShutDownLibrary();
+        SelectSoundDeviceMode(0);
+        headless::ResetSoundFaults();
+        headless::SetSoundCaps({});
+        if (chdir(old_.c_str()) != 0) {
+        }
+        Shell("rm -rf '" + dir_ + "'");
+    }
+    void Start() { ASSERT_EQ(StartUpLibrary(), 0); }
+    std::string Log() const { return WithoutStamps(ReadFile(dir_ + "/AppLog.txt")); }
+    // Lets `ms` of virtual time pass and returns what the output played.
+    headless::SoundCapture Play(uint32_t ms) {
+        headless::TakeSoundCapture();
+        headless::AdvanceClock(ms);
+        return headless::TakeSoundCapture();
+    }
+    std::string dir_, old_;
+};
+
+}  // namespace sound_test

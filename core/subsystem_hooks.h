@@ -46,6 +46,12 @@ int GetDIBGraphBits(void* bitmap, int* width, int* height, void** bits, int* bit
 int DeleteDIBGraph(void* bitmap);
 // Draws a device-independent bitmap into a window's client area at (x, y).
 int PaintDIBGraphToWindow(void* bitmap, platform::HWND window, int x, int y);
+// What the screen (graphics/screen_*) asks of the graph tables around mode
+// changes and surface loss, beyond the public calls of movra.h.
+int GetGraphBackEnd(int graph);              // 0 DirectDraw, 1 Direct3D, -1 not a graph
+int IsImagePartInSystemMemory(int part);     // -1 not a part
+int ReleaseAllImagePartSurfaces(void);       // surface loss: every part's surface
+int RecreateAllImagePartSurfaces(void);      // ... made again with its colour key
 
 // ---- fonts (font/) ----------------------------------------------------------
 // Declared in movra.h (Fonts and text) and built in font/.

@@ -440,6 +440,41 @@ int TileBytesOnMaskScreen(int x1, int y1, int x2, int y2, int width, int height,
 int CopyScreenRectToMaskHandle(int x1, int y1, int x2, int y2, int mask);
 int TileMaskPattern(int x, int y, int width, int rows, void* pixels, int pitch, int bitsPerPixel,
                     int tileWidth, int tileHeight, const void* tileBytes);
+
+/* Screen: display devices, modes, presenting, palette, saving.
+ * Settings marked (*) may be made before start-up. */
+int SelectDisplayDevice(int index);                  /* (*) */
+int GetDisplayDeviceCount(void);
+int GetDisplayDeviceDescription(int index, char* buffer); /* 512 bytes */
+int RequestScreenMode(int width, int height, int bits, int refreshRate); /* (*) */
+int SetScreenRefreshRate(int rate);                  /* (*) */
+int SetDirectDrawMultiThread(int flag);              /* (*) */
+int SetUseVideoMemoryBackBuffer(int flag);           /* (*) */
+int SetPresentWaitVBlank(int flag);                  /* (*) */
+int SetEndSceneBeforeLock(int flag);                 /* (*) */
+int SetDirect3DOff(int flag);                        /* (*) */
+int SetFlipToGdiMode(int flag);
+int GetScreenResolution(int* width, int* height);
+int GetScreenColorBits(void);
+int GetScreenBitsPerPixel(void);
+int GetVideoMemorySize(int* total, int* free);
+int IsSurfaceInVideoMemory(int surface); /* -4, -3, -2 or an image part */
+int IsBackBufferInSystemMemory(void);
+int IsFlipToGdiMode(void);
+int IsDirect3DOff(void);
+int IsDisplayModeChanged(void);
+uint64_t GetFlipCount(void);
+int PresentScreen(void);
+int CopyBackToFront(void);
+int WaitVerticalBlanks(int count);
+int GetDrawScreenPixel(int x, int y);
+int FloodFillDrawTarget(int x, int y, int fillColor, int borderColor);
+int SetPaletteEntry(int index, int red, int green, int blue);
+int GetPaletteEntry(int index, int* red, int* green, int* blue);
+int ApplyScreenPalette(void);
+int LoadPaletteFromFile(const char* fileName);
+int LoadPaletteFromFileRange(const char* fileName, int firstSource, int count, int firstDest);
+int SaveDrawScreenToBmp(int left, int top, int right, int bottom, const char* fileName);
 /* ===== end Graphics core ================================================== */
 
 /* ===== Image loading ====================================================== */

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/rect.h"
+#include "platform/window.h"
 
 namespace platform {
 
@@ -31,6 +32,11 @@ constexpr HRESULT DDERR_NOTFOUND = -0x7FFF000E;
 constexpr HRESULT DDERR_WASSTILLDRAWING = -0x7FFF000F;
 constexpr HRESULT DDERR_NOCOLORKEY = -0x7FFF0010;
 constexpr HRESULT DDERR_CANTCREATEDC = -0x7FFF0011;
+constexpr HRESULT DDERR_INVALIDRECT = -0x7FFF0012;
+constexpr HRESULT DDERR_NOTFLIPPABLE = -0x7FFF0013;
+constexpr HRESULT DDERR_INVALIDPIXELFORMAT = -0x7FFF0014;
+constexpr HRESULT DDERR_NOOVERLAYHW = -0x7FFF0015;
+constexpr HRESULT DDERR_INVALIDOBJECT = -0x7FFF0016;
 
 // Surface capabilities (DDSCAPS_*).
 constexpr uint32_t DDSCAPS_BACKBUFFER = 0x4;
@@ -91,9 +97,9 @@ constexpr uint32_t DDSCL_NORMAL = 0x8;
 constexpr uint32_t DDSCL_EXCLUSIVE = 0x10;
 constexpr uint32_t DDSCL_MULTITHREADED = 0x400;
 
-// Window message sent when the display mode changes (wParam bits, lParam
-// width | height << 16).
-constexpr uint32_t WM_DISPLAYCHANGE = 0x7E;
+// Enumeration callbacks answer DDENUMRET_OK to go on, DDENUMRET_CANCEL to stop.
+constexpr HRESULT DDENUMRET_CANCEL = 0;
+constexpr HRESULT DDENUMRET_OK = 1;
 
 struct GUID {
     uint32_t data1;
@@ -161,8 +167,8 @@ struct BltFx {
     uint32_t fillColor;  // also the fill depth
 };
 
-using HWND = void*;
-using HDC = struct DeviceContext*;
+struct DeviceContext;
+using HDC = DeviceContext*;
 
 class Surface;
 class Palette;
@@ -191,6 +197,7 @@ public:
     uint32_t cooperativeFlags = 0;
     bool initialized = false;
     bool exclusive = false;
+    bool ownsMode = false;  // set the display mode, which its release gives back
 
 private:
     uint32_t refs_ = 1;
@@ -201,6 +208,14 @@ private:
 // the same object here); fails when the device refuses on purpose.
 HRESULT DirectDrawCreate(DirectDraw** out);
 
+// Display devices: the callback gets each device's GUID (null for the
+// default display driver), description and name, and answers true to go on.
+constexpr uint32_t DDENUM_ATTACHEDSECONDARYDEVICES = 0x1;
+using EnumDevicesCallback = bool (*)(GUID* guid, const char* description, const char* name,
+                                     void* context, void* monitor);
+HRESULT DirectDrawEnumerateExA(EnumDevicesCallback callback, void* context, uint32_t flags);
+
+// The callback borrows the surface for the call; it answers DDENUMRET_OK to go on.
 using EnumSurfacesCallback = HRESULT (*)(Surface* surface, SurfaceDesc* desc, void* context);
 
 class Surface {
@@ -266,6 +281,8 @@ private:
     std::vector<Surface*> attached_;  // flip chain (in order) or Z buffer; owned references
     Surface* chainOwner_ = nullptr;   // front buffer of the chain this back buffer belongs to
     DeviceContext* dc_ = nullptr;
+    bool primary_ = false;            // shows on the display
+    bool dirty_ = false;              // written since it was last handed to the host
 };
 
 class Palette {
@@ -278,6 +295,7 @@ public:
 
 private:
     friend class DirectDraw;
+    friend struct DisplayInternals;
     Palette() = default;
     uint32_t refs_ = 1;
     PaletteEntry entries_[256] = {};
@@ -292,6 +310,7 @@ public:
 
 private:
     friend class DirectDraw;
+    friend struct DisplayInternals;
     Clipper() = default;
     uint32_t refs_ = 1;
     HWND window_ = nullptr;
@@ -317,17 +336,20 @@ Surface* SurfaceOfDC(HDC dc);  // the surface a context draws on, or null
 
 struct DisplayMode {
     int width, height, bits;
-    int refresh;       // Hz
+    int refresh;       // Hz; 0 = the display's own rate
     bool rgb555;       // 16 bits: 5:5:5 instead of 5:6:5
 };
 
-// The desktop (the mode outside exclusive use).
+// The desktop (the mode outside exclusive use), as the host reports it.
 DisplayMode GetDesktopDisplayMode();
-// Changes the desktop mode, as a user would: posts WM_DISPLAYCHANGE.
+// Changes the desktop mode, as a user would (headless host only): every
+// surface is lost and the top-level windows get WM_DISPLAYCHANGE.
 void ChangeDesktopDisplayMode(const DisplayMode& mode);
 // The mode the display shows now (the desktop's or an exclusive one).
 DisplayMode GetCurrentDisplayMode();
-// 16-bit modes use 5:5:5 when set (a host setting).
+// The pixel format of a mode's surfaces.
+PixelFormat PixelFormatOfMode(int bits, bool rgb555);
+// 16-bit modes use 5:5:5 when set (a host setting; MOVRA_DISPLAY_555=1).
 void SetDisplay555(bool flag);
 // Total video memory; small values exercise the one-back-buffer chain.
 void SetVideoMemoryBudget(uint32_t bytes);
@@ -341,27 +363,18 @@ void FailNextSurfaceCreations(int count);  // CreateSurface fails count times
 void FailDirectDrawCreate(bool flag);
 void SetOverlaySupport(bool flag);          // overlay surfaces in video memory
 
-// Where the display reports to: the window that receives WM_DISPLAYCHANGE
-// and the client rectangle on the desktop that the host shows in a window.
-struct DisplayHooks {
-    void (*postMessage)(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-    // A frame is ready: 32-bit 0x00RRGGBB pixels of the visible part.
-    void (*presentFrame)(const uint32_t* pixels, int width, int height, int pitchPixels);
-    // Refresh rate of the real display, 0 = unknown (then 60 Hz).
-    int (*displayRefresh)();
-    // Microsecond clock the vertical blank follows.
-    int64_t (*clockUs)();
-};
-void SetDisplayHooks(const DisplayHooks& hooks);
-// What a windowed screen shows: the client rectangle on the desktop.
-void SetDisplayViewport(HWND window, const RECT& clientOnDesktop, bool fullScreen);
-// The last frame handed to the host (0x00RRGGBB), for tests and hosts.
-const std::vector<uint32_t>& LastPresentedFrame(int* width, int* height);
-uint64_t PresentedFrameCount();
-// Converts the visible part of the primary to 0x00RRGGBB and hands it on.
+// Hands the visible part of the primary to the host: in a window the client
+// area of the shown top-level window (the primary covers the desktop), in
+// an exclusive mode the whole surface. Writes to the primary (blits, flips,
+// unlocks, device contexts, palette changes) present it; writes that only
+// mark it (unlocks, device contexts) show at the next vertical-blank read.
 void PresentPrimary(Surface* primary);
+uint64_t PresentedFrameCount();
+// Live surfaces and the bytes of video memory they hold (tests).
+int LiveSurfaceCount();
 
-// Resets the whole device model (tests).
+// Resets the whole device model (tests): settings and faults back to their
+// defaults. Live objects stay valid but are forgotten by the model.
 void ResetDisplayDevice();
 
 }  // namespace platform

@@ -3,11 +3,9 @@
 #pragma once
 #include <cstdint>
 
-namespace platform {
+#include "platform/window.h"  // RECT
 
-struct RECT {
-    int32_t left, top, right, bottom;
-};
+namespace platform {
 
 inline bool SetRect(RECT* r, int left, int top, int right, int bottom) {
     if (!r) return false;

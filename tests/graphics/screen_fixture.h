@@ -1,0 +1,80 @@
+// The screen tests' fixture: a fresh working directory (the log lands
+// there), a headless desktop of the test's choosing, the library started in
+// a window or full screen, and readers for what the display holds.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/subsystem_hooks.h"
+#include "graphics/screen.h"
+#include "movra.h"
+#include "platform/display.h"
+#include "platform/host/headless.h"
+
+namespace screentest {
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class Screen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/movra-screen-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        old_ = cwd;
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        platform::ResetDisplayDevice();
+        platform::headless::SetDesktop(1024, 768, 32);
+    }
+    void TearDown() override {
+        if (started_) ShutDownLibrary();
+        platform::ResetDisplayDevice();
+        platform::headless::SetDesktop(1024, 768, 32);
+        if (chdir(old_.c_str()) != 0) {
+        }
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        if (std::system(cmd.c_str()) != 0) {
+        }
+    }
+    // Starts the library in a window (or full screen) on a desktop of
+    // `desktopBits`; the screen mode may be requested before.
+    void Start(bool windowed, int desktopBits = 32, int width = 640, int height = 480, int bits = 16) {
+        platform::headless::SetDesktop(1024, 768, desktopBits);
+        ChangeWindowMode(windowed ? 1 : 0);
+        // Screen settings outlive a shutdown; every test asks its own.
+        RequestScreenMode(width, height, bits, 0);
+        ASSERT_EQ(StartUpLibrary(), 0);
+        started_ = true;
+    }
+    std::string Log() const { return ReadFile(dir_ + "/AppLog.txt"); }
+    std::string dir_, old_;
+    bool started_ = false;
+};
+
+// Writes `value` at (x, y) of a screen surface (-4 front, -2 back) through
+// the public lock, as a program would.
+inline void PutPixel(int screen, int x, int y, uint32_t value) {
+    int pitch = 0;
+    void* bits = nullptr;
+    ASSERT_EQ(LockGraphPixels(screen, &pitch, &bits), 0);
+    int bytes = GetScreenColorBits() / 8;
+    std::memcpy(static_cast<uint8_t*>(bits) + y * pitch + x * bytes, &value, size_t(bytes));
+    ASSERT_EQ(UnlockGraphPixels(screen), 0);
+}
+
+}  // namespace screentest

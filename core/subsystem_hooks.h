@@ -50,8 +50,6 @@ int PaintDIBGraphToWindow(void* bitmap, platform::HWND window, int x, int y);
 // changes and surface loss, beyond the public calls of movra.h.
 int GetGraphBackEnd(int graph);              // 0 DirectDraw, 1 Direct3D, -1 not a graph
 int IsImagePartInSystemMemory(int part);     // -1 not a part
-int ReleaseAllImagePartSurfaces(void);       // surface loss: every part's surface
-int RecreateAllImagePartSurfaces(void);      // ... made again with its colour key
 
 // ---- fonts (font/) ----------------------------------------------------------
 // Declared in movra.h (Fonts and text) and built in font/.

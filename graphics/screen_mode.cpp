@@ -6,7 +6,9 @@
 #include "core/subsystem_hooks.h"
 #include "graphics/color_format.h"
 #include "graphics/draw_state.h"
+#include "graphics/image_part.h"
 #include "graphics/screen.h"
+#include "graphics/surface_data.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 
@@ -422,7 +424,7 @@ int ReleaseDirectDrawObject(void) {
         WriteAppLog("既に解放されています\n");
         return 0;
     }
-    ReleaseAllImagePartSurfaces();
+    ReleaseAllSurfaceDataSurfaces();
     if (!IsWindowedMode() && GScreen.DisplayModeChanged) {
         GScreen.DirectDrawObject->SetCooperativeLevel(MainWindow(), pf::DDSCL_NORMAL);
         GScreen.DirectDrawObject->RestoreDisplayMode();
@@ -445,7 +447,7 @@ int RecreateDirectDrawObject(void) {
     SetCooperativeAndDisplayMode(GScreen.DirectDrawObject, DesktopWidth(), DesktopHeight(), ScreenWidthOrDefault(),
                                  ScreenHeightOrDefault(), ScreenBitsOrDefault(), nullptr, &GScreen.CooperativeFlags,
                                  IsWindowedMode(), &GScreen.DisplayModeChanged, MainWindow());
-    RecreateAllImagePartSurfaces();
+    RecreateAllSurfaceDataSurfaces();
     if (IsWindowedMode() && CreateScreenClipper(GScreen.DirectDrawObject, &GScreen.Clipper, MainWindow()) == -1)
         FatalErrorExit("クリッパーオブジェクトの作成失敗しました");
     return 0;

@@ -5,6 +5,7 @@
 
 #include "core/subsystem_hooks.h"
 #include "graphics/draw_state.h"
+#include "graphics/image_part.h"
 #include "graphics/screen.h"
 #include "platform/window.h"
 

@@ -5,7 +5,9 @@
 
 #include "core/subsystem_hooks.h"
 #include "graphics/draw_state.h"
+#include "graphics/image_part.h"
 #include "graphics/screen.h"
+#include "graphics/surface_data.h"
 
 namespace {
 
@@ -130,5 +132,5 @@ int ChangeBlendMode(int mode, int parameter) {
 }
 int GetGraphBackEnd(int) { return -1; }
 int IsImagePartInSystemMemory(int) { return -1; }
-int ReleaseAllImagePartSurfaces(void) { return 0; }
-int RecreateAllImagePartSurfaces(void) { return 0; }
+int ReleaseAllSurfaceDataSurfaces(void) { return 0; }
+int RecreateAllSurfaceDataSurfaces(void) { return 0; }

@@ -39,11 +39,8 @@ int IsMaskScreenUsed(void);  // MaskUse of the draw state
 // The target place of the draw state (the client rectangle on the desktop
 // while drawing goes straight to a window's primary surface).
 int SetDrawTargetPlace(int left, int top, int right, int bottom);
-// A picture file as a device-independent bitmap (an HBITMAP of the platform's
-// GDI), its pixels, and its release.
-void* CreateDIBGraphFromFile(const char* file, int mirror, const ColorFormat* target);
-int GetDIBGraphBits(void* bitmap, int* width, int* height, void** bits, int* bitsPerPixel);
-int DeleteDIBGraph(void* bitmap);
+// A picture file as a device-independent bitmap, its pixels and its
+// release: CreateDIBGraphFromFile, GetDIBGraphBits, DeleteDIBGraph (movra.h).
 // Draws a device-independent bitmap into a window's client area at (x, y).
 int PaintDIBGraphToWindow(void* bitmap, platform::HWND window, int x, int y);
 // What the screen (graphics/screen_*) asks of the graph tables around mode

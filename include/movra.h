@@ -478,6 +478,74 @@ int SaveDrawScreenToBmp(int left, int top, int right, int bottom, const char* fi
 /* ===== end Graphics core ================================================== */
 
 /* ===== Image loading ====================================================== */
+
+/* A device-independent bitmap's header as stored in BMP files (40 bytes),
+ * and the header followed by its colour table or three bit-field masks. */
+struct BITMAPINFOHEADER {
+    uint32_t biSize;
+    int32_t biWidth;
+    int32_t biHeight; /* negative: rows top-down */
+    uint16_t biPlanes;
+    uint16_t biBitCount;
+    uint32_t biCompression; /* 0 plain, 1 RLE8, 2 RLE4, 3 bit fields */
+    uint32_t biSizeImage;
+    int32_t biXPelsPerMeter;
+    int32_t biYPelsPerMeter;
+    uint32_t biClrUsed;
+    uint32_t biClrImportant;
+};
+struct RGBQUAD {
+    uint8_t rgbBlue, rgbGreen, rgbRed, rgbReserved;
+};
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1]; /* the table (or masks) runs on past the struct */
+};
+
+/* User image loaders, tried after the built-in readers (0: produced the
+ * picture, anything else: declined). `source` is the open data-file handle
+ * for a file, the caller's memory block for memory. Kind 0 asks for a
+ * GraphImage, 1 for a DIB (header and bits allocated with malloc). */
+typedef int (*UserFullImageLoader)(intptr_t source, int size, int fromMemory, int kind,
+                                   GraphImage* image, BITMAPINFO** header, void** bits);
+typedef int (*UserStreamImageLoader)(intptr_t source, int size, int fromMemory, BITMAPINFO** header,
+                                     void** bits);
+typedef int (*UserFileImageLoader)(intptr_t dataFile, BITMAPINFO** header, void** bits);
+int AddUserFullImageLoader(UserFullImageLoader loader);
+int RemoveUserFullImageLoader(UserFullImageLoader loader);
+int AddUserStreamImageLoader(UserStreamImageLoader loader);
+int RemoveUserStreamImageLoader(UserStreamImageLoader loader);
+int AddUserFileImageLoader(UserFileImageLoader loader);
+int RemoveUserFileImageLoader(UserFileImageLoader loader);
+
+/* Pictures in memory: decoding, the DIB form, single pixels. */
+int LoadImageWithConversion(const char* fileName, const void* data, int size, int fromMemory, int kind,
+                            int mirror, GraphImage* image, BITMAPINFO** header, void** bits);
+int LoadImageToGraphImage(const char* fileName, const void* data, int size, int fromMemory,
+                          GraphImage* image, int mirror);
+int LoadImageWithAlphaFile(const char* fileName, const void* data, int size, int fromMemory,
+                           const void* alphaData, int alphaSize, int alphaFromMemory, GraphImage* image,
+                           GraphImage* alpha, int mirror);
+int FreeGraphImage(GraphImage* image);
+uint32_t GetGraphImagePixel(const GraphImage* image, int x, int y); /* 0xAARRGGBB */
+int BitmapInfoToGraphImage(const BITMAPINFO* header, void* bits, GraphImage* image, int copy);
+int GraphImageToBitmapInfo(const GraphImage* image, BITMAPINFO* header, void** bits, int copy);
+
+/* DIB sections (GDI bitmaps) in a chosen colour format; delete them with
+ * DeleteDIBGraph. Null on failure. */
+void* CreateDIBGraph(const char* fileName, const void* data, int size, int fromMemory, int mirror,
+                     ColorFormat* target);
+void* CreateDIBGraphFromFile(const char* fileName, int mirror, ColorFormat* target);
+void* CreateDIBGraphFromBitmapInfo(const BITMAPINFO* header, const void* bits, int mirror,
+                                   ColorFormat* target);
+int CreateDIBGraphPairFromFile(const char* fileName, void** bitmap, void** alphaBitmap, int mirror,
+                               ColorFormat* target);
+int CreateDIBGraphWithAlpha(const char* fileName, const void* data, int size, const void* alphaData,
+                            int alphaSize, int mode, void** bitmap, void** alphaBitmap, int mirror,
+                            ColorFormat* target);
+int GetDIBGraphBits(void* bitmap, int* width, int* height, void** bits, int* bitsPerPixel);
+int DeleteDIBGraph(void* bitmap);
+int SetDIB16BitUseFlag(int flag);
 /* ===== end Image loading ================================================== */
 
 /* ===== Software blitters ================================================== */

@@ -71,9 +71,6 @@ int SetDrawTargetPlace(int left, int top, int, int) {
     g.TargetPlace.left = left, g.TargetPlace.top = top;
     return 0;
 }
-void* CreateDIBGraphFromFile(const char*, int, const ColorFormat*) { return nullptr; }
-int GetDIBGraphBits(void*, int*, int*, void**, int*) { return -1; }
-int DeleteDIBGraph(void*) { return 0; }
 int PaintDIBGraphToWindow(void*, platform::HWND, int, int) { return -1; }
 
 DrawState* GetDrawState(void) { return &g; }

@@ -1,0 +1,186 @@
+// JPEG reader on libjpeg: our own error exit (a jump back to the reader)
+// and a source manager over the ImageSource. Grey files give 8-bit
+// pictures, everything else 24-bit B, G, R rows; CMYK and YCCK files are
+// turned into colour here because the library does not do it.
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "graphics/color_format.h"
+#include "graphics/image_load.h"
+
+namespace {
+
+constexpr size_t kInputBufferBytes = 4096;
+
+struct JpegStreamSource {
+    jpeg_source_mgr pub;
+    JOCTET* buffer;
+    boolean startOfFile;
+    ImageSource* source;
+    long start, length;
+};
+
+struct JpegErrorState {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+void JpegErrorExit(j_common_ptr cinfo) {
+    (*cinfo->err->output_message)(cinfo);
+    longjmp(reinterpret_cast<JpegErrorState*>(cinfo->err)->jump, 1);
+}
+
+// Library messages go nowhere: a damaged file is reported by the result.
+void QuietOutputMessage(j_common_ptr) {}
+
+void InitJpegSource(j_decompress_ptr cinfo) {
+    reinterpret_cast<JpegStreamSource*>(cinfo->src)->startOfFile = TRUE;
+}
+
+boolean FillJpegInputBuffer(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<JpegStreamSource*>(cinfo->src);
+    ImageSource* is = src->source;
+    long remaining = src->start + src->length - is->ops.Tell(is->stream);
+    size_t got = 0;
+    if (remaining > 0) {
+        size_t want = remaining < long(kInputBufferBytes) ? size_t(remaining) : kInputBufferBytes;
+        got = is->ops.Read(src->buffer, 1, want, is->stream);
+    }
+    if (got == 0) {
+        if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        // An end-of-image marker lets the library finish what it has.
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = got;
+    src->startOfFile = FALSE;
+    return TRUE;
+}
+
+void SkipJpegInputData(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) return;
+    auto* src = &cinfo->src[0];
+    while (count > long(src->bytes_in_buffer)) {
+        count -= long(src->bytes_in_buffer);
+        FillJpegInputBuffer(cinfo);
+    }
+    src->next_input_byte += count;
+    src->bytes_in_buffer -= size_t(count);
+}
+
+void TermJpegSource(j_decompress_ptr) {}
+
+void SetJpegStreamSource(j_decompress_ptr cinfo, ImageSource* source) {
+    if (!cinfo->src) {
+        cinfo->src = static_cast<jpeg_source_mgr*>((*cinfo->mem->alloc_small)(
+            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegStreamSource)));
+        reinterpret_cast<JpegStreamSource*>(cinfo->src)->buffer = static_cast<JOCTET*>(
+            (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT,
+                                       kInputBufferBytes));
+    }
+    auto* src = reinterpret_cast<JpegStreamSource*>(cinfo->src);
+    src->pub.init_source = InitJpegSource;
+    src->pub.fill_input_buffer = FillJpegInputBuffer;
+    src->pub.skip_input_data = SkipJpegInputData;
+    src->pub.resync_to_restart = jpeg_resync_to_restart;
+    src->pub.term_source = TermJpegSource;
+    src->source = source;
+    src->start = source->ops.Tell(source->stream);
+    long length = image_io::Remaining(source);
+    src->length = length < 0 ? 0 : length;
+    src->pub.next_input_byte = nullptr;
+    src->pub.bytes_in_buffer = 0;
+}
+
+inline uint8_t MulDiv255(int a, int b) {
+    int t = a * b + 128;
+    return uint8_t(((t >> 8) + t) >> 8);
+}
+
+// One CMYK row as B, G, R: each colour is the ink's complement darkened by
+// black. Files with the Adobe marker store their inks inverted.
+void CmykRowToBgr(const JSAMPLE* in, uint8_t* out, int width, bool inverted) {
+    for (int x = 0; x < width; ++x, in += 4, out += 3) {
+        int c = in[0], m = in[1], y = in[2], k = in[3];
+        if (inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        int nk = 255 - k;
+        out[2] = uint8_t(nk - MulDiv255(c, nk));
+        out[1] = uint8_t(nk - MulDiv255(m, nk));
+        out[0] = uint8_t(nk - MulDiv255(y, nk));
+    }
+}
+
+}  // namespace
+
+int ReadJpegImage(ImageSource* source, GraphImage* out) {
+    jpeg_decompress_struct cinfo;
+    JpegErrorState err;
+    // Kept outside the jump's reach so that an error frees it.
+    uint8_t* volatile pixels = nullptr;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = JpegErrorExit;
+    err.pub.output_message = QuietOutputMessage;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        std::free(pixels);
+        return -1;
+    }
+    jpeg_create_decompress(&cinfo);
+    // Coefficient buffers of progressive files count against this too.
+    cinfo.mem->max_memory_to_use = long(kMaxImageBytes);
+    SetJpegStreamSource(&cinfo, source);
+    jpeg_read_header(&cinfo, TRUE);
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    if (cinfo.num_components == 1)
+        cinfo.out_color_space = JCS_GRAYSCALE;
+    else
+        cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_calc_output_dimensions(&cinfo);
+    const int width = int(cinfo.output_width), height = int(cinfo.output_height);
+    const int components = cinfo.num_components == 1 ? 1 : 3;
+    const int64_t rowSize = int64_t(width) * components;
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
+        rowSize * height > kMaxImageBytes) {
+        jpeg_destroy_decompress(&cinfo);
+        return -1;
+    }
+    jpeg_start_decompress(&cinfo);
+    pixels = static_cast<uint8_t*>(image_io::AllocPixels(width, height, rowSize));
+    if (!pixels) {
+        jpeg_destroy_decompress(&cinfo);
+        return -1;
+    }
+    JSAMPARRAY cmykRow = nullptr;
+    if (cmyk)
+        cmykRow = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                             JDIMENSION(width) * 4, 1);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        uint8_t* row = pixels + size_t(rowSize) * cinfo.output_scanline;
+        if (cmyk) {
+            if (jpeg_read_scanlines(&cinfo, cmykRow, 1) == 1)
+                CmykRowToBgr(cmykRow[0], row, width, cinfo.saw_Adobe_marker);
+        } else {
+            JSAMPROW rows[1] = {row};
+            jpeg_read_scanlines(&cinfo, rows, 1);
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    if (components == 1)
+        SetColorFormat8Bit(&out->format);
+    else
+        SetColorFormat24Bit(&out->format);
+    out->width = width;
+    out->height = height;
+    out->pitch = int(rowSize);
+    out->pixels = pixels;
+    return 0;
+}

@@ -5,18 +5,19 @@
 #include <cstring>
 
 #include "graphics/color_format.h"
+#include "graphics/graph_table.h"
 #include "graphics/image_load.h"
 #include "graphics/pixel_convert.h"
 #include "platform/dib.h"
 
 namespace dib = platform::dib;
 
-// The draw state's dither flag, where the draw state is built.
+// Weak until the draw state and the graphics manager are part of the
+// library in every program that makes DIB graphs.
 __attribute__((weak)) int GetDitherFlag(void);
+extern GraphicsManagerState GGraphics __attribute__((weak));
 
 namespace {
-
-int g_dib16BitUse = 1;
 
 struct SectionHeader {
     BITMAPINFOHEADER header;
@@ -30,7 +31,8 @@ SectionHeader SectionFor(int width, int height, int dibBits, ColorFormat* target
     s.header = BITMAPINFOHEADER{40, width, -height, 1, 24, dib::BI_RGB, 0, 0, 0, 0, 0};
     if (!target) return s;
     const bool dither = GetDitherFlag && GetDitherFlag() != 0;
-    if (target->BitsPerPixel == 16 && sixteenBitRule && (!g_dib16BitUse || dither)) {
+    const bool dib16Off = &GGraphics != nullptr && GGraphics.DIB24BitFlag != 0;
+    if (target->BitsPerPixel == 16 && sixteenBitRule && (dib16Off || dither)) {
         SetColorFormat24Bit(target);
     } else if (target->BitsPerPixel == 16 || (target->BitsPerPixel > 24 && dibBits != 24)) {
         s.header.biCompression = dib::BI_BITFIELDS;
@@ -108,11 +110,6 @@ dib::HBITMAP MakeSection(const BITMAPINFO* info, const void* bits, int mirror, C
 }
 
 }  // namespace
-
-int SetDIB16BitUseFlag(int flag) {
-    g_dib16BitUse = flag;
-    return 0;
-}
 
 void* CreateDIBGraph(const char* fileName, const void* data, int size, int fromMemory, int mirror,
                      ColorFormat* target) {

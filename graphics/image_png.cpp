@@ -33,6 +33,8 @@ void SetPngStreamReader(png_structp png, PngStreamState* state, ImageSource* sou
     png_set_read_fn(png, state, ReadPngStreamData);
 }
 
+// Errors come back through the jump; nothing is printed.
+void PngErrorExit(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void QuietWarning(png_structp, png_const_charp) {}
 
 }  // namespace
@@ -42,7 +44,7 @@ int ReadPngImage(ImageSource* source, GraphImage* out) {
     if (!image_io::ReadExact(source, signature, 8) || png_sig_cmp(signature, 0, 8) != 0) return -1;
     if (!image_io::SeekTo(source, 0)) return -1;
 
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, QuietWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorExit, QuietWarning);
     if (!png) return -1;
     png_infop info = png_create_info_struct(png);
     if (!info) {

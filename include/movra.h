@@ -545,7 +545,6 @@ int CreateDIBGraphWithAlpha(const char* fileName, const void* data, int size, co
                             ColorFormat* target);
 int GetDIBGraphBits(void* bitmap, int* width, int* height, void** bits, int* bitsPerPixel);
 int DeleteDIBGraph(void* bitmap);
-int SetDIB16BitUseFlag(int flag);
 /* ===== end Image loading ================================================== */
 
 /* ===== Software blitters ================================================== */

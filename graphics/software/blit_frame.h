@@ -90,6 +90,7 @@ struct FramePart {
 struct FrameGraph {
     int part = -1;
     int w = 0, h = 0;
+    void* record = nullptr;  // the graph's own record, for the hand-over
 };
 
 struct FrameEnv {

@@ -64,6 +64,12 @@ static inline const PixelLayout& Lay(const PixelCtx& c) {
     else return c.lay;
 }
 
+// T(k, v) of the three channels of a 32-bit pixel at once (k <= 256): red
+// and blue share one product, as their 16-bit products cannot meet.
+static inline uint32_t T3(uint32_t k, uint32_t v) {
+    return ((((v & 0xFF00FFu) * k) >> 8) & 0xFF00FFu) | ((((v & 0xFF00u) * k) >> 8) & 0xFF00u);
+}
+
 struct Rgb {
     uint32_t r, g, b;
 };
@@ -100,6 +106,8 @@ static inline uint32_t InPlaceMix(const PixelLayout& f, uint32_t s, uint32_t d, 
 template <Member M, Layout L, Form F, bool A, bool B, bool Key, class Tag>
 struct Rule {
     static constexpr bool kAlpha = A;
+    // The result depends on the source pixel alone and every pixel is written.
+    static constexpr bool kPure = F == Form::Copy && !A && !Key;
     static inline bool Apply(const PixelCtx& c, uint32_t s, uint32_t d, uint32_t a, uint32_t& out) {
         const PixelLayout& f = Lay<L>(c);
         if constexpr (Key && F != Form::Mul) {
@@ -159,7 +167,20 @@ struct Rule {
 
     static inline bool BlendP(const PixelCtx& c, const PixelLayout& f, uint32_t s, uint32_t d, uint32_t a,
                               uint32_t& out) {
-        if constexpr (!A) {
+        if constexpr (!A && !B && L == Layout::Bits32) {
+            // Each channel's sum stays below 256, so the packed sums are exact.
+            out = T3(c.p, s) + T3(c.q, d);
+        } else if constexpr (!A && !B && (L == Layout::R5G6B5 || L == Layout::R5G5B5)) {
+            // Channels of 6 bits times weights of 8 fit 16-bit lanes.
+            const uint16_t p = (uint16_t)c.p, q = (uint16_t)c.q;
+            auto t16 = [](uint16_t k, uint16_t v) { return (uint16_t)((uint16_t)(k * v) >> 8); };
+            const uint16_t s16 = (uint16_t)s, d16 = (uint16_t)d;
+            const uint16_t r = (uint16_t)(t16(p, (uint16_t)((s16 & f.rm) >> f.rs)) + t16(q, (uint16_t)((d16 & f.rm) >> f.rs)));
+            const uint16_t g = (uint16_t)(t16(p, (uint16_t)((s16 & f.gm) >> f.gs)) +
+                                          t16(q, (uint16_t)((d16 & f.gm) >> f.gs)));
+            const uint16_t b = (uint16_t)(t16(p, (uint16_t)(s16 & f.bm)) + t16(q, (uint16_t)(d16 & f.bm)));
+            out = (uint16_t)(r << f.rs | g << f.gs | b);
+        } else if constexpr (!A) {
             out = TableBlend(c, f, Bright(c, Split(f, s)), d, c.q);
         } else if constexpr (M == Member::Graph) {
             uint32_t ap = (a * c.p) >> 8;

@@ -52,13 +52,19 @@ struct ExtendWalk {
         const int32_t* cols = r.cols;
         ptrdiff_t srcRow = 0, alphaRow = 0;
         int64_t rowCount = r.startY;
+        ptrdiff_t lastRow = -1;
         for (int y = 0; y < r.ch; ++y) {
             uint8_t* d = r.dst + y * r.dstPitch;
             const uint8_t* o = r.old + y * r.oldPitch;
             const uint8_t* s = r.src + srcRow;
             const uint8_t* a = R::kAlpha ? r.alpha + alphaRow : nullptr;
+            // An enlarged row that only copies repeats the row above.
+            const bool repeat = R::kPure && srcRow == lastRow;
+            lastRow = srcRow;
+            if (repeat) std::memcpy(d, d - r.dstPitch, (size_t)cw * sizeof(P));
+            const int n = repeat ? 0 : cw;
 MOVRA_BLIT_ROWS
-            for (int x = 0; x < cw; ++x) {
+            for (int x = 0; x < n; ++x) {
                 const ptrdiff_t i = cols[x];
                 uint32_t out = 0;
                 uint32_t av = R::kAlpha ? a[i] : 0;

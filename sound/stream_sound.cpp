@@ -9,3 +9,6 @@ int SetStreamSoundTime(int, int) { return -1; }
 int GetStreamSoundPosition(int) { return -1; }
 int GetStreamSoundTime(int) { return -1; }
 void ReleaseStreamSegments(SoundHandleRecord*) {}
+int PrepareStreamSound(int) { return -1; }
+int AddStreamSegmentFromFile(const char*, int, int, int) { return -1; }
+int AddStreamSegmentFromMemory(const void*, int, int, int, int) { return -1; }

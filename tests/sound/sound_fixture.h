@@ -91,3 +91,59 @@ protected:
 };
 
 }  // namespace sound_test
+
+namespace sound_test {
+
+// Runs the reference script and returns what it printed.
+inline std::string Reference(const std::string& arguments) {
+    std::string cmd = "/usr/bin/python3 " MOVRA_SOURCE_DIR "/tests/sound/sound_reference.py " + arguments;
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+inline void WriteFile(const std::string& path, const void* data, size_t size) {
+    std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), std::streamsize(size));
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) { WriteFile(path, bytes.data(), bytes.size()); }
+
+// Offset, SNR in dB and frames compared of our 16-bit PCM against a
+// reference file of the same shape.
+struct Agreement {
+    int offset = 0;
+    double snr = 0;
+    int frames = 0;
+};
+inline Agreement Compare(const std::string& ours, const std::string& reference, int channels) {
+    Agreement a;
+    std::istringstream in(Reference("snr " + ours + " " + reference + " " + std::to_string(channels)));
+    in >> a.offset >> a.snr >> a.frames;
+    return a;
+}
+
+// Little-endian pieces for hand-made files.
+inline std::string Le16(int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; }
+inline std::string Le32(uint32_t v) {
+    return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char((v >> 24) & 0xFF)};
+}
+inline std::string Chunk(const std::string& id, const std::string& body) {
+    std::string c = id + Le32(uint32_t(body.size())) + body;
+    if (body.size() & 1) c += '\0';
+    return c;
+}
+inline std::string FmtPcm(int channels, int rate, int bits, bool eighteen = false) {
+    int align = channels * bits / 8;
+    std::string f = Le16(1) + Le16(channels) + Le32(rate) + Le32(uint32_t(rate * align)) + Le16(align) + Le16(bits);
+    if (eighteen) f += Le16(0);
+    return f;
+}
+inline std::string Riff(const std::string& chunks, const char* form = "WAVE") {
+    return "RIFF" + Le32(uint32_t(chunks.size() + 4)) + form + chunks;
+}
+
+}  // namespace sound_test

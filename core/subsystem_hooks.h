@@ -29,6 +29,12 @@ int GetDrawScreenHandle(void);
 int ClearDrawTargets(void);
 int PresentScreen(void);
 int MarkGraphsLostAndRestore(void);
+// The default graph-restore handler: reloads graphs from their files.
+void RestoreGraphsFromFiles(void);
+// Graphs made by the image loading: one loaded from a file, one derived
+// from a rectangle of another.
+int LoadFileIntoGraph(const char* fileName);
+int DeriveGraph(int x, int y, int width, int height, int parent);
 int GetScreenSizeAndDepth(int* width, int* height, int* bitsPerPixel);
 int ChangeScreenMode(int width, int height, int bitsPerPixel, int force, int refreshRate);
 int SetPresentWaitVBlank(int flag);
@@ -46,6 +52,7 @@ int PaintDIBGraphToWindow(void* bitmap, platform::HWND window, int x, int y);
 // What the screen (graphics/screen_*) asks of the graph tables around mode
 // changes and surface loss, beyond the public calls of movra.h.
 int GetGraphBackEnd(int graph);              // 0 DirectDraw, 1 Direct3D, -1 not a graph
+int DeleteAllImageParts(void);
 int IsImagePartInSystemMemory(int part);     // -1 not a part
 
 // ---- fonts (font/) ----------------------------------------------------------
@@ -81,6 +88,16 @@ int EndCurrentScene(void);
 int CreateD3DZBuffer(void);
 int ReleaseD3DZBuffer(void);
 void* GetCurrentD3DDevice(void);
+int SetNormalizeNormals(int flag);
+int SetTextureAddressMode(int mode);
+// Texture and Z-buffer formats chosen at Direct3D start-up (null while
+// Direct3D has not chosen them; the Z format has a 16-bit default).
+namespace platform {
+struct PixelFormat;
+}
+const platform::PixelFormat* GetTexturePixelFormatByIndex(int index);
+const ColorFormat* GetTextureColorFormatByIndex(int index);
+const platform::PixelFormat* GetZBufferPixelFormat(void);
 
 // ---- media (media/) --------------------------------------------------------------
 struct MovieHandleRecord;
@@ -92,6 +109,9 @@ int OpenMovieToGraph(const char* file, int* width, int* height, int surfaceType)
 int CloseMovieOfGraph(int graph);
 int UpdateMovieFrameOfGraph(int graph);
 MovieHandleRecord* GetMovieHandleRecord(int movie);
+// Shows or hides the hardware overlay of a movie at (x, y) of the client
+// area at an integer scale; -1 when the handle names no movie.
+int ShowMovieOverlayOfGraph(int x, int y, int scale, int movie, int show);
 
 // ---- models (model/) -----------------------------------------------------------
 int ShutDownModelSystem(void);

@@ -41,6 +41,13 @@ constexpr int kScreenBack = -2;
 constexpr int kNoGraph = -5;
 
 DrawState* GetDrawState(void);
+// Where the draw screen's origin lies on the surface drawing reaches when it
+// goes to the target itself: the client area of a window for the front
+// buffer, a derived graph's place in its parent's surface, else (0, 0).
+void TargetSurfaceOffset(int* x, int* y);
+// TargetPlace for drawing into the target itself (maskDrawing 0) or into the
+// screen-sized mask surface (1).
+void ResetTargetPlace(int maskDrawing);
 // Clamps each edge of r into bounds (right and bottom exclusive).
 void ClipRectTo(platform::RECT* r, const platform::RECT& bounds);
 // Direct3D half chosen for primitives (with the system-memory test) or for

@@ -174,7 +174,7 @@ int ChangeScreenMode(int width, int height, int bits, int force, int refresh) {
         return 0;
     WriteAppLog("画面モード変更処理を開始します\n");
     IndentAppLog();
-    char face[64] = {0};
+    char face[256] = {0};
     int fontSize = 0, fontThickness = 0;
     bool hadFont = false;
     int font = QueryDefaultFontHandle();

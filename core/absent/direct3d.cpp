@@ -1,6 +1,7 @@
 // Stand-ins for the Direct3D back end while it is not built: Direct3D never
 // runs, so every operation reports that and the software path draws.
 #include "core/subsystem_hooks.h"
+#include "platform/display.h"
 
 int StartUpDirect3D(void) { return -1; }
 int ShutDownDirect3D(void) { return -1; }
@@ -11,3 +12,13 @@ int EndCurrentScene(void) { return -1; }
 int CreateD3DZBuffer(void) { return 0; }
 int ReleaseD3DZBuffer(void) { return 0; }
 void* GetCurrentD3DDevice(void) { return nullptr; }
+const platform::PixelFormat* GetTexturePixelFormatByIndex(int) { return nullptr; }
+const ColorFormat* GetTextureColorFormatByIndex(int) { return nullptr; }
+// Z buffers of drawable surfaces work without Direct3D: a plain 16-bit depth.
+const platform::PixelFormat* GetZBufferPixelFormat(void) {
+    static const platform::PixelFormat z16 = {sizeof(platform::PixelFormat), platform::DDPF_ZBUFFER,
+                                              0, 16, 0, 0xFFFF, 0, 0};
+    return &z16;
+}
+int SetNormalizeNormals(int) { return -1; }
+int SetTextureAddressMode(int) { return -1; }

@@ -32,7 +32,6 @@ bool GraphSizeOk(int width, int height) {
 
 int IsGraphicsStarted(void) { return GGraphics.Ready; }
 
-GraphRecord* GetGraphRecord(int graph) { return Graphs().Lookup(graph); }
 GraphRecord* GetGraphRecordBySlot(int graph) { return Graphs().AtSlotOf(graph); }
 int GetHandleSlotIndex(int handle) { return handle & 0xFFFF; }
 

@@ -55,7 +55,8 @@ struct GraphicsManagerState {
 extern GraphicsManagerState GGraphics;
 
 int AllocGraphHandle(int width, int height, int allow3D, GraphRecord** out, int alphaChannel);
-GraphRecord* GetGraphRecord(int graph);
+// Every draw looks its graph up, so the lookup is inline.
+inline GraphRecord* GetGraphRecord(int graph) { return GGraphics.Graphs.Lookup(graph); }
 int GetGraphHandleFromRecord(const GraphRecord* record);
 // The graph in the slot a handle names, without the kind or check-id test.
 GraphRecord* GetGraphRecordBySlot(int graph);

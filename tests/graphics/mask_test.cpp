@@ -161,3 +161,35 @@ TEST_F(Tables, TilePatternFillsPixelsOfEachDepth) {
     TileMaskPattern(0, 0, 1, 1, &untouched, 4, 24, 2, 2, tile);
     EXPECT_EQ(untouched, 7u);
 }
+
+TEST_F(Tables, MasksLoadFromPictureFilesWithoutReadingPastThem) {
+    StartFull();
+    // A 6 x 4 24-bit BMP written by PIL: blue = 10 x + y, red and green noise.
+    const std::string script =
+        "from PIL import Image\n"
+        "im = Image.new('RGB', (6, 4))\n"
+        "im.putdata([(200, 100, 10 * x + y) for y in range(4) for x in range(6)])\n"
+        "im.save('mask.bmp')\n";
+    std::ofstream("make_mask.py") << script;
+    ASSERT_EQ(std::system("/usr/bin/python3 make_mask.py"), 0);
+    int m = LoadMaskHandleFromFile("mask.bmp");
+    ASSERT_GT(m, 0);
+    int w = 0, h = 0;
+    QueryMaskSize(&w, &h, m);
+    EXPECT_EQ(w, 6);
+    EXPECT_EQ(h, 4);
+    MaskRecord* r = GGraphics.Masks.Lookup(m);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(r->Bytes[y * r->Pitch + x], 10 * x + y) << x << "," << y;
+    int parts[4] = {};
+    EXPECT_EQ(LoadDividedMaskHandles("mask.bmp", 4, 2, 2, 3, 2, parts), 0);
+    MaskRecord* last = GGraphics.Masks.Lookup(parts[3]);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->Bytes[0], 10 * 3 + 2);
+    // More cells than the picture holds are refused, and nothing is left made.
+    int live = GGraphics.Masks.liveCount;
+    int many[9] = {};
+    EXPECT_EQ(LoadDividedMaskHandles("mask.bmp", 9, 3, 3, 3, 2, many), -1);
+    EXPECT_EQ(GGraphics.Masks.liveCount, live);
+    EXPECT_EQ(LoadMaskHandleFromFile("missing.bmp"), -1);
+}

@@ -170,6 +170,16 @@ TEST_F(Tables, ImagesLandInTheirPartsAndDerivedGraphsKeepTheirPlace) {
     for (int x = 0; x < 200; ++x) written += (GraphPixel(g, x, 3) & 0xFFFFFF) == 0x00AA00;
     EXPECT_EQ(written, 20);
     EXPECT_EQ(GraphPixel(g, 179, 3) & 0xFFFFFF, 0u);
+    // A destination left of the graph: the rectangle is cut on both sides,
+    // never past the part's right edge.
+    Image32 wide(250, 10, 0x0000CC);
+    for (int x = 0; x < 250; ++x) wide.pixels[size_t(x)] = uint32_t(x);
+    platform::RECT all{0, 0, 250, 10};
+    ASSERT_EQ(G_DDraw_BltImageRectToGraph(nullptr, nullptr, nullptr, &all, -30, 0, r, 0, &wide.image,
+                                          nullptr),
+              0);
+    EXPECT_EQ(GraphPixel(g, 0, 0) & 0xFFFFFF, 30u);
+    EXPECT_EQ(GraphPixel(g, 199, 0) & 0xFFFFFF, 229u);
 
     // A graph derived at (30, 40) of a parent: copies into it land there.
     int parent = CreateBlankGraph(100, 100);

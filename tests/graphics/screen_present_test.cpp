@@ -1,0 +1,241 @@
+// Presenting at every depth (what reaches the host against what was written
+// through the lock), presenting in a window that hangs off the desktop,
+// vertical-blank waits, reading pixels of the draw screen and the flood fill.
+#include <deque>
+
+#include "screen_fixture.h"
+
+using namespace screentest;
+namespace pf = platform;
+
+namespace {
+
+// A channel of `width` bits as a viewer shows it: the high bits repeated
+// into the low ones, so full scale is 255.
+uint32_t Spread(uint32_t c, int width) {
+    uint32_t v = c << (8 - width);
+    return v | (v >> width);
+}
+
+struct DepthCase {
+    const char* name;
+    bool windowed;
+    int desktopBits;
+    int bits;
+    bool rgb555;
+};
+
+class PresentAtDepth : public Screen, public ::testing::WithParamInterface<DepthCase> {};
+
+}  // namespace
+
+TEST_P(PresentAtDepth, HostShowsWhatWasWrittenToTheBackBuffer) {
+    const DepthCase& c = GetParam();
+    pf::SetDisplay555(c.rgb555);
+    Start(c.windowed, c.desktopBits, 640, 480, c.bits);
+    ASSERT_EQ(GetScreenColorBits(), c.bits);
+    ChangeDrawScreen(-2);
+    // Three pixels of known raw values and what a viewer must show for them.
+    struct Probe {
+        int x, y;
+        uint32_t raw, shown;
+    };
+    std::vector<Probe> probes;
+    switch (c.bits) {
+        case 8:
+            // Built-in palette rows 200 (253, 150, 0) and 16 (0, 0, 139).
+            probes = {{0, 0, 200, 0xFD9600}, {639, 479, 16, 0x00008B}, {3, 4, 255, 0xFFFFFF}};
+            break;
+        case 16:
+            if (c.rgb555)
+                probes = {{0, 0, 0x7C00, 0xFF0000}, {639, 479, 0x0010, Spread(0x10, 5)}, {3, 4, 0x03E0, 0x00FF00}};
+            else
+                probes = {{0, 0, 0xF800, 0xFF0000},
+                          {639, 479, 0x8410, Spread(0x10, 5) << 16 | Spread(0x20, 6) << 8 | Spread(0x10, 5)},
+                          {3, 4, 0x07E0, 0x00FF00}};
+            break;
+        default: probes = {{0, 0, 0xFF0000, 0xFF0000}, {639, 479, 0x123456, 0x123456}, {3, 4, 0xFFFFFF, 0xFFFFFF}};
+    }
+    for (const Probe& p : probes) PutPixel(-2, p.x, p.y, p.raw);
+    int before = pf::headless::FrameCount();
+    ASSERT_EQ(PresentScreen(), 0);
+    EXPECT_GT(pf::headless::FrameCount(), before);
+    int w = 0, h = 0;
+    std::vector<uint32_t> frame = pf::headless::LastFrame(&w, &h);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    for (const Probe& p : probes) EXPECT_EQ(frame[size_t(p.y) * 640 + p.x], p.shown) << p.x << "," << p.y;
+    EXPECT_EQ(frame[1], c.bits == 8 ? 0u : 0u);  // cleared at start-up: black (entry 0)
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, PresentAtDepth,
+                         ::testing::Values(DepthCase{"full8", false, 32, 8, false},
+                                           DepthCase{"full16", false, 32, 16, false},
+                                           DepthCase{"full16_555", false, 32, 16, true},
+                                           DepthCase{"full32", false, 32, 32, false},
+                                           DepthCase{"window32", true, 32, 32, false},
+                                           DepthCase{"window16", true, 16, 16, false},
+                                           DepthCase{"window8", true, 8, 8, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Screen, PaletteChangesShowOnTheNextFrame) {
+    Start(false, 32, 640, 480, 8);
+    ChangeDrawScreen(-2);
+    PutPixel(-2, 1, 1, 7);
+    ASSERT_EQ(SetPaletteEntry(7, 10, 20, 30), 0);
+    ASSERT_EQ(ApplyScreenPalette(), 0);
+    PresentScreen();
+    int w = 0, h = 0;
+    EXPECT_EQ(pf::headless::LastFrame(&w, &h)[640 + 1], 0x0A141Eu);
+}
+
+TEST_F(Screen, WindowHangingOffTheDesktopCopiesOnlyTheVisiblePart) {
+    Start(true, 32);
+    ChangeDrawScreen(-2);
+    PutPixel(-2, 100, 10, 0xABCDEF);
+    PutPixel(-2, 99, 10, 0x111111);
+    int client[4];
+    GetClientScreenRect(client);
+    // Move the window so that its client area starts 100 pixels left of the desktop.
+    auto window = static_cast<pf::HWND>(GetLibraryWindow());
+    pf::RECT wr;
+    pf::GetWindowRect(window, &wr);
+    pf::SetWindowPos(window, nullptr, wr.left - client[0] - 100, wr.top, 0, 0, pf::SWP_NOSIZE | pf::SWP_NOZORDER);
+    PumpMessages();
+    GetClientScreenRect(client);
+    ASSERT_EQ(client[0], -100);
+    ASSERT_EQ(CopyBackToFront(), 0);
+    const pf::Surface* primary = GScreen.PrimarySurface;
+    uint32_t v = 0;
+    std::memcpy(&v, primary->Pixels() + size_t(client[1] + 10) * primary->Pitch(), 4);
+    EXPECT_EQ(v & 0xFFFFFF, 0xABCDEFu);  // back buffer column 100 at desktop column 0
+}
+
+TEST_F(Screen, VerticalBlankWaitsFollowSixtyHertz) {
+    Start(false, 32);
+    const uint64_t period = 1000000 / 60;
+    ASSERT_EQ(WaitVerticalBlanks(0), 0);
+    int in = 0;
+    GScreen.DirectDrawObject->GetVerticalBlankStatus(&in);
+    EXPECT_EQ(in, 1);  // returns inside a blank
+    uint64_t t0 = pf::headless::ClockMicroseconds();
+    ASSERT_EQ(WaitVerticalBlanks(2), 0);
+    uint64_t spent = pf::headless::ClockMicroseconds() - t0;
+    EXPECT_GE(spent, period);           // two blank starts are at least one period apart
+    EXPECT_LT(spent, 2 * period + period / 10);
+    EXPECT_EQ(WaitVerticalBlanks(-3), 0);
+}
+
+TEST_F(Screen, FrontScreenPresentingOnlyWaitsAndCounts) {
+    Start(false, 32);
+    ChangeDrawScreen(-4);
+    uint64_t count = GetFlipCount();
+    uint64_t t0 = pf::headless::ClockMicroseconds();
+    ASSERT_EQ(PresentScreen(), 0);
+    EXPECT_EQ(GetFlipCount(), count + 1);
+    EXPECT_GE(pf::headless::ClockMicroseconds() - t0, 1000000u / 60 / 2);
+    // Without the wait the chain flips at once.
+    SetPresentWaitVBlank(0);
+    ChangeDrawScreen(-2);
+    PutPixel(-2, 2, 2, 0xF800);
+    ASSERT_EQ(PresentScreen(), 0);
+    int w = 0, h = 0;
+    EXPECT_EQ(pf::headless::LastFrame(&w, &h)[2 * 640 + 2], 0xFF0000u);
+    SetPresentWaitVBlank(1);
+}
+
+TEST_F(Screen, DrawScreenPixelStaysOnTheScreen) {
+    Start(false, 32, 640, 480, 16);
+    ChangeDrawScreen(-2);
+    PutPixel(-2, 639, 479, 0xFFFF);
+    EXPECT_EQ(GetDrawScreenPixel(639, 479), 0xFFFF);
+    EXPECT_EQ(GetDrawScreenPixel(640, 0), -1);
+    EXPECT_EQ(GetDrawScreenPixel(0, 480), -1);
+    EXPECT_EQ(GetDrawScreenPixel(-1, 0), -1);
+    EXPECT_EQ(GetDrawScreenPixel(0, 0), 0);
+    // A held screen lock disables drawing: the read answers 0 at once.
+    int pitch;
+    void* bits;
+    ASSERT_EQ(LockGraphPixels(-2, &pitch, &bits), 0);
+    EXPECT_EQ(GetDrawScreenPixel(639, 479), 0);
+    UnlockGraphPixels(-2);
+}
+
+namespace {
+
+// Reference fill: the 4-connected region of non-border pixels around the
+// seed inside [0, w) x [0, h).
+std::vector<uint8_t> ModelFill(const std::vector<uint8_t>& border, int w, int h, int sx, int sy) {
+    std::vector<uint8_t> filled(size_t(w) * h, 0);
+    std::deque<std::pair<int, int>> todo{{sx, sy}};
+    while (!todo.empty()) {
+        auto [x, y] = todo.front();
+        todo.pop_front();
+        if (x < 0 || y < 0 || x >= w || y >= h) continue;
+        size_t i = size_t(y) * w + x;
+        if (border[i] || filled[i]) continue;
+        filled[i] = 1;
+        todo.push_back({x + 1, y});
+        todo.push_back({x - 1, y});
+        todo.push_back({x, y + 1});
+        todo.push_back({x, y - 1});
+    }
+    return filled;
+}
+
+}  // namespace
+
+TEST_F(Screen, FloodFillReachesEveryPixelOfTheRegionEvenWithThousandsPending) {
+    Start(false, 32, 640, 480, 32);
+    ChangeDrawScreen(-2);
+    const uint32_t kBorder = 0x00FF00, kFill = 0x0000FF;
+    // Border dots on every odd row and column, and a wall with one gap: far
+    // more than 8000 points wait at once.
+    std::vector<uint8_t> border(640 * 480, 0);
+    for (int y = 1; y < 480; y += 2)
+        for (int x = 1; x < 640; x += 2) border[size_t(y) * 640 + x] = 1;
+    for (int y = 0; y < 480; ++y)
+        if (y != 301) border[size_t(y) * 640 + 500] = 1;
+    int pitch;
+    void* bits;
+    ASSERT_EQ(LockGraphPixels(-2, &pitch, &bits), 0);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            static_cast<uint32_t*>(bits)[size_t(y) * (pitch / 4) + x] = border[size_t(y) * 640 + x] ? kBorder : 0x404040;
+    UnlockGraphPixels(-2);
+    ASSERT_EQ(FloodFillDrawTarget(10, 10, int(kFill), int(kBorder)), 0);
+    std::vector<uint8_t> expect = ModelFill(border, 640, 480, 10, 10);
+    ASSERT_EQ(LockGraphPixels(-2, &pitch, &bits), 0);
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            uint32_t v = static_cast<uint32_t*>(bits)[size_t(y) * (pitch / 4) + x];
+            uint32_t want = border[size_t(y) * 640 + x] ? kBorder : expect[size_t(y) * 640 + x] ? kFill : 0x404040;
+            wrong += v != want;
+        }
+    UnlockGraphPixels(-2);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(Screen, FloodFillKeepsToTheDrawAreaAndIgnoresABorderSeed) {
+    Start(false, 32, 640, 480, 32);
+    ChangeDrawScreen(-2);
+    PutPixel(-2, 5, 5, 0x00FF00);
+    ASSERT_EQ(FloodFillDrawTarget(5, 5, 0xFF, 0x00FF00), 0);
+    EXPECT_EQ(GetDrawScreenPixel(6, 5), 0);  // nothing filled
+    ChangeDrawArea(100, 100, 200, 150);
+    ASSERT_EQ(FloodFillDrawTarget(120, 120, 0xFF, 0x00FF00), 0);
+    EXPECT_EQ(GetDrawScreenPixel(100, 100), 0xFF);
+    EXPECT_EQ(GetDrawScreenPixel(199, 149), 0xFF);
+    EXPECT_EQ(GetDrawScreenPixel(200, 120), 0);
+    EXPECT_EQ(GetDrawScreenPixel(99, 120), 0);
+    EXPECT_EQ(GetDrawScreenPixel(120, 150), 0);
+    // The map on the work surface holds the border colour where the fill went.
+    const pf::Surface* work = GScreen.WorkSurface1;
+    uint32_t m = 0;
+    std::memcpy(&m, work->Pixels() + size_t(120) * work->Pitch() + 150 * 4, 4);
+    EXPECT_EQ(m, 0x00FF00u);
+    // A seed outside the area fills nothing.
+    EXPECT_EQ(FloodFillDrawTarget(10, 10, 0xFF, 0x00FF00), 0);
+    EXPECT_EQ(GetDrawScreenPixel(10, 10), 0);
+}

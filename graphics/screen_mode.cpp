@@ -79,6 +79,16 @@ const char* MemoryName(pf::Surface* s) {
     return (c.caps & pf::DDSCAPS_VIDEOMEMORY) ? "VIDEOMEMORY" : "SYSTEMMEMORY";
 }
 
+// The screen's pixel layout and depth from the display mode now shown.
+void ReadScreenFormat() {
+    pf::SurfaceDesc mode{};
+    mode.size = sizeof mode;
+    GScreen.DirectDrawObject->GetDisplayMode(&mode);
+    GScreen.ScreenPixelFormat = mode.pixelFormat;
+    ColorFormatFromPixelFormat(&GScreen.ScreenPixelFormat, &GScreen.ScreenColorFormat);
+    GScreen.ScreenBits = int(mode.pixelFormat.rgbBitCount);
+}
+
 // The copy method: whichever of BltFast and GDI BitBlt copied eight whole
 // screens faster at this mode.
 void TimeCopyMethods() {
@@ -196,18 +206,13 @@ int ChangeScreenMode(int width, int height, int bits, int force, int refresh) {
     int result = GScreen.DirectDrawReady ? ReplaceObjectAndSetMode(oldW, oldH, oldBits, oldRefresh)
                                          : FirstSetUp(oldW, oldH, oldBits, oldRefresh, width, height, bits);
 
-    pf::SurfaceDesc mode{};
-    mode.size = sizeof mode;
-    GScreen.DirectDrawObject->GetDisplayMode(&mode);
-    GScreen.ScreenPixelFormat = mode.pixelFormat;
-    ColorFormatFromPixelFormat(&GScreen.ScreenPixelFormat, &GScreen.ScreenColorFormat);
+    ReadScreenFormat();
     WriteAppLog("カラー情報\n");
     IndentAppLog();
     WriteAppLogFormat("A:%08x R:%08x G:%08x B:%08x\n", GScreen.ScreenColorFormat.AlphaMask,
                       GScreen.ScreenColorFormat.RedMask, GScreen.ScreenColorFormat.GreenMask,
                       GScreen.ScreenColorFormat.BlueMask);
     OutdentAppLog();
-    GScreen.ScreenBits = int(mode.pixelFormat.rgbBitCount);
     if (IsWindowedMode()) ApplyWindowStyle();
     CreateMainSurfaces();
     if (!GScreen.Direct3DOff && !GScreen.BackBufferInSystemMemory) StartUpDirect3D();
@@ -447,6 +452,9 @@ int RecreateDirectDrawObject(void) {
     SetCooperativeAndDisplayMode(GScreen.DirectDrawObject, DesktopWidth(), DesktopHeight(), ScreenWidthOrDefault(),
                                  ScreenHeightOrDefault(), ScreenBitsOrDefault(), nullptr, &GScreen.CooperativeFlags,
                                  IsWindowedMode(), &GScreen.DisplayModeChanged, MainWindow());
+    // A window follows a desktop whose depth changed: drawing must use the
+    // layout the new surfaces have.
+    ReadScreenFormat();
     RecreateAllSurfaceDataSurfaces();
     if (IsWindowedMode() && CreateScreenClipper(GScreen.DirectDrawObject, &GScreen.Clipper, MainWindow()) == -1)
         FatalErrorExit("クリッパーオブジェクトの作成失敗しました");

@@ -130,10 +130,11 @@ TEST_F(Screen, FrontScreenPresentingOnlyWaitsAndCounts) {
     Start(false, 32);
     ChangeDrawScreen(-4);
     uint64_t count = GetFlipCount();
-    uint64_t t0 = pf::headless::ClockMicroseconds();
     ASSERT_EQ(PresentScreen(), 0);
     EXPECT_EQ(GetFlipCount(), count + 1);
-    EXPECT_GE(pf::headless::ClockMicroseconds() - t0, 1000000u / 60 / 2);
+    int in = 0;
+    GScreen.DirectDrawObject->GetVerticalBlankStatus(&in);
+    EXPECT_EQ(in, 1);  // it waited for the next blank
     // Without the wait the chain flips at once.
     SetPresentWaitVBlank(0);
     ChangeDrawScreen(-2);

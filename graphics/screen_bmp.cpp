@@ -42,6 +42,7 @@ int SaveDrawScreenToBmp(int left, int top, int right, int bottom, const char* fi
     if (!GScreen.DirectDrawObject) return -1;
     WaitWhileInactive();
     if (GScreen.EndSceneBeforeLock) EndCurrentScene();
+    RestoreLostMainSurfaces();
     pf::Surface* target = GScreen.TargetSurface;
     if (!target) return -1;
     const DrawState* ds = GetDrawState();

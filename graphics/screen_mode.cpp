@@ -418,7 +418,8 @@ int DestroyMainSurfaces(void) {
 int RestoreLostMainSurfaces(void) {
     if (!GScreen.DirectDrawObject) return -1;
     if (GetDrawState()->DrawDisabled) return 0;
-    for (pf::Surface* s : {GScreen.PrimarySurface, GScreen.BackSurface})
+    // The work surfaces are scratch that the copies and the flood fill lock.
+    for (pf::Surface* s : {GScreen.PrimarySurface, GScreen.BackSurface, GScreen.WorkSurface1, GScreen.WorkSurface2})
         if (s && s->IsLost() == pf::DDERR_SURFACELOST) s->Restore();
     return 0;
 }

@@ -43,6 +43,9 @@ bool InBlank() {
 int PresentScreen(void) {
     if (!GScreen.DirectDrawObject) return -1;
     WaitWhileInactive();
+    // Screens lost since the last frame (another program took the display)
+    // come back empty: that frame is lost, the next one shows.
+    RestoreLostMainSurfaces();
     if (GScreen.BackBufferInSystemMemory || GScreen.FlipToGdiMode || IsWindowedMode()) return CopyBackToFront();
     DrawConsoleOnFrame();
     if (GetDrawScreenHandle() == -4 && GScreen.PresentWaitVBlank) {
@@ -66,6 +69,7 @@ int CopyBackToFront(void) {
     }
     WaitWhileInactive();
     EndCurrentScene();
+    RestoreLostMainSurfaces();
     pf::Surface* front = GScreen.PrimarySurface;
     pf::Surface* back = GScreen.BackSurface;
     if (!front || !back) return 0;
@@ -149,6 +153,7 @@ int GetDrawScreenPixel(int x, int y) {
     if (GetDrawState()->DrawDisabled) return 0;
     WaitWhileInactive();
     if (GScreen.EndSceneBeforeLock) EndCurrentScene();
+    RestoreLostMainSurfaces();  // a lost screen would refuse the lock
     // The point must lie on the target as well as on the screen: a graph
     // target smaller than the screen has nothing to read past its edge.
     const DrawState* ds = GetDrawState();
@@ -201,6 +206,7 @@ int FloodFillDrawTarget(int x, int y, int fill, int border) {
     if (!GScreen.DirectDrawObject) return -1;
     if (GScreen.EndSceneBeforeLock) EndCurrentScene();
     if (GScreen.SoftwareTargetOff) return -1;
+    RestoreLostMainSurfaces();
     pf::Surface* target = GScreen.TargetSurface;
     pf::Surface* map = GScreen.WorkSurface1;
     if (!target || !map) return -1;

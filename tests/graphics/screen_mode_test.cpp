@@ -186,9 +186,10 @@ TEST_F(Screen, LostSurfacesRefuseLocksUntilTheWindowIsActiveAgain) {
     SetPaletteEntry(9, 1, 2, 3);
     ApplyScreenPalette();
     pf::LoseAllSurfaces();
+    pf::SurfaceDesc desc{};
+    EXPECT_EQ(GScreen.BackSurface->Lock(nullptr, &desc, pf::DDLOCK_WAIT, nullptr), pf::DDERR_SURFACELOST);
     int pitch;
     void* bits;
-    EXPECT_EQ(LockGraphPixels(-2, &pitch, &bits), -1);
     // Pumping while inactive would wait for activation: flip both at once.
     pf::headless::SetFocus(false);
     pf::headless::SetFocus(true);
@@ -237,4 +238,22 @@ TEST_F(Screen, WindowClosesOnATwentyFourBitDesktop) {
     for (int i = 0; i < 5; ++i) PumpMessages();
     EXPECT_NE(Log().find("２４ビットカラーに変更されたため終了します"), std::string::npos);
     EXPECT_EQ(PumpMessages(), -1);
+}
+
+TEST_F(Screen, LossInTheMiddleOfAFrameCostsOnlyThatFrame) {
+    Start(true, 32);
+    ChangeDrawScreen(-2);
+    pf::LoseAllSurfaces();
+    EXPECT_EQ(PresentScreen(), 0);
+    EXPECT_EQ(GScreen.BackSurface->IsLost(), pf::DD_OK);
+    EXPECT_EQ(GScreen.PrimarySurface->IsLost(), pf::DD_OK);
+    PutPixel(-2, 4, 4, 0x00ABCDEF);
+    ASSERT_EQ(PresentScreen(), 0);
+    int w = 0, h = 0;
+    EXPECT_EQ(pf::headless::LastFrame(&w, &h)[4 * 640 + 4], 0xABCDEFu);
+    // Reading a pixel or saving the screen while lost does not end the program either.
+    pf::LoseAllSurfaces();
+    EXPECT_EQ(GetDrawScreenPixel(4, 4), 0);
+    pf::LoseAllSurfaces();
+    EXPECT_EQ(SaveDrawScreenToBmp(0, 0, 4, 4, "lost.bmp"), 0);
 }

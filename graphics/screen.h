@@ -41,6 +41,8 @@ int CountFlip(void);
 // The one surface-to-surface copy (BltFast or GDI BitBlt, as measured).
 int CopySurfaceRect(platform::Surface* dest, platform::Surface* source, int x, int y, const platform::RECT* rect);
 
-// Palette.
+// Palette. A palette file's 256 colours as {blue, green, red, 0} records
+// (black where the file has none); false when it cannot be read.
+bool ReadPaletteFile(const char* name, uint8_t* out1024);
 int CreateScreenPalette(void);
 int ReleaseScreenPalette(void);

@@ -162,23 +162,23 @@ bool ReadPngPalette(void* file, FileColor* out) {
     return true;
 }
 
-bool ReadPaletteFile(const char* name, FileColor* out) {
-    std::memset(out, 0, sizeof(FileColor) * 256);
+}  // namespace
+
+bool ReadPaletteFile(const char* name, uint8_t* out) {
+    std::memset(out, 0, 1024);
     if (!name) return false;
     void* file = OpenDataFile(name);
     if (!file) return false;
     uint8_t header[14];
     bool ok;
+    auto* colors = reinterpret_cast<FileColor*>(out);
     if (ReadExactly(file, header, 14) && header[0] == 'B' && header[1] == 'M')
-        ok = ReadBmpPalette(file, out);
+        ok = ReadBmpPalette(file, colors);
     else
-        ok = ReadPngPalette(file, out);
+        ok = ReadPngPalette(file, colors);
     CloseDataFile(file);
     return ok;
 }
-
-
-}  // namespace
 
 int CreateScreenPalette(void) {
     if (GScreen.Palette || GScreen.ScreenBits != 8 || !GScreen.DirectDrawObject) return 0;
@@ -238,7 +238,7 @@ int LoadPaletteFromFileRange(const char* fileName, int first, int count, int des
     if (first < 0 || count < 0 || dest < 0 || first > 256 || dest > 256 || count > 256 - first || count > 256 - dest)
         return -1;
     FileColor file[256];
-    if (!ReadPaletteFile(fileName, file)) return -1;
+    if (!ReadPaletteFile(fileName, reinterpret_cast<uint8_t*>(file))) return -1;
     for (int i = 0; i < count; ++i) {
         const FileColor& c = file[first + i];
         GScreen.PaletteEntries[dest + i] = pf::PaletteEntry{c.red, c.green, c.blue, 0};

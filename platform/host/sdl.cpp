@@ -132,6 +132,15 @@ void ApplyPlacement(const HostWindowPlacement& p) {
     if (!g.window) return;
     int w = p.clientWidth > 0 ? p.clientWidth : 1, h = p.clientHeight > 0 ? p.clientHeight : 1;
     bool wasFull = g.placement.fullscreen;
+    if (p.fullscreen && (!wasFull || !g.placement.visible)) {
+        // Without a window manager a desktop full screen keeps the window's
+        // own size: cover the desktop first, then ask for full screen.
+        SDL_DisplayMode m{};
+        if (SDL_GetDesktopDisplayMode(0, &m) == 0) {
+            SDL_SetWindowPosition(g.window, 0, 0);
+            SDL_SetWindowSize(g.window, m.w, m.h);
+        }
+    }
     if (p.fullscreen != wasFull || !g.placement.visible)
         SDL_SetWindowFullscreen(g.window, p.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!p.fullscreen) {

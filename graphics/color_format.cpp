@@ -159,7 +159,7 @@ uint32_t ConvertFormatColor(const ColorFormat* dest, const ColorFormat* source, 
         if (k == 3 && sw[3] == 0) {
             c = dest->AlphaShift < 32 ? dest->AlphaMask >> dest->AlphaShift : 0;
         } else if (sw[k] < dw[k]) {
-            c <<= (dw[k] - sw[k]);
+            c = (dw[k] - sw[k]) >= 32 ? 0 : c << (dw[k] - sw[k]);
         } else if (sw[k] > dw[k]) {
             c = (sw[k] - dw[k]) >= 32 ? 0 : c >> (sw[k] - dw[k]);
         }

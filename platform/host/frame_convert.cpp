@@ -27,6 +27,20 @@ struct Channel {
     }
 };
 
+// 16-bit pixels go through a table of all 65536 values, kept for the last
+// set of masks (a display keeps its layout from frame to frame).
+const uint32_t* Table16(const HostFrame& f) {
+    static std::vector<uint32_t> table;
+    static uint32_t masks[3] = {0, 0, 0};
+    if (table.empty() || masks[0] != f.redMask || masks[1] != f.greenMask || masks[2] != f.blueMask) {
+        Channel r(f.redMask), g(f.greenMask), b(f.blueMask);
+        table.resize(65536);
+        for (uint32_t px = 0; px < 65536; ++px) table[px] = (r.Get(px) << 16) | (g.Get(px) << 8) | b.Get(px);
+        masks[0] = f.redMask, masks[1] = f.greenMask, masks[2] = f.blueMask;
+    }
+    return table.data();
+}
+
 }  // namespace
 
 void FrameToXrgb(const HostFrame& f, std::vector<uint32_t>& out, int* width, int* height) {
@@ -39,22 +53,37 @@ void FrameToXrgb(const HostFrame& f, std::vector<uint32_t>& out, int* width, int
     if (w < 0 || h < 0 || !f.pixels) w = 0, h = 0;
     *width = w;
     *height = h;
-    out.assign(size_t(w) * size_t(h), 0);
+    out.resize(size_t(w) * size_t(h));
     if (!w || !h) return;
     int bpp = f.bitsPerPixel, bytes = (bpp + 7) / 8;
     Channel r(f.redMask), g(f.greenMask), b(f.blueMask);
+    const bool xrgb = bpp == 32 && f.redMask == 0xFF0000 && f.greenMask == 0xFF00 && f.blueMask == 0xFF;
+    const uint32_t* table16 = bpp == 16 ? Table16(f) : nullptr;
+    uint32_t gray[256];
+    const uint32_t* palette = f.palette;
+    if (bpp == 8 && !palette) {
+        for (uint32_t i = 0; i < 256; ++i) gray[i] = i * 0x010101u;
+        palette = gray;
+    }
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = static_cast<const uint8_t*>(f.pixels) + size_t(sy + y) * size_t(f.pitch) + size_t(sx) * bytes;
         uint32_t* dst = &out[size_t(y) * w];
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* p = row + size_t(x) * bytes;
-            if (bpp == 8) {
-                dst[x] = f.palette ? (f.palette[*p] & 0xFFFFFF) : (uint32_t(*p) * 0x010101u);
-                continue;
+        if (xrgb) {
+            for (int x = 0; x < w; ++x) {
+                uint32_t px;
+                std::memcpy(&px, row + size_t(x) * 4, 4);
+                dst[x] = px & 0xFFFFFF;
             }
-            uint32_t px = 0;
-            std::memcpy(&px, p, size_t(bytes));
-            dst[x] = (r.Get(px) << 16) | (g.Get(px) << 8) | b.Get(px);
+        } else if (table16) {
+            for (int x = 0; x < w; ++x) dst[x] = table16[uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8];
+        } else if (bpp == 8) {
+            for (int x = 0; x < w; ++x) dst[x] = palette[row[x]] & 0xFFFFFF;
+        } else {
+            for (int x = 0; x < w; ++x) {
+                uint32_t px = 0;
+                std::memcpy(&px, row + size_t(x) * bytes, size_t(bytes));
+                dst[x] = (r.Get(px) << 16) | (g.Get(px) << 8) | b.Get(px);
+            }
         }
     }
 }

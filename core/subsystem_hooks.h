@@ -100,7 +100,17 @@ const ColorFormat* GetTextureColorFormatByIndex(int index);
 const platform::PixelFormat* GetZBufferPixelFormat(void);
 
 // ---- media (media/) --------------------------------------------------------------
-struct MovieHandleRecord;
+// What the graphics core reads and writes of a movie's record.
+namespace platform {
+class Surface;
+}
+struct MovieHandleRecord {
+    int SurfaceType;  // 1 frames on a hardware overlay, 2 on a 32-bit sample surface of its own, 0 none
+    int VideoWidth, VideoHeight;
+    platform::Surface* Surfaces[2];    // the overlay or sample surface first, then the second
+    platform::Surface* SampleSurface;  // the surface frames are copied from
+    ColorFormat SampleFormat;
+};
 int PauseAllGraphMovies(void);
 int ResumeAllGraphMovies(void);
 int ReleaseAllMovieSurfaces(void);
@@ -109,9 +119,6 @@ int OpenMovieToGraph(const char* file, int* width, int* height, int surfaceType)
 int CloseMovieOfGraph(int graph);
 int UpdateMovieFrameOfGraph(int graph);
 MovieHandleRecord* GetMovieHandleRecord(int movie);
-// Shows or hides the hardware overlay of a movie at (x, y) of the client
-// area at an integer scale; -1 when the handle names no movie.
-int ShowMovieOverlayOfGraph(int x, int y, int scale, int movie, int show);
 
 // ---- models (model/) -----------------------------------------------------------
 int ShutDownModelSystem(void);

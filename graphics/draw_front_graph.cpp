@@ -7,6 +7,7 @@
 
 #include "core/subsystem_hooks.h"
 #include "graphics/draw_front.h"
+#include "graphics/movie_overlay.h"
 #include "graphics/screen_state.h"
 
 namespace {
@@ -20,6 +21,13 @@ GraphRecord* AfterWait(int graph) {
     WaitWhileInactive();
     UpdateMovieFrameOfGraph(graph);
     return GetGraphRecord(graph);
+}
+
+// A movie playing on a hardware overlay is placed, not drawn.
+MovieHandleRecord* OverlayMovieOf(const GraphRecord* g) {
+    if (g->MovieHandle == -1) return nullptr;
+    MovieHandleRecord* movie = GetMovieHandleRecord(g->MovieHandle);
+    return movie && movie->SurfaceType == 1 ? movie : nullptr;
 }
 
 FrontRect BoxOfCorners(const float* xs, const float* ys, int n) {
@@ -40,6 +48,10 @@ int DrawGraph(int x, int y, int graph, int trans) {
     if (!g) return -1;
     FrontRect r{x, y, x + g->Width, y + g->Height};
     if (!(g = AfterWait(graph))) return -1;
+    if (MovieHandleRecord* movie = OverlayMovieOf(g)) {
+        ShowMovieOverlay(x, y, 1, movie, 1);
+        return -1;
+    }
     return RunDrawFrame(HalfIndex(g), r,
                         [&](DrawBackend& b) { return b.DrawGraph(x, y, g, trans); });
 }
@@ -50,6 +62,10 @@ int DrawExtendGraph(int x1, int y1, int x2, int y2, int graph, int trans) {
     if (!g) return -1;
     FrontRect r{x1, y1, x2, y2};
     if (!(g = AfterWait(graph))) return -1;
+    if (MovieHandleRecord* movie = OverlayMovieOf(g)) {
+        ShowMovieOverlay(x1, y1, (x2 - x1) / std::max(1, int(g->Width)), movie, 1);
+        return -1;
+    }
     return RunDrawFrame(HalfIndex(g), r, [&](DrawBackend& b) {
         return b.DrawExtendGraph(x1, y1, x2, y2, g, trans);
     });
@@ -355,7 +371,9 @@ int ShowGraphMovieOverlay(int x, int y, int scale, int show, int graph) {
     WaitWhileInactive();
     UpdateMovieFrameOfGraph(graph);
     if (!(g = GetGraphRecord(graph))) return -1;
-    return ShowMovieOverlayOfGraph(x, y, scale, g->MovieHandle, show);
+    MovieHandleRecord* movie = GetMovieHandleRecord(g->MovieHandle);
+    if (!movie) return -1;
+    return ShowMovieOverlay(x, y, scale, movie, show);
 }
 
 int LoadAndDrawGraph(int x, int y, const char* fileName, int trans) {

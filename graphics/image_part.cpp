@@ -303,3 +303,28 @@ int IsImagePartInSystemMemory(int part) {
     if (!sd) return -1;
     return sd->Format.SystemMemFlag ? 1 : 0;
 }
+
+int CopyMovieFrameToImagePart(MovieHandleRecord* movie, GraphRecord* graph) {
+    if (!movie || !graph || graph->StorageCount == 0) return -1;
+    ImagePart* p = GetImagePartRecord(graph->StorageHandles[0]);
+    SurfaceData* sd = p ? GetSurfaceData(p->Surface) : nullptr;
+    if (!sd || !sd->Surface || !movie->SampleSurface) return -1;
+    SurfaceDesc md{}, pd{};
+    md.size = pd.size = sizeof md;
+    if (movie->SampleSurface->Lock(nullptr, &md, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK)
+        FatalErrorExit("ムービーグラフィックサーフェスのロックに失敗しました");
+    if (sd->Surface->Lock(nullptr, &pd, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr) != DD_OK) {
+        movie->SampleSurface->Unlock(nullptr);
+        FatalErrorExit("ムービーグラフィック転送先サーフェスのロックに失敗しました");
+    }
+    movie->SurfaceType = 2;
+    // The frame lands in the part's own place, inside what both surfaces hold.
+    RECT r{0, 0, std::min({int(graph->Width), movie->SampleSurface->Width(), int(p->Width)}),
+           std::min({int(graph->Height), movie->SampleSurface->Height(), int(p->Height)})};
+    ConvertPixelFormatBlt(pd.surface, pd.pitch, &GScreen.ScreenColorFormat, md.surface, md.pitch,
+                          &movie->SampleFormat, nullptr, 0, nullptr, p->XInSurface, p->YInSurface, &r,
+                          0, 0, 0, GGraphics.Draw.DitherFlag ? 1 : 0, 0);
+    sd->Surface->Unlock(nullptr);
+    movie->SampleSurface->Unlock(nullptr);
+    return 0;
+}

@@ -37,3 +37,8 @@ int BltImageRectToImagePart(const ColorFormat* srcFormat, void* srcBitmap, void*
                             int bitmapFlag, const GraphImage* src, const GraphImage* alpha);
 int LockImagePart(int target, int* pitch, void** pointer);
 int UnlockImagePart(int target);
+struct MovieHandleRecord;
+struct GraphRecord;
+// A movie's new frame into the graph's first part (frames arriving on a
+// sample surface of the movie's own).
+int CopyMovieFrameToImagePart(MovieHandleRecord* movie, GraphRecord* graph);

@@ -10,4 +10,3 @@ int OpenMovieToGraph(const char*, int*, int*, int) { return -1; }
 int CloseMovieOfGraph(int) { return 0; }
 int UpdateMovieFrameOfGraph(int) { return 0; }
 MovieHandleRecord* GetMovieHandleRecord(int) { return nullptr; }
-int ShowMovieOverlayOfGraph(int, int, int, int, int) { return -1; }

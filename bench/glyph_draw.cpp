@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "font/font_cache.h"
-#include "font/graphics_link.h"
+#include "graphics/screen.h"
 #include "movra.h"
+#include "platform/display.h"
 
 namespace {
 
@@ -29,29 +30,34 @@ constexpr int kCell = 16;
 
 struct Ours {
     int font = -1;
-    std::vector<uint32_t> pixels;
     std::vector<uint8_t> alpha;
-    movra::font::link::MemorySurface surface{};
+    platform::Surface* surface = nullptr;
     Ours() {
         char dir[] = "/tmp/movra_bench_XXXXXX";
         SetDoubleStartAllowed(1);
+        setenv("MOVRA_HOST", "headless", 0);
+        ChangeWindowMode(0);
+        RequestScreenMode(640, 480, 32, 0);
         if (mkdtemp(dir) && chdir(dir) == 0) StartUpLibrary();
-        movra::font::link::SetStandInScreen(32, 640, 480);
-        StartUpFontSystem();
         font = CreateFontToHandle(nullptr, kCell, 4, 2, 1, -1, -1);
-        pixels.assign(640 * 32, 0);
         alpha.assign(640 * 32, 0);
-        surface = {reinterpret_cast<uint8_t*>(pixels.data()), 640 * 4};
+        platform::SurfaceDesc d{};
+        d.size = sizeof d;
+        d.flags = platform::DDSD_CAPS | platform::DDSD_WIDTH | platform::DDSD_HEIGHT;
+        d.width = 640;
+        d.height = 32;
+        d.caps.caps = platform::DDSCAPS_OFFSCREENPLAIN | platform::DDSCAPS_SYSTEMMEMORY;
+        if (GScreen.DirectDrawObject) GScreen.DirectDrawObject->CreateSurface(&d, &surface);
     }
 };
 
 void BM_GlyphCacheLine(benchmark::State& state) {
     static Ours ours;
     FontClip clip{0, 0, 640, 32};
-    FontCacheStringDraw(1, 0, 0, kLineSjis, 0xFFFFFF, &ours.surface, ours.alpha.data(), 640, &clip, 32, 1,
+    FontCacheStringDraw(1, 0, 0, kLineSjis, 0xFFFFFF, ours.surface, ours.alpha.data(), 640, &clip, 32, 1,
                         ours.font, 0, -1, 0, nullptr);  // warm the cache
     for (auto _ : state) {
-        int w = FontCacheStringDraw(1, 0, 0, kLineSjis, 0xFFFFFF, &ours.surface, ours.alpha.data(), 640, &clip,
+        int w = FontCacheStringDraw(1, 0, 0, kLineSjis, 0xFFFFFF, ours.surface, ours.alpha.data(), 640, &clip,
                                     32, 1, ours.font, 0, -1, 0, nullptr);
         benchmark::DoNotOptimize(w);
         benchmark::ClobberMemory();

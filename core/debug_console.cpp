@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "font/font_internal.h"
 #include "font/graphics_link.h"
 #include "movra.h"
 
@@ -40,7 +41,7 @@ void ClearLines() {
 void EnsureFont() {
     auto& c = DebugConsole();
     if (!c.fontMissing) return;
-    c.font = CreateFontToHandle(nullptr, c.fontSize, 4, 1, 1, -1, -1);
+    c.font = CreateFontToHandle(movra::font::State().defaultFace, c.fontSize, 4, 1, 1, -1, -1);
     c.fontMissing = 0;
     AttachFontDeletedFlag(c.font, &c.fontMissing);
 }
@@ -154,6 +155,6 @@ int DrawDebugConsole(void) {
     int shown = movra::core::DebugConsoleShownLines();
     int white = fl::RgbToScreenColor(255, 255, 255), black = fl::RgbToScreenColor(0, 0, 0);
     for (int i = 0; i < shown; ++i)
-        fl::DrawStringWithFont(0, i * c.fontSize, c.lines[i], white, c.font, black, 0);
+        DrawStringWithFont(0, i * c.fontSize, c.lines[i], white, c.font, black, 0);
     return 0;
 }

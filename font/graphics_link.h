@@ -1,8 +1,9 @@
 // What the fonts use of the graphics core, in one place: screen format and
 // colour conversion, the draw state's bright colour and disabled flag,
 // surfaces to lock, the screen-sized drawing part and the texture cache's
-// graph. Until the graphics core provides these, a stand-in screen in memory
-// answers them (see graphics_link.cpp).
+// graph. Every call goes to the graphics core (graphics/); surfaces are the
+// display's surfaces (platform::Surface), passed as void* through the string
+// routine.
 #pragma once
 #include <cstdint>
 
@@ -29,7 +30,7 @@ bool BackBufferInSystemMemory();
 // no Direct3D back end exists, so every font gets a DIB cache.
 bool TextureColorFormat(int alphaChannel, int alphaTest, ColorFormat* out);
 
-// Software target: pixels and pitch of a surface, kept until unlocked.
+// Software target: pixels and pitch of a display surface, kept until unlocked.
 bool LockSurface(void* surface, uint8_t** pixels, int* pitch);
 void UnlockSurface(void* surface);
 
@@ -59,21 +60,6 @@ bool DrawingPartPixels(int part, void** surface, uint8_t** alpha, int* alphaPitc
 void SetDrawingPartColorKey(int part, uint32_t key);  // 0x00RRGGBB, the surface data's colour key
 void FillDrawingPart(int part, int left, int top, int right, int bottom, uint32_t color);  // screen value
 int DrawDrawingPart(int x, int y, int part, int transparent);
-// The string front end (validates the font, picks the back end).
-int DrawStringWithFont(int x, int y, const char* text, int color, int font, int edgeColor, int vertical);
 int DrawFontTextDirect3D(int x, int y, const char* text, int color, int font, int edgeColor, int vertical);
-
-// Stand-in screen, used until the graphics core is linked in.
-struct MemorySurface {
-    uint8_t* pixels;
-    int pitch;
-};
-void SetStandInScreen(int bits, int width, int height);
-void SetStandInDrawingDisabled(bool disabled);
-void SetStandInDirectDraw(bool present);
-void SetStandInBlendMode(int mode);
-void SetStandInDrawArea(int left, int top, int right, int bottom);
-// The stand-in's draw target: screen-sized pixels at the screen's depth.
-uint8_t* StandInTargetPixels(int* pitch);
 
 }  // namespace movra::font::link

@@ -1,23 +1,39 @@
 // Arbitrary bytes as Shift-JIS and as UTF-16 text: measured and drawn
 // through the glyph cache of small caches (so cells are reused within one
 // string) into a clipped 32-bit surface, plain, edged and anti-aliased.
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "font/font_cache.h"
-#include "font/graphics_link.h"
+#include "graphics/screen.h"
 #include "movra.h"
+#include "platform/display.h"
 
 namespace {
 
 struct Setup {
     int fonts[4];
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(256 * 64);
     std::vector<uint8_t> alpha = std::vector<uint8_t>(256 * 64);
-    movra::font::link::MemorySurface surface{reinterpret_cast<uint8_t*>(pixels.data()), 256 * 4};
+    platform::Surface* surface = nullptr;
     Setup() {
-        movra::font::link::SetStandInScreen(32, 640, 480);
+        char dir[] = "/tmp/movra_fuzz_font_XXXXXX";
+        setenv("MOVRA_HOST", "headless", 0);
+        setenv("MOVRA_INSTANCE_SCOPE", "process", 1);
+        if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+        ChangeWindowMode(0);
+        RequestScreenMode(640, 480, 32, 0);
+        if (StartUpLibrary() != 0) std::abort();
+        platform::SurfaceDesc d{};
+        d.size = sizeof d;
+        d.flags = platform::DDSD_CAPS | platform::DDSD_WIDTH | platform::DDSD_HEIGHT;
+        d.width = 256;
+        d.height = 64;
+        d.caps.caps = platform::DDSCAPS_OFFSCREENPLAIN | platform::DDSCAPS_SYSTEMMEMORY;
+        if (GScreen.DirectDrawObject->CreateSurface(&d, &surface) != platform::DD_OK) std::abort();
         SetFontCacheCellCount(7);
         fonts[0] = CreateFontToHandle(nullptr, 14, 4, 0, 1, -1, -1);
         fonts[1] = CreateFontToHandle(nullptr, 14, 4, 1, 1, -1, -1);
@@ -40,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FontCacheStringDraw(0, 0, 0, text.data(), 0, nullptr, nullptr, 0, nullptr, 0, 0, font, 0, -1, data[0] >> 7,
                         measured);
     FontClip clip{0, 0, 256, 64};
-    FontCacheStringDraw(1, x, y, text.data(), 0xFFFFFF, &s.surface, s.alpha.data(), 256, &clip, 32,
+    FontCacheStringDraw(1, x, y, text.data(), 0xFFFFFF, s.surface, s.alpha.data(), 256, &clip, 32,
                         (data[0] >> 2) & 1, font, 0x0000FF, int(data[1]) - 1, data[0] >> 7, nullptr);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "core/debug_console.h"
 #include "font/graphics_link.h"
+#include "graphics/screen.h"
 #include "font_test_support.h"
 #include "movra.h"
 
@@ -55,13 +56,14 @@ TEST_F(Console, LinesWrapAtTheScreenWidthWithoutSplittingCharacters) {
 }
 
 TEST_F(Console, LinesWrapBefore255Bytes) {
-    fl::SetStandInScreen(32, 8000, 480);
+    // A screen wider than 254 characters: only the byte count can wrap.
+    GScreen.ScreenWidth = 8000;
     ShutDownDebugConsole();
     StartUpDebugConsole();
     PrintDebugConsole("%s", std::string(300, 'i').c_str());
     EXPECT_EQ(Line(0).size(), 254u);
     EXPECT_EQ(Line(1).size(), 46u);
-    fl::SetStandInScreen(32, 640, 480);
+    GScreen.ScreenWidth = 640;
 }
 
 TEST_F(Console, ThirtyFirstLineScrollsUp) {
@@ -108,7 +110,7 @@ TEST_F(Console, TheFontComesBackAfterTheFontSystemDropsIt) {
 
 TEST_F(Console, DrawsWhiteTextWithBlackEdgesLineByLine) {
     int pitch = 0;
-    uint8_t* px = fl::StandInTargetPixels(&pitch);
+    uint8_t* px = fonttest::SurfacePixels(GetDrawTargetSurface(), &pitch);
     std::memset(px, 0x40, size_t(pitch) * 480);
     PrintDebugConsole("\x81\xA1\n\x81\xA1");  // ■ on two lines
     EXPECT_EQ(DrawDebugConsole(), 0);

@@ -118,11 +118,11 @@ TEST_F(FontTable, DefaultFontIsRemadeOnlyWhenItsSettingsChange) {
 }
 
 TEST_F(FontTable, NothingIsMadeWhileDrawingIsDisabled) {
-    link::SetStandInDrawingDisabled(true);
+    ChangeDrawDisabledFlag(1);
     EXPECT_EQ(CreateFontToHandle(nullptr, 12, 1, 0, 1, -1, -1), -1);
     EXPECT_EQ(StartUpFontSystem(), -1);
     EXPECT_EQ(SetDefaultFontSizeThick(nullptr, 12, 1), -1);
-    link::SetStandInDrawingDisabled(false);
+    ChangeDrawDisabledFlag(0);
 }
 
 TEST_F(FontTable, ShutdownLeavesTheTableEmpty) {

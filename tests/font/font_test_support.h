@@ -1,6 +1,6 @@
 // Shared by the font tests: a fresh working directory with the log, the
-// stand-in screen, the reference renderer (PIL over the same font file) and
-// Shift-JIS literals spelled as bytes.
+// library started headless at a chosen depth, display surfaces to draw on,
+// and the reference renderer (PIL over the same font file).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -17,7 +17,14 @@ std::vector<uint8_t> RunReference(const std::string& program);
 // Path of the IPA Gothic file, which draws the default face.
 std::string DefaultFaceFile();
 
-// A fixture with the font system started on a stand-in screen of `bits`.
+// An off-screen system-memory surface of the display at 8, 16 (5-6-5) or 32
+// bits; release it with Release().
+void* NewSurface(int width, int height, int bits);
+void ReleaseSurface(void* surface);
+// Its pixel rows, read or written directly.
+uint8_t* SurfacePixels(void* surface, int* pitch);
+
+// A fixture with the library started headless, full screen 640 x 480 at `bits`.
 class FontSystem : public ::testing::Test {
   protected:
     void StartAt(int bits);

@@ -6,6 +6,9 @@
 
 #include "font/font_cache.h"
 #include "font/graphics_link.h"
+#include "graphics/draw_backend.h"
+#include "graphics/image_part.h"
+#include "graphics/screen.h"
 #include "font_test_support.h"
 #include "movra.h"
 
@@ -17,7 +20,7 @@ namespace {
 struct Target {
     uint8_t* px;
     int pitch;
-    Target() { px = fl::StandInTargetPixels(&pitch); }
+    Target() { px = fonttest::SurfacePixels(GetDrawTargetSurface(), &pitch); }
     uint32_t at(int x, int y) { return *reinterpret_cast<uint32_t*>(px + size_t(y) * pitch + 4 * x); }
     void fill(uint32_t v) {
         for (int y = 0; y < 480; ++y)
@@ -25,15 +28,28 @@ struct Target {
     }
 };
 
+// The drawing-part form copies through the software graph drawer; while that
+// drawer is not linked in, its stand-in refuses every part.
+bool GraphDrawerBuilt() {
+    SurfaceCreateFormat format{0, 0, 1, 1, 0, uint8_t(GetScreenBitsPerPixel())};
+    int part = AddBmpData(1, 1, 0, 0, -1, nullptr, 0, 0, &format);
+    int drawn = G_DDraw_DrawGraph(0, 0, part, 0);
+    DeleteImagePart(part);
+    return drawn == 0;
+}
+
 }  // namespace
 
 using FontTextSlot = FontSystem;
+
+#define REQUIRE_GRAPH_DRAWER() \
+    if (!GraphDrawerBuilt()) GTEST_SKIP() << "software graph drawer not linked in"
 
 TEST_F(FontTextSlot, DirectFormKeepsToTheDrawArea) {
     int font = CreateFontToHandle(nullptr, 16, 4, 0, 1, -1, -1);
     Target t;
     t.fill(0x123456);
-    fl::SetStandInDrawArea(0, 0, 8, 480);
+    ChangeDrawArea(0, 0, 8, 480);
     EXPECT_EQ(G_DDraw_DrawFontText(0, 0, "\x81\xA1\x81\xA1", 0xFFFFFF, font, 0, 0), 0);
     int inside = 0;
     for (int y = 0; y < 16; ++y)
@@ -42,7 +58,7 @@ TEST_F(FontTextSlot, DirectFormKeepsToTheDrawArea) {
             else inside += t.at(x, y) == 0xFFFFFF;
         }
     EXPECT_GT(inside, 20);
-    fl::SetStandInDrawArea(0, 0, 640, 480);
+    ChangeDrawArea(0, 0, 640, 480);
     EXPECT_EQ(G_DDraw_DrawFontText(0, 0, "a", 0xFFFFFF, font + 1, 0, 0), -1);
     ReleaseFontHandle(font);
 }
@@ -50,30 +66,32 @@ TEST_F(FontTextSlot, DirectFormKeepsToTheDrawArea) {
 // The bright colour tints the text once, as in the direct form: the copy
 // from the drawing part runs with it suspended.
 TEST_F(FontTextSlot, BlendedFormNeverShowsTheKeyAndTintsOnce) {
+    REQUIRE_GRAPH_DRAWER();
     int font = CreateFontToHandle(nullptr, 16, 4, 1, 1, -1, -1);
     Target direct, through;
     direct.fill(0x123456);
-    fl::SetBrightColor(0xFF202020u);
+    ChangeBrightColor(0x20, 0x20, 0x20);
     G_DDraw_DrawFontText(0, 0, "Score", 0xFFFFFF, font, 0xFF0000, 0);
     std::vector<uint32_t> expected(640 * 20);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 640; ++x) expected[size_t(y) * 640 + x] = direct.at(x, y);
     through.fill(0x123456);
-    fl::SetStandInBlendMode(1);
+    ChangeBlendMode(1, 255);
     EXPECT_EQ(G_DDraw_DrawFontText(0, 0, "Score", 0xFFFFFF, font, 0xFF0000, 0), 0);
-    EXPECT_EQ(fl::BrightColor(), 0xFF202020u);
+    EXPECT_EQ(fl::BrightColor() & 0xFFFFFF, 0x202020u);
     int l, tp, r, b;
     fl::GetDrawArea(&l, &tp, &r, &b);
     EXPECT_EQ(r, 640);
     EXPECT_EQ(b, 480);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 640; ++x) ASSERT_EQ(through.at(x, y), expected[size_t(y) * 640 + x]) << x << "," << y;
-    fl::SetBrightColor(0xFFFFFFFFu);
-    fl::SetStandInBlendMode(0);
+    ChangeBrightColor(255, 255, 255);
+    ChangeBlendMode(0, 255);
     ReleaseFontHandle(font);
 }
 
 TEST_F(FontTextSlot, AntiAliasedTextBlendsOverTheTarget) {
+    REQUIRE_GRAPH_DRAWER();
     int font = CreateFontToHandle(nullptr, 24, 4, 2, 1, -1, -1);
     Target t;
     t.fill(0x000000);
@@ -92,13 +110,14 @@ TEST_F(FontTextSlot, AntiAliasedTextBlendsOverTheTarget) {
 }
 
 TEST_F(FontTextSlot, WideStringsAreCutAtTheScreenEdge) {
+    REQUIRE_GRAPH_DRAWER();
     int font = CreateFontToHandle(nullptr, 16, 4, 1, 1, -1, -1);
     Target t;
     t.fill(0);
     std::string wide(200, 'W');
-    fl::SetStandInBlendMode(1);
+    ChangeBlendMode(1, 255);
     EXPECT_EQ(G_DDraw_DrawFontText(600, 0, wide.c_str(), 0xFFFFFF, font, 0xFF, 0), 0);
-    fl::SetStandInBlendMode(0);
+    ChangeBlendMode(0, 255);
     int inked = 0;
     for (int x = 600; x < 640; ++x)
         for (int y = 0; y < 18; ++y) inked += t.at(x, y) != 0;

@@ -23,23 +23,40 @@ namespace {
 const char kTitle[] = "\x83\x6B\x83\x7D\x83\x8D\x83\x4C\x83\x79\x81\x49 Score 1234";
 const char kTitleUtf8[] = u8"ヌマロキペ！ Score 1234";
 
+// Pixels kept here and copied through a display surface of the same depth
+// around each draw.
 template <typename Pixel>
 struct Canvas {
     int w, h;
     std::vector<Pixel> px;
     std::vector<uint8_t> alpha;
-    link::MemorySurface surface;
-    Canvas(int width, int height, Pixel fill = 0) : w(width), h(height), px(size_t(width) * height, fill),
-                                                     alpha(size_t(width) * height, 0) {
-        surface = {reinterpret_cast<uint8_t*>(px.data()), int(width * sizeof(Pixel))};
-    }
+    void* surface;
+    Canvas(int width, int height, Pixel fill = 0)
+        : w(width), h(height), px(size_t(width) * height, fill), alpha(size_t(width) * height, 0),
+          surface(fonttest::NewSurface(width, height, int(sizeof(Pixel) * 8))) {}
+    ~Canvas() { fonttest::ReleaseSurface(surface); }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
     Pixel& at(int x, int y) { return px[size_t(y) * w + x]; }
     FontClip all() const { return {0, 0, w, h}; }
+    void* Push() {
+        int pitch = 0;
+        uint8_t* p = fonttest::SurfacePixels(surface, &pitch);
+        for (int y = 0; y < h; ++y) std::memcpy(p + size_t(y) * pitch, &px[size_t(y) * w], sizeof(Pixel) * w);
+        return surface;
+    }
+    void Pull() {
+        int pitch = 0;
+        uint8_t* p = fonttest::SurfacePixels(surface, &pitch);
+        for (int y = 0; y < h; ++y) std::memcpy(&px[size_t(y) * w], p + size_t(y) * pitch, sizeof(Pixel) * w);
+    }
     int Draw(int font, const char* text, int color, int edge, bool withAlpha = false, int transparent = 1,
              int x = 0, int y = 0, const FontClip* clip = nullptr, int vertical = 0) {
         FontClip c = clip ? *clip : all();
-        return FontCacheStringDraw(1, x, y, text, color, &surface, withAlpha ? alpha.data() : nullptr, w, &c,
-                                   int(sizeof(Pixel) * 8), transparent, font, edge, -1, vertical, nullptr);
+        int r = FontCacheStringDraw(1, x, y, text, color, Push(), withAlpha ? alpha.data() : nullptr, w, &c,
+                                    int(sizeof(Pixel) * 8), transparent, font, edge, -1, vertical, nullptr);
+        Pull();
+        return r;
     }
 };
 
@@ -315,9 +332,9 @@ TEST_F(StringDraw, BlanksAndClippedGlyphsWriteNothingOutside) {
 TEST_F(StringDraw, BrightColourModulatesTextAndEdge) {
     int font = CreateFontToHandle(nullptr, 16, 4, 1, 1, -1, -1);
     Canvas<uint32_t> cv(40, 20);
-    link::SetBrightColor(0xFF808080u);
+    ChangeBrightColor(128, 128, 128);
     cv.Draw(font, "\x81\xA1", 0xFFFFFF, 0xFF0000);  // ■
-    link::SetBrightColor(0xFFFFFFFFu);
+    ChangeBrightColor(255, 255, 255);
     int text = 0, edge = 0;
     for (uint32_t p : cv.px) {
         if (p == 0x808080) ++text;
@@ -386,7 +403,8 @@ TEST_F(StringDraw, AntiAliasedDefaultFontWithoutAlphaPlaneBlendsCoverage) {
     int font = QueryDefaultFontHandle();
     plane.Draw(font, kTitle, 0xFFFFFF, 0, true);
     FontClip clip = blended.all();
-    DrawStringDefaultFont(0, 0, kTitle, 0xFFFFFF, &blended.surface, &clip, 32, 1, 0, 0);
+    DrawStringDefaultFont(0, 0, kTitle, 0xFFFFFF, blended.Push(), &clip, 32, 1, 0, 0);
+    blended.Pull();
     for (size_t i = 0; i < plane.px.size(); ++i) {
         int a = plane.alpha[i];
         EXPECT_EQ(blended.px[i], uint32_t(a << 16 | a << 8 | a)) << i;

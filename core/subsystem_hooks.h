@@ -56,7 +56,10 @@ int DeleteAllImageParts(void);
 int IsImagePartInSystemMemory(int part);     // -1 not a part
 
 // ---- fonts (font/) ----------------------------------------------------------
-// Declared in movra.h (Fonts and text) and built in font/.
+// Declared in movra.h (Fonts and text) and built in font/. Graphics
+// start-up puts the default font's type, size, thickness and charset back to
+// their start values (the face stays) before it starts the fonts.
+int ResetDefaultFontSettings(void);
 
 // ---- input (input/) ----------------------------------------------------------
 int StartUpDirectInput(void);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/subsystem_hooks.h"
 #include "font/font_internal.h"
 #include "font/graphics_link.h"
 
@@ -275,6 +276,15 @@ int SyncDefaultFont(void) {
     }
     ReleaseFontHandle(s.defaultHandle);
     s.defaultHandle = CreateFontToHandle(s.defaultFace, size, thickness, type, s.defaultCharset, -1, -1);
+    return 0;
+}
+
+int ResetDefaultFontSettings(void) {
+    auto& s = State();
+    s.defaultType = 0;
+    s.defaultSize = 16;
+    s.defaultThickness = 6;
+    s.defaultCharset = 1;
     return 0;
 }
 

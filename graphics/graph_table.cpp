@@ -193,6 +193,7 @@ int StartUpGraphics(void) {
     ChangeDrawArea(0, 0, w, h);
     ds.DrawDisabled = 0;
     ChangeCullingFlag(0);
+    ResetDefaultFontSettings();
     StartUpFontSystem();
     OutdentAppLog();
     WriteAppLog("グラフィック管理系の初期化は正常に終了しました\n");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "font/font_internal.h"
+#include "graphics/image_part.h"
 #include "font/graphics_link.h"
 #include "font_test_support.h"
 #include "movra.h"
@@ -219,4 +220,47 @@ TEST(ShiftJis, LeadBytes) {
         int expected = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
         EXPECT_EQ(IsShiftJisLeadByte(&c), expected) << b;
     }
+}
+
+TEST_F(FontTable, SurfaceLossAndDeletedPartsBringFontsBackInPlace) {
+    int a = CreateFontToHandle(nullptr, 20, 4, 1, 1, -1, -1);
+    ASSERT_GT(MeasureStringWithFont("ab", -1, a, 0), 0);
+    ASSERT_EQ(MarkGraphsLostAndRestore(), 0);
+    ASSERT_EQ(IsFontHandleValid(a), 1);
+    FontHandleRecord* f = GetFontHandleRecord(a);
+    EXPECT_FALSE(f->Map['a'].Cached);
+    // The graphics core may delete the drawing part: the font notices and
+    // makes it again before its next string.
+    ASSERT_NE(GetImagePartRecord(f->DrawingPart), nullptr);
+    DeleteImagePart(f->DrawingPart);
+    EXPECT_EQ(f->DrawingPartLost, 1);
+    EXPECT_EQ(PrepareFontCacheSurfaces(a), 0);
+    EXPECT_EQ(f->DrawingPartLost, 0);
+    ImagePart* part = GetImagePartRecord(f->DrawingPart);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->Width, 640);
+    EXPECT_EQ(part->Height, 480);
+    int kept = f->DrawingPart;
+    ReleaseFontHandle(a);
+    EXPECT_EQ(GetImagePartRecord(kept), nullptr);
+}
+
+TEST_F(FontTable, ModeChangeKeepsTheDefaultSizeAndStartUpResetsTheRest) {
+    ChangeDefaultFontSize(24);
+    ChangeDefaultFontThickness(3);
+    ChangeDefaultFontStyle(1);
+    ChangeDefaultFontFace("IPAMincho", 1);
+    ASSERT_EQ(RequestScreenMode(800, 600, 32, 0), 0);
+    ASSERT_EQ(GetScreenBitsPerPixel(), 32);
+    FontHandleRecord* d = GetFontHandleRecord(QueryDefaultFontHandle());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Size, 24);
+    EXPECT_EQ(d->Thickness, 3);
+    // Graphics start-up put type and charset back; the face stays.
+    EXPECT_EQ(d->FontType, 0);
+    EXPECT_STREQ(d->FaceName, "IPAMincho");
+    // The drawing part follows the new screen.
+    ASSERT_EQ(PrepareFontCacheSurfaces(QueryDefaultFontHandle()), 0);
+    EXPECT_EQ(GetImagePartRecord(d->DrawingPart)->Width, 800);
+    ChangeDefaultFontFace(nullptr, 1);
 }

@@ -8,12 +8,76 @@
 #include <fstream>
 #include <sstream>
 
+#include "font/font_cache.h"
+#include "graphics/draw_backend.h"
+#include "graphics/image_part.h"
 #include "graphics/screen.h"
+#include "platform/gdi_text.h"
 #include "movra.h"
 #include "platform/display.h"
 #include "platform/host/headless.h"
 
 namespace fonttest {
+
+Metrics MetricsOf(int font) {
+    platform::gdi::HDC dc = platform::gdi::CreateCompatibleDC(nullptr);
+    platform::gdi::SelectObject(dc, GetFontHandleRecord(font)->Font);
+    platform::gdi::TEXTMETRICA tm{};
+    platform::gdi::GetTextMetricsA(dc, &tm);
+    platform::gdi::DeleteDC(dc);
+    return {tm.tmAscent, tm.tmHeight - tm.tmInternalLeading};
+}
+
+// PIL's rendering, one glyph at a time at the pen positions given, so that
+// the comparison is about glyph pixels, not about rounding of advances.
+std::vector<uint8_t> PilGlyphs(const std::vector<std::string>& utf8, const std::vector<int>& pens, int ppem,
+                               int ascent, int w, int h, const char* mode, const std::string& fontFile) {
+    std::string list;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        std::string hex;
+        for (unsigned char ch : utf8[i]) {
+            char b[3];
+            std::snprintf(b, sizeof b, "%02x", ch);
+            hex += b;
+        }
+        list += "(" + std::to_string(pens[i]) + ", '" + hex + "'),";
+    }
+    std::string prog =
+        "import sys\nfrom PIL import Image, ImageDraw, ImageFont, ImageChops\n"
+        "f = ImageFont.truetype('" + (fontFile.empty() ? DefaultFaceFile() : fontFile) + "', " + std::to_string(ppem) + ")\n"
+        "im = Image.new('L', (" + std::to_string(w) + ", " + std::to_string(h) + "), 0)\n"
+        "for x, hx in [" + list + "]:\n"
+        "    g = Image.new('L', im.size, 0)\n"
+        "    d = ImageDraw.Draw(g)\n"
+        "    d.fontmode = '" + mode + "'\n"
+        "    d.text((x, " + std::to_string(ascent) + "), bytes.fromhex(hx).decode('utf-8'), fill=255, font=f, anchor='ls')\n"
+        "    im = ImageChops.lighter(im, g)\n"
+        "open(sys.argv[1], 'wb').write(im.tobytes())\n";
+    return fonttest::RunReference(prog);
+}
+
+// Splits the title into characters with their pens from our own cell widths.
+void TitleGlyphs(int font, std::vector<std::string>* utf8, std::vector<int>* pens) {
+    const char* sj[] = {"\x83\x6B", "\x83\x7D", "\x83\x8D", "\x83\x4C", "\x83\x79", "\x81\x49", " ", "S", "c",
+                        "o",        "r",        "e",        " ",        "1",        "2",        "3", "4"};
+    const char* u8s[] = {u8"ヌ", u8"マ", u8"ロ", u8"キ", u8"ペ", u8"！", " ", "S", "c",
+                         "o",    "r",    "e",    " ",    "1",    "2",    "3", "4"};
+    int pen = 0;
+    for (size_t i = 0; i < sizeof sj / sizeof sj[0]; ++i) {
+        utf8->push_back(u8s[i]);
+        pens->push_back(pen);
+        pen += MeasureStringWithFont(sj[i], -1, font, 0);
+    }
+}
+
+bool GraphDrawerBuilt() {
+    SurfaceCreateFormat format{0, 0, 1, 1, 0, uint8_t(GetScreenBitsPerPixel())};
+    int part = AddBmpData(1, 1, 0, 0, -1, nullptr, 0, 0, &format);
+    int drawn = G_DDraw_DrawGraph(0, 0, part, 0);
+    DeleteImagePart(part);
+    return drawn == 0;
+}
+
 
 std::vector<uint8_t> RunReference(const std::string& program) {
     char scriptPath[] = "/tmp/movra_font_ref_XXXXXX";

@@ -28,22 +28,9 @@ struct Target {
     }
 };
 
-// The drawing-part form copies through the software graph drawer; while that
-// drawer is not linked in, its stand-in refuses every part.
-bool GraphDrawerBuilt() {
-    SurfaceCreateFormat format{0, 0, 1, 1, 0, uint8_t(GetScreenBitsPerPixel())};
-    int part = AddBmpData(1, 1, 0, 0, -1, nullptr, 0, 0, &format);
-    int drawn = G_DDraw_DrawGraph(0, 0, part, 0);
-    DeleteImagePart(part);
-    return drawn == 0;
-}
-
 }  // namespace
 
 using FontTextSlot = FontSystem;
-
-#define REQUIRE_GRAPH_DRAWER() \
-    if (!GraphDrawerBuilt()) GTEST_SKIP() << "software graph drawer not linked in"
 
 TEST_F(FontTextSlot, DirectFormKeepsToTheDrawArea) {
     int font = CreateFontToHandle(nullptr, 16, 4, 0, 1, -1, -1);

@@ -11,6 +11,10 @@
 #include "font/font_internal.h"
 #include "font/graphics_link.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace movra::font;
 
 namespace {
@@ -87,6 +91,44 @@ uint32_t BlendOver(const Layout& l, uint32_t dst, uint32_t src, int a) {
     return out;
 }
 
+// Anti-aliased cells written with transparency: the colour and the coverage
+// go where the coverage is not zero. Eight pixels at a time without a branch
+// per pixel (glyph edges make those branches unpredictable), whole empty runs
+// skipped.
+template <typename Pixel>
+void WriteCoverage(Pixel* dst, uint8_t* ap, const uint8_t* src, int w, Pixel c) {
+    int i = 0;
+#if defined(__SSE2__)
+    if constexpr (sizeof(Pixel) == 4 || sizeof(Pixel) == 2) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i color = sizeof(Pixel) == 4 ? _mm_set1_epi32(int(c)) : _mm_set1_epi16(short(c));
+        for (; i + 8 <= w; i += 8) {
+            __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
+            __m128i empty = _mm_cmpeq_epi8(s, zero);  // the upper eight lanes are always empty
+            if (_mm_movemask_epi8(empty) == 0xFFFF) continue;
+            __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ap + i));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(ap + i), _mm_or_si128(s, _mm_and_si128(a, empty)));
+            __m128i keep16 = _mm_unpacklo_epi8(empty, empty);
+            auto* d = reinterpret_cast<__m128i*>(dst + i);
+            if constexpr (sizeof(Pixel) == 2) {
+                __m128i v = _mm_loadu_si128(d);
+                _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(v, keep16), _mm_andnot_si128(keep16, color)));
+            } else {
+                __m128i keepLo = _mm_unpacklo_epi16(keep16, keep16), keepHi = _mm_unpackhi_epi16(keep16, keep16);
+                __m128i lo = _mm_loadu_si128(d), hi = _mm_loadu_si128(d + 1);
+                _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(lo, keepLo), _mm_andnot_si128(keepLo, color)));
+                _mm_storeu_si128(d + 1, _mm_or_si128(_mm_and_si128(hi, keepHi), _mm_andnot_si128(keepHi, color)));
+            }
+        }
+    }
+#endif
+    for (; i < w; ++i)
+        if (src[i]) {
+            dst[i] = c;
+            ap[i] = src[i];
+        }
+}
+
 struct Target {
     uint8_t* pixels;
     int pitch;
@@ -125,24 +167,7 @@ void WriteGlyph(const FontHandleRecord* f, const Target& t, const Colors& col, c
         } else if (cacheBits == 8) {
             const uint8_t* src = row + sx;
             if (t.transparent && ap) {
-                const Pixel c = Pixel(col.c);
-                int i = 0;
-                for (; i + 8 <= w; i += 8) {
-                    // Most of a cell is empty: skip eight clear pixels at a time.
-                    uint64_t eight;
-                    std::memcpy(&eight, src + i, 8);
-                    if (eight == 0) continue;
-                    for (int k = i; k < i + 8; ++k)
-                        if (src[k]) {
-                            dst[k] = c;
-                            ap[k] = src[k];
-                        }
-                }
-                for (; i < w; ++i)
-                    if (src[i]) {
-                        dst[i] = c;
-                        ap[i] = src[i];
-                    }
+                WriteCoverage(dst, ap, src, w, Pixel(col.c));
                 continue;
             }
             for (int i = 0; i < w; ++i) {

@@ -398,6 +398,29 @@ TEST_F(StringDraw16, EdgeFontWritesScreenValuesAt16Bits) {
     ReleaseFontHandle(font);
 }
 
+// Coverage written eight pixels at a time must land exactly where the
+// 32-bit write puts it, at any pen position, and leave the rest untouched.
+TEST_F(StringDraw16, AntiAliasedCoverageIsTheSameAtEitherDepth) {
+    int font = CreateFontToHandle(nullptr, 20, 4, 2, 1, -1, -1);
+    const int c = RgbToScreenColor(255, 128, 0);
+    for (int x : {0, 3, 13}) {
+        Canvas<uint16_t> deep16(260, 22, 0x1234);
+        Canvas<uint32_t> deep32(260, 22, 0x123456);
+        deep16.Draw(font, kTitle, c, 0, true, 1, x, 1);
+        deep32.Draw(font, kTitle, 0xFF8000, 0, true, 1, x, 1);
+        ASSERT_EQ(deep16.alpha, deep32.alpha) << x;
+        int inked = 0;
+        for (size_t i = 0; i < deep16.px.size(); ++i) {
+            int a = deep16.alpha[i];
+            ASSERT_EQ(deep16.px[i], a ? uint16_t(c) : 0x1234) << i;
+            ASSERT_EQ(deep32.px[i], a ? 0xFF8000u : 0x123456u) << i;
+            inked += a != 0;
+        }
+        EXPECT_GT(inked, 500);
+    }
+    ReleaseFontHandle(font);
+}
+
 class StringDraw8 : public FontSystem {
     void SetUp() override { StartAt(8); }
 };

@@ -116,6 +116,7 @@ TEST_F(Tables, BlankGraphsOfImpossibleSizesAreRefused) {
 
 TEST_F(Tables, FullTableEndsTheProgramButTheLastSlotIsGiven) {
     StartFull();
+    ShutDownFontSystem();  // each font holds an image part of its own
     SetNewGraphVideoMemFlag(0);  // 3000 small surfaces in system memory
     std::vector<int> graphs;
     for (int i = 0; i < 3000; ++i) graphs.push_back(CreateBlankGraph(1, 1));

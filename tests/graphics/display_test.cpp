@@ -2,8 +2,6 @@
 // their log, the overlay probe, start-up faults, surface operations against
 // a per-pixel model (plain, keyed, stretched and filled blits, flip chains,
 // device-context copies), and the copy-method choice.
-#include <sys/wait.h>
-
 #include "platform/keyboard.h"
 #include "platform/window_constants.h"
 #include "screen_fixture.h"
@@ -12,20 +10,6 @@ using namespace screentest;
 namespace pf = platform;
 
 namespace {
-
-// Runs `body` in a child process and returns its exit status.
-template <typename F>
-int InChild(F body) {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        body();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
-}
 
 // A standalone display object for surface tests.
 struct Display {
@@ -120,7 +104,7 @@ TEST_F(Screen, StartUpFaultsEndTheProgramWithTheirMessages) {
         {[] { pf::FailNextSurfaceCreations(1); }, "プライマリサーフェスの作成に失敗しました"},
     };
     for (const Fault& f : faults) {
-        int status = InChild([&] {
+        int status = RunInChild([&] {
             platform::headless::SetDesktop(1024, 768, 32);
             ChangeWindowMode(0);
             RequestScreenMode(640, 480, 16, 0);

@@ -2,7 +2,6 @@
 // padding, 8-bit palettes as the display holds them, 16-bit channel
 // widening, clipping to the draw area, and files that cannot be written.
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <csignal>
 
@@ -91,19 +90,14 @@ TEST_F(Screen, UnopenableFileIsLoggedAndCutOffFileRemoved) {
     EXPECT_EQ(SaveDrawScreenToBmp(0, 0, 10, 10, "no/such/dir/x.bmp"), 0);
     EXPECT_NE(Log().find("ＢＭＰセーブ用ファイルのオープンに失敗しました"), std::string::npos);
     // A file size limit cuts the write short: the partial file goes.
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
+    int status = RunInChild([] {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{300000, 300000};  // room for the log, not for the picture
         setrlimit(RLIMIT_FSIZE, &limit);
         int r = SaveDrawScreenToBmp(0, 0, 640, 480, "big.bmp");
         _exit(r == -1 ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    });
+    EXPECT_EQ(status, 0);
     EXPECT_NE(access("big.bmp", F_OK), 0);
     EXPECT_NE(Log().find("ＢＭＰセーブ用ファイルの書き込みに失敗しました"), std::string::npos);
 }

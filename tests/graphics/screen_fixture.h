@@ -8,11 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/core_fixture.h"
 #include "core/subsystem_hooks.h"
 #include "graphics/screen.h"
 #include "movra.h"
@@ -21,23 +20,14 @@
 
 namespace screentest {
 
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+inline std::string ReadFile(const std::string& path) { return ReadWholeFile(path); }
 
-class Screen : public ::testing::Test {
+// Each test in its own directory (TempDirTest), on a display device with
+// its default settings and a 1024 x 768 x 32 desktop.
+class Screen : public TempDirTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/movra-screen-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        old_ = cwd;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        TempDirTest::SetUp();
         platform::ResetDisplayDevice();
         platform::headless::SetDesktop(1024, 768, 32);
     }
@@ -45,11 +35,7 @@ protected:
         if (started_) ShutDownLibrary();
         platform::ResetDisplayDevice();
         platform::headless::SetDesktop(1024, 768, 32);
-        if (chdir(old_.c_str()) != 0) {
-        }
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0) {
-        }
+        TempDirTest::TearDown();
     }
     // Starts the library in a window (or full screen) on a desktop of
     // `desktopBits`; the screen mode may be requested before.
@@ -61,8 +47,6 @@ protected:
         ASSERT_EQ(StartUpLibrary(), 0);
         started_ = true;
     }
-    std::string Log() const { return ReadFile(dir_ + "/AppLog.txt"); }
-    std::string dir_, old_;
     bool started_ = false;
 };
 

@@ -1,8 +1,6 @@
 // Screen-mode changes: the refusal ladder and its results, the first
 // set-up's fallbacks, windows taking the desktop's depth, the flip chain's
 // size, display-change messages, and surface loss and restore.
-#include <sys/wait.h>
-
 #include "platform/window.h"
 #include "screen_fixture.h"
 
@@ -107,9 +105,7 @@ TEST_F(Screen, FirstSetUpFallsBackToTheSafeMode) {
 
 TEST_F(Screen, EveryModeRefusedEndsTheProgram) {
     for (bool later : {false, true}) {
-        std::fflush(nullptr);
-        pid_t pid = fork();
-        if (pid == 0) {
+        int status = RunInChild([later] {
             platform::headless::SetDesktop(1024, 768, 32);
             ChangeWindowMode(0);
             RequestScreenMode(800, 600, 32, 0);
@@ -118,11 +114,8 @@ TEST_F(Screen, EveryModeRefusedEndsTheProgram) {
             pf::RefuseDisplayMode(-1, -1, -1, -1);
             RequestScreenMode(1024, 768, 32, 0);
             _exit(4);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 255) << later;
+        });
+        EXPECT_EQ(status, 255) << later;
         std::string log = Log();
         EXPECT_NE(log.find(later ? "予期せぬ画面モード変更不能現象が起きました2" : "予期せぬ画面モード変更不能現象が起きました"),
                   std::string::npos)

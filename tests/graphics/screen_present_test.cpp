@@ -240,3 +240,52 @@ TEST_F(Screen, FloodFillKeepsToTheDrawAreaAndIgnoresABorderSeed) {
     EXPECT_EQ(FloodFillDrawTarget(10, 10, 0xFF, 0x00FF00), 0);
     EXPECT_EQ(GetDrawScreenPixel(10, 10), 0);
 }
+
+TEST_F(Screen, PixelReadsKeepToASmallerGraphTarget) {
+    Start(false, 32, 640, 480, 32);
+    int graph = CreateBlankGraph(32, 16);
+    ASSERT_GE(graph, 0);
+    ASSERT_EQ(ChangeDrawScreen(graph), 0);
+    EXPECT_EQ(GetDrawScreenPixel(31, 15), 0);
+    // Inside the screen but past the graph: nothing there to read.
+    EXPECT_EQ(GetDrawScreenPixel(32, 0), -1);
+    EXPECT_EQ(GetDrawScreenPixel(100, 100), -1);
+    // The flood fill and the BMP saver keep to the graph as well.
+    EXPECT_EQ(FloodFillDrawTarget(5, 5, 0xFF, 0x00FF00), 0);
+    EXPECT_EQ(GetDrawScreenPixel(31, 15), 0xFF);
+    ASSERT_EQ(SaveDrawScreenToBmp(0, 0, 640, 480, "g.bmp"), 0);
+    EXPECT_EQ(ReadFile("g.bmp").size(), 54u + 96 * 16);
+    ChangeDrawScreen(-2);
+}
+
+TEST_F(Screen, DrawScreenDeviceContextAndFlipToGdi) {
+    Start(false, 32, 640, 480, 32);
+    ChangeDrawScreen(-2);
+    pf::HDC dc = GetDrawScreenDC();
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(pf::SurfaceOfDC(dc), GScreen.BackSurface);
+    EXPECT_EQ(ReleaseDrawScreenDC(dc), 0);
+    EXPECT_EQ(ReleaseDrawScreenDC(dc), -1);  // released once only
+    // Flip-to-GDI mode presents by copying the whole back buffer.
+    ASSERT_EQ(SetFlipToGdiMode(1), 0);
+    PutPixel(-2, 1, 2, 0x445566);
+    ASSERT_EQ(PresentScreen(), 0);
+    uint32_t v = 0;
+    std::memcpy(&v, GScreen.PrimarySurface->Pixels() + 2 * GScreen.PrimarySurface->Pitch() + 4, 4);
+    EXPECT_EQ(v, 0x445566u);
+    SetFlipToGdiMode(0);
+}
+
+TEST_F(Screen, RefreshRateRequests) {
+    EXPECT_EQ(SetScreenRefreshRate(75), 0);  // before start-up it is only kept
+    EXPECT_EQ(GScreen.RefreshRate, 75);
+    ChangeWindowMode(0);
+    ASSERT_EQ(StartUpLibrary(), 0);
+    started_ = true;
+    EXPECT_EQ(pf::GetCurrentDisplayMode().refresh, 75);
+    pf::RefuseDisplayMode(-1, -1, -1, 85);
+    EXPECT_EQ(SetScreenRefreshRate(85), -1);
+    EXPECT_EQ(GScreen.RefreshRate, 0);
+    EXPECT_EQ(SetScreenRefreshRate(60), 0);
+    EXPECT_EQ(pf::GetCurrentDisplayMode().refresh, 60);
+}

@@ -305,6 +305,22 @@ void PresentPrimary(Surface* primary) {
 
 uint64_t PresentedFrameCount() { return Model().presented; }
 
+void PrimaryWritten(Surface* primary, const RECT& area) {
+    int64_t shown = int64_t(primary->Width()) * primary->Height();
+    if (!Model().exclusiveModeSet) {
+        HWND w = Windows().hostWindow;
+        if (w && IsLive(w)) {
+            RECT c = ClientRectOnDesktop(w);
+            shown = int64_t(c.right - c.left) * (c.bottom - c.top);
+        }
+    }
+    int64_t written = int64_t(area.right - area.left) * (area.bottom - area.top);
+    if (written * 2 >= shown)
+        PresentPrimary(primary);
+    else
+        DisplayInternals::MarkDirty(primary);
+}
+
 void PresentDirtyPrimary() {
     for (Surface* s : Model().surfaces)
         if (DisplayInternals::IsPrimary(s) && DisplayInternals::Dirty(s)) {

@@ -48,6 +48,10 @@ struct DisplayInternals {
 DisplayMode CurrentMode();
 // Presents the current primary when it was written since it was last shown.
 void PresentDirtyPrimary();
+// A blit onto the primary that covers at least half of what is shown is a
+// frame: it is presented at once. Smaller ones (sprites drawn straight to
+// the front) only mark it, and show at the next vertical-blank read.
+void PrimaryWritten(Surface* primary, const RECT& area);
 // Sends WM_DISPLAYCHANGE to the top-level windows, posted.
 void PostDisplayChange(const DisplayMode& mode);
 

@@ -284,7 +284,7 @@ HRESULT Surface::Blt(const RECT* destRect, Surface* source, const RECT* srcRect,
             CopyRect(pixels_.data(), pitch_, d, source->pixels_.data(), source->pitch_, s, bytes, key);
         }
     }
-    if (primary_) PresentPrimary(this);
+    if (primary_) PrimaryWritten(this, d);
     return DD_OK;
 }
 
@@ -305,7 +305,7 @@ HRESULT Surface::BltFast(int x, int y, Surface* source, const RECT* srcRect, uin
     } else {
         CopyRect(pixels_.data(), pitch_, d, source->pixels_.data(), source->pitch_, s, bytes, key);
     }
-    if (primary_) PresentPrimary(this);
+    if (primary_) PrimaryWritten(this, d);
     return DD_OK;
 }
 

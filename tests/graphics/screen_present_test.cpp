@@ -289,3 +289,20 @@ TEST_F(Screen, RefreshRateRequests) {
     EXPECT_EQ(SetScreenRefreshRate(60), 0);
     EXPECT_EQ(pf::GetCurrentDisplayMode().refresh, 60);
 }
+
+TEST_F(Screen, SmallCopiesToTheFrontShowAtTheNextBlank) {
+    Start(true, 32, 640, 480, 32);
+    int client[4];
+    GetClientScreenRect(client);
+    ChangeDrawScreen(-4);
+    int frames = pf::headless::FrameCount();
+    // A sprite-sized copy onto the desktop-sized primary marks it only.
+    pf::BltFx fx{0x00336699};
+    pf::RECT sprite{client[0] + 8, client[1] + 8, client[0] + 40, client[1] + 40};
+    ASSERT_EQ(GScreen.PrimarySurface->Blt(&sprite, nullptr, nullptr, pf::DDBLT_COLORFILL, &fx), pf::DD_OK);
+    EXPECT_EQ(pf::headless::FrameCount(), frames);
+    ASSERT_EQ(PresentScreen(), 0);  // front-screen drawing: wait one blank
+    EXPECT_EQ(pf::headless::FrameCount(), frames + 1);
+    int w = 0, h = 0;
+    EXPECT_EQ(pf::headless::LastFrame(&w, &h)[10 * 640 + 10], 0x336699u);
+}

@@ -231,6 +231,8 @@ TEST_F(Screen, WindowClosesOnATwentyFourBitDesktop) {
     for (int i = 0; i < 5; ++i) PumpMessages();
     EXPECT_NE(Log().find("２４ビットカラーに変更されたため終了します"), std::string::npos);
     EXPECT_EQ(PumpMessages(), -1);
+    // Waits for vertical blanks end with -1 once the program is ending.
+    EXPECT_EQ(WaitVerticalBlanks(1), -1);
 }
 
 TEST_F(Screen, LossInTheMiddleOfAFrameCostsOnlyThatFrame) {
@@ -249,4 +251,23 @@ TEST_F(Screen, LossInTheMiddleOfAFrameCostsOnlyThatFrame) {
     EXPECT_EQ(GetDrawScreenPixel(4, 4), 0);
     pf::LoseAllSurfaces();
     EXPECT_EQ(SaveDrawScreenToBmp(0, 0, 4, 4, "lost.bmp"), 0);
+}
+
+TEST_F(Screen, ClearingTheScreenBlanksTheClientAreaAndTheBackBuffer) {
+    Start(true, 32);
+    int client[4];
+    GetClientScreenRect(client);
+    pf::BltFx fx{0x00FFFFFF};
+    GScreen.PrimarySurface->Blt(nullptr, nullptr, nullptr, pf::DDBLT_COLORFILL, &fx);
+    GScreen.BackSurface->Blt(nullptr, nullptr, nullptr, pf::DDBLT_COLORFILL, &fx);
+    ASSERT_EQ(ClearScreenSurfaces(), 0);
+    auto at = [](pf::Surface* s, int x, int y) {
+        uint32_t v = 0;
+        std::memcpy(&v, s->Pixels() + size_t(y) * s->Pitch() + size_t(x) * 4, 4);
+        return v;
+    };
+    EXPECT_EQ(at(GScreen.PrimarySurface, client[0], client[1]), 0u);
+    EXPECT_EQ(at(GScreen.PrimarySurface, client[0] + 639, client[1] + 479), 0u);
+    EXPECT_EQ(at(GScreen.PrimarySurface, client[0] + 640, client[1]), 0xFFFFFFu);  // the rest of the desktop stays
+    EXPECT_EQ(at(GScreen.BackSurface, 639, 479), 0u);
 }

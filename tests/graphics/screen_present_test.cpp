@@ -306,3 +306,25 @@ TEST_F(Screen, SmallCopiesToTheFrontShowAtTheNextBlank) {
     int w = 0, h = 0;
     EXPECT_EQ(pf::headless::LastFrame(&w, &h)[10 * 640 + 10], 0x336699u);
 }
+
+TEST_F(Screen, DebugConsoleIsDrawnOverThePresentedFrame) {
+    Start(false, 32, 640, 480, 32);
+    ChangeDrawScreen(-2);
+    ChangeDrawArea(10, 10, 20, 20);
+    ChangeBlendMode(1, 100);
+    SetDebugConsoleVisible(1);
+    PrintDebugConsole("HELLO WORLD 12345");
+    ASSERT_EQ(PresentScreen(), 0);
+    int w = 0, h = 0;
+    std::vector<uint32_t> frame = pf::headless::LastFrame(&w, &h);
+    int lit = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 320; ++x) lit += frame[size_t(y) * 640 + x] != 0;
+    EXPECT_GT(lit, 20);  // text outside the program's draw area
+    int area[4], mode = 0, param = 0;
+    GetDrawAreaRect(area);
+    GetBlendMode(&mode, &param);
+    EXPECT_EQ(area[0] * 1000 + area[2], 10020);
+    EXPECT_EQ(mode * 1000 + param, 1100);
+    SetDebugConsoleVisible(0);
+}

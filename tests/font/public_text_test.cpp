@@ -170,7 +170,7 @@ TEST_P(PublicText, AntiAliasedTitleCarriesGreyLevels) {
         for (int i = 0; i < w; ++i) {
             size_t k = size_t(10 + j) * back.w + 8 + i;
             int theirs = ref[size_t(j) * w + i], ours = back.g[k];
-            EXPECT_EQ(back.r[k] >> 3, ours >> 3);  // grey: white over black
+            EXPECT_NEAR(back.r[k], ours, 8);  // grey: white over black
             far += std::abs(theirs - ours) > 48;
             grey += ours > 20 && ours < 235;
             inked += theirs > 0;

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
               red = RgbToScreenColor(220, 30, 30), blue = RgbToScreenColor(20, 40, 200),
               ink = RgbToScreenColor(20, 20, 20);
     int mincho[3];
-    for (int type = 0; type < 3; ++type) mincho[type] = CreateFontToHandle("ＭＳ 明朝", 32, 5, type, 1, -1, -1);
+    for (int type = 0; type < 3; ++type) mincho[type] = CreateFontToHandle("ＭＳ 明朝", 24, 5, type, 1, -1, -1);
     PrintDebugConsole("console: %d bits, line height %d\n", GetScreenBitsPerPixel(), QueryDefaultFontLineHeight());
     PrintDebugConsole("%s\n", title);
 
@@ -61,13 +61,13 @@ int main(int argc, char** argv) {
         DrawFormattedString(10, 160, white, "frame %d, %d x %d", frame, 640, 480);
         // A chosen face, on the light half and the dark half.
         for (int type = 0; type < 3; ++type) {
-            DrawStringWithFont(330, 60 + type * 44, title, ink, mincho[type], yellow, 0);
-            DrawStringWithFont(10, 200 + type * 44, title, white, mincho[type], blue, 0);
+            DrawStringWithFont(330, 60 + type * 40, title, ink, mincho[type], yellow, 0);
+            DrawStringWithFont(10, 200 + type * 40, title, white, mincho[type], blue, 0);
         }
         // Blended through the drawing part, half transparent.
         ChangeBlendMode(1, 128);
-        DrawStringWithFont(330, 200, title, red, mincho[2], 0, 0);
-        DrawStringAt(330, 250, title, blue, 0);
+        DrawStringWithFont(330, 190, title, red, mincho[2], 0, 0);
+        DrawStringAt(330, 230, title, blue, 0);
         ChangeBlendMode(0, 255);
         DrawVerticalStringWithFont(600, 300, "ヌマロキペ", ink, mincho[1], yellow);
         PresentScreen();

@@ -25,6 +25,10 @@ struct RingLockState {
 };
 
 constexpr int32_t kNotWritten = -800;
+constexpr int kMaxAdvances = 512;
+
+// Segment ends met so far; a refill compares it before and after a piece.
+uint64_t g_advances = 0;
 
 int32_t Step(const SoundHandleRecord* r) { return AlignToRingBlock(r->bytesPerSecond / 8, r); }
 int32_t Queue(const SoundHandleRecord* r) { return r->bytesPerSecond * 4; }
@@ -165,6 +169,7 @@ int IdleAdvanceLimit(const SoundHandleRecord* r) {
 }  // namespace
 
 int AdvanceStreamSegment(SoundHandleRecord* r, RingLockState* lock, int playCursor) {
+    ++g_advances;
     StreamSegmentRecord& current = r->segments[r->currentSegment];
     r->plays = uint8_t(r->plays + 1);
     if (int8_t(r->plays) > current.loopCount && current.loopCount != -1) {
@@ -359,17 +364,23 @@ int RefillStreamSound(int handle) {
     if (!LockRing(r, offset, amount, &l)) return -1;
     // Segments that give nothing (empty, or data that does not decode) would
     // go round for ever: after a whole round without a byte the sound ends.
-    int idle = 0, left = LockLeft(&l);
+    // Segments of a few frames each would take thousands of rounds to fill a
+    // step: past kMaxAdvances in one refill the rest of it is silence.
+    int idle = 0, advances = 0, left = LockLeft(&l);
     const int limit = IdleAdvanceLimit(r);
     while (LockLeft(&l) > 0 && !r->endReached) {
-        int segment = r->currentSegment, plays = r->plays;
+        uint64_t before = g_advances;
         if (FillPiece(r, &l, play) < 0) break;
-        bool advanced = segment != r->currentSegment || plays != r->plays;
+        bool advanced = g_advances != before;
         if (LockLeft(&l) != left) {
             left = LockLeft(&l);
             idle = 0;
         } else if (advanced && ++idle > limit) {
             EndSound(r, &l, play);
+            break;
+        }
+        if (advanced && ++advances > kMaxAdvances) {
+            FillRingWithSilence(r, &l, LockLeft(&l));
             break;
         }
     }

@@ -33,7 +33,7 @@ bool BackBufferInSystemMemory() { return GScreen.BackBufferInSystemMemory == 1; 
 // until it is, no texture format exists and every font keeps a DIB cache.
 bool TextureColorFormat(int, int, ColorFormat*) { return false; }
 
-bool LockSurface(void* surface, uint8_t** pixels, int* pitch) {
+bool LockSurface(void* surface, uint8_t** pixels, int* pitch, int* width, int* height) {
     auto* s = static_cast<platform::Surface*>(surface);
     if (!s) return false;
     platform::SurfaceDesc d{};
@@ -41,6 +41,8 @@ bool LockSurface(void* surface, uint8_t** pixels, int* pitch) {
     if (s->Lock(nullptr, &d, platform::DDLOCK_WAIT, nullptr) != platform::DD_OK || !d.surface) return false;
     *pixels = static_cast<uint8_t*>(d.surface);
     *pitch = d.pitch;
+    *width = int(d.width);
+    *height = int(d.height);
     return true;
 }
 void UnlockSurface(void* surface) {

@@ -30,8 +30,9 @@ bool BackBufferInSystemMemory();
 // no Direct3D back end exists, so every font gets a DIB cache.
 bool TextureColorFormat(int alphaChannel, int alphaTest, ColorFormat* out);
 
-// Software target: pixels and pitch of a display surface, kept until unlocked.
-bool LockSurface(void* surface, uint8_t** pixels, int* pitch);
+// Software target: pixels, pitch and size of a display surface, kept until
+// unlocked.
+bool LockSurface(void* surface, uint8_t** pixels, int* pitch, int* width, int* height);
 void UnlockSurface(void* surface);
 
 // The screen-sized drawing part of a DIB font: -1 when it cannot be made.

@@ -252,8 +252,14 @@ int FontCacheStringDraw(int drawFlag, int x, int y, const char* text, int color,
 
     Target target{nullptr, 0, colorBits, alphaPlane, alphaPitch, transparent};
     const Layout layout = TargetLayout(colorBits);
-    if (software && !link::LockSurface(targetSurface, &target.pixels, &target.pitch))
+    int surfaceW = 0, surfaceH = 0;
+    if (software && !link::LockSurface(targetSurface, &target.pixels, &target.pitch, &surfaceW, &surfaceH))
         FatalErrorExit("描画先サーフェスのロックに失敗しました in FontCacheStringDraw");
+    // The clip never reaches past the surface, whatever the caller passed.
+    FontClip bounds{};
+    if (software && clip)
+        bounds = {std::max(clip->left, 0), std::max(clip->top, 0), std::min(clip->right, surfaceW),
+                  std::min(clip->bottom, surfaceH)};
 
     int sumW = 0, sumH = 0, maxW = 0, maxH = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
@@ -293,7 +299,7 @@ int FontCacheStringDraw(int drawFlag, int x, int y, const char* text, int color,
                 if (software) link::UnlockSurface(targetSurface);
                 c = RasterizeGlyphsToCache(1, e, font);
                 if (!c) FatalErrorExit("テキストキャッシュの作成に失敗しました");
-                if (software && !link::LockSurface(targetSurface, &target.pixels, &target.pitch))
+                if (software && !link::LockSurface(targetSurface, &target.pixels, &target.pitch, &surfaceW, &surfaceH))
                     FatalErrorExit("描画先サーフェスのロックに失敗しました in FontCacheStringDraw");
             }
             int w = c->Width, h = c->Height;
@@ -310,9 +316,9 @@ int FontCacheStringDraw(int drawFlag, int x, int y, const char* text, int color,
                 link::SetBrightColor(col.cTex);
                 link::DrawTextureGraphPart(x, y, cx, cy, w, h, f->TextureGraph, trans);
                 link::SetBrightColor(kept);
-            } else if (visible && clip && (colorBits == 8 || colorBits == 16 || colorBits == 32)) {
-                int l = std::clamp(x, clip->left, clip->right), r = std::clamp(x + w, clip->left, clip->right);
-                int t = std::clamp(y, clip->top, clip->bottom), b = std::clamp(y + h, clip->top, clip->bottom);
+            } else if (visible && software && clip && (colorBits == 8 || colorBits == 16 || colorBits == 32)) {
+                int l = std::max(x, bounds.left), r = std::min(x + w, bounds.right);
+                int t = std::max(y, bounds.top), b = std::min(y + h, bounds.bottom);
                 if (r > l && b > t) {
                     int sx = cx + (l - x), sy = cy + (t - y);
                     if (colorBits == 8) WriteGlyph<uint8_t>(f, target, col, layout, sx, sy, l, t, r - l, b - t);

@@ -277,6 +277,21 @@ TEST_F(StringDraw, BlanksAndClippedGlyphsWriteNothingOutside) {
     ReleaseFontHandle(font);
 }
 
+// A clip larger than the surface (or none that fits it) never lets a glyph
+// be written past the surface's own edges.
+TEST_F(StringDraw, ClipLargerThanTheSurfaceStopsAtItsEdges) {
+    int font = CreateFontToHandle(nullptr, 16, 4, 3, 1, -1, -1);
+    Canvas<uint32_t> cv(40, 20);
+    FontClip huge{-1000, -1000, 100000, 100000};
+    int advance = cv.Draw(font, kTitle, 0xFFFFFF, 0xFF, true, 0, 24, 8, &huge);
+    EXPECT_EQ(advance, MeasureStringWithFont(kTitle, -1, font, 0));
+    int inked = 0;
+    for (uint32_t p : cv.px) inked += p != 0;
+    EXPECT_GT(inked, 20);
+    cv.Draw(font, kTitle, 0xFFFFFF, 0xFF, true, 0, -30, -9, &huge);
+    ReleaseFontHandle(font);
+}
+
 TEST_F(StringDraw, BrightColourModulatesTextAndEdge) {
     int font = CreateFontToHandle(nullptr, 16, 4, 1, 1, -1, -1);
     Canvas<uint32_t> cv(40, 20);

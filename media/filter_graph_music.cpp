@@ -7,6 +7,7 @@
 
 #include "media/media_window.h"
 #include "movra.h"
+#include "platform/music_mix.h"
 #include "platform/music_voice.h"
 
 namespace {
@@ -46,8 +47,7 @@ int PlayMusicByFilterGraph(const char* fileName, int playType) {
     m.playType = playType;
     m.voice->Run();
     if (playType == 0) {
-        while (Music().loaded && PumpMessages() == 0) {
-        }
+        while (Music().loaded && PumpMessages() == 0) platform::PollSoundOutput();
     }
     return 0;
 }

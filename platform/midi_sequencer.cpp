@@ -87,20 +87,27 @@ MCIERROR Play(MCIDEVICEID id, SequencerDevice& d, uintptr_t flags, MCI_PLAY_PARM
             other->second.notify = false;
         }
     }
+    bool again = d.atEnd && s.current == id;
     d.playing = true;
     d.atEnd = false;
     s.current = id;
     // The end runs inside the mix (perhaps on the audio thread): it only
     // marks the device and posts the notice.
     SequencerDevice* dev = &d;
-    s.synth->Play(d.file, 0, [dev, id] {
+    auto onEnd = [dev, id] {
         dev->playing = false;
         dev->atEnd = true;
         if (dev->notify) {
             dev->notify = false;
             PostMusicMessage(dev->notifyWindow, MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, intptr_t(id));
         }
-    });
+    };
+    // Played again right after its end (a loop): the last notes ring on into
+    // the new start instead of being cut.
+    if (again)
+        s.synth->Replay(onEnd);
+    else
+        s.synth->Play(d.file, 0, onEnd);
     return 0;
 }
 

@@ -116,6 +116,13 @@ void MidiSynth::Play(std::shared_ptr<const MidiFileInfo> file, int repeats, std:
     }
 }
 
+void MidiSynth::Replay(std::function<void()> onEnd) {
+    if (!file_) return;
+    repeats_ = 0;
+    onEnd_ = std::move(onEnd);
+    if (!StartPlayer()) onEnd_ = nullptr;
+}
+
 void MidiSynth::Flush() {
     static float scratch[2 * 2048];
     for (int done = 0; done < 2 * rate_; done += 2048) {

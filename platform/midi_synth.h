@@ -29,6 +29,9 @@ public:
     // Starts `file` from its beginning; `repeats` more plays follow (-1 for
     // ever). `onEnd` runs, inside the render, when the last play ends.
     void Play(std::shared_ptr<const MidiFileInfo> file, int repeats, std::function<void()> onEnd);
+    // Starts the song that just ended again, its last notes still ringing,
+    // as a replay from the end notice should sound.
+    void Replay(std::function<void()> onEnd);
     void Stop();                  // silences at once
     bool IsPlaying() const { return player_ != nullptr; }
     void SetGain(float gain);     // linear, 0 silent

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <vector>
 
+#include "platform/host/host_audio.h"
+#include "platform/sound_mix.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -52,6 +54,12 @@ void MixMusicSources(float* out, int frames, int rate) {
 int MusicMixRate() { return g_rate.load(); }
 void SetMusicMixRate(int rate) {
     if (rate > 0) g_rate.store(rate);
+}
+
+void PollSoundOutput() {
+    std::lock_guard<std::mutex> hold(SoundMixLock());
+    CurrentHostAudio().Poll();
+    CurrentHostAudio().CatchUp();
 }
 
 void PostMusicMessage(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) {

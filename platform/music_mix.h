@@ -25,6 +25,11 @@ void MixMusicSources(float* out, int frames, int rate);
 int MusicMixRate();
 void SetMusicMixRate(int rate);
 
+// Lets the sound output catch up before a wait looks at the music again: a
+// host whose output follows a virtual clock only mixes when asked (a real
+// output mixes on its own thread and this costs nothing).
+void PollSoundOutput();
+
 // Window messages of the music players (end of a MIDI play, music-file
 // events). Posting may happen on the mixer's thread: the message waits in a
 // guarded list until the library thread next looks at its queue

@@ -1,22 +1,45 @@
 #!/bin/sh
-# Opens the main program's window on the real SDL host under Xvfb, asks it
-# to close as the window's close button would, and checks the clean exit:
-# status 0, the sdl host in use, and the closing lines in the log.
+# Opens the main program's window on the real SDL host under Xvfb, closes it
+# the way a window manager's close button does, and checks the clean exit:
+# status 0, a window captioned "Movra", the sdl host in use, and the
+# closing lines in the log. Usage: check-sdl-window.sh [build dir] [program args]
 build=${1:-build/default}
-here=$(pwd)
-[ -x "$build/numarokipe" ] || { echo "sdl check: $build/numarokipe missing"; exit 1; }
+[ $# -gt 0 ] && shift
+here=$(cd "$(dirname "$0")/.." && pwd)
+prog="$here/$build/numarokipe"
+[ -x "$prog" ] || { echo "sdl check: $prog missing"; exit 1; }
 dir=$(mktemp -d)
-cp -r Resource "$dir/" 2>/dev/null || true
+cp -r "$here/Resource" "$dir/" 2>/dev/null || true
 cd "$dir" || exit 1
+
+cat > inside.sh <<'INSIDE'
+#!/bin/sh
+# Runs on the Xvfb display: start, find the window, close it, wait.
+prog=$1; tools=$2; shift 2
+MOVRA_HOST=sdl SDL_AUDIODRIVER=dummy "$prog" "$@" 2>stderr.txt &
+pid=$!
+win=$(timeout 30 xdotool search --sync --name '^Movra$' | head -n 1)
+[ -n "$win" ] || { echo "no window captioned Movra"; kill "$pid"; wait "$pid"; exit 3; }
+sleep 1
+/usr/bin/python3 "$tools/close-x-window.py" "$win" || { kill "$pid"; wait "$pid"; exit 4; }
+i=0
+while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+if kill -0 "$pid" 2>/dev/null; then echo "still running after the close"; kill "$pid"; wait "$pid"; exit 5; fi
+wait "$pid"
+INSIDE
+
+export LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0"
 rc=0
-MOVRA_HOST=sdl MOVRA_CLOSE_AFTER_MS=1500 SDL_AUDIODRIVER=dummy \
-    timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" "$here/$build/numarokipe" -disp2 2>stderr.txt || rc=$?
+timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" sh inside.sh "$prog" "$here/tools" "$@" || rc=$?
 status=0
-if [ $rc -ne 0 ]; then echo "sdl check: exit status $rc"; status=1; fi
-if grep -q "running headless" stderr.txt; then echo "sdl check: no display, ran headless"; status=1; fi
-if ! iconv -f CP932 -t UTF-8 AppLog.txt 2>/dev/null | grep -q "ウインドウを閉じようとしています"; then
-    echo "sdl check: the window was not closed through its close button"; status=1
-fi
+if [ $rc -ne 0 ]; then echo "sdl check: exit status $rc"; cat stderr.txt 2>/dev/null; status=1; fi
+if grep -q "running headless" stderr.txt 2>/dev/null; then echo "sdl check: no display, ran headless"; status=1; fi
+log=$(iconv -f CP932 -t UTF-8 AppLog.txt 2>/dev/null)
+for line in "ウインドウを閉じようとしています" "ソフトを終了する準備が整いました"; do
+    if ! printf '%s\n' "$log" | grep -q "$line"; then
+        echo "sdl check: log lacks \"$line\""; status=1
+    fi
+done
 [ $status -eq 0 ] && echo "sdl check: window opened and closed cleanly"
 cd "$here" && rm -rf "$dir"
 exit $status

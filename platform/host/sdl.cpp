@@ -1,7 +1,7 @@
 // The sdl host: a real SDL2 window showing the library's top-level window,
 // captioned from Shift-JIS, full screen as a letter-boxed desktop full
 // screen; its close box, focus, keys, text, mouse and dropped files become
-// window messages. MOVRA_CLOSE_AFTER_MS=n presses the close box after n ms.
+// window messages.
 #include <SDL.h>
 #include <iconv.h>
 
@@ -26,9 +26,6 @@ struct SdlState {
     int texW = 0, texH = 0;
     HostWindowPlacement placement;
     bool focusSeen = false;  // without a window manager focus never arrives
-    uint32_t closeAfterMs = 0;
-    uint32_t shownAt = 0;
-    bool closeSent = false;
     std::vector<std::string> drops;
     std::vector<uint32_t> pixels;
 } g;
@@ -170,7 +167,6 @@ bool CreateWin(const HostWindowPlacement& p, const char* caption) {
     g.placement = HostWindowPlacement{};
     ApplyPlacement(p);
     SDL_RaiseWindow(g.window);
-    g.shownAt = Ms();
     return true;
 }
 
@@ -239,10 +235,6 @@ void Poll() {
                 break;
             default: break;
         }
-    }
-    if (g.closeAfterMs && g.window && !g.closeSent && Ms() - g.shownAt >= g.closeAfterMs) {
-        g.closeSent = true;
-        host_events::CloseButton();
     }
 }
 
@@ -317,7 +309,6 @@ const Host* SdlHost() {
         return nullptr;
     }
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
-    if (const char* ms = std::getenv("MOVRA_CLOSE_AFTER_MS")) g.closeAfterMs = uint32_t(std::strtoul(ms, nullptr, 10));
     return &kSdl;
 }
 

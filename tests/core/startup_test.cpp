@@ -131,6 +131,21 @@ TEST_F(StartUpTest, SettingsMadeBeforeStartUpSurvive) {
     SetWindowInitialPosition(0, 0);
 }
 
+// A caption holds 255 bytes; a longer one is cut there, never in the middle
+// of a double-byte character, before start-up and with a window alike.
+TEST_F(StartUpTest, LongCaptionIsCutToItsBufferOnACharacter) {
+    std::string longer;
+    for (int i = 0; i < 150; ++i) longer += "あ";  // 300 bytes in CP932
+    ASSERT_EQ(longer.size(), 300u);
+    const std::string kept = longer.substr(0, 254);
+    SetWindowCaption(longer.c_str());
+    ASSERT_EQ(StartUpLibrary(), 0);
+    EXPECT_EQ(headless::Caption(), kept);
+    SetWindowCaption(("x" + longer).c_str());
+    EXPECT_EQ(headless::Caption(), "x" + longer.substr(0, 254));
+    SetWindowCaption("");
+}
+
 TEST_F(StartUpTest, FullScreenIsShownTopmostOverTheDesktop) {
     ChangeWindowMode(0);
     ASSERT_EQ(StartUpLibrary(), 0);

@@ -2,6 +2,7 @@
 // (file streams over them, memory streams over a caller's block).
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 
 #include "movra.h"
@@ -91,7 +92,9 @@ long TellMemoryStream(void* stream) { return stream ? static_cast<MemoryStream*>
 int SeekMemoryStream(void* stream, long offset, int origin) {
     auto* s = static_cast<MemoryStream*>(stream);
     if (!s) return -1;
-    long pos = origin == 1 ? s->position + offset : origin == 2 ? s->size + offset : offset;
+    long base = origin == 1 ? s->position : origin == 2 ? s->size : 0;
+    // base is never negative, so only a huge positive offset can overflow.
+    long pos = offset > LONG_MAX - base ? long(s->size) : base + offset;
     if (pos > s->size) pos = s->size;
     if (pos < 0) pos = 0;
     s->position = int(pos);

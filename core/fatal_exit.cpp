@@ -31,7 +31,8 @@ void FatalErrorExit(const char* text) {
 }
 
 void FatalErrorExitFormat(const char* format, ...) {
-    char buffer[1024];
+    char buffer[1024] = {};
+    if (!format) FatalErrorExit(buffer);
     va_list args;
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);

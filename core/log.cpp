@@ -66,6 +66,7 @@ int WriteAppLog(const char* text) {
 }
 
 int WriteAppLogFormat(const char* format, ...) {
+    if (!format) return -1;
     char buffer[1024];
     va_list args;
     va_start(args, format);

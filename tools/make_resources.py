@@ -58,7 +58,9 @@ def contact_sheet(made, path):
     x, y, row_h = pad, pad, 0
     placed = []
     for name, img in made:
-        w, h = img.size
+        h = img.size[1]
+        # A narrow picture takes the width of its label, so labels never overlap.
+        w = max(img.size[0], int(label.getlength("%s (%dx%d)" % (name, img.size[0], img.size[1]))))
         if x + w > width - pad:
             x, y, row_h = pad, y + row_h + 24 + pad, 0
         placed.append((name, img, x, y))

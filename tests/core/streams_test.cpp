@@ -1,6 +1,7 @@
 // Memory streams: reads up to and past the end, partial elements, seeks.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 #include "movra.h"
@@ -33,6 +34,7 @@ TEST(MemoryStream, SeeksClampToTheBlock) {
     MemoryStream* s = OpenMemoryStream(data, 10);
     struct { long offset; int origin; long expected; } cases[] = {
         {-5, 0, 0}, {20, 0, 10}, {10, 2, 10}, {-3, 2, 7}, {-100, 1, 0}, {4, 7, 4},
+        {LONG_MAX, 1, 10}, {LONG_MAX, 2, 10}, {LONG_MIN, 1, 0},
     };
     for (auto& c : cases) {
         SeekMemoryStream(s, c.offset, c.origin);

@@ -7,11 +7,11 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
-#include <x86intrin.h>
 #endif
 
 #include "core/window_state.h"
 #include "movra.h"
+#include "platform/clock.h"
 #include "platform/system.h"
 
 using movra::core::State;
@@ -132,11 +132,11 @@ void ReportProcessor() {
         }
     }
     if (tsc) {
-        uint64_t t0 = __rdtsc();
+        uint64_t t0 = pf::ReadCycleCounter();
         uint32_t begin = uint32_t(GetMsCounter(0));
         while (uint32_t(GetMsCounter(0)) - begin < 500) {
         }
-        uint64_t t1 = __rdtsc();
+        uint64_t t1 = pf::ReadCycleCounter();
         WriteAppLogFormat("ＣＰＵ動作速度：%dMHz", int(int64_t(t1 - t0) / 500000));
     }
     WriteAppLog(mmx ? "ＭＭＸ命令を使用します\n" : "ＭＭＸは使えません\n");

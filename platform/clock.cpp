@@ -2,7 +2,12 @@
 // virtual), and the real monotonic clock the sdl host uses.
 #include "platform/clock.h"
 
+#include <cstring>
 #include <ctime>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 
 #include "platform/host/host_backends.h"
 
@@ -51,5 +56,22 @@ bool timeGetDevCaps(TimeCaps* caps) {
 }
 
 bool timeBeginPeriod(uint32_t) { return true; }
+
+uint64_t ReadCycleCounter() {
+#if defined(__x86_64__) || defined(__i386__)
+    const Host& host = CurrentHost();
+    if (std::strcmp(host.name, "headless") != 0) return __rdtsc();
+    static const double cyclesPerSecond = [] {
+        uint64_t t0 = __rdtsc();
+        int64_t c0 = real_clock::Counter();
+        while (real_clock::Counter() - c0 < real_clock::Frequency() / 500) {
+        }
+        return double(__rdtsc() - t0) * double(real_clock::Frequency()) / double(real_clock::Counter() - c0);
+    }();
+    return uint64_t(double(host.PerformanceCounter()) * cyclesPerSecond / double(host.PerformanceFrequency()));
+#else
+    return 0;
+#endif
+}
 
 }  // namespace platform

@@ -18,4 +18,9 @@ void Sleep(uint32_t milliseconds);
 bool timeGetDevCaps(TimeCaps* caps);
 bool timeBeginPeriod(uint32_t period);
 
+// The processor's time-stamp counter (0 where there is none). On a virtual
+// clock it counts the virtual time at the processor's real cycle rate, so a
+// speed measured against the millisecond timer stays true.
+uint64_t ReadCycleCounter();
+
 }  // namespace platform

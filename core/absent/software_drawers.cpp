@@ -1,11 +1,8 @@
-// Stand-ins for the software drawers that other subsystems build: the graph
-// blitters, the triangle rasteriser with its quadrilateral drawers, and the
+// Stand-ins for the software drawers that other subsystems build: the triangle
+// rasteriser with its quadrilateral drawers, and the
 // primitives. Until each is built its slot draws nothing and says so.
 #include "graphics/draw_backend.h"
 
-int G_DDraw_DrawGraph(int, int, int, int) { return -1; }
-int G_DDraw_DrawExtendGraph(int, int, int, int, GraphRecord*, int) { return -1; }
-int G_DDraw_DrawRotaGraph(int, int, double, double, GraphRecord*, int, int) { return -1; }
 int G_DDraw_DrawModiGraph(int, int, int, int, int, int, int, int, GraphRecord*, int) { return -1; }
 int G_DDraw_DrawModiGraphFloat(float, float, float, float, float, float, float, float, GraphRecord*,
                                int) {

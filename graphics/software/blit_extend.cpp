@@ -51,24 +51,13 @@ int DrawExtendOn(const FrameEnv& env, int x1, int y1, int x2, int y2, const Fram
     Choice c = Choose(Member::Extend, SetupOf(s, part, trans, key));
     if (c.pick != Pick::Loop) return 0;
 
-    const ptrdiff_t bpp = s.bits / 8;
-    const LockedBits& d = locks.Drawing();
-    const LockedBits& o = locks.Old();
-    const LockedBits& src = locks.Source();
     // Graph pixel (c, r) lies at (c - colLo, r - rowLo) of the copy, or in
-    // place in the part's surface.
+    // place in the part's surface; its alpha byte always in place.
     const int originX = srcCopied ? -p.colLo : part.x, originY = srcCopied ? -p.rowLo : part.y;
     ExtendRun r;
-    r.dst = d.bits + dy * d.pitch + dx * bpp;
-    r.dstPitch = d.pitch;
-    if (readBack) r.old = o.bits, r.oldPitch = o.pitch;
-    else r.old = r.dst, r.oldPitch = d.pitch;
-    r.src = src.bits + (ptrdiff_t)(originY + p.srcRow) * src.pitch + (ptrdiff_t)(originX + p.srcCol) * bpp;
-    r.srcPitch = src.pitch;
-    r.alpha = part.alphaCh
-                  ? part.alphaPlane + (ptrdiff_t)(part.y + p.srcRow) * part.alphaPitch + part.x + p.srcCol
-                  : nullptr;
-    r.alphaPitch = part.alphaPitch;
+    static_cast<RunPointers&>(r) =
+        PointersOf(locks, part, s.bits / 8, dx, dy, readBack, 0, 0, originX + p.srcCol, originY + p.srcRow,
+                   part.x + p.srcCol, part.y + p.srcRow);
     r.cw = p.cw;
     r.ch = p.ch;
     r.dirX = p.mirrorX ? -1 : 1;

@@ -52,6 +52,21 @@ void FrameLocks::Release() {
     held_ = 0;
 }
 
+RunPointers PointersOf(const FrameLocks& locks, const FramePart& part, int bpp, int dx, int dy, bool readBack,
+                       int ox, int oy, int sx, int sy, int ax, int ay) {
+    auto at = [bpp](const LockedBits& l, int x, int y) { return l.bits + (ptrdiff_t)y * l.pitch + (ptrdiff_t)x * bpp; };
+    RunPointers r;
+    r.dst = at(locks.Drawing(), dx, dy);
+    r.dstPitch = locks.Drawing().pitch;
+    r.old = readBack ? at(locks.Old(), ox, oy) : r.dst;
+    r.oldPitch = locks.Old().pitch;
+    r.src = at(locks.Source(), sx, sy);
+    r.srcPitch = locks.Source().pitch;
+    r.alpha = part.alphaCh ? part.alphaPlane + (ptrdiff_t)ay * part.alphaPitch + ax : nullptr;
+    r.alphaPitch = part.alphaPitch;
+    return r;
+}
+
 DrawSetup SetupOf(const FrameScreen& s, const FramePart& p, int trans, uint32_t key) {
     DrawSetup d;
     d.bits = s.bits;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "graphics/software/blit_geometry.h"
+#include "graphics/software/blit_loops.h"
 #include "graphics/software/blit_select.h"
 
 namespace movra::blit {
@@ -144,6 +145,12 @@ class FrameLocks {
     int held_ = 0;
     LockedBits d_, s_, o_;
 };
+
+// The run's pointers: the drawing surface at (dx, dy); the old pixels at
+// (ox, oy) of the read-back copy, or the drawing address without one; the
+// locked source at (sx, sy); the part's alpha plane at (ax, ay).
+RunPointers PointersOf(const FrameLocks& locks, const FramePart& part, int bytesPerPixel, int dx, int dy,
+                       bool readBack, int ox, int oy, int sx, int sy, int ax, int ay);
 
 // The surface pixels land in: the mask surface while the mask is on and one
 // exists, else the draw target.

@@ -96,20 +96,10 @@ int DrawGraphOn(const FrameEnv& env, int x, int y, int partHandle, int trans) {
     }
     if (c.pick != Pick::Loop) return 0;
 
-    const ptrdiff_t bpp = s.bits / 8;
-    const LockedBits& d = locks.Drawing();
-    const LockedBits& o = locks.Old();
-    const LockedBits& src = locks.Source();
     GraphRun r;
-    r.dst = d.bits + dy * d.pitch + dx * bpp;
-    r.dstPitch = d.pitch;
-    if (readBack) r.old = o.bits, r.oldPitch = o.pitch;
-    else r.old = r.dst, r.oldPitch = d.pitch;
-    if (srcCopied) r.src = src.bits;
-    else r.src = src.bits + srcRect.top * src.pitch + srcRect.left * bpp;
-    r.srcPitch = src.pitch;
-    r.alpha = part.alphaCh ? part.alphaPlane + srcRect.top * part.alphaPitch + srcRect.left : nullptr;
-    r.alphaPitch = part.alphaPitch;
+    static_cast<RunPointers&>(r) =
+        PointersOf(locks, part, s.bits / 8, dx, dy, readBack, 0, 0, srcCopied ? 0 : srcRect.left,
+                   srcCopied ? 0 : srcRect.top, srcRect.left, srcRect.top);
     r.w = w;
     r.h = h;
     RunGraphLoop(c, r);

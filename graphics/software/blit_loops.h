@@ -9,8 +9,8 @@
 
 namespace movra::blit {
 
-// An unscaled rectangle: every pointer addresses its first pixel.
-struct GraphRun {
+// The target, old-pixel, source and alpha rows every walk starts from.
+struct RunPointers {
     uint8_t* dst;
     ptrdiff_t dstPitch;
     const uint8_t* old;
@@ -19,6 +19,10 @@ struct GraphRun {
     ptrdiff_t srcPitch;
     const uint8_t* alpha;  // null without an alpha plane
     ptrdiff_t alphaPitch;
+};
+
+// An unscaled rectangle: every pointer addresses its first pixel.
+struct GraphRun : RunPointers {
     int w, h;
 };
 
@@ -26,15 +30,7 @@ struct GraphRun {
 // the first graph pixel read (first column and row, mirrored when dir < 0).
 // `cols` is filled by RunExtendLoop: the graph column of each destination
 // column, counted in pixels from the first one.
-struct ExtendRun {
-    uint8_t* dst;
-    ptrdiff_t dstPitch;
-    const uint8_t* old;
-    ptrdiff_t oldPitch;
-    const uint8_t* src;
-    ptrdiff_t srcPitch;
-    const uint8_t* alpha;
-    ptrdiff_t alphaPitch;
+struct ExtendRun : RunPointers {
     int cw, ch;            // visible destination size
     int dirX, dirY;        // +1, or -1 on a mirrored axis
     int64_t stepX, stepY;  // destination pixels per graph pixel, 16.16
@@ -44,15 +40,7 @@ struct ExtendRun {
 
 // A rotated box scanned with 14.18 source positions. `dst` and `old` address
 // the box's top-left pixel; `src` and `alpha` the graph's pixel (0, 0).
-struct RotaRun {
-    uint8_t* dst;
-    ptrdiff_t dstPitch;
-    const uint8_t* old;
-    ptrdiff_t oldPitch;
-    const uint8_t* src;
-    ptrdiff_t srcPitch;
-    const uint8_t* alpha;
-    ptrdiff_t alphaPitch;
+struct RotaRun : RunPointers {
     int cols, rows;
     uint32_t w, h;             // graph size: the bounds of every read
     int64_t uT, vT, dU, dV;    // row starts and their steps

@@ -33,14 +33,9 @@ int DrawGraphMem(const DrawSetup& s, const MemTarget& t, const MemGraph& g, int 
                    s.trans != 0, s.key);
         return 0;
     }
-    GraphRun r{t.bits + b.top * t.pitch + (ptrdiff_t)b.left * bpp,
-               t.pitch,
-               t.old + b.top * t.oldPitch + (ptrdiff_t)b.left * bpp,
-               t.oldPitch,
-               src,
-               g.pitch,
-               g.alpha ? g.alpha + top * g.alphaPitch + left : nullptr,
-               g.alphaPitch,
+    GraphRun r{{t.bits + b.top * t.pitch + (ptrdiff_t)b.left * bpp, t.pitch,
+                t.old + b.top * t.oldPitch + (ptrdiff_t)b.left * bpp, t.oldPitch, src, g.pitch,
+                g.alpha ? g.alpha + top * g.alphaPitch + left : nullptr, g.alphaPitch},
                w,
                h};
     RunGraphLoop(c, r);
@@ -54,14 +49,10 @@ int DrawExtendMem(const DrawSetup& s, const MemTarget& t, const MemGraph& g, int
     if (p.outcome == StretchOutcome::Unscaled) return DrawGraphMem(s, t, g, (int)p.x1, (int)p.y1, area);
     const int bpp = s.bits / 8;
     Choice c = Choose(Member::Extend, s);
-    ExtendRun r{t.bits + p.clip.top * t.pitch + (ptrdiff_t)p.clip.left * bpp,
-                t.pitch,
-                t.old + p.clip.top * t.oldPitch + (ptrdiff_t)p.clip.left * bpp,
-                t.oldPitch,
-                g.bits + p.srcRow * g.pitch + (ptrdiff_t)p.srcCol * bpp,
-                g.pitch,
-                g.alpha ? g.alpha + p.srcRow * g.alphaPitch + p.srcCol : nullptr,
-                g.alphaPitch,
+    ExtendRun r{{t.bits + p.clip.top * t.pitch + (ptrdiff_t)p.clip.left * bpp, t.pitch,
+                 t.old + p.clip.top * t.oldPitch + (ptrdiff_t)p.clip.left * bpp, t.oldPitch,
+                 g.bits + p.srcRow * g.pitch + (ptrdiff_t)p.srcCol * bpp, g.pitch,
+                 g.alpha ? g.alpha + p.srcRow * g.alphaPitch + p.srcCol : nullptr, g.alphaPitch},
                 p.cw,
                 p.ch,
                 p.mirrorX ? -1 : 1,
@@ -81,14 +72,9 @@ int DrawRotaMem(const DrawSetup& s, const MemTarget& t, const MemGraph& g, int x
     if (p.empty) return 0;
     const int bpp = s.bits / 8;
     Choice c = Choose(Member::Rota, s);
-    RotaRun r{t.bits + p.box.top * t.pitch + (ptrdiff_t)p.box.left * bpp,
-              t.pitch,
-              t.old + p.box.top * t.oldPitch + (ptrdiff_t)p.box.left * bpp,
-              t.oldPitch,
-              g.bits,
-              g.pitch,
-              g.alpha,
-              g.alphaPitch,
+    RotaRun r{{t.bits + p.box.top * t.pitch + (ptrdiff_t)p.box.left * bpp, t.pitch,
+               t.old + p.box.top * t.oldPitch + (ptrdiff_t)p.box.left * bpp, t.oldPitch, g.bits, g.pitch, g.alpha,
+               g.alphaPitch},
               p.box.right - p.box.left,
               p.box.bottom - p.box.top,
               (uint32_t)g.w,

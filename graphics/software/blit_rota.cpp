@@ -61,20 +61,11 @@ int DrawRotaOn(const FrameEnv& env, int x, int y, double scale, double angle, co
     Choice c = Choose(Member::Rota, SetupOf(s, part, trans, key));
     if (c.pick != Pick::Loop) return 0;
 
-    const ptrdiff_t bpp = s.bits / 8;
-    const LockedBits& d = locks.Drawing();
-    const LockedBits& o = locks.Old();
-    const LockedBits& src = locks.Source();
-    RotaRun r;
-    r.dst = d.bits + (ptrdiff_t)(b.top + s.placeTop) * d.pitch + (ptrdiff_t)(b.left + s.placeLeft) * bpp;
-    r.dstPitch = d.pitch;
     // The read-back copy holds the box at its own position.
-    if (readBack) r.old = o.bits + (ptrdiff_t)b.top * o.pitch + (ptrdiff_t)b.left * bpp, r.oldPitch = o.pitch;
-    else r.old = r.dst, r.oldPitch = d.pitch;
-    r.src = srcCopied ? src.bits : src.bits + (ptrdiff_t)part.y * src.pitch + (ptrdiff_t)part.x * bpp;
-    r.srcPitch = src.pitch;
-    r.alpha = part.alphaCh ? part.alphaPlane + (ptrdiff_t)part.y * part.alphaPitch + part.x : nullptr;
-    r.alphaPitch = part.alphaPitch;
+    RotaRun r;
+    static_cast<RunPointers&>(r) = PointersOf(locks, part, s.bits / 8, b.left + s.placeLeft, b.top + s.placeTop,
+                                              readBack, b.left, b.top, srcCopied ? 0 : part.x,
+                                              srcCopied ? 0 : part.y, part.x, part.y);
     r.cols = b.right - b.left;
     r.rows = b.bottom - b.top;
     // Reads stay inside the part even if the record's size disagreed.

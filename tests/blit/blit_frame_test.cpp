@@ -17,33 +17,14 @@ using fixture::MakeSurface;
 
 namespace {
 
-ColorFormat FormatOf(int bits, uint32_t rm, uint32_t gm, uint32_t bm) {
-    ColorFormat f{};
-    f.BitsPerPixel = (uint8_t)bits;
-    f.BytesPerPixel = (uint8_t)((bits + 7) / 8);
-    const uint32_t m[3] = {rm, gm, bm};
-    uint8_t* w[3] = {&f.RedWidth, &f.GreenWidth, &f.BlueWidth};
-    uint8_t* s[3] = {&f.RedShift, &f.GreenShift, &f.BlueShift};
-    for (int c = 0; c < 3; ++c) {
-        uint32_t v = m[c];
-        int sh = 0, wd = 0;
-        while (v && !(v & 1)) v >>= 1, ++sh;
-        while (v & 1) v >>= 1, ++wd;
-        *w[c] = (uint8_t)wd;
-        *s[c] = (uint8_t)sh;
-    }
-    f.RedMask = rm, f.GreenMask = gm, f.BlueMask = bm;
-    return f;
-}
-
 struct Depth {
     int bits;
     ColorFormat fmt;
 };
 const Depth kDepths[] = {
-    {32, FormatOf(32, 0xFF0000, 0xFF00, 0xFF)},   {16, FormatOf(16, 0xF800, 0x07E0, 0x1F)},
-    {16, FormatOf(16, 0x7C00, 0x03E0, 0x1F)},     {16, FormatOf(16, 0x0F00, 0x00F0, 0x0F)},
-    {8, FormatOf(8, 0xFF, 0xFF, 0xFF)},           {24, FormatOf(24, 0xFF0000, 0xFF00, 0xFF)},
+    {32, model::FormatOf(32, 0xFF0000, 0xFF00, 0xFF)},   {16, model::FormatOf(16, 0xF800, 0x07E0, 0x1F)},
+    {16, model::FormatOf(16, 0x7C00, 0x03E0, 0x1F)},     {16, model::FormatOf(16, 0x0F00, 0x00F0, 0x0F)},
+    {8, model::FormatOf(8, 0xFF, 0xFF, 0xFF)},           {24, model::FormatOf(24, 0xFF0000, 0xFF00, 0xFF)},
 };
 
 // One random scene: screen, surfaces, a part of a shared graph surface.

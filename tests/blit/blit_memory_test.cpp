@@ -15,27 +15,6 @@ using namespace movra::blit;
 
 namespace {
 
-ColorFormat FormatOf(int bits, uint32_t rm, uint32_t gm, uint32_t bm) {
-    ColorFormat f{};
-    f.BitsPerPixel = (uint8_t)bits;
-    f.BytesPerPixel = (uint8_t)(bits / 8);
-    uint32_t m[3] = {rm, gm, bm};
-    uint8_t* w[3] = {&f.RedWidth, &f.GreenWidth, &f.BlueWidth};
-    uint8_t* s[3] = {&f.RedShift, &f.GreenShift, &f.BlueShift};
-    for (int c = 0; c < 3; ++c) {
-        uint32_t v = m[c];
-        int sh = 0, wd = 0;
-        while (v && !(v & 1)) v >>= 1, ++sh;
-        while (v & 1) v >>= 1, ++wd;
-        *w[c] = (uint8_t)wd;
-        *s[c] = (uint8_t)sh;
-    }
-    f.RedMask = rm;
-    f.GreenMask = gm;
-    f.BlueMask = bm;
-    return f;
-}
-
 struct Depth {
     const char* name;
     int bits;
@@ -43,13 +22,13 @@ struct Depth {
 };
 
 const Depth kDepths[] = {
-    {"8", 8, FormatOf(8, 0xFF, 0xFF, 0xFF)},
-    {"565", 16, FormatOf(16, 0xF800, 0x07E0, 0x001F)},
-    {"555", 16, FormatOf(16, 0x7C00, 0x03E0, 0x001F)},
-    {"444", 16, FormatOf(16, 0x0F00, 0x00F0, 0x000F)},
-    {"655", 16, FormatOf(16, 0xFC00, 0x03E0, 0x001F)},
-    {"24", 24, FormatOf(24, 0xFF0000, 0xFF00, 0xFF)},
-    {"32", 32, FormatOf(32, 0xFF0000, 0xFF00, 0xFF)},
+    {"8", 8, model::FormatOf(8, 0xFF, 0xFF, 0xFF)},
+    {"565", 16, model::FormatOf(16, 0xF800, 0x07E0, 0x001F)},
+    {"555", 16, model::FormatOf(16, 0x7C00, 0x03E0, 0x001F)},
+    {"444", 16, model::FormatOf(16, 0x0F00, 0x00F0, 0x000F)},
+    {"655", 16, model::FormatOf(16, 0xFC00, 0x03E0, 0x001F)},
+    {"24", 24, model::FormatOf(24, 0xFF0000, 0xFF00, 0xFF)},
+    {"32", 32, model::FormatOf(32, 0xFF0000, 0xFF00, 0xFF)},
 };
 const int kModes[] = {0, 1, 2, 3, 4, 5, 7, 8, -1};
 const int kParamClass[] = {0, 1, 128, 254, 255, -1};  // -1: random

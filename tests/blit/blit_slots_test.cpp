@@ -9,19 +9,9 @@
 #include <sstream>
 
 #include "graphics/screen_fixture.h"
-#include "model.h"
+#include "frame_fixture.h"
 
 namespace {
-
-// A screen value of 0x00RRGGBB, channels cut to the layout's widths.
-uint32_t ScreenValue(const ColorFormat& f, uint32_t rgb) {
-    if (f.BitsPerPixel == 32) return rgb & 0xFFFFFF;
-    const uint32_t c[3] = {(rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255};
-    const int w[3] = {f.RedWidth, f.GreenWidth, f.BlueWidth}, sh[3] = {f.RedShift, f.GreenShift, f.BlueShift};
-    uint32_t v = 0;
-    for (int i = 0; i < 3; ++i) v |= (c[i] >> (8 - w[i])) << sh[i];
-    return v;
-}
 
 model::Image ReadPixels(int target, int w, int h, int bpp) {
     model::Image im;
@@ -58,14 +48,14 @@ TEST_F(BlitSlots, PublicDrawsMatchTheModel) {
         const int bpp = bits / 8;
         std::mt19937 rng(bits);
         const uint32_t keyRgb = 0xFF00FF;
-        const uint32_t key = ScreenValue(fmt, keyRgb);
+        const uint32_t key = fixture::ScreenValue(bits, fmt, keyRgb);
         ASSERT_EQ(ChangeTransparentColor(255, 0, 255), 0);
 
         model::Image pic;
         pic.w = 23, pic.h = 17, pic.bpp = bpp;
         pic.px.resize((size_t)pic.w * pic.h * bpp);
         for (int y = 0; y < pic.h; ++y)
-            for (int x = 0; x < pic.w; ++x) pic.Set(x, y, rng() % 4 ? ScreenValue(fmt, rng()) : key);
+            for (int x = 0; x < pic.w; ++x) pic.Set(x, y, rng() % 4 ? fixture::ScreenValue(bits, fmt, rng()) : key);
         int graphs[2];
         for (int vid = 0; vid < 2; ++vid) {
             SetNewGraphVideoMemFlag(vid);

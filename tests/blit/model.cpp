@@ -218,6 +218,25 @@ std::optional<uint32_t> Pixel(const Settings& s, uint32_t src, uint32_t old, int
     return s.drawer == kGraph ? GraphPixel(s, src, old, a) : ScaledPixel(s, src, old, a);
 }
 
+ColorFormat FormatOf(int bits, uint32_t rm, uint32_t gm, uint32_t bm) {
+    ColorFormat f{};
+    f.BitsPerPixel = (uint8_t)bits;
+    f.BytesPerPixel = (uint8_t)((bits + 7) / 8);
+    const uint32_t m[3] = {rm, gm, bm};
+    uint8_t* w[3] = {&f.RedWidth, &f.GreenWidth, &f.BlueWidth};
+    uint8_t* s[3] = {&f.RedShift, &f.GreenShift, &f.BlueShift};
+    for (int c = 0; c < 3; ++c) {
+        uint32_t v = m[c];
+        int sh = 0, wd = 0;
+        while (v && !(v & 1)) v >>= 1, ++sh;
+        while (v & 1) v >>= 1, ++wd;
+        *w[c] = (uint8_t)wd;
+        *s[c] = (uint8_t)sh;
+    }
+    f.RedMask = rm, f.GreenMask = gm, f.BlueMask = bm;
+    return f;
+}
+
 uint32_t Image::Get(int x, int y) const {
     uint32_t v = 0;
     for (int i = 0; i < bpp; ++i) v |= (uint32_t)px[(size_t)(y * w + x) * bpp + i] << (8 * i);

@@ -24,6 +24,9 @@ struct Settings {
     bool alpha = false;
 };
 
+// A screen format from its bit count and channel masks.
+ColorFormat FormatOf(int bits, uint32_t rm, uint32_t gm, uint32_t bm);
+
 // The value written to a pixel, or nothing when it is left alone.
 std::optional<uint32_t> Pixel(const Settings& s, uint32_t src, uint32_t old, int a);
 

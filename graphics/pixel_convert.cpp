@@ -151,6 +151,60 @@ int ConvertPixelFormatBlt(void* destPixels, int destPitch, const ColorFormat* de
         return 0;
     }
 
+    // Channels of equal widths only move: one shift per channel, no
+    // rescaling or dithering (24 to 32 bits, channel order swaps, ...).
+    const bool alphaMoves = dst.AlphaWidth == 0 || src.AlphaWidth == 0 || src.AlphaWidth == dst.AlphaWidth;
+    if (!trans && !useAlphaSrc && !alphaOnly && alphaMoves && src.RedWidth == dst.RedWidth &&
+        src.GreenWidth == dst.GreenWidth && src.BlueWidth == dst.BlueWidth && src.RedWidth <= 8 &&
+        src.GreenWidth <= 8 && src.BlueWidth <= 8) {
+        const uint32_t fill = (dst.AlphaWidth && !src.AlphaWidth) ? dst.AlphaMask : 0;
+        const bool keepAlpha = dst.AlphaWidth && src.AlphaWidth;
+        auto move = [](uint32_t v, uint32_t mask, int from, int to) {
+            return to >= from ? (v & mask) << (to - from) : (v & mask) >> (from - to);
+        };
+        auto pixel = [&](uint32_t v) {
+            uint32_t d = move(v, src.RedMask, src.RedShift, dst.RedShift) |
+                         move(v, src.GreenMask, src.GreenShift, dst.GreenShift) |
+                         move(v, src.BlueMask, src.BlueShift, dst.BlueShift) | fill;
+            if (keepAlpha) d |= move(v, src.AlphaMask, src.AlphaShift, dst.AlphaShift);
+            return d;
+        };
+        for (int j = 0; j < height; ++j) {
+            const uint8_t* s = srcRow(j);
+            uint8_t* d = dstRow(j);
+            if (sb == 3 && db == 4 && !mirror && src.RedMask == dst.RedMask && src.GreenMask == dst.GreenMask &&
+                src.BlueMask == dst.BlueMask && (dst.AlphaMask | 0xFF000000u) == 0xFF000000u) {
+                // Same channel bytes: copy three, set the fourth.
+                // Every pixel but the row's last is read as 4 bytes (the
+                // fourth belongs to the next pixel and is masked off).
+                int i = 0;
+                for (; i + 1 < width; ++i) {
+                    uint32_t v;
+                    std::memcpy(&v, s + 3 * i, 4);
+                    v = (v & 0xFFFFFFu) | fill;
+                    std::memcpy(d + 4 * i, &v, 4);
+                }
+                const uint32_t last = (uint32_t(s[3 * i]) | uint32_t(s[3 * i + 1]) << 8 |
+                                       uint32_t(s[3 * i + 2]) << 16) | fill;
+                std::memcpy(d + 4 * i, &last, 4);
+                continue;
+            }
+            if (sb == 3 && db == 4 && !mirror) {
+                for (int i = 0; i < width; ++i, s += 3) {
+                    const uint32_t v = uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16;
+                    const uint32_t out = pixel(v);
+                    std::memcpy(d + ptrdiff_t(i) * 4, &out, 4);
+                }
+                continue;
+            }
+            for (int i = 0; i < width; ++i) {
+                const int x = mirror ? width - 1 - i : i;
+                WritePixel(d + ptrdiff_t(x) * db, db, pixel(ReadPixel(s + ptrdiff_t(i) * sb, sb)));
+            }
+        }
+        return 0;
+    }
+
     // General conversion.
     Channel ch[4];
     SetChannel(ch[0], src.RedMask, src.RedShift, src.RedWidth, dst.RedMask, dst.RedShift, dst.RedWidth);

@@ -212,3 +212,34 @@ TEST(PixelConvert, SeparateAlphaSourceGivesAlphaFromItsRed) {
     EXPECT_EQ(Get(out, 4, 0), 0x40101010u);
     EXPECT_EQ(Get(out, 4, 1), 0xC0101010u);
 }
+
+TEST(PixelConvert, EqualWidthChannelsOnlyMove) {
+    // Channel bytes moved between layouts of equal widths, with and without
+    // mirroring, against a per-channel model; rows of odd length so that the
+    // last pixel of a 24-bit row is read on its own.
+    const ColorFormat kBgrx = Fmt(32, 0xFF, 0xFF00, 0xFF0000, 0);
+    struct {
+        const ColorFormat* dst;
+        const ColorFormat* src;
+    } cases[] = {{&kXrgb, &k888}, {&kArgb, &k888}, {&kBgrx, &k888}, {&k888, &kXrgb}, {&k888, &kArgb},
+                 {&kBgrx, &kArgb}};
+    uint32_t seed = 12345;
+    std::vector<uint32_t> pixels(7);
+    for (auto& p : pixels) p = (seed = seed * 1103515245u + 12345u) >> 4;
+    for (auto& c : cases)
+        for (int mirror = 0; mirror < 2; ++mirror) {
+            std::vector<uint32_t> in;
+            for (uint32_t p : pixels) in.push_back(p & (c.src->BytesPerPixel == 3 ? 0xFFFFFFu : 0xFFFFFFFFu));
+            std::vector<uint8_t> out = Convert(*c.dst, *c.src, in, mirror);
+            for (int i = 0; i < 7; ++i) {
+                uint32_t s = in[i];
+                auto ch = [&](uint32_t mask, int shift) { return (s & mask) >> shift; };
+                uint32_t want = ch(c.src->RedMask, c.src->RedShift) << c.dst->RedShift |
+                                ch(c.src->GreenMask, c.src->GreenShift) << c.dst->GreenShift |
+                                ch(c.src->BlueMask, c.src->BlueShift) << c.dst->BlueShift;
+                if (c.dst->AlphaWidth) want |= c.src->AlphaWidth ? (s & 0xFF000000u) : 0xFF000000u;
+                int x = mirror ? 6 - i : i;
+                EXPECT_EQ(Get(out, c.dst->BytesPerPixel, x), want) << i << " mirror " << mirror;
+            }
+        }
+}

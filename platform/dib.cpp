@@ -48,7 +48,7 @@ int LowestBit(uint32_t m) { return m ? __builtin_ctz(m) : 32; }
 int RunLength(uint32_t m) {
     if (!m) return 0;
     m >>= __builtin_ctz(m);
-    return __builtin_ctz(~m);
+    return m == 0xFFFFFFFFu ? 32 : __builtin_ctz(~m);
 }
 
 // One channel of a bit-field pixel as 8 bits.

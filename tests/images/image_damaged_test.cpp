@@ -166,3 +166,13 @@ TEST(DamagedImages, TgaLimitsAndFooter) {
     EXPECT_EQ(image.format.AlphaWidth, 0);
     FreeGraphImage(&image);
 }
+
+TEST(DamagedImages, BitFieldMaskCoveringTheWholePixel) {
+    // Found by fuzzing: a red mask of all 32 bits took its width from an
+    // undefined bit scan. The top 8 bits of the field are red.
+    GraphImage image{};
+    ASSERT_EQ(LoadImageToGraphImage(Fixture("bmp_mask_all_ones.bmp").c_str(), nullptr, 0, 0, &image, 0), 0);
+    EXPECT_EQ(GetGraphImagePixel(&image, 0, 0), 0x125678u);
+    EXPECT_EQ(GetGraphImagePixel(&image, 1, 0), 0xFFFFFFu);
+    FreeGraphImage(&image);
+}

@@ -31,10 +31,8 @@ int PresentScreen(void);
 int MarkGraphsLostAndRestore(void);
 // The default graph-restore handler: reloads graphs from their files.
 void RestoreGraphsFromFiles(void);
-// Graphs made by the image loading: one loaded from a file, one derived
-// from a rectangle of another.
-int LoadFileIntoGraph(const char* fileName);
-int DeriveGraph(int x, int y, int width, int height, int parent);
+// Graphs loaded from files and derived graphs: LoadFileIntoGraph and
+// DeriveGraph (movra.h).
 int GetScreenSizeAndDepth(int* width, int* height, int* bitsPerPixel);
 int ChangeScreenMode(int width, int height, int bitsPerPixel, int force, int refreshRate);
 int SetPresentWaitVBlank(int flag);

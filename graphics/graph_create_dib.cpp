@@ -12,10 +12,6 @@
 
 namespace dib = platform::dib;
 
-// Weak until the draw state and the graphics manager are part of the
-// library in every program that makes DIB graphs.
-__attribute__((weak)) int GetDitherFlag(void);
-extern GraphicsManagerState GGraphics __attribute__((weak));
 
 namespace {
 
@@ -30,8 +26,8 @@ SectionHeader SectionFor(int width, int height, int dibBits, ColorFormat* target
     SectionHeader s{};
     s.header = BITMAPINFOHEADER{40, width, -height, 1, 24, dib::BI_RGB, 0, 0, 0, 0, 0};
     if (!target) return s;
-    const bool dither = GetDitherFlag && GetDitherFlag() != 0;
-    const bool dib16Off = &GGraphics != nullptr && GGraphics.DIB24BitFlag != 0;
+    const bool dither = GetDitherFlag() != 0;
+    const bool dib16Off = GGraphics.DIB24BitFlag != 0;
     if (target->BitsPerPixel == 16 && sixteenBitRule && (dib16Off || dither)) {
         SetColorFormat24Bit(target);
     } else if (target->BitsPerPixel == 16 || (target->BitsPerPixel > 24 && dibBits != 24)) {

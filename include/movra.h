@@ -545,6 +545,69 @@ int CreateDIBGraphWithAlpha(const char* fileName, const void* data, int size, co
                             ColorFormat* target);
 int GetDIBGraphBits(void* bitmap, int* width, int* height, void** bits, int* bitsPerPixel);
 int DeleteDIBGraph(void* bitmap);
+
+/* Graphs from files. The mirror flag 1 mirrors the picture left to right;
+ * a divided set is count graphs of width x height, xCount to a row, whose
+ * handles go to (or come from) `handles`. */
+int LoadFileIntoGraph(const char* fileName);
+int LoadFileIntoGraphNo3DFlag(const char* fileName, int no3D);
+int LoadFileIntoReverseGraph(const char* fileName);
+int LoadFileIntoReverseGraphNo3DFlag(const char* fileName, int no3D);
+int LoadFileIntoGraphForMovie(const char* fileName);
+int LoadFileIntoGraphEx(const char* fileName, int allow3D, int mirror, int movieSurfaceType);
+int LoadFileIntoDivGraph(const char* fileName, int count, int xCount, int yCount, int width, int height,
+                         int* handles);
+int LoadFileIntoDivGraphNo3DFlag(const char* fileName, int count, int xCount, int yCount, int width,
+                                 int height, int* handles, int no3D);
+int LoadFileIntoReverseDivGraph(const char* fileName, int count, int xCount, int yCount, int width,
+                                int height, int* handles);
+int LoadFileIntoReverseDivGraphNo3DFlag(const char* fileName, int count, int xCount, int yCount, int width,
+                                        int height, int* handles, int no3D);
+int LoadFileIntoDivGraphEx(const char* fileName, int count, int xCount, int yCount, int width, int height,
+                           int* handles, int allow3D, int mirror);
+int LoadGraphFromBitmapResource(int resourceId);
+int ReloadFileIntoGraph(const char* fileName, int graph, int mirror);
+int ReloadReverseGraph(const char* fileName, int graph);
+int ReloadDivGraph(const char* fileName, int count, int xCount, int yCount, int width, int height,
+                   const int* handles, int mirror);
+int ReloadReverseDivGraph(const char* fileName, int count, int xCount, int yCount, int width, int height,
+                          const int* handles);
+int SetGraphTransColor(int graph, int red, int green, int blue);
+int GetNewGraphColorFormat(int use3D, int alphaChannel, ColorFormat* out);
+
+/* Graphs from pictures in memory: image files, DIBs, GraphImages, RGB rows. */
+int CreateGraphFromImageBuffer(const void* data, int size, const void* alphaData, int alphaSize, int allow3D,
+                               int mirror);
+int RecreateGraphFromImageBuffer(const void* data, int size, int graph, const void* alphaData, int alphaSize,
+                                 int unused, int mirror);
+int CreateDivGraphFromImageBuffer(const void* data, int size, int count, int xCount, int yCount, int width,
+                                  int height, int* handles, int allow3D, int mirror, const void* alphaData,
+                                  int alphaSize);
+int RecreateDivGraphFromImageBuffer(const void* data, int size, int count, int xCount, int yCount, int width,
+                                    int height, const int* handles, int unused, int mirror,
+                                    const void* alphaData, int alphaSize);
+int CreateGraphFromBitmapInfo(const BITMAPINFO* header, const void* bits, const BITMAPINFO* alphaHeader,
+                              const void* alphaBits, int allow3D);
+int RecreateGraphFromBitmapInfo(const BITMAPINFO* header, const void* bits, int graph,
+                                const BITMAPINFO* alphaHeader, const void* alphaBits, int unused1, int unused2);
+int CreateDivGraphFromBitmapInfo(const BITMAPINFO* header, const void* bits, int count, int xCount, int yCount,
+                                 int width, int height, int* handles, int allow3D, int mirror,
+                                 const BITMAPINFO* alphaHeader, const void* alphaBits);
+int RecreateDivGraphFromBitmapInfo(const BITMAPINFO* header, const void* bits, int count, int xCount,
+                                   int yCount, int width, int height, const int* handles, int unused, int mirror,
+                                   const BITMAPINFO* alphaHeader, const void* alphaBits);
+int BuildGraphFromGraphImage(const GraphImage* image, int allow3D);
+int RebuildGraphFromGraphImage(const GraphImage* image, int graph);
+int BuildDivGraphFromGraphImage(const GraphImage* image, int count, int xCount, int yCount, int width,
+                                int height, int* handles, int allow3D, int mirror);
+int RebuildDivGraphFromGraphImage(const GraphImage* image, int count, int xCount, int yCount, int width,
+                                  int height, const int* handles, int unused, int mirror);
+int CreateGraphFromRgbBuffer(int width, int height, int pitch, const void* rgb, const void* alphaRgb, int graph);
+int SetGraphFromRgbBuffer(int width, int height, int pitch, const void* rgb, int graph, const void* alphaRgb);
+int RgbBufferToBitmapInfo(BITMAPINFO* header, int width, int height, int pitch, const void* rgb, void** bits);
+int CreateMovraDivGraph(const GraphImage* image, const GraphImage* alpha, int count, int xCount, int yCount,
+                        int width, int height, int* handles, int allow3D);
+int DeriveGraph(int x, int y, int width, int height, int parent);
 /* ===== end Image loading ================================================== */
 
 /* ===== Software blitters ================================================== */

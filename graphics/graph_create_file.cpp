@@ -1,0 +1,177 @@
+// Graphs from image files: single and divided loads (a file no reader
+// takes becomes a movie graph), reloads into existing graphs, and bitmap
+// resources of the executable.
+#include <cstdlib>
+
+#include "core/subsystem_hooks.h"
+#include "graphics/graph_create.h"
+#include "graphics/graph_table.h"
+#include "graphics/image_load.h"
+#include "graphics/screen_state.h"
+
+namespace {
+
+DrawState& DS() { return GGraphics.Draw; }
+
+// A picture and its optional alpha picture, freed with the holder.
+struct LoadedPictures {
+    GraphImage image{}, alpha{};
+    int result = -1;  // LoadImageWithAlphaFile's: -1 failed, 0 both, 1 main only
+
+    LoadedPictures(const char* fileName, int mirror) {
+        result = LoadImageWithAlphaFile(fileName, nullptr, 0, 0, nullptr, 0, 0, &image, &alpha, mirror);
+    }
+    ~LoadedPictures() {
+        FreeGraphImage(&image);
+        FreeGraphImage(&alpha);
+    }
+    bool Loaded() const { return result != -1; }
+    const GraphImage* Alpha() const { return result == 0 ? &alpha : nullptr; }
+};
+
+int LoadFileAsMovieGraph(const char* fileName, int allow3D, int movieSurfaceType) {
+    const int savedAlpha = DS().NewGraphAlphaCh, savedDepth = DS().NewGraphColorBitDepth;
+    const int savedSystemMem = DS().NewGraphSystemMem, saved3D = CanUseDirect3D();
+    void* file = OpenDataFile(fileName);
+    if (!file) {
+        WriteAppLogFormat("グラフィックファイル %s がありません", fileName);
+        return -1;
+    }
+    CloseDataFile(file);
+    int width = 0, height = 0;
+    const int movie = OpenMovieToGraph(fileName, &width, &height, movieSurfaceType);
+    if (movie < 0) {
+        WriteAppLogFormat("右記のグラフィックファイルのロードに失敗しました：%s \n", fileName);
+        return -1;
+    }
+    if (movieSurfaceType != 0) ChangeUse3DFlag(0);
+    DS().NewGraphColorBitDepth = ScreenBitsOrDefault();
+    DS().NewGraphAlphaCh = 0;
+    DS().NewGraphSystemMem = 1;
+    const int graph = CreateGraphHandle(width, height, allow3D, 0);
+    if (graph == -1)
+        WriteAppLogFormat("右記のグラフィックファイルの格納用グラフィック領域の作成に失敗しました：%s", fileName);
+    DS().NewGraphColorBitDepth = savedDepth;
+    DS().NewGraphAlphaCh = savedAlpha;
+    DS().NewGraphSystemMem = savedSystemMem;
+    ChangeUse3DFlag(saved3D);
+    if (graph == -1) return -1;
+    GetGraphRecord(graph)->MovieHandle = movie;
+    return graph;
+}
+
+}  // namespace
+
+int LoadFileIntoGraphEx(const char* fileName, int allow3D, int mirror, int movieSurfaceType) {
+    if (DS().DrawDisabled || !fileName) return -1;
+    EndCurrentScene();
+    WaitWhileInactive();
+    LoadedPictures pictures(fileName, mirror);
+    if (!pictures.Loaded()) return LoadFileAsMovieGraph(fileName, allow3D, movieSurfaceType);
+    TransColorScope trans(&pictures.image);
+    const int graph = CreateGraphForGraphImage(&pictures.image, pictures.Alpha(), allow3D);
+    if (graph != -1)
+        BltImageToGraphHandle(nullptr, nullptr, nullptr, fileName, 0, &pictures.image, pictures.Alpha(), 0, 0,
+                              graph, mirror);
+    return graph;
+}
+
+int LoadFileIntoGraph(const char* fileName) { return LoadFileIntoGraphEx(fileName, 1, 0, 0); }
+int LoadFileIntoGraphNo3DFlag(const char* fileName, int no3D) {
+    return LoadFileIntoGraphEx(fileName, no3D == 0 ? 1 : 0, 0, 0);
+}
+int LoadFileIntoReverseGraph(const char* fileName) { return LoadFileIntoGraphEx(fileName, 1, 1, 0); }
+int LoadFileIntoReverseGraphNo3DFlag(const char* fileName, int no3D) {
+    return LoadFileIntoGraphEx(fileName, no3D == 0 ? 1 : 0, 1, 0);
+}
+int LoadFileIntoGraphForMovie(const char* fileName) { return LoadFileIntoGraphEx(fileName, 0, 0, 1); }
+
+int LoadFileIntoDivGraphEx(const char* fileName, int count, int xCount, int yCount, int width, int height,
+                           int* handles, int allow3D, int mirror) {
+    if (DS().DrawDisabled) return 0;
+    if (!fileName || !handles) return -1;
+    EndCurrentScene();
+    WaitWhileInactive();
+    LoadedPictures pictures(fileName, mirror);
+    if (!pictures.Loaded()) {
+        WriteAppLogFormat("右記のグラフィックファイルのロードに失敗しました：%s", fileName);
+        return -1;
+    }
+    TransColorScope trans(&pictures.image);
+    const int result = CreateMovraDivGraph(&pictures.image, pictures.Alpha(), count, xCount, yCount, width, height,
+                                           handles, allow3D);
+    if (result == 0)
+        BltBmpToDivGraph(nullptr, nullptr, nullptr, fileName, 0, &pictures.image, pictures.Alpha(), count, xCount,
+                         yCount, width, height, handles, mirror);
+    return result;
+}
+
+int LoadFileIntoDivGraph(const char* fileName, int count, int xCount, int yCount, int width, int height,
+                         int* handles) {
+    return LoadFileIntoDivGraphEx(fileName, count, xCount, yCount, width, height, handles, 1, 0);
+}
+int LoadFileIntoDivGraphNo3DFlag(const char* fileName, int count, int xCount, int yCount, int width, int height,
+                                 int* handles, int no3D) {
+    return LoadFileIntoDivGraphEx(fileName, count, xCount, yCount, width, height, handles, no3D == 0 ? 1 : 0, 0);
+}
+int LoadFileIntoReverseDivGraph(const char* fileName, int count, int xCount, int yCount, int width, int height,
+                                int* handles) {
+    return LoadFileIntoDivGraphEx(fileName, count, xCount, yCount, width, height, handles, 1, 1);
+}
+int LoadFileIntoReverseDivGraphNo3DFlag(const char* fileName, int count, int xCount, int yCount, int width,
+                                        int height, int* handles, int no3D) {
+    return LoadFileIntoDivGraphEx(fileName, count, xCount, yCount, width, height, handles, no3D == 0 ? 1 : 0, 1);
+}
+
+// The executable carries no bitmap resources on this platform.
+int LoadGraphFromBitmapResource(int) { return -1; }
+
+int ReloadFileIntoGraph(const char* fileName, int graph, int mirror) {
+    if (DS().DrawDisabled) return 0;
+    EndCurrentScene();
+    GraphRecord* r = GetGraphRecord(graph);
+    if (!r || !fileName) return -1;
+    LoadedPictures pictures(fileName, mirror);
+    if (!pictures.Loaded()) {
+        WriteAppLogFormat("右記のグラフィックファイルのリロードに失敗しました：%s", fileName);
+        return -1;
+    }
+    if (pictures.image.width != r->Width || pictures.image.height != r->Height) {
+        WriteAppLogFormat("右記のグラフィックファイルのリロードでグラフィックのサイズが違いました：%s", fileName);
+        return -1;
+    }
+    TransColorScope trans(&pictures.image);
+    if (trans.FromCorner()) ApplyTransColor(&graph, 1);
+    BltImageToGraphHandle(nullptr, nullptr, nullptr, fileName, 0, &pictures.image, pictures.Alpha(), 0, 0, graph,
+                          mirror);
+    return graph;
+}
+
+int ReloadReverseGraph(const char* fileName, int graph) { return ReloadFileIntoGraph(fileName, graph, 1); }
+
+int ReloadDivGraph(const char* fileName, int count, int xCount, int yCount, int width, int height,
+                   const int* handles, int mirror) {
+    if (DS().DrawDisabled) return 0;
+    if (!handles || !fileName || !DivisionValid(count, xCount, yCount, width, height) || !GetGraphRecord(handles[0]))
+        return -1;
+    EndCurrentScene();
+    LoadedPictures pictures(fileName, mirror);
+    if (!pictures.Loaded()) {
+        WriteAppLogFormat("右記のグラフィックファイルのリロードに失敗しました：%s", fileName);
+        return -1;
+    }
+    if (!DivisionFits(pictures.image.width, pictures.image.height, count, xCount, yCount, width, height)) {
+        WriteAppLogFormat("指定のサイズで分割できません %s in ReloadDivGraph\n", fileName);
+        return -1;
+    }
+    TransColorScope trans(&pictures.image);
+    ApplyTransColor(handles, count);
+    BltBmpToDivGraph(nullptr, nullptr, nullptr, fileName, 0, &pictures.image, pictures.Alpha(), count, xCount,
+                     yCount, width, height, handles, mirror);
+    return 0;
+}
+
+int ReloadReverseDivGraph(const char* fileName, int count, int xCount, int yCount, int width, int height,
+                          const int* handles) {
+    return ReloadDivGraph(fileName, count, xCount, yCount, width, height, handles, 1);
+}

@@ -322,3 +322,31 @@ TEST_F(Tables, SharedSurfaceLostIsReportedOnceAndRestoredGraphsAreMarked) {
     EXPECT_EQ(GetGraphRecord(parent)->LostFlag, 1);
     EXPECT_EQ(child->LostFlag, 1);
 }
+
+TEST_F(Tables, SurfaceDataTableRefusesThe12001stAndReusesTheLowestSlot) {
+    StartFull();
+    SurfaceCreateFormat f = Plain(32, 0, 1);
+    std::vector<int> made;
+    while (CountSurfaceData() < kSurfaceDataCapacity) {
+        int s = AddSurfaceData(1, 1, 1, 0, &f);
+        ASSERT_GT(s, 0);
+        made.push_back(s);
+    }
+    int nextId = GGraphics.SurfaceDatas.nextCheckId;
+    EXPECT_EQ(AddSurfaceData(1, 1, 1, 0, &f), -1);
+    EXPECT_NE(Log().find("サーフェスのデータ数が許容量を越えました。\n"), std::string::npos);
+    EXPECT_EQ(GGraphics.SurfaceDatas.nextCheckId, nextId);  // a refusal uses no id
+    int freed = made[777];
+    DeleteSurfaceData(freed);
+    int again = AddSurfaceData(1, 1, 1, 0, &f);
+    EXPECT_EQ(again & 0xFFFF, freed & 0xFFFF);
+    EXPECT_EQ((again >> 16) & 0x7FF, nextId);
+    // A surface that cannot be made uses its id up and keeps nothing.
+    DeleteSurfaceData(again);
+    platform::FailNextSurfaceCreations(2);
+    EXPECT_EQ(AddSurfaceData(1, 1, 1, 0, &f), -1);
+    EXPECT_EQ(GGraphics.SurfaceDatas.nextCheckId, (nextId + 2) % 2048);
+    EXPECT_EQ(CountSurfaceData(), kSurfaceDataCapacity - 1);
+    for (int s : made)
+        if (s != freed) DeleteSurfaceData(s);
+}

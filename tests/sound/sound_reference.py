@@ -81,11 +81,11 @@ def cmd_gains(vol, pan):
 def cmd_peak(path, rate, ch):
     x = load(path, int(ch))[:, 0]
     x = x * np.hanning(len(x))
-    spec = np.abs(np.fft.rfft(x))
-    k = int(np.argmax(spec))
+    spectrum = np.abs(np.fft.rfft(x))
+    k = int(np.argmax(spectrum))
     # parabolic interpolation between bins
-    if 0 < k < len(spec) - 1:
-        a, b, c = np.log(spec[k - 1] + 1e-9), np.log(spec[k] + 1e-9), np.log(spec[k + 1] + 1e-9)
+    if 0 < k < len(spectrum) - 1:
+        a, b, c = np.log(spectrum[k - 1] + 1e-9), np.log(spectrum[k] + 1e-9), np.log(spectrum[k + 1] + 1e-9)
         k = k + 0.5 * (a - c) / (a - 2 * b + c)
     print("%.4f" % (k * float(rate) / len(x)))
 

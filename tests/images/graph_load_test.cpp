@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/core_fixture.h"
 #include "core/subsystem_hooks.h"
 #include "graphics/graph_create.h"
 #include "graphics/graph_table.h"
@@ -25,25 +26,13 @@ using namespace imgtest;
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // The library started full screen at 32 bits in a fresh working directory
 // that holds copies of the fixtures the test names.
-class GraphLoad : public ::testing::Test {
+class GraphLoad : public TempDirTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/movra-graphs-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        old_ = cwd;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        TempDirTest::SetUp();
+        if (HasFatalFailure()) return;
         platform::ResetDisplayDevice();
         platform::headless::SetDesktop(1024, 768, 32);
         ChangeWindowMode(0);
@@ -53,19 +42,13 @@ protected:
     void TearDown() override {
         ShutDownLibrary();
         platform::ResetDisplayDevice();
-        if (chdir(old_.c_str()) != 0) {
-        }
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0) {
-        }
+        TempDirTest::TearDown();
     }
     // Copies a fixture into the working directory under `name`.
     std::string Put(const std::string& fixture, const std::string& name) {
         WriteFileBytes(dir_ + "/" + name, ReadFileBytes(Fixture(fixture)));
         return name;
     }
-    std::string Log() const { return ReadText(dir_ + "/AppLog.txt"); }
-    std::string dir_, old_;
 };
 
 // A graph's pixel as 0xRRGGBB, read from its part's place in its surface

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/core_fixture.h"
 #include "movra.h"
 #include "platform/host/headless.h"
 #include "platform/host/headless_audio.h"
@@ -56,16 +57,11 @@ inline std::vector<int> Samples(const headless::SoundCapture& c) {
 
 // A working directory of its own; the library runs between SetUp and
 // TearDown with the device mode and capabilities each test chooses first.
-class SoundTest : public ::testing::Test {
+class SoundTest : public TempDirTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/movra-sound-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        old_ = cwd;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        TempDirTest::SetUp();
+        if (HasFatalFailure()) return;
         headless::ResetSoundFaults();
         headless::SetSoundCaps({});
         ChangeWindowMode(1);
@@ -75,9 +71,7 @@ protected:
         SelectSoundDeviceMode(0);
         headless::ResetSoundFaults();
         headless::SetSoundCaps({});
-        if (chdir(old_.c_str()) != 0) {
-        }
-        Shell("rm -rf '" + dir_ + "'");
+        TempDirTest::TearDown();
     }
     void Start() { ASSERT_EQ(StartUpLibrary(), 0); }
     std::string Log() const { return WithoutStamps(ReadFile(dir_ + "/AppLog.txt")); }
@@ -87,7 +81,6 @@ protected:
         headless::AdvanceClock(ms);
         return headless::TakeSoundCapture();
     }
-    std::string dir_, old_;
 };
 
 }  // namespace sound_test

@@ -86,12 +86,6 @@ std::string ShowsReference(int graph, const Rgba& ref, int sx, int sy, int w, in
     return "";
 }
 
-int CountOf(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 }  // namespace
 
 TEST_F(GraphLoad, FilesOfEveryReaderBecomeGraphsOfTheirPixels) {

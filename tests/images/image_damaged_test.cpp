@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <dirent.h>
 
 #include "graphics/image_load.h"
 #include "image_test_support.h"
@@ -15,16 +14,6 @@ namespace {
 
 int LoadBytes(const std::vector<uint8_t>& bytes, GraphImage* image) {
     return LoadImageToGraphImage(nullptr, bytes.empty() ? nullptr : bytes.data(), int(bytes.size()), 1, image, 0);
-}
-
-std::vector<std::string> FilesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') names.push_back(dir + "/" + e->d_name);
-        closedir(d);
-    }
-    return names;
 }
 
 // Whatever a reader makes of damaged data must at least be a whole picture.

@@ -1,5 +1,6 @@
 #include "image_test_support.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +19,22 @@ std::string PixbufTestImage(const std::string& name) {
 std::string TempPath(const std::string& name) {
     const char* dir = std::getenv("TMPDIR");
     return std::string(dir ? dir : "/tmp") + "/movra_img_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(dir + "/" + e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+int CountOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {

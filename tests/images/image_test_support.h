@@ -24,6 +24,8 @@ Rgba ReferenceDecode(const std::string& file);
 std::string Fixture(const std::string& name);
 std::string PixbufTestImage(const std::string& name);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
+int CountOf(const std::string& text, const std::string& what);
+std::vector<std::string> FilesIn(const std::string& dir);  // full paths, hidden files left out
 std::string TempPath(const std::string& name);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 

@@ -173,3 +173,34 @@ source().convert("L").save("jpeg_grey.jpg", quality=90)
 source().save("jpeg_rgb.jpg", quality=90)
 source().convert("CMYK").save("jpeg_cmyk.jpg", quality=95)
 magick("src_rgb.png", "jpeg_progressive.jpg", "-interlace", "JPEG", "-quality", "85")
+
+
+# BMP headers and layouts the files above lack: plain 16-bit (5:5:5 without
+# masks), plain 32-bit, and the 108-byte V4 header with bit fields.
+def bmp16_plain(dst):
+    im = source()
+    row = (16 * W + 31) // 32 * 4
+    data = bytearray()
+    for y in reversed(range(H)):
+        line = bytearray()
+        for x in range(W):
+            r, g, b = im.getpixel((x, y))
+            line += struct.pack("<H", (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3))
+        data += line + bytes(row - len(line))
+    head = struct.pack("<IiiHHIIiiII", 40, W, H, 1, 16, 0, len(data), 2835, 2835, 0, 0)
+    open(dst, "wb").write(b"BM" + struct.pack("<IHHI", 54 + len(data), 0, 0, 54) + head + data)
+
+
+def bmp_v4(src, dst):
+    d = open(src, "rb").read()
+    off, = struct.unpack_from("<I", d, 10)
+    head = bytearray(d[14:14 + 108])
+    struct.pack_into("<I", head, 0, 108)
+    pixels = d[off:]
+    new_off = 14 + 108
+    open(dst, "wb").write(b"BM" + struct.pack("<IHHI", new_off + len(pixels), 0, 0, new_off) + head + pixels)
+
+
+bmp16_plain("bmp_16bit_plain.bmp")
+source_rgba().save("bmp_32bit_plain.bmp")
+bmp_v4("bmp_32bit_v5.bmp", "bmp_32bit_v4.bmp")

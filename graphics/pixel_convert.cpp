@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include "graphics/color_format.h"
 
 namespace {
@@ -73,6 +77,104 @@ void SetChannel(Channel& c, uint32_t srcMask, int srcShift, int srcWidth, uint32
         uint64_t t = (uint64_t(1) << k) * kDitherMatrix[i];
         c.threshold[i] = k ? uint32_t((t >> 4) << srcShift) : 0;
     }
+}
+
+// Formats whose channels are all 8 bits wide and byte-aligned: each
+// destination byte is one source byte or a constant.
+struct ByteShuffle {
+    int srcBytes;
+    int8_t from[4];   // source byte of each destination byte; -1 takes fill
+    uint8_t fill[4];
+};
+
+bool WholeByte(uint32_t mask, int shift, int width, int bytes) {
+    return width == 8 && shift >= 0 && shift % 8 == 0 && shift / 8 < bytes && mask == 0xFFu << shift;
+}
+
+// The byte plan of a conversion into 4-byte pixels without rescaling: the
+// colour channels move, the destination alpha takes the source's or is
+// full, any other byte is 0. False when some channel is not a whole byte.
+bool PlanByteShuffle(const ColorFormat& src, int sb, const ColorFormat& dst, int db, ByteShuffle* plan) {
+    if (db != 4 || (sb != 1 && sb != 3 && sb != 4)) return false;
+    plan->srcBytes = sb;
+    for (int k = 0; k < 4; ++k) plan->from[k] = -1, plan->fill[k] = 0;
+    bool taken[4] = {};
+    auto place = [&](uint32_t sm, int ss, int sw, uint32_t dm, int ds, int dw) {
+        if (!WholeByte(sm, ss, sw, sb) || !WholeByte(dm, ds, dw, db) || taken[ds / 8]) return false;
+        taken[ds / 8] = true;
+        plan->from[ds / 8] = int8_t(ss / 8);
+        return true;
+    };
+    if (!place(src.RedMask, src.RedShift, src.RedWidth, dst.RedMask, dst.RedShift, dst.RedWidth) ||
+        !place(src.GreenMask, src.GreenShift, src.GreenWidth, dst.GreenMask, dst.GreenShift, dst.GreenWidth) ||
+        !place(src.BlueMask, src.BlueShift, src.BlueWidth, dst.BlueMask, dst.BlueShift, dst.BlueWidth))
+        return false;
+    if (dst.AlphaWidth == 0) return true;
+    if (src.AlphaWidth)
+        return place(src.AlphaMask, src.AlphaShift, src.AlphaWidth, dst.AlphaMask, dst.AlphaShift, dst.AlphaWidth);
+    if (!WholeByte(dst.AlphaMask, dst.AlphaShift, dst.AlphaWidth, db) || taken[dst.AlphaShift / 8]) return false;
+    plan->fill[dst.AlphaShift / 8] = 0xFF;
+    return true;
+}
+
+// Pixels [from, width) of a row, one at a time.
+void ShuffleRowTail(uint8_t* d, const uint8_t* s, int from, int width, const ByteShuffle& p) {
+    const int sb = p.srcBytes;
+    for (int i = from; i < width; ++i) {
+        const uint8_t* in = s + ptrdiff_t(i) * sb;
+        uint8_t* out = d + ptrdiff_t(i) * 4;
+        for (int k = 0; k < 4; ++k) out[k] = p.from[k] < 0 ? p.fill[k] : in[p.from[k]];
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Four pixels per 16-byte store. A load never reaches past the row's last
+// source byte; the pixels left over go through the tail.
+__attribute__((target("ssse3"))) int ShuffleRowSsse3(uint8_t* d, const uint8_t* s, int width,
+                                                     const ByteShuffle& p) {
+    alignas(16) uint8_t index[16], fill[16];
+    for (int q = 0; q < 4; ++q)
+        for (int k = 0; k < 4; ++k) {
+            index[4 * q + k] = p.from[k] < 0 ? 0x80 : uint8_t(q * p.srcBytes + p.from[k]);
+            fill[4 * q + k] = p.fill[k];
+        }
+    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(index));
+    const __m128i constant = _mm_load_si128(reinterpret_cast<const __m128i*>(fill));
+    const int sb = p.srcBytes;
+    const ptrdiff_t rowBytes = ptrdiff_t(width) * sb;
+    int i = 0;
+    if (sb == 1) {
+        for (; i + 4 <= width; i += 4) {
+            int32_t four;
+            std::memcpy(&four, s + i, 4);
+            const __m128i v = _mm_shuffle_epi8(_mm_cvtsi32_si128(four), shuffle);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + ptrdiff_t(i) * 4), _mm_or_si128(v, constant));
+        }
+        return i;
+    }
+    for (; ptrdiff_t(i) * sb + 16 <= rowBytes && i + 4 <= width; i += 4) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + ptrdiff_t(i) * sb));
+        const __m128i v = _mm_shuffle_epi8(in, shuffle);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + ptrdiff_t(i) * 4), _mm_or_si128(v, constant));
+    }
+    return i;
+}
+
+bool HasSsse3() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return has;
+}
+#endif
+
+void ShuffleRow(uint8_t* d, const uint8_t* s, int width, const ByteShuffle& p) {
+    int done = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (HasSsse3()) done = ShuffleRowSsse3(d, s, width, p);
+#endif
+    ShuffleRowTail(d, s, done, width, p);
 }
 
 }  // namespace
@@ -151,6 +253,14 @@ int ConvertPixelFormatBlt(void* destPixels, int destPitch, const ColorFormat* de
         return 0;
     }
 
+    // Whole-byte channels into 32 bits (24-bit pictures onto a 32-bit
+    // screen, above all): every row is one byte shuffle.
+    ByteShuffle shuffle;
+    if (!trans && !useAlphaSrc && !alphaOnly && !mirror && PlanByteShuffle(src, sb, dst, db, &shuffle)) {
+        for (int j = 0; j < height; ++j) ShuffleRow(dstRow(j), srcRow(j), width, shuffle);
+        return 0;
+    }
+
     // Channels of equal widths only move: one shift per channel, no
     // rescaling or dithering (24 to 32 bits, channel order swaps, ...).
     const bool alphaMoves = dst.AlphaWidth == 0 || src.AlphaWidth == 0 || src.AlphaWidth == dst.AlphaWidth;
@@ -172,23 +282,6 @@ int ConvertPixelFormatBlt(void* destPixels, int destPitch, const ColorFormat* de
         for (int j = 0; j < height; ++j) {
             const uint8_t* s = srcRow(j);
             uint8_t* d = dstRow(j);
-            if (sb == 3 && db == 4 && !mirror && src.RedMask == dst.RedMask && src.GreenMask == dst.GreenMask &&
-                src.BlueMask == dst.BlueMask && (dst.AlphaMask | 0xFF000000u) == 0xFF000000u) {
-                // Same channel bytes: copy three, set the fourth.
-                // Every pixel but the row's last is read as 4 bytes (the
-                // fourth belongs to the next pixel and is masked off).
-                int i = 0;
-                for (; i + 1 < width; ++i) {
-                    uint32_t v;
-                    std::memcpy(&v, s + 3 * i, 4);
-                    v = (v & 0xFFFFFFu) | fill;
-                    std::memcpy(d + 4 * i, &v, 4);
-                }
-                const uint32_t last = (uint32_t(s[3 * i]) | uint32_t(s[3 * i + 1]) << 8 |
-                                       uint32_t(s[3 * i + 2]) << 16) | fill;
-                std::memcpy(d + 4 * i, &last, 4);
-                continue;
-            }
             if (sb == 3 && db == 4 && !mirror) {
                 for (int i = 0; i < width; ++i, s += 3) {
                     const uint32_t v = uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16;

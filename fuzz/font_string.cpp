@@ -1,14 +1,13 @@
 // Arbitrary bytes as Shift-JIS and as UTF-16 text: measured and drawn
 // through the glyph cache of small caches (so cells are reused within one
 // string) into a clipped 32-bit surface, plain, edged and anti-aliased.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "font/font_cache.h"
+#include "fuzz_library.h"
 #include "graphics/screen.h"
 #include "movra.h"
 #include "platform/display.h"
@@ -20,13 +19,7 @@ struct Setup {
     std::vector<uint8_t> alpha = std::vector<uint8_t>(256 * 64);
     platform::Surface* surface = nullptr;
     Setup() {
-        char dir[] = "/tmp/movra_fuzz_font_XXXXXX";
-        setenv("MOVRA_HOST", "headless", 0);
-        setenv("MOVRA_INSTANCE_SCOPE", "process", 1);
-        if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
-        ChangeWindowMode(0);
-        RequestScreenMode(640, 480, 32, 0);
-        if (StartUpLibrary() != 0) std::abort();
+        StartLibraryForFuzzing("font");
         platform::SurfaceDesc d{};
         d.size = sizeof d;
         d.flags = platform::DDSD_CAPS | platform::DDSD_WIDTH | platform::DDSD_HEIGHT;

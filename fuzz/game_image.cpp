@@ -1,12 +1,10 @@
 // Arbitrary bytes as the game's inverted picture form: served as
 // "Resource/image/fuzz.img" through data-file functions over memory (no
 // ".bmp" exists) and loaded into four cells, then every graph deleted.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
+#include "fuzz_library.h"
 #include "game/game_resources.h"
 #include "movra.h"
 
@@ -23,13 +21,7 @@ void* OpenFuzzFile(const char* path) {
 
 struct Setup {
     Setup() {
-        char dir[] = "/tmp/movra_fuzz_game_image_XXXXXX";
-        setenv("MOVRA_HOST", "headless", 0);
-        setenv("MOVRA_INSTANCE_SCOPE", "process", 1);
-        if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
-        ChangeWindowMode(0);
-        RequestScreenMode(640, 480, 32, 0);
-        if (StartUpLibrary() != 0) std::abort();
+        StartLibraryForFuzzing("game_image");
         EnableAppLog(0);
         DataFileFuncs funcs{OpenFuzzFile,     CloseMemoryStream, TellMemoryStream, SeekMemoryStream,
                             ReadMemoryStream, EofMemoryStream,   nullptr,          nullptr};

@@ -42,24 +42,30 @@ protected:
         platform::ResetDisplayDevice();
         TempDirTest::TearDown();
     }
-    // An opaque background with no pixel alike, drawn at (0, 0) and put
+    // An opaque background of the model's size, drawn at (0, 0) and put
     // into the model.
     void DrawBackground(ScreenModel& model) {
-        std::vector<uint8_t> rgb(size_t(kBackWidth) * kBackHeight * 3);
-        for (int y = 0; y < kBackHeight; ++y)
-            for (int x = 0; x < kBackWidth; ++x) {
+        const int width = model.Width(), height = model.Height();
+        std::vector<uint8_t> rgb(size_t(width) * height * 3);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
                 int r = (x * 7 + 40) & 255, g = (y * 9 + 60) & 255, b = (x * 3 + y * 5 + 100) & 255;
-                uint8_t* p = &rgb[(size_t(y) * kBackWidth + x) * 3];
+                uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
                 p[0] = uint8_t(b), p[1] = uint8_t(g), p[2] = uint8_t(r);
                 model.Set(x, y, r, g, b);
             }
-        int back = CreateGraphFromRgbBuffer(kBackWidth, kBackHeight, 0, rgb.data(), nullptr, -1);
+        int back = CreateGraphFromRgbBuffer(width, height, 0, rgb.data(), nullptr, -1);
         ASSERT_NE(back, -1);
         ASSERT_EQ(DrawGraph(0, 0, back, 0), 0);
         DeleteGraphHandle(back, 0);
     }
     bool started_ = false;
 };
+
+// A committed fixture, or one of Debian's test pictures ("debian/...").
+std::string PicturePath(const std::string& name) {
+    return name.rfind("debian/", 0) == 0 ? PixbufTestImage(name.substr(7)) : Fixture(name);
+}
 
 struct Case {
     const char* file;
@@ -98,6 +104,10 @@ const std::vector<Case>& Cases() {
         // PIL reads neither: the pictures they were made from stand in.
         {"dds_fourcc21.dds", kAlpha, "src_rgba.png"}, {"bgra_8.bgra", kAlpha, "src_rgba.png"},
         {"bgra_16.bgra", kAlpha, "src_rgba.png"},
+        // Pictures of other sizes made by other programs.
+        {"debian/test-image.png", kAlpha}, {"debian/dpi.jpeg", kOpaque}, {"debian/icc-profile.jpeg", kOpaque},
+        {"debian/test-images/randomly-modified/valid.1.bmp", kOpaque},
+        {"debian/test-images/randomly-modified/valid.1.png", kAlpha},
     };
     return cases;
 }
@@ -114,10 +124,11 @@ void DrawBoth(ScreenModel& model, int graph, int x, int y, int w, int h, const P
         for (int i = 0; i < w; ++i) model.Draw(x + i, y + j, source(i, j), trans, key);
 }
 
-// Draws the picture four times: whole at (0, 0); as 3 x 2 cells of a
+// Draws the picture five times: whole at (0, 0); as 3 x 2 cells of a
 // divided set put back at (w + 2, 0); mirrored at (0, h + 2); as mirrored
 // cells at (w + 2, h + 2), each at the place in the mirrored picture it
-// was cut from. Every graph keyed by its picture's corner colour.
+// was cut from; loaded, drawn and deleted in one call at (2w + 4, 0).
+// Every graph keyed by its picture's corner colour.
 void DrawAllFour(const std::string& name, const Rgba& ref, const PictureRule& rule, ScreenModel& model) {
     const int w = ref.width, h = ref.height, cw = w / 3, ch = h / 2;
     for (int mirror = 0; mirror < 2; ++mirror) {
@@ -136,6 +147,11 @@ void DrawAllFour(const std::string& name, const Rgba& ref, const PictureRule& ru
                      [&](int i2, int j2) { return picture(x + i2, y + j2); }, true, key);
         }
     }
+    ASSERT_EQ(LoadAndDrawGraph(2 * w + 4, 0, name.c_str(), 1), 0);
+    const PixelAt picture = [&](int x, int y) { return PicturePixel(ref, rule, x, y); };
+    const uint32_t key = model.KeyFor(picture(0, 0));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) model.Draw(2 * w + 4 + x, y, picture(x, y), true, key);
 }
 
 }  // namespace
@@ -143,7 +159,7 @@ void DrawAllFour(const std::string& name, const Rgba& ref, const PictureRule& ru
 TEST_F(ScreenImages, EveryKindDrawnMatchesTheReferenceAtBothDepths) {
     const std::vector<Case>& cases = Cases();
     std::vector<std::string> references;
-    for (const Case& c : cases) references.push_back(Fixture(c.reference ? c.reference : c.file));
+    for (const Case& c : cases) references.push_back(PicturePath(c.reference ? c.reference : c.file));
     const std::vector<Rgba> refs = ReferenceDecode(references);
     for (const Layout& layout : {kScreen32, kScreen565}) {
         SCOPED_TRACE(layout.bits);
@@ -156,13 +172,15 @@ TEST_F(ScreenImages, EveryKindDrawnMatchesTheReferenceAtBothDepths) {
             ASSERT_TRUE(refs[i].ok);
             // Under a name of another extension: the readers go by content.
             const std::string name = "picture" + std::to_string(i) + ".dat";
-            WriteFileBytes(dir_ + "/" + name, ReadFileBytes(Fixture(cases[i].file)));
-            models.emplace_back(layout, kBackWidth, kBackHeight);
+            WriteFileBytes(dir_ + "/" + name, ReadFileBytes(PicturePath(cases[i].file)));
+            models.emplace_back(layout, std::max(kBackWidth, 3 * refs[i].width + 4),
+                                std::max(kBackHeight, 2 * refs[i].height + 2));
             DrawBackground(models.back());
             DrawAllFour(name, refs[i], cases[i].rule, models.back());
             if (HasFatalFailure()) return;
             shots.push_back(dir_ + "/shot" + std::to_string(i) + ".bmp");
-            ASSERT_EQ(SaveDrawScreenToBmp(0, 0, kBackWidth, kBackHeight, shots.back().c_str()), 0);
+            ASSERT_EQ(SaveDrawScreenToBmp(0, 0, models.back().Width(), models.back().Height(), shots.back().c_str()),
+                      0);
             DeleteAllGraphHandles(0);
         }
         const std::vector<Rgba> saved = ReferenceDecode(shots);

@@ -1,0 +1,126 @@
+// Public draws of graphs of every size (one pixel, a piece without pixels,
+// larger than the screen, the game's pictures) at positions far off screen,
+// with rectangles of any extent, huge and non-finite scales and angles:
+// nothing changes outside the draw area, nothing is read or written outside
+// the surfaces (the asan build watches), and the drawers return.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "graphics/screen_fixture.h"
+#include "pictures_support.h"
+
+namespace {
+
+class BlitExtremes : public screentest::Screen, public ::testing::WithParamInterface<int> {};
+
+struct Call {
+    const char* what;
+    std::function<int(int graph)> run;
+};
+
+std::vector<Call> ExtremeCalls() {
+    std::vector<Call> calls;
+    const int far[] = {INT_MIN, -2000000000, -70000, -9000, 9000, 70000, 2000000000, INT_MAX};
+    for (int a : far)
+        for (int b : {INT_MIN, 5, INT_MAX}) {
+            calls.push_back({"plain far", [=](int g) { return DrawGraph(a, b, g, 1); }});
+            calls.push_back({"plain far", [=](int g) { return DrawGraph(b, a, g, 0); }});
+            calls.push_back({"stretch far", [=](int g) { return DrawExtendGraph(a, b, b, a, g, 1); }});
+            calls.push_back({"stretch far", [=](int g) { return DrawExtendGraph(a, a, b, b, g, 0); }});
+            calls.push_back({"rotate far", [=](int g) { return DrawRotaGraph(a, b, 1.0, 0.3, g, 1, 0); }});
+        }
+    // Rectangles over the whole range, sides of 65536 and more, no width.
+    const int rects[][4] = {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {INT_MAX, INT_MAX, INT_MIN, INT_MIN},
+                            {-70000, 5, 70000, 6},  {3, -70000, 4, 70000},  {0, 0, 1, 1000000000},
+                            {5, 5, 5, 100},         {5, 5, 100, 5},         {INT_MAX - 10, 0, INT_MAX, 10},
+                            {-1, -1, 0, 0},         {640, 480, 641, 481},   {0, 479, 640, 480000},
+                            {639, 0, 639000, 480}};
+    for (const auto& r : rects)
+        calls.push_back({"stretch", [=](int g) { return DrawExtendGraph(r[0], r[1], r[2], r[3], g, 1); }});
+    // Pictures that reach just one pixel into the area from each side.
+    for (int x : {-44, 0, 300, 610, 639})
+        for (int y : {-32, 0, 200, 458, 479}) {
+            calls.push_back({"plain edge", [=](int g) { return DrawGraph(x, y, g, 0); }});
+            calls.push_back({"stretch edge", [=](int g) { return DrawExtendGraph(x + 50, y + 40, x, y, g, 1); }});
+        }
+    const double scales[] = {NAN, INFINITY, -INFINITY, 0.0, -1.0, 1e-300, 1e6, 1e13, 1e300};
+    const double angles[] = {NAN, INFINITY, -INFINITY, 1e300, -1e18, 0.5, M_PI};
+    const int centres[][2] = {{320, 240}, {INT_MIN, 0}, {0, INT_MAX}, {9000, 9000}, {-9000, 240}};
+    for (double s : scales)
+        for (double a : angles)
+            for (const auto& c : centres)
+                calls.push_back({"rotate", [=](int g) { return DrawRotaGraph(c[0], c[1], s, a, g, 1, 0); }});
+    return calls;
+}
+
+}  // namespace
+
+TEST_P(BlitExtremes, NothingOutsideTheDrawAreaChanges) {
+    const int bits = GetParam();
+    Start(false, bits, 640, 480, bits);
+    ASSERT_EQ(ChangeDrawScreen(-2), 0);
+    ASSERT_EQ(std::system(("/usr/bin/python3 " MOVRA_SOURCE_DIR "/tests/blit/make_pictures.py " + dir_).c_str()), 0);
+    ASSERT_EQ(ChangeTransparentColor(255, 0, 255), 0);
+
+    std::vector<int> graphs;
+    for (int vid : {1, 0}) {
+        SetNewGraphVideoMemFlag(vid);
+        graphs.push_back(LoadFileIntoGraph("sprite.png"));
+        graphs.push_back(LoadFileIntoGraph("card.bmp"));
+        graphs.push_back(CreateBlankGraph(1, 1));
+        graphs.push_back(CreateBlankGraph(1500, 1100));  // larger than the screen: no work-surface copy
+    }
+    for (int g : graphs) ASSERT_GT(g, 0);
+    // A piece without pixels, when the library makes one, draws nothing.
+    const int empty = DeriveGraph(3, 3, 0, 0, graphs[0]);
+    if (empty > 0) graphs.push_back(empty);
+
+    const model::Image back = pictures::Background(bits);
+    const int* a = pictures::kInset;
+    const std::vector<Call> calls = ExtremeCalls();
+    struct Blend {
+        int mode, param, bright;
+    };
+    const Blend blends[] = {{0, 255, 255}, {0, 255, 100}, {1, 128, 255}, {2, 255, 200}, {4, 0, 255}, {8, 255, 255}};
+    for (const Blend& b : blends) {
+        SCOPED_TRACE(b.mode);
+        pictures::WriteScreen(back);
+        ChangeBlendMode(b.mode, b.param);
+        ChangeBrightColor(255, b.bright, 255);
+        ASSERT_EQ(ChangeDrawArea(a[0], a[1], a[2], a[3]), 0);
+        for (int g : graphs)
+            for (const Call& c : calls) {
+                const int r = c.run(g);
+                EXPECT_TRUE(r == 0 || r == -1) << c.what << " gave " << r;
+            }
+        const model::Image now = pictures::ReadPixels(-2, 640, 480, bits / 8);
+        int outside = 0, inside = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const bool in = x >= a[0] && x < a[2] && y >= a[1] && y < a[3];
+                const bool same = now.Get(x, y) == back.Get(x, y);
+                outside += !in && !same;
+                inside += in && !same;
+            }
+        EXPECT_EQ(outside, 0);
+        if (b.mode != 8) EXPECT_GT(inside, 10000);  // the draws did reach the area (XOR drawn twice undoes itself)
+
+        // A small graph as the target: every write stays in its surface.
+        const int target = CreateBlankGraph(9, 7);
+        ASSERT_GT(target, 0);
+        ASSERT_EQ(ChangeDrawScreen(target), 0);
+        for (int g : {graphs[0], graphs[1], graphs[3]})
+            for (const Call& c : calls) c.run(g);
+        ASSERT_EQ(ChangeDrawScreen(-2), 0);
+        DeleteGraphHandle(target, 0);
+        EXPECT_EQ(pictures::ReadPixels(-2, 640, 480, bits / 8).px, now.px);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, BlitExtremes, ::testing::Values(32, 16, 8));

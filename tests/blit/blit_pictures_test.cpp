@@ -35,111 +35,144 @@ protected:
         platform::SetDisplay555(false);
         screentest::Screen::TearDown();
     }
-};
 
-// PIL's RGB of a saved screen against the model's screen values.
-// At 8 bits a screen value is a palette index and the file holds its colour.
-std::string CompareSaved(const pictures::Rgba& saved, const model::Image& want, const ColorFormat& fmt,
-                         const std::vector<uint32_t>& palette) {
-    if (!saved.ok) return "PIL could not read the saved screen";
-    if (saved.w != want.w || saved.h != want.h) return "saved screen has another size";
-    std::ostringstream why;
-    int bad = 0;
-    for (int y = 0; y < want.h; ++y)
-        for (int x = 0; x < want.w; ++x) {
-            const uint32_t v = want.Get(x, y);
-            const uint32_t rgb = want.bpp == 1 ? palette[v] : pictures::SavedRgb(fmt, want.bpp * 8, v);
-            const uint8_t* p = &saved.px[((size_t)y * saved.w + x) * 4];
-            const uint32_t got = (uint32_t)p[0] << 16 | p[1] << 8 | p[2];
-            if (got != rgb && ++bad <= 4)
-                why << " (" << x << "," << y << ") saved " << std::hex << got << " model " << rgb << std::dec;
+    // Starts the screen, has PIL write and decode the pictures and loads
+    // them, in video and in system memory, keyed by magenta.
+    void Load(const Layout& lay) {
+        platform::SetDisplay555(lay.rgb555);
+        Start(false, lay.bits, 640, 480, lay.bits);
+        ASSERT_EQ(ChangeDrawScreen(-2), 0);
+        fmt_ = *GetScreenColorFormat();
+        bits_ = lay.bits;
+        ASSERT_EQ(std::system(("/usr/bin/python3 " MOVRA_SOURCE_DIR "/tests/blit/make_pictures.py " + dir_).c_str()), 0);
+        const std::vector<pictures::Rgba> pil = pictures::PilDecode({"sprite.png", "card.bmp"});
+        ASSERT_TRUE(pil[0].ok && pil[1].ok);
+        pics_[0] = pictures::ScreenPicture(pil[0], bits_, fmt_, true);
+        pics_[1] = pictures::ScreenPicture(pil[1], bits_, fmt_, false);
+        // An 8-bit screen keeps no transparent colour: graphs are keyed by
+        // black, palette index 0.
+        key_ = bits_ == 8 ? 0 : fixture::ScreenValue(bits_, fmt_, 0xFF00FF);
+        palette_.assign(256, 0);
+        for (int i = 0; bits_ == 8 && i < 256; ++i) {
+            int r = 0, g = 0, b = 0;
+            ASSERT_EQ(GetPaletteEntry(i, &r, &g, &b), 0);
+            palette_[i] = (uint32_t)r << 16 | g << 8 | b;
         }
-    if (bad) why << " - " << bad << " pixels differ";
-    return why.str();
-}
+        ASSERT_EQ(ChangeTransparentColor(255, 0, 255), 0);
+        const int* piece = pictures::kPiece;
+        for (int mem = 0; mem < 2; ++mem) {
+            SetNewGraphVideoMemFlag(mem == 0 ? 1 : 0);
+            graphs_[mem][0] = LoadFileIntoGraph("sprite.png");
+            graphs_[mem][1] = LoadFileIntoGraph("card.bmp");
+            graphs_[mem][2] = DeriveGraph(piece[0], piece[1], piece[2], piece[3], graphs_[mem][0]);
+            for (int g : graphs_[mem]) ASSERT_GT(g, 0);
+        }
+        // At 8 bits the pictures become palette indices by the loader's own
+        // choice; the drawers only copy them, so the model takes them from the graph.
+        if (bits_ == 8)
+            for (int p = 0; p < 2; ++p) pics_[p] = pictures::ReadPixels(graphs_[0][p], pics_[p].w, pics_[p].h, 1);
+        pics_[2] = pictures::Crop(pics_[0], piece[0], piece[1], piece[2], piece[3]);
+    }
+
+    // Draws each sheet on the noise background, saves the screen and has
+    // PIL read it back, in batches, comparing with the model's screen.
+    void CheckSheets(const std::vector<Sheet>& sheets) {
+        const model::Image back = pictures::Background(bits_);
+        const std::vector<Draw>& draws = pictures::SheetDraws();
+        const size_t batch = 30;
+        for (size_t first = 0; first < sheets.size(); first += batch) {
+            std::vector<std::string> files;
+            std::vector<model::Image> wants;
+            for (size_t n = first; n < std::min(sheets.size(), first + batch); ++n) {
+                const Sheet& sh = sheets[n];
+                SCOPED_TRACE(sh.Name());
+                pictures::WriteScreen(back);
+                pictures::Apply(sh);
+                model::Image want = back;
+                for (size_t d = 0; d < draws.size(); ++d) {
+                    const Draw& dr = draws[d];
+                    model::Settings ms = pictures::ModelSettings(sh, dr, bits_, fmt_, key_);
+                    const int got = pictures::RunDraw(dr, graphs_[sh.memory][dr.picture], sh.trans);
+                    const int expect = pictures::RunModel(ms, dr, want, pics_[dr.picture], sh.inset);
+                    EXPECT_EQ(got, expect) << "draw " << d;
+                }
+                // Guards the table itself: a sheet that should draw changes much.
+                const bool drawsNothing = bits_ != 8 && ((sh.mode == 1 && sh.param == 0) || sh.mode == 6 ||
+                                                         (sh.mode == 8 && bits_ == 32));
+                size_t changed = 0;
+                for (size_t i = 0; i < want.px.size(); i += want.bpp)
+                    changed += std::memcmp(&want.px[i], &back.px[i], want.bpp) != 0;
+                EXPECT_EQ(changed > 2000, !drawsNothing) << changed;
+                ASSERT_EQ(ChangeDrawArea(0, 0, 640, 480), 0);
+                const std::string file = "sheet" + std::to_string(n) + ".bmp";
+                ASSERT_EQ(SaveDrawScreenToBmp(0, 0, 640, 480, file.c_str()), 0);
+                files.push_back(file);
+                wants.push_back(std::move(want));
+            }
+            const std::vector<pictures::Rgba> saved = pictures::PilDecode(files);
+            for (size_t i = 0; i < files.size(); ++i) {
+                EXPECT_EQ(CompareSaved(saved[i], wants[i]), "") << GetParam().name << " " << sheets[first + i].Name();
+                std::remove(files[i].c_str());
+            }
+        }
+    }
+
+    // PIL's RGB of a saved screen against the model's screen values; at 8
+    // bits a screen value is a palette index and the file holds its colour.
+    std::string CompareSaved(const pictures::Rgba& saved, const model::Image& want) const {
+        if (!saved.ok) return "PIL could not read the saved screen";
+        if (saved.w != want.w || saved.h != want.h) return "saved screen has another size";
+        std::ostringstream why;
+        int bad = 0;
+        for (int y = 0; y < want.h; ++y)
+            for (int x = 0; x < want.w; ++x) {
+                const uint32_t v = want.Get(x, y);
+                const uint32_t rgb = bits_ == 8 ? palette_[v] : pictures::SavedRgb(fmt_, bits_, v);
+                const uint8_t* p = &saved.px[((size_t)y * saved.w + x) * 4];
+                const uint32_t got = (uint32_t)p[0] << 16 | p[1] << 8 | p[2];
+                if (got != rgb && ++bad <= 4)
+                    why << " (" << x << "," << y << ") saved " << std::hex << got << " model " << rgb << std::dec;
+            }
+        if (bad) why << " - " << bad << " pixels differ";
+        return why.str();
+    }
+
+    ColorFormat fmt_{};
+    int bits_ = 0;
+    uint32_t key_ = 0;
+    std::vector<uint32_t> palette_;
+    model::Image pics_[3];
+    int graphs_[2][3] = {};
+};
 
 }  // namespace
 
 TEST_P(BlitPictures, LoadedPicturesDrawAsTheModelSaysInEveryBlend) {
-    const Layout lay = GetParam();
-    platform::SetDisplay555(lay.rgb555);
-    Start(false, lay.bits, 640, 480, lay.bits);
-    ASSERT_EQ(ChangeDrawScreen(-2), 0);
-    const ColorFormat fmt = *GetScreenColorFormat();
-    const int bits = lay.bits;
+    Load(GetParam());
+    CheckSheets(pictures::Sheets());
+}
 
-    ASSERT_EQ(std::system(("/usr/bin/python3 " MOVRA_SOURCE_DIR "/tests/blit/make_pictures.py " + dir_).c_str()), 0);
-    const std::vector<pictures::Rgba> pil = pictures::PilDecode({"sprite.png", "card.bmp"});
-    ASSERT_TRUE(pil[0].ok && pil[1].ok);
-    model::Image pics[3] = {pictures::ScreenPicture(pil[0], bits, fmt, true),
-                            pictures::ScreenPicture(pil[1], bits, fmt, false), {}};
-    // An 8-bit screen keeps no transparent colour: graphs are keyed by black,
-    // palette index 0.
-    const uint32_t key = bits == 8 ? 0 : fixture::ScreenValue(bits, fmt, 0xFF00FF);
-    std::vector<uint32_t> palette(256);
-    for (int i = 0; bits == 8 && i < 256; ++i) {
-        int r = 0, g = 0, b = 0;
-        ASSERT_EQ(GetPaletteEntry(i, &r, &g, &b), 0);
-        palette[i] = (uint32_t)r << 16 | g << 8 | b;
-    }
-
-    // Both pictures in video and in system memory, keyed by magenta.
-    ASSERT_EQ(ChangeTransparentColor(255, 0, 255), 0);
-    int graphs[2][3];
-    const int* piece = pictures::kPiece;
-    for (int mem = 0; mem < 2; ++mem) {
-        SetNewGraphVideoMemFlag(mem == 0 ? 1 : 0);
-        graphs[mem][0] = LoadFileIntoGraph("sprite.png");
-        graphs[mem][1] = LoadFileIntoGraph("card.bmp");
-        graphs[mem][2] = DeriveGraph(piece[0], piece[1], piece[2], piece[3], graphs[mem][0]);
-        for (int g : graphs[mem]) ASSERT_GT(g, 0);
-    }
-    // At 8 bits the pictures become palette indices by the loader's own
-    // choice; the drawers only copy them, so the model takes them from the graph.
-    if (bits == 8)
-        for (int p = 0; p < 2; ++p) pics[p] = pictures::ReadPixels(graphs[0][p], pics[p].w, pics[p].h, 1);
-    pics[2] = pictures::Crop(pics[0], piece[0], piece[1], piece[2], piece[3]);
-
-    const model::Image back = pictures::Background(bits);
-    const std::vector<Sheet> sheets = pictures::Sheets();
-    const std::vector<Draw>& draws = pictures::SheetDraws();
-    const size_t batch = 30;
-    for (size_t first = 0; first < sheets.size(); first += batch) {
-        std::vector<std::string> files;
-        std::vector<model::Image> wants;
-        std::vector<std::string> names;
-        for (size_t n = first; n < std::min(sheets.size(), first + batch); ++n) {
-            const Sheet& sh = sheets[n];
-            SCOPED_TRACE(sh.Name());
-            pictures::WriteScreen(back);
-            pictures::Apply(sh);
-            model::Image want = back;
-            for (size_t d = 0; d < draws.size(); ++d) {
-                const Draw& dr = draws[d];
-                model::Settings ms = pictures::ModelSettings(sh, dr, bits, fmt, key);
-                const int got = pictures::RunDraw(dr, graphs[sh.memory][dr.picture], sh.trans);
-                const int expect = pictures::RunModel(ms, dr, want, pics[dr.picture], sh.inset);
-                EXPECT_EQ(got, expect) << "draw " << d;
-            }
-            // Guards the table itself: a sheet that should draw changes much.
-            const bool drawsNothing = bits != 8 && ((sh.mode == 1 && sh.param == 0) || sh.mode == 6 ||
-                                                    (sh.mode == 8 && bits == 32));
-            size_t changed = 0;
-            for (size_t i = 0; i < want.px.size(); i += want.bpp) changed += std::memcmp(&want.px[i], &back.px[i], want.bpp) != 0;
-            EXPECT_EQ(changed > 2000, !drawsNothing) << changed;
-            ASSERT_EQ(ChangeDrawArea(0, 0, 640, 480), 0);
-            const std::string file = "sheet" + std::to_string(n) + ".bmp";
-            ASSERT_EQ(SaveDrawScreenToBmp(0, 0, 640, 480, file.c_str()), 0);
-            files.push_back(file);
-            wants.push_back(std::move(want));
-            names.push_back(sh.Name());
-        }
-        const std::vector<pictures::Rgba> saved = pictures::PilDecode(files);
-        for (size_t i = 0; i < files.size(); ++i) {
-            EXPECT_EQ(CompareSaved(saved[i], wants[i], fmt, palette), "") << lay.name << " " << names[i];
-            std::remove(files[i].c_str());
+// Surfaces lost while the program runs (another program took the display):
+// blended draws give -1 and the program goes on; once the graphs are restored
+// from their files the pictures draw as before.
+TEST_P(BlitPictures, LostSurfacesDropDrawsUntilRestored) {
+    Load(GetParam());
+    platform::LoseAllSurfaces();
+    int dropped = 0;
+    for (const Sheet& sh : {Sheet{0, 255, {255, 255, 255}, 1, 0, false}, Sheet{1, 128, {200, 255, 255}, 1, 0, false},
+                            Sheet{2, 200, {255, 255, 255}, 0, 1, true}}) {
+        pictures::Apply(sh);
+        for (const Draw& dr : pictures::SheetDraws()) {
+            const int r = pictures::RunDraw(dr, graphs_[sh.memory][dr.picture], sh.trans);
+            EXPECT_TRUE(r == 0 || r == -1) << sh.Name() << " gave " << r;
+            dropped += r == -1;
         }
     }
+    EXPECT_GT(dropped, 20);
+    RestoreAllGraphHandles();
+    MarkGraphsLostAndRestore();
+    const std::vector<Sheet> all = pictures::Sheets();
+    CheckSheets({all[0], all[7], all[40], all[77], all[111], all[150]});
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BlitPictures,

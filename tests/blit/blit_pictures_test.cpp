@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "frame_fixture.h"
+#include "graphics/draw_state.h"
 #include "graphics/screen_fixture.h"
 #include "pictures_support.h"
 
@@ -27,6 +28,7 @@ struct Layout {
     const char* name;
     int bits;
     bool rgb555;
+    bool window = false;  // in a window, drawing straight onto the front buffer
 };
 
 class BlitPictures : public screentest::Screen, public ::testing::WithParamInterface<Layout> {
@@ -40,8 +42,11 @@ protected:
     // them, in video and in system memory, keyed by magenta.
     void Load(const Layout& lay) {
         platform::SetDisplay555(lay.rgb555);
-        Start(false, lay.bits, 640, 480, lay.bits);
-        ASSERT_EQ(ChangeDrawScreen(-2), 0);
+        Start(lay.window, lay.bits, 640, 480, lay.bits);
+        screen_ = lay.window ? -4 : -2;
+        ASSERT_EQ(ChangeDrawScreen(screen_), 0);
+        // In a window the drawers add the client area's place on the desktop.
+        if (lay.window) ASSERT_GT(GetDrawState()->TargetPlace.left * GetDrawState()->TargetPlace.top, 0);
         fmt_ = *GetScreenColorFormat();
         bits_ = lay.bits;
         ASSERT_EQ(std::system(("/usr/bin/python3 " MOVRA_SOURCE_DIR "/tests/blit/make_pictures.py " + dir_).c_str()), 0);
@@ -86,7 +91,7 @@ protected:
             for (size_t n = first; n < std::min(sheets.size(), first + batch); ++n) {
                 const Sheet& sh = sheets[n];
                 SCOPED_TRACE(sh.Name());
-                pictures::WriteScreen(back);
+                pictures::WriteScreen(back, screen_);
                 pictures::Apply(sh);
                 model::Image want = back;
                 for (size_t d = 0; d < draws.size(); ++d) {
@@ -139,6 +144,7 @@ protected:
 
     ColorFormat fmt_{};
     int bits_ = 0;
+    int screen_ = -2;
     uint32_t key_ = 0;
     std::vector<uint32_t> palette_;
     model::Image pics_[3];
@@ -177,5 +183,6 @@ TEST_P(BlitPictures, LostSurfacesDropDrawsUntilRestored) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BlitPictures,
                          ::testing::Values(Layout{"32", 32, false}, Layout{"565", 16, false},
-                                           Layout{"555", 16, true}, Layout{"8", 8, false}),
+                                           Layout{"555", 16, true}, Layout{"8", 8, false},
+                                           Layout{"Window32", 32, false, true}),
                          [](const ::testing::TestParamInfo<Layout>& i) { return std::string("Bits") + i.param.name; });

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "frame_fixture.h"
+#include "graphics/draw_state.h"
 
 namespace pictures {
 
@@ -71,13 +72,17 @@ model::Image Background(int bits) {
     return im;
 }
 
-void WriteScreen(const model::Image& img) {
+void WriteScreen(const model::Image& img, int screen) {
     int pitch = 0;
     void* bits = nullptr;
-    if (LockGraphPixels(-2, &pitch, &bits) != 0) return;
+    if (LockGraphPixels(screen, &pitch, &bits) != 0) return;
+    // The front buffer of a window is the desktop's: the client area lies at
+    // the draw state's target place.
+    const platform::RECT place = GetDrawState()->TargetPlace;
+    uint8_t* origin = (uint8_t*)bits + (size_t)place.top * pitch + (size_t)place.left * img.bpp;
     for (int y = 0; y < img.h; ++y)
-        std::memcpy((uint8_t*)bits + (size_t)y * pitch, &img.px[(size_t)y * img.w * img.bpp], (size_t)img.w * img.bpp);
-    UnlockGraphPixels(-2);
+        std::memcpy(origin + (size_t)y * pitch, &img.px[(size_t)y * img.w * img.bpp], (size_t)img.w * img.bpp);
+    UnlockGraphPixels(screen);
 }
 
 model::Image ReadPixels(int target, int w, int h, int bpp) {

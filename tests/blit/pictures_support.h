@@ -30,7 +30,7 @@ model::Image Crop(const model::Image& im, int x, int y, int w, int h);
 
 // The screen's starting pixels (seeded noise) and writing them to the back buffer.
 model::Image Background(int bits);
-void WriteScreen(const model::Image& img);
+void WriteScreen(const model::Image& img, int screen = -2);
 // The pixels of a graph or screen as the public lock shows them.
 model::Image ReadPixels(int target, int w, int h, int bpp);
 

@@ -109,7 +109,9 @@ TEST_P(BlitExtremes, NothingOutsideTheDrawAreaChanges) {
                 inside += in && !same;
             }
         EXPECT_EQ(outside, 0);
-        if (b.mode != 8) EXPECT_GT(inside, 10000);  // the draws did reach the area (XOR drawn twice undoes itself)
+        if (b.mode != 8) {  // XOR drawn twice undoes itself
+            EXPECT_GT(inside, 10000);  // the draws did reach the area
+        }
 
         // A small graph as the target: every write stays in its surface.
         const int target = CreateBlankGraph(9, 7);

@@ -46,7 +46,9 @@ protected:
         screen_ = lay.window ? -4 : -2;
         ASSERT_EQ(ChangeDrawScreen(screen_), 0);
         // In a window the drawers add the client area's place on the desktop.
-        if (lay.window) ASSERT_GT(GetDrawState()->TargetPlace.left * GetDrawState()->TargetPlace.top, 0);
+        if (lay.window) {
+            ASSERT_GT(GetDrawState()->TargetPlace.left * GetDrawState()->TargetPlace.top, 0);
+        }
         fmt_ = *GetScreenColorFormat();
         bits_ = lay.bits;
         ASSERT_EQ(std::system(("/usr/bin/python3 " MOVRA_SOURCE_DIR "/tests/blit/make_pictures.py " + dir_).c_str()), 0);

@@ -3,6 +3,7 @@
 // back end, and the operations built from the plain draws.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/subsystem_hooks.h"
@@ -46,7 +47,9 @@ int DrawGraph(int x, int y, int graph, int trans) {
     if (FrontEndIdle()) return 0;
     GraphRecord* g = GetGraphRecord(graph);
     if (!g) return -1;
-    FrontRect r{x, y, x + g->Width, y + g->Height};
+    // Saturated: a graph placed near the end of the int range still has a box.
+    auto far = [](int v, int size) { return int(std::min<int64_t>(int64_t(v) + size, INT32_MAX)); };
+    FrontRect r{x, y, far(x, g->Width), far(y, g->Height)};
     if (!(g = AfterWait(graph))) return -1;
     if (MovieHandleRecord* movie = OverlayMovieOf(g)) {
         ShowMovieOverlay(x, y, 1, movie, 1);

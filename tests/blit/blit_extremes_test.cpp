@@ -10,9 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
+#include <sstream>
 #include <vector>
 
 #include "graphics/screen_fixture.h"
+#include "graphics/software/blit_memory.h"
 #include "pictures_support.h"
 
 namespace {
@@ -126,3 +129,68 @@ TEST_P(BlitExtremes, NothingOutsideTheDrawAreaChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, BlitExtremes, ::testing::Values(32, 16, 8));
+
+// Graphs without pixels and graphs wider than any 16.16 or 14.18 product of
+// 32 bits holds, drawn over memory with an alpha blend: the model (64-bit
+// arithmetic throughout) says what lands where.
+TEST(BlitSizes, EmptyAndHugeGraphsMatchTheModel) {
+    using namespace movra::blit;
+    struct Size {
+        int w, h;
+    };
+    struct Place {
+        model::Drawer drawer;
+        int x1, y1, x2, y2;
+        double scale, angle;
+    };
+    const Size sizes[] = {{0, 0}, {0, 5}, {5, 0}, {70000, 2}, {3, 9000}};
+    const Place places[] = {
+        {model::kGraph, -69990, 3, 0, 0, 0, 0},   {model::kGraph, 10, -8990, 0, 0, 0, 0},
+        {model::kExtend, 2, 2, 14, 9, 0, 0},      {model::kExtend, 60000, 1, -80000, 11, 0, 0},
+        {model::kExtend, -5, 14, 21, -140000, 0, 0}, {model::kRota, 8, 6, 0, 0, 1.0, 0.0},
+        {model::kRota, 8, 6, 0, 0, 0.0001, 1.1},  {model::kRota, 8, 6, 0, 0, 1.0, M_PI / 2},
+        {model::kRota, 8, 6, 0, 0, 3.5, -0.4},
+    };
+    const Box area{1, 1, 15, 11};
+    std::mt19937 rng(99);
+    for (const Size& sz : sizes)
+        for (const Place& pl : places) {
+            std::ostringstream why;
+            why << sz.w << "x" << sz.h << " drawer " << pl.drawer << " at " << pl.x1 << "," << pl.y1;
+            model::Image g;
+            g.w = sz.w, g.h = sz.h, g.bpp = 4;
+            g.px.resize((size_t)sz.w * sz.h * 4);
+            g.alpha.resize((size_t)sz.w * sz.h);
+            for (auto& b : g.px) b = (uint8_t)rng();
+            for (auto& a : g.alpha) a = (uint8_t)rng();
+            for (size_t i = 3; i < g.px.size(); i += 4) g.px[i] = 0;
+            model::Image want;
+            want.w = 16, want.h = 12, want.bpp = 4;
+            want.px.resize(16 * 12 * 4);
+            for (auto& b : want.px) b = (uint8_t)rng();
+            model::Image got = want;
+
+            DrawSetup s;
+            s.blendMode = 1, s.blendParam = 200, s.alpha = true;
+            model::Settings ms;
+            ms.drawer = pl.drawer, ms.mode = 1, ms.param = 200, ms.alpha = true;
+            // An empty vector's data may be null; the drawers must not read it.
+            const MemGraph mg{g.px.data(), (ptrdiff_t)sz.w * 4, g.alpha.data(), sz.w, sz.w, sz.h};
+            const MemTarget t{got.px.data(), 64, got.px.data(), 64};
+            const model::Area ma{area.left, area.top, area.right, area.bottom};
+            int r = 0, expect = 0;
+            if (pl.drawer == model::kGraph) {
+                r = DrawGraphMem(s, t, mg, pl.x1, pl.y1, area);
+                expect = model::DrawGraph(ms, want, g, pl.x1, pl.y1, ma);
+            } else if (pl.drawer == model::kExtend) {
+                r = DrawExtendMem(s, t, mg, pl.x1, pl.y1, pl.x2, pl.y2, area);
+                // The steps divide by the graph's size: one without pixels is refused.
+                expect = sz.w && sz.h ? model::DrawExtend(ms, want, g, pl.x1, pl.y1, pl.x2, pl.y2, ma) : -1;
+            } else {
+                r = DrawRotaMem(s, t, mg, pl.x1, pl.y1, pl.scale, pl.angle, area);
+                expect = model::DrawRota(ms, want, g, pl.x1, pl.y1, pl.scale, pl.angle, ma);
+            }
+            EXPECT_EQ(r, expect) << why.str();
+            EXPECT_TRUE(got.px == want.px) << why.str();
+        }
+}

@@ -1,13 +1,27 @@
 // The software drawers against what a user would pick instead: SDL2's
 // SDL_BlitSurface / SDL_BlitScaled, pixman's composite and memcpy, on the same
 // pixels: plain, colour-keyed, constant alpha, per-pixel alpha, stretched 2x,
-// at 32 and 16 bits, 64x64 and 640x480.
+// at 32 and 16 bits, 64x64 and 640x480. Our side is the drawers over plain
+// memory (clipping, loop choice and the loops a locked surface runs).
+// After the usual table the program prints the others' time over ours for
+// each case (above 1: we are faster) with the goal it should meet. The
+// machine may be shared, so without arguments every case runs several times,
+// interleaved at random with the others, and the medians are compared;
+// pinning to one processor steadies it further: taskset -c 2 bench_blit
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "graphics/software/blit_memory.h"
@@ -15,6 +29,22 @@
 using namespace movra::blit;
 
 namespace {
+
+// Buffers start on a cache line, so that every program here sees the same
+// alignment whatever the heap did before.
+template <class T>
+struct LineAligned {
+    using value_type = T;
+    LineAligned() = default;
+    template <class U>
+    LineAligned(const LineAligned<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(std::aligned_alloc(64, (n * sizeof(T) + 63) / 64 * 64)); }
+    void deallocate(T* p, size_t) { std::free(p); }
+    bool operator==(const LineAligned&) const { return true; }
+    bool operator!=(const LineAligned&) const { return false; }
+};
+template <class T>
+using Buffer = std::vector<T, LineAligned<T>>;
 
 ColorFormat Format565() {
     ColorFormat f{};
@@ -30,8 +60,8 @@ ColorFormat Format565() {
 // noise; a quarter of the graph's pixels are the key, its alpha is mixed.
 struct Scene {
     int bits, w, h, tw, th;
-    std::vector<uint8_t> src, dst, alpha;
-    std::vector<uint32_t> argb;  // the graph with its alpha, for the others
+    Buffer<uint8_t> src, dst, alpha, pristine;
+    Buffer<uint32_t> argb;  // the graph with its alpha, for the others
     uint32_t key;
     Scene(int bits_, int w_, int h_) : bits(bits_), w(w_), h(h_), tw(2 * w_), th(2 * h_) {
         std::mt19937 rng(7);
@@ -42,6 +72,7 @@ struct Scene {
         argb.resize((size_t)w * h);
         for (auto& b : src) b = (uint8_t)rng();
         for (auto& b : dst) b = (uint8_t)rng();
+        pristine = dst;
         for (auto& a : alpha) {
             int r = rng() % 4;
             a = r == 0 ? 0 : r == 1 ? 255 : (uint8_t)rng();
@@ -99,8 +130,19 @@ struct Scene {
         return pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, premul.data(), w * 4);
     }
     pixman_image_t* PixDst() { return pixman_image_create_bits(PixFormat(), tw, th, (uint32_t*)dst.data(), tw * bpp()); }
-    std::vector<uint32_t> premul;
+    Buffer<uint32_t> premul;
 };
+
+// One scene per depth and size, shared by every contender: the same
+// addresses, so that alignment and cache aliasing favour nobody. Each
+// benchmark starts from the same target pixels.
+Scene& SceneOf(int bits, int w, int h) {
+    static std::map<std::tuple<int, int, int>, std::unique_ptr<Scene>> scenes;
+    std::unique_ptr<Scene>& s = scenes[{bits, w, h}];
+    if (!s) s = std::make_unique<Scene>(bits, w, h);
+    s->dst = s->pristine;
+    return *s;
+}
 
 void SetBytes(benchmark::State& st, const Scene& s) {
     st.SetBytesProcessed((int64_t)st.iterations() * s.w * s.h * s.bpp());
@@ -108,7 +150,7 @@ void SetBytes(benchmark::State& st, const Scene& s) {
 
 // ---- Movra ----
 void Movra(benchmark::State& st, int bits, int mode, int p, bool alpha, int trans, bool stretch) {
-    Scene s(bits, (int)st.range(0), (int)st.range(1));
+    Scene& s = SceneOf(bits, (int)st.range(0), (int)st.range(1));
     DrawSetup set = s.Setup(mode, p, alpha, trans);
     MemTarget t = s.Target();
     MemGraph g = s.Graph(alpha);
@@ -121,7 +163,7 @@ void Movra(benchmark::State& st, int bits, int mode, int p, bool alpha, int tran
 }
 
 void Memcpy(benchmark::State& st, int bits) {
-    Scene s(bits, (int)st.range(0), (int)st.range(1));
+    Scene& s = SceneOf(bits, (int)st.range(0), (int)st.range(1));
     for (auto _ : st) {
         for (int y = 0; y < s.h; ++y)
             std::memcpy(&s.dst[((y + 2) * s.tw + 3) * s.bpp()], &s.src[y * s.w * s.bpp()], (size_t)s.w * s.bpp());
@@ -133,7 +175,7 @@ void Memcpy(benchmark::State& st, int bits) {
 // ---- SDL2 ----
 enum SdlKind { kSdlCopy, kSdlKey, kSdlConst, kSdlPixel, kSdlScaled };
 void Sdl(benchmark::State& st, int bits, SdlKind kind) {
-    Scene s(bits, (int)st.range(0), (int)st.range(1));
+    Scene& s = SceneOf(bits, (int)st.range(0), (int)st.range(1));
     SDL_Surface* src = kind == kSdlPixel ? s.SdlArgb() : s.SdlSrc();
     SDL_Surface* dst = s.SdlDst();
     SDL_SetSurfaceBlendMode(src, kind == kSdlPixel || kind == kSdlConst ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
@@ -154,7 +196,7 @@ void Sdl(benchmark::State& st, int bits, SdlKind kind) {
 // ---- pixman ----
 enum PixKind { kPixSrc, kPixConst, kPixOver, kPixScaled };
 void Pixman(benchmark::State& st, int bits, PixKind kind) {
-    Scene s(bits, (int)st.range(0), (int)st.range(1));
+    Scene& s = SceneOf(bits, (int)st.range(0), (int)st.range(1));
     pixman_image_t* src = kind == kPixOver ? s.PixArgb() : s.PixSrc();
     pixman_image_t* dst = s.PixDst();
     pixman_image_t* mask = nullptr;
@@ -207,4 +249,89 @@ void Sizes(benchmark::internal::Benchmark* b) {
 MOVRA_BENCH_DEPTH(32)
 MOVRA_BENCH_DEPTH(16)
 
-BENCHMARK_MAIN();
+namespace {
+
+// Collects the CPU time of every run (the median when repetitions are
+// aggregated) and prints the ratios once all have run.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const std::string name = r.run_name.str();
+            if (r.run_type == Run::RT_Aggregate) {
+                if (r.aggregate_name == "median") median_[name] = r.GetAdjustedCPUTime();
+            } else {
+                samples_[name].push_back(r.GetAdjustedCPUTime());
+            }
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-22s %10s %8s %8s %8s   %s\n", "case", "ours ns", "memcpy", "SDL2", "pixman",
+                    "goal (their time / ours)");
+        for (const char* depth : {"32", "16"})
+            for (const char* what : {"Copy", "Key", "ConstAlpha", "PixelAlpha", "Stretch2x"})
+                for (const char* size : {"64/64", "640/480"}) Line(std::string(what) + depth, size);
+    }
+
+  private:
+    // Time of one benchmark, or a negative value when it did not run.
+    double Time(const std::string& who, const std::string& what, const std::string& size) {
+        const std::string name = who + "/" + what + "/" + size;
+        auto m = median_.find(name);
+        if (m != median_.end()) return m->second;
+        auto s = samples_.find(name);
+        if (s == samples_.end() || s->second.empty()) return -1;
+        std::vector<double> v = s->second;
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    }
+    void Line(const std::string& what, const std::string& size) {
+        const double ours = Time("Movra", what, size);
+        if (ours <= 0) return;
+        char cells[3][16];
+        const char* others[] = {"Memcpy", "Sdl", "Pixman"};
+        double ratio[3];
+        for (int i = 0; i < 3; ++i) {
+            const double t = Time(others[i], what, size);
+            ratio[i] = t > 0 ? t / ours : -1;
+            if (t > 0) std::snprintf(cells[i], sizeof cells[i], "%.2f", ratio[i]);
+            else std::snprintf(cells[i], sizeof cells[i], "-");
+        }
+        // Plain copies against memcpy, per-pixel alpha against pixman's
+        // OVER, the rest against SDL2.
+        int against = what.rfind("Copy32", 0) == 0 ? 0 : what.rfind("PixelAlpha", 0) == 0 ? 2 : 1;
+        const double want = against == 0 ? 0.8 : 1.0;
+        std::string goal = "-";
+        if (what.rfind("Copy16", 0) != 0 && ratio[against] > 0)
+            goal = std::string(ratio[against] >= want ? "met" : "MISSED") + " (" + others[against] +
+                   (against == 0 ? " >= 0.80)" : " >= 1.00)");
+        std::string label = what + " " + size;
+        std::replace(label.begin(), label.end(), '/', 'x');
+        std::printf("%-22s %10.0f %8s %8s %8s   %s\n", label.c_str(), ours, cells[0], cells[1], cells[2],
+                    goal.c_str());
+    }
+    std::map<std::string, double> median_;
+    std::map<std::string, std::vector<double>> samples_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    char reps[] = "--benchmark_repetitions=9", mix[] = "--benchmark_enable_random_interleaving=true",
+         brief[] = "--benchmark_report_aggregates_only=true", time[] = "--benchmark_min_time=0.05";
+    if (argc == 1) args.insert(args.end(), {reps, mix, brief, time});
+    argc = (int)args.size();
+    args.push_back(nullptr);
+    argv = args.data();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

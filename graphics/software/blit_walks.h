@@ -17,6 +17,16 @@ namespace movra::blit {
 // A pixel left alone is stored back with the value the target holds, so the
 // rows have no branches and vectorise; the memory is unchanged all the same.
 
+// A loop set may give a rule hand-written vector code for the rows of the
+// unscaled walk: Run(ctx, dst, old, src, alpha, n) draws a leading part of a
+// row of n pixels exactly as the rule would and returns how many it drew;
+// the rule's own loop draws the rest.
+template <class R>
+struct RowKernel {
+    static constexpr bool kHas = false;
+    static int Run(const PixelCtx&, uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, int) { return 0; }
+};
+
 template <Layout L, class R>
 struct GraphWalk {
     static void Run(const PixelCtx& ctx, const GraphRun& run) {
@@ -30,8 +40,10 @@ struct GraphWalk {
             const uint8_t* o = r.old + y * r.oldPitch;
             const uint8_t* s = r.src + y * r.srcPitch;
             const uint8_t* a = R::kAlpha ? r.alpha + y * r.alphaPitch : nullptr;
+            int from = 0;
+            if constexpr (RowKernel<R>::kHas) from = RowKernel<R>::Run(c, d, o, s, a, w);
 MOVRA_BLIT_ROWS
-            for (int x = 0; x < w; ++x) {
+            for (int x = from; x < w; ++x) {
                 uint32_t out = 0;
                 uint32_t av = R::kAlpha ? a[x] : 0;
                 bool put = R::Apply(c, LoadPixel<P>(s + x * sizeof(P)), LoadPixel<P>(o + x * sizeof(P)), av, out);

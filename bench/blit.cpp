@@ -4,7 +4,9 @@
 // at 32 and 16 bits, 64x64 and 640x480. Our side is the drawers over plain
 // memory (clipping, loop choice and the loops a locked surface runs).
 // After the usual table the program prints the others' time over ours for
-// each case (above 1: we are faster) with the goal it should meet. The
+// each case (above 1: we are faster) with the goal it should meet, and the
+// same draw through the public call (DrawGraph, DrawExtendGraph) on the
+// headless host's back buffer. The
 // machine may be shared, so without arguments every case runs several times,
 // interleaved at random with the others, and the medians are compared;
 // pinning to one processor steadies it further: taskset -c 2 bench_blit
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "graphics/software/blit_memory.h"
+#include "movra.h"
 
 using namespace movra::blit;
 
@@ -222,6 +225,60 @@ void Pixman(benchmark::State& st, int bits, PixKind kind) {
     SetBytes(st, s);
 }
 
+// ---- the public calls ----
+// DrawGraph and DrawExtendGraph on the back buffer of a 1280 x 960 screen of
+// the headless host at the case's depth: front end, frame, locks and the
+// work-surface copies the frame makes, around the same loops.
+bool PublicScreen(int bits) {
+    static int current = 0;
+    if (current == bits) return true;
+    if (current == 0) {
+        setenv("MOVRA_HOST", "headless", 0);
+        setenv("MOVRA_HEADLESS_DESKTOP", "1280x960x32", 0);
+        char dir[] = "/tmp/movra_bench_blit_XXXXXX";
+        if (!mkdtemp(dir) || chdir(dir) != 0) return false;
+        SetDoubleStartAllowed(1);
+        ChangeWindowMode(0);
+        RequestScreenMode(1280, 960, bits, 0);
+        if (StartUpLibrary() != 0) return false;
+    } else if (RequestScreenMode(1280, 960, bits, 0) != 0) {
+        return false;
+    }
+    current = bits;
+    ChangeDrawScreen(-2);
+    return true;
+}
+
+void Public(benchmark::State& st, int bits, int mode, int p, bool alpha, int trans, bool stretch) {
+    Scene& s = SceneOf(bits, (int)st.range(0), (int)st.range(1));
+    if (!PublicScreen(bits)) {
+        st.SkipWithError("the headless screen did not start");
+        return;
+    }
+    // The same picture as blue, green, red rows; the alpha in all three.
+    std::vector<uint8_t> rgb((size_t)s.w * s.h * 3), a(rgb.size());
+    for (int i = 0; i < s.w * s.h; ++i)
+        for (int c = 0; c < 3; ++c) {
+            rgb[3 * i + c] = (uint8_t)(s.argb[i] >> (8 * c));
+            a[3 * i + c] = s.alpha[i];
+        }
+    const int graph = CreateGraphFromRgbBuffer(s.w, s.h, 0, rgb.data(), alpha ? a.data() : nullptr, -1);
+    if (graph == -1) {
+        st.SkipWithError("no graph");
+        return;
+    }
+    SetGraphTransColor(graph, 255, 0, 255);  // the scene's key at both depths
+    ChangeBlendMode(mode, p);
+    for (auto _ : st) {
+        if (stretch) DrawExtendGraph(0, 0, s.tw, s.th, graph, trans);
+        else DrawGraph(3, 2, graph, trans);
+        benchmark::ClobberMemory();
+    }
+    ChangeBlendMode(0, 255);
+    DeleteGraphNoLog(graph);
+    SetBytes(st, s);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({64, 64});
     b->Args({640, 480});
@@ -232,17 +289,22 @@ void Sizes(benchmark::internal::Benchmark* b) {
 #define MOVRA_BENCH_DEPTH(bits)                                                                            \
     BENCHMARK_CAPTURE(Memcpy, Copy##bits, bits)->Apply(Sizes);                                             \
     BENCHMARK_CAPTURE(Movra, Copy##bits, bits, 0, 255, false, 0, false)->Apply(Sizes);                     \
+    BENCHMARK_CAPTURE(Public, Copy##bits, bits, 0, 255, false, 0, false)->Apply(Sizes);                    \
     BENCHMARK_CAPTURE(Sdl, Copy##bits, bits, kSdlCopy)->Apply(Sizes);                                      \
     BENCHMARK_CAPTURE(Pixman, Copy##bits, bits, kPixSrc)->Apply(Sizes);                                    \
     BENCHMARK_CAPTURE(Movra, Key##bits, bits, 0, 255, false, 1, false)->Apply(Sizes);                      \
+    BENCHMARK_CAPTURE(Public, Key##bits, bits, 0, 255, false, 1, false)->Apply(Sizes);                     \
     BENCHMARK_CAPTURE(Sdl, Key##bits, bits, kSdlKey)->Apply(Sizes);                                        \
     BENCHMARK_CAPTURE(Movra, ConstAlpha##bits, bits, 1, 128, false, 0, false)->Apply(Sizes);               \
+    BENCHMARK_CAPTURE(Public, ConstAlpha##bits, bits, 1, 128, false, 0, false)->Apply(Sizes);              \
     BENCHMARK_CAPTURE(Sdl, ConstAlpha##bits, bits, kSdlConst)->Apply(Sizes);                               \
     BENCHMARK_CAPTURE(Pixman, ConstAlpha##bits, bits, kPixConst)->Apply(Sizes);                            \
     BENCHMARK_CAPTURE(Movra, PixelAlpha##bits, bits, 0, 255, true, 0, false)->Apply(Sizes);                \
+    BENCHMARK_CAPTURE(Public, PixelAlpha##bits, bits, 0, 255, true, 0, false)->Apply(Sizes);               \
     BENCHMARK_CAPTURE(Sdl, PixelAlpha##bits, bits, kSdlPixel)->Apply(Sizes);                               \
     BENCHMARK_CAPTURE(Pixman, PixelAlpha##bits, bits, kPixOver)->Apply(Sizes);                             \
     BENCHMARK_CAPTURE(Movra, Stretch2x##bits, bits, 0, 255, false, 0, true)->Apply(Sizes);                 \
+    BENCHMARK_CAPTURE(Public, Stretch2x##bits, bits, 0, 255, false, 0, true)->Apply(Sizes);                \
     BENCHMARK_CAPTURE(Sdl, Stretch2x##bits, bits, kSdlScaled)->Apply(Sizes);                               \
     BENCHMARK_CAPTURE(Pixman, Stretch2x##bits, bits, kPixScaled)->Apply(Sizes);
 
@@ -270,8 +332,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-22s %10s %8s %8s %8s   %s\n", "case", "ours ns", "memcpy", "SDL2", "pixman",
-                    "goal (their time / ours)");
+        std::printf("\n%-22s %10s %8s %8s %8s   %-28s %10s %8s\n", "case", "ours ns", "memcpy", "SDL2", "pixman",
+                    "goal (their time / ours)", "public ns", "goal");
         for (const char* depth : {"32", "16"})
             for (const char* what : {"Copy", "Key", "ConstAlpha", "PixelAlpha", "Stretch2x"})
                 for (const char* size : {"64/64", "640/480"}) Line(std::string(what) + depth, size);
@@ -311,8 +373,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
                    (against == 0 ? " >= 0.80)" : " >= 1.00)");
         std::string label = what + " " + size;
         std::replace(label.begin(), label.end(), '/', 'x');
-        std::printf("%-22s %10.0f %8s %8s %8s   %s\n", label.c_str(), ours, cells[0], cells[1], cells[2],
-                    goal.c_str());
+        // The same draw through the public call, against the same contender.
+        const double pub = Time("Public", what, size), theirs = Time(others[against], what, size);
+        char pubCells[2][16] = {"-", "-"};
+        if (pub > 0) std::snprintf(pubCells[0], sizeof pubCells[0], "%.0f", pub);
+        if (pub > 0 && theirs > 0) std::snprintf(pubCells[1], sizeof pubCells[1], "%.2f", theirs / pub);
+        std::printf("%-22s %10.0f %8s %8s %8s   %-28s %10s %8s\n", label.c_str(), ours, cells[0], cells[1], cells[2],
+                    goal.c_str(), pubCells[0], pubCells[1]);
     }
     std::map<std::string, double> median_;
     std::map<std::string, std::vector<double>> samples_;

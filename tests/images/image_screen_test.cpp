@@ -2,7 +2,7 @@
 // under the drawing arithmetic: every kind of picture the readers take,
 // loaded whole, divided and mirrored, drawn with its corner colour as the
 // transparent colour and its alpha blended, and saved with
-// SaveDrawScreenToBmp, at 32 and 16 bits per pixel; the 16-bit DIB and
+// SaveDrawScreenToBmp, at 32, 16 and 8 bits per pixel; the 16-bit DIB and
 // dither settings where pictures become DIB sections and graphs; and graphs
 // coming back after the display is lost.
 #include <gtest/gtest.h>
@@ -156,15 +156,21 @@ void DrawAllFour(const std::string& name, const Rgba& ref, const PictureRule& ru
 
 }  // namespace
 
-TEST_F(ScreenImages, EveryKindDrawnMatchesTheReferenceAtBothDepths) {
+TEST_F(ScreenImages, EveryKindDrawnMatchesTheReferenceAtEveryDepth) {
     const std::vector<Case>& cases = Cases();
     std::vector<std::string> references;
     for (const Case& c : cases) references.push_back(PicturePath(c.reference ? c.reference : c.file));
     const std::vector<Rgba> refs = ReferenceDecode(references);
-    for (const Layout& layout : {kScreen32, kScreen565}) {
+    for (const Layout& layout : {kScreen32, kScreen565, kScreen8}) {
         SCOPED_TRACE(layout.bits);
         Start(layout.bits);
         SetTransColorFromCornerFlag(1);
+        std::vector<uint32_t> palette(256);
+        for (int i = 0; i < 256 && layout.bits == 8; ++i) {
+            int r = 0, g = 0, b = 0;
+            GetPaletteEntry(i, &r, &g, &b);
+            palette[size_t(i)] = uint32_t(r << 16 | g << 8 | b);
+        }
         std::vector<ScreenModel> models;
         std::vector<std::string> shots;
         for (size_t i = 0; i < cases.size(); ++i) {
@@ -175,6 +181,7 @@ TEST_F(ScreenImages, EveryKindDrawnMatchesTheReferenceAtBothDepths) {
             WriteFileBytes(dir_ + "/" + name, ReadFileBytes(PicturePath(cases[i].file)));
             models.emplace_back(layout, std::max(kBackWidth, 3 * refs[i].width + 4),
                                 std::max(kBackHeight, 2 * refs[i].height + 2));
+            models.back().SetPalette(palette);
             DrawBackground(models.back());
             DrawAllFour(name, refs[i], cases[i].rule, models.back());
             if (HasFatalFailure()) return;

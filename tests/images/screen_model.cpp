@@ -35,13 +35,45 @@ static uint32_t Rescale(uint32_t c, int n, int m) {
     return c;
 }
 
+// The palette entry nearest to a colour: least squared distance, the
+// lowest index among equals.
+uint32_t ScreenModel::Nearest(uint32_t rgb) const {
+    uint32_t best = 0, bestDistance = 0xFFFFFF;
+    for (size_t i = 0; i < palette_.size(); ++i) {
+        uint32_t d = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int e = int(palette_[i] >> (16 - 8 * c) & 0xFF) - int(rgb >> (16 - 8 * c) & 0xFF);
+            d += uint32_t(e * e);
+        }
+        if (d < bestDistance) best = uint32_t(i), bestDistance = d;
+    }
+    return best;
+}
+
 uint32_t ScreenModel::Convert(const SourcePixel& p) const {
     uint32_t v = 0;
+    if (layout_.bits == 8) {
+        for (int i = 0; i < 3; ++i) v |= Rescale(uint32_t(p.c[i]), p.bits[i], 8) << (16 - 8 * i);
+        return Nearest(v);
+    }
     for (int i = 0; i < 3; ++i) v |= Rescale(uint32_t(p.c[i]), p.bits[i], layout_.width[i]) << layout_.shift[i];
     return v;
 }
 
+uint32_t ScreenModel::ToRgb(uint32_t value) const {
+    if (layout_.bits == 8) return value < palette_.size() ? palette_[value] : 0;
+    uint32_t rgb = 0;
+    for (int i = 0; i < 3; ++i) {
+        // A narrow channel's bits go to the top of its byte.
+        const uint32_t c = (value >> layout_.shift[i]) & ((1u << layout_.width[i]) - 1);
+        rgb |= (c << (8 - layout_.width[i])) << (16 - 8 * i);
+    }
+    return rgb;
+}
+
 uint32_t ScreenModel::KeyFor(const SourcePixel& corner) const {
+    // Graphs of an 8-bit screen are keyed by palette index 0 whatever their colour.
+    if (layout_.bits == 8) return 0;
     uint32_t v = 0;
     for (int i = 0; i < 3; ++i) {
         const uint32_t byte = (uint32_t(corner.c[i]) << (8 - corner.bits[i])) & 0xFF;
@@ -55,7 +87,7 @@ void ScreenModel::Draw(int x, int y, const SourcePixel& p, bool trans, uint32_t 
     uint32_t& d = pixels_[size_t(y) * width_ + x];
     const uint32_t s = Convert(p);
     if (trans && s == key) return;
-    if (p.alpha < 0 || p.alpha == 255) {
+    if (p.alpha < 0 || p.alpha == 255 || layout_.bits == 8) {
         d = s;
         return;
     }
@@ -75,12 +107,10 @@ std::string ScreenModel::CompareShot(const Rgba& shot, int tolerance) const {
     if (shot.width != width_ || shot.height != height_) return "the saved screen has another size";
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x) {
-            const uint32_t v = pixels_[size_t(y) * width_ + x];
+            const uint32_t rgb = ToRgb(pixels_[size_t(y) * width_ + x]);
             const uint8_t* got = &shot.bytes[(size_t(y) * width_ + x) * 4];
             for (int i = 0; i < 3; ++i) {
-                // The saved file keeps a narrow channel's bits at the top of its byte.
-                const int want = int((v >> layout_.shift[i]) & ((1u << layout_.width[i]) - 1))
-                                 << (8 - layout_.width[i]);
+                const int want = int(rgb >> (16 - 8 * i) & 0xFF);
                 if (std::abs(want - got[i]) > tolerance) {
                     std::ostringstream why;
                     why << "screen pixel " << x << "," << y << " channel " << i << ": " << int(got[i])

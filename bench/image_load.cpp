@@ -1,18 +1,21 @@
-// Loading 640 x 480 PNG and JPEG files into graphs (LoadFileIntoGraph on the
-// headless host's 32-bit screen, then DeleteGraph) against what a program
-// would do without the library: decode the same file with libpng or libjpeg
-// straight into a new 32-bit X8R8G8B8 buffer of the same size, then free it.
+// Loading 640 x 480 PNG (with and without alpha) and JPEG files into graphs
+// (LoadFileIntoGraph on the headless host's 32-bit screen, then
+// DeleteGraph) against what a program would do without the library: decode
+// the same file with libpng or libjpeg straight into a new 32-bit buffer
+// of the same size (B, G, R and alpha or a filler byte), then free it.
 // Both sides read the file from disk through stdio and end with a picture
 // of their own in memory. The ratios (ours / direct) are printed after the
 // table. Run with --benchmark_repetitions to get medians.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csetjmp>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,39 +30,54 @@ namespace {
 constexpr int kWidth = 640, kHeight = 480;
 
 // A photograph-like picture, written by PIL: smooth gradients with fine
-// noise. Returns the file's name in the current directory.
-std::string MakePicture(const char* format) {
-    std::string path = std::string("bench_picture.") + format;
+// noise, and with `alpha` a fourth channel that fades across the picture.
+// Returns the file's name in the current directory.
+std::string MakePicture(const std::string& name, bool alpha) {
     std::string command = std::string("/usr/bin/python3 -c \"") +
                           "from PIL import Image; import random; random.seed(7);"
-                          "im = Image.new('RGB', (640, 480));"
+                          "im = Image.new('RGBA', (640, 480));"
                           "im.putdata([((x * 255) // 640 ^ (random.random() < 0.1) * 40, (y * 255) // 480,"
-                          " ((x + y) * 3 + random.randrange(16)) % 256) for y in range(480) for x in range(640)]);"
-                          "im.save('" + path + "', quality=90)\"";
+                          " ((x + y) * 3 + random.randrange(16)) % 256, (x + 2 * y) % 256)"
+                          " for y in range(480) for x in range(640)]);"
+                          "im = im if " + (alpha ? "True" : "False") + " else im.convert('RGB');"
+                          "im.save('" + name + "', quality=90)\"";
     if (std::system(command.c_str()) != 0) return {};
-    return path;
+    return name;
 }
 
 // The library on the headless host with a 32-bit screen, started in a
-// directory of its own that also holds the two pictures.
+// directory of its own that also holds the pictures.
 struct Library {
-    std::string png, jpeg;
+    std::string dir, png, pngAlpha, jpeg;
     bool ready = false;
     Library() {
         setenv("MOVRA_HOST", "headless", 0);
         setenv("MOVRA_INSTANCE_SCOPE", "process", 1);
-        char dir[] = "/tmp/movra_bench_image_XXXXXX";
-        if (!mkdtemp(dir) || chdir(dir) != 0) return;
-        png = MakePicture("png");
-        jpeg = MakePicture("jpg");
+        char name[] = "/tmp/movra_bench_image_XXXXXX";
+        if (!mkdtemp(name)) return;
+        dir = name;
+        if (chdir(name) != 0) return;
+        png = MakePicture("picture.png", false);
+        pngAlpha = MakePicture("picture_alpha.png", true);
+        jpeg = MakePicture("picture.jpg", false);
         SetDoubleStartAllowed(1);
         ChangeWindowMode(0);
         RequestScreenMode(kWidth, kHeight, 32, 0);
-        ready = !png.empty() && !jpeg.empty() && StartUpLibrary() == 0;
+        ready = !png.empty() && !pngAlpha.empty() && !jpeg.empty() && StartUpLibrary() == 0;
+    }
+    // Shuts the library down and removes the directory with the pictures.
+    void Finish() {
+        if (ready) ShutDownLibrary();
+        ready = false;
+        if (dir.empty() || chdir("/") != 0) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
     }
 };
+Library* g_library = nullptr;
 Library& Lib() {
     static Library lib;
+    g_library = &lib;
     return lib;
 }
 
@@ -125,16 +143,21 @@ bool DecodeJpegDirect(const std::string& name) {
     return true;
 }
 
+enum class Kind { Png, PngAlpha, Jpeg };
+
 struct Format {
-    bool png;
-    const std::string& Name() const { return png ? Lib().png : Lib().jpeg; }
-    bool Direct() const { return png ? DecodePngDirect(Name()) : DecodeJpegDirect(Name()); }
+    Kind kind;
+    const std::string& Name() const {
+        return kind == Kind::Png ? Lib().png : kind == Kind::PngAlpha ? Lib().pngAlpha : Lib().jpeg;
+    }
+    bool Ours() const { return LoadOurs(Name()); }
+    bool Direct() const { return kind == Kind::Jpeg ? DecodeJpegDirect(Name()) : DecodePngDirect(Name()); }
 };
 
 void LoadIntoGraph(benchmark::State& state, Format format) {
     if (!Lib().ready) return state.SkipWithError("library or pictures not ready");
     for (auto _ : state)
-        if (!LoadOurs(format.Name())) return state.SkipWithError("load failed");
+        if (!format.Ours()) return state.SkipWithError("load failed");
 }
 
 void DecodeDirect(benchmark::State& state, Format format) {
@@ -143,22 +166,28 @@ void DecodeDirect(benchmark::State& state, Format format) {
         if (!format.Direct()) return state.SkipWithError("decode failed");
 }
 
+// The thread's processor time (its page faults included), which a busy
+// machine disturbs less than the wall clock.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Both sides in turn within each iteration (the order swapping every
 // time), so that a busy machine slows them alike; the ratio counter is the
-// median of the per-iteration ratios.
+// median of the per-iteration ratios of processor time.
 void Paired(benchmark::State& state, Format format) {
     if (!Lib().ready) return state.SkipWithError("library or pictures not ready");
-    using Clock = std::chrono::steady_clock;
     std::vector<double> ratios;
     bool oursFirst = true;
     for (auto _ : state) {
         double ours = 0, direct = 0;
         for (int side = 0; side < 2; ++side) {
             const bool runOurs = (side == 0) == oursFirst;
-            const auto start = Clock::now();
-            if (!(runOurs ? LoadOurs(format.Name()) : format.Direct()))
-                return state.SkipWithError("load failed");
-            (runOurs ? ours : direct) = std::chrono::duration<double>(Clock::now() - start).count();
+            const double start = ThreadSeconds();
+            if (!(runOurs ? format.Ours() : format.Direct())) return state.SkipWithError("load failed");
+            (runOurs ? ours : direct) = ThreadSeconds() - start;
         }
         ratios.push_back(ours / direct);
         oursFirst = !oursFirst;
@@ -169,12 +198,15 @@ void Paired(benchmark::State& state, Format format) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(LoadIntoGraph, png, Format{true})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeDirect, png, Format{true})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Paired, png, Format{true})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LoadIntoGraph, jpeg, Format{false})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeDirect, jpeg, Format{false})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Paired, jpeg, Format{false})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadIntoGraph, png, Format{Kind::Png})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeDirect, png, Format{Kind::Png})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Paired, png, Format{Kind::Png})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadIntoGraph, png_alpha, Format{Kind::PngAlpha})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeDirect, png_alpha, Format{Kind::PngAlpha})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Paired, png_alpha, Format{Kind::PngAlpha})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadIntoGraph, jpeg, Format{Kind::Jpeg})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeDirect, jpeg, Format{Kind::Jpeg})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Paired, jpeg, Format{Kind::Jpeg})->Unit(benchmark::kMillisecond);
 
 namespace {
 
@@ -195,6 +227,12 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Freed blocks stay with the allocator for both sides: otherwise
+    // whichever side frees more at once (a graph and its decoded picture)
+    // hands its pages back and pays the kernel's page faults on the next
+    // load, and the comparison measures the allocator instead.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -204,7 +242,7 @@ int main(int argc, char** argv) {
         if (it == in.end()) it = in.find(name);
         return it == in.end() ? 0.0 : it->second;
     };
-    for (const char* format : {"png", "jpeg"}) {
+    for (const char* format : {"png", "png_alpha", "jpeg"}) {
         const double ours = find(reporter.times, std::string("LoadIntoGraph/") + format);
         const double direct = find(reporter.times, std::string("DecodeDirect/") + format);
         const double paired = find(reporter.paired, std::string("Paired/") + format);
@@ -212,6 +250,6 @@ int main(int argc, char** argv) {
             std::printf("%s: load into graph / direct decode = %.3f (separate runs)\n", format, ours / direct);
         if (paired > 0) std::printf("%s: load into graph / direct decode = %.3f (paired)\n", format, paired);
     }
-    ShutDownLibrary();
+    if (g_library) g_library->Finish();
     return 0;
 }

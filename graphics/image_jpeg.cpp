@@ -2,6 +2,7 @@
 // and a source manager over the ImageSource. Grey files give 8-bit
 // pictures, everything else 24-bit B, G, R rows; CMYK and YCCK files are
 // turned into colour here because the library does not do it.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr size_t kInputBufferBytes = 4096;
+constexpr JDIMENSION kRowsPerRead = 16;
 
 struct JpegStreamSource {
     jpeg_source_mgr pub;
@@ -168,8 +170,12 @@ int ReadJpegImage(ImageSource* source, GraphImage* out) {
             if (jpeg_read_scanlines(&cinfo, cmykRow, 1) == 1)
                 CmykRowToBgr(cmykRow[0], row, width, cinfo.saw_Adobe_marker);
         } else {
-            JSAMPROW rows[1] = {row};
-            jpeg_read_scanlines(&cinfo, rows, 1);
+            // Several rows a call let the library upsample straight into
+            // them instead of through a row of its own.
+            JSAMPROW rows[kRowsPerRead];
+            const JDIMENSION count = std::min<JDIMENSION>(kRowsPerRead, cinfo.output_height - cinfo.output_scanline);
+            for (JDIMENSION k = 0; k < count; ++k) rows[k] = row + size_t(rowSize) * k;
+            jpeg_read_scanlines(&cinfo, rows, count);
         }
     }
     jpeg_finish_decompress(&cinfo);

@@ -82,7 +82,7 @@ void SetChannel(Channel& c, uint32_t srcMask, int srcShift, int srcWidth, uint32
 // Formats whose channels are all 8 bits wide and byte-aligned: each
 // destination byte is one source byte or a constant.
 struct ByteShuffle {
-    int srcBytes;
+    int srcBytes, dstBytes;
     int8_t from[4];   // source byte of each destination byte; -1 takes fill
     uint8_t fill[4];
 };
@@ -91,12 +91,15 @@ bool WholeByte(uint32_t mask, int shift, int width, int bytes) {
     return width == 8 && shift >= 0 && shift % 8 == 0 && shift / 8 < bytes && mask == 0xFFu << shift;
 }
 
-// The byte plan of a conversion into 4-byte pixels without rescaling: the
-// colour channels move, the destination alpha takes the source's or is
-// full, any other byte is 0. False when some channel is not a whole byte.
-bool PlanByteShuffle(const ColorFormat& src, int sb, const ColorFormat& dst, int db, ByteShuffle* plan) {
-    if (db != 4 || (sb != 1 && sb != 3 && sb != 4)) return false;
+// The byte plan of a conversion without rescaling into 1-, 3- or 4-byte
+// pixels: the colour channels move (or are 0 when only alpha is kept), the
+// destination alpha takes the source's or is full, any other byte is 0.
+// False when a channel that counts is not a whole byte or two share one.
+bool PlanByteShuffle(const ColorFormat& src, int sb, const ColorFormat& dst, int db, bool alphaOnly,
+                     ByteShuffle* plan) {
+    if ((db != 1 && db != 3 && db != 4) || (sb != 1 && sb != 3 && sb != 4)) return false;
     plan->srcBytes = sb;
+    plan->dstBytes = db;
     for (int k = 0; k < 4; ++k) plan->from[k] = -1, plan->fill[k] = 0;
     bool taken[4] = {};
     auto place = [&](uint32_t sm, int ss, int sw, uint32_t dm, int ds, int dw) {
@@ -105,9 +108,10 @@ bool PlanByteShuffle(const ColorFormat& src, int sb, const ColorFormat& dst, int
         plan->from[ds / 8] = int8_t(ss / 8);
         return true;
     };
-    if (!place(src.RedMask, src.RedShift, src.RedWidth, dst.RedMask, dst.RedShift, dst.RedWidth) ||
-        !place(src.GreenMask, src.GreenShift, src.GreenWidth, dst.GreenMask, dst.GreenShift, dst.GreenWidth) ||
-        !place(src.BlueMask, src.BlueShift, src.BlueWidth, dst.BlueMask, dst.BlueShift, dst.BlueWidth))
+    if (!alphaOnly &&
+        (!place(src.RedMask, src.RedShift, src.RedWidth, dst.RedMask, dst.RedShift, dst.RedWidth) ||
+         !place(src.GreenMask, src.GreenShift, src.GreenWidth, dst.GreenMask, dst.GreenShift, dst.GreenWidth) ||
+         !place(src.BlueMask, src.BlueShift, src.BlueWidth, dst.BlueMask, dst.BlueShift, dst.BlueWidth)))
         return false;
     if (dst.AlphaWidth == 0) return true;
     if (src.AlphaWidth)
@@ -119,43 +123,49 @@ bool PlanByteShuffle(const ColorFormat& src, int sb, const ColorFormat& dst, int
 
 // Pixels [from, width) of a row, one at a time.
 void ShuffleRowTail(uint8_t* d, const uint8_t* s, int from, int width, const ByteShuffle& p) {
-    const int sb = p.srcBytes;
+    const int sb = p.srcBytes, db = p.dstBytes;
     for (int i = from; i < width; ++i) {
         const uint8_t* in = s + ptrdiff_t(i) * sb;
-        uint8_t* out = d + ptrdiff_t(i) * 4;
-        for (int k = 0; k < 4; ++k) out[k] = p.from[k] < 0 ? p.fill[k] : in[p.from[k]];
+        uint8_t* out = d + ptrdiff_t(i) * db;
+        for (int k = 0; k < db; ++k) out[k] = p.from[k] < 0 ? p.fill[k] : in[p.from[k]];
     }
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// Four pixels per 16-byte store. A load never reaches past the row's last
-// source byte; the pixels left over go through the tail.
+// Four pixels per shuffle, into 4-byte or 1-byte pixels. A load never
+// reaches past the row's last source byte; the pixels left over (and rows
+// of 3-byte pixels) go through the tail.
 __attribute__((target("ssse3"))) int ShuffleRowSsse3(uint8_t* d, const uint8_t* s, int width,
                                                      const ByteShuffle& p) {
+    const int sb = p.srcBytes, db = p.dstBytes;
+    if (db == 3) return 0;
     alignas(16) uint8_t index[16], fill[16];
+    for (int n = 0; n < 16; ++n) index[n] = 0x80, fill[n] = 0;
     for (int q = 0; q < 4; ++q)
-        for (int k = 0; k < 4; ++k) {
-            index[4 * q + k] = p.from[k] < 0 ? 0x80 : uint8_t(q * p.srcBytes + p.from[k]);
-            fill[4 * q + k] = p.fill[k];
+        for (int k = 0; k < db; ++k) {
+            index[db * q + k] = p.from[k] < 0 ? 0x80 : uint8_t(q * sb + p.from[k]);
+            fill[db * q + k] = p.fill[k];
         }
     const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(index));
     const __m128i constant = _mm_load_si128(reinterpret_cast<const __m128i*>(fill));
-    const int sb = p.srcBytes;
     const ptrdiff_t rowBytes = ptrdiff_t(width) * sb;
     int i = 0;
-    if (sb == 1) {
-        for (; i + 4 <= width; i += 4) {
+    for (; i + 4 <= width && (sb == 1 || ptrdiff_t(i) * sb + 16 <= rowBytes); i += 4) {
+        __m128i in;
+        if (sb == 1) {
             int32_t four;
             std::memcpy(&four, s + i, 4);
-            const __m128i v = _mm_shuffle_epi8(_mm_cvtsi32_si128(four), shuffle);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + ptrdiff_t(i) * 4), _mm_or_si128(v, constant));
+            in = _mm_cvtsi32_si128(four);
+        } else {
+            in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + ptrdiff_t(i) * sb));
         }
-        return i;
-    }
-    for (; ptrdiff_t(i) * sb + 16 <= rowBytes && i + 4 <= width; i += 4) {
-        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + ptrdiff_t(i) * sb));
-        const __m128i v = _mm_shuffle_epi8(in, shuffle);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + ptrdiff_t(i) * 4), _mm_or_si128(v, constant));
+        const __m128i out = _mm_or_si128(_mm_shuffle_epi8(in, shuffle), constant);
+        if (db == 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + ptrdiff_t(i) * 4), out);
+        } else {
+            const int32_t four = _mm_cvtsi128_si32(out);
+            std::memcpy(d + i, &four, 4);
+        }
     }
     return i;
 }
@@ -253,10 +263,10 @@ int ConvertPixelFormatBlt(void* destPixels, int destPitch, const ColorFormat* de
         return 0;
     }
 
-    // Whole-byte channels into 32 bits (24-bit pictures onto a 32-bit
-    // screen, above all): every row is one byte shuffle.
+    // Whole-byte channels (24-bit pictures onto a 32-bit screen, alpha
+    // planes of 32-bit pictures, above all): every row is one byte shuffle.
     ByteShuffle shuffle;
-    if (!trans && !useAlphaSrc && !alphaOnly && !mirror && PlanByteShuffle(src, sb, dst, db, &shuffle)) {
+    if (!trans && !useAlphaSrc && !mirror && PlanByteShuffle(src, sb, dst, db, alphaOnly != 0, &shuffle)) {
         for (int j = 0; j < height; ++j) ShuffleRow(dstRow(j), srcRow(j), width, shuffle);
         return 0;
     }

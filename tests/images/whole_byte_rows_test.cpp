@@ -1,7 +1,7 @@
 // Decoded pictures whose channels are whole bytes (grey, B-G-R, B-G-R-A and
-// their reorderings) converted into every 32-bit layout of whole-byte
-// channels, at every row width from 1 up and at offsets in both buffers,
-// against a per-pixel model of the stated channel arithmetic. The source
+// their reorderings) converted into every layout of whole-byte channels, in
+// colour and alpha only, at every row width from 1 up and at offsets in
+// both buffers, against a per-pixel model of the stated channel arithmetic. The source
 // rectangle ends at the last byte of its buffer, so a read past a row shows
 // under AddressSanitizer; destination bytes outside the area must keep
 // their filler.
@@ -37,16 +37,18 @@ uint32_t Load(const uint8_t* p, int bytes) {
 
 // Equal layouts are copied byte for byte. Otherwise, with channels of equal
 // widths, each channel moves from its source place to its destination
-// place; the destination alpha is the source's when both have one, full
-// when only the destination has one.
-uint32_t Model(const ColorFormat& dst, const ColorFormat& src, uint32_t s) {
-    if (dst.BitsPerPixel == src.BitsPerPixel && dst.RedMask == src.RedMask && dst.GreenMask == src.GreenMask &&
-        dst.BlueMask == src.BlueMask && dst.AlphaMask == src.AlphaMask)
+// place (or is 0 when only alpha is kept); the destination alpha is the
+// source's when both have one, full when only the destination has one.
+uint32_t Model(const ColorFormat& dst, const ColorFormat& src, uint32_t s, bool alphaOnly) {
+    if (!alphaOnly && dst.BitsPerPixel == src.BitsPerPixel && dst.RedMask == src.RedMask &&
+        dst.GreenMask == src.GreenMask && dst.BlueMask == src.BlueMask && dst.AlphaMask == src.AlphaMask)
         return s;
     auto channel = [s](uint32_t mask, int shift) { return (s & mask) >> shift; };
-    uint32_t d = channel(src.RedMask, src.RedShift) << dst.RedShift |
-                 channel(src.GreenMask, src.GreenShift) << dst.GreenShift |
-                 channel(src.BlueMask, src.BlueShift) << dst.BlueShift;
+    uint32_t d = 0;
+    if (!alphaOnly)
+        d = channel(src.RedMask, src.RedShift) << dst.RedShift |
+            channel(src.GreenMask, src.GreenShift) << dst.GreenShift |
+            channel(src.BlueMask, src.BlueShift) << dst.BlueShift;
     if (dst.AlphaWidth)
         d |= (src.AlphaWidth ? channel(src.AlphaMask, src.AlphaShift) : dst.AlphaMask >> dst.AlphaShift)
              << dst.AlphaShift;
@@ -59,7 +61,7 @@ struct Named {
 };
 
 // Empty when the conversion of a width x 3 rectangle matches the model.
-std::string ConvertAndCheck(const Named& dst, const Named& src, int width, uint32_t& seed) {
+std::string ConvertAndCheck(const Named& dst, const Named& src, bool alphaOnly, int width, uint32_t& seed) {
     const int height = 3, srcLeft = 3, srcTop = 1, destX = 2, destY = 1;
     const int sb = src.format.BytesPerPixel, db = dst.format.BytesPerPixel;
     // The rectangle is the bottom-right corner of its buffer.
@@ -71,10 +73,10 @@ std::string ConvertAndCheck(const Named& dst, const Named& src, int width, uint3
 
     platform::RECT rect{srcLeft, srcTop, srcLeft + width, srcTop + height};
     ConvertPixelFormatBlt(out.data(), destPitch, &dst.format, in.data(), srcPitch, &src.format, nullptr, 0,
-                          nullptr, destX, destY, &rect, 0, 0, 0, 0, 0);
+                          nullptr, destX, destY, &rect, 0, 0, 0, 0, alphaOnly ? 1 : 0);
 
     std::ostringstream why;
-    why << src.name << " -> " << dst.name << " width " << width << ": ";
+    why << src.name << " -> " << dst.name << (alphaOnly ? " alpha only" : "") << " width " << width << ": ";
     for (int y = 0; y < destY + height + 1; ++y)
         for (int x = 0; x * db < destPitch; ++x) {
             const bool inside = y >= destY && y < destY + height && x >= destX && x < destX + width;
@@ -88,7 +90,7 @@ std::string ConvertAndCheck(const Named& dst, const Named& src, int width, uint3
                 continue;
             }
             const uint8_t* from = &in[size_t(srcTop + y - destY) * srcPitch + size_t(srcLeft + x - destX) * sb];
-            const uint32_t want = Model(dst.format, src.format, Load(from, sb));
+            const uint32_t want = Model(dst.format, src.format, Load(from, sb), alphaOnly);
             const uint32_t got = Load(at, db);
             if (got != want) {
                 why << "pixel " << x - destX << "," << y - destY << " is " << std::hex << got << ", not " << want;
@@ -117,10 +119,14 @@ TEST(WholeByteRows, EveryLayoutAndWidthFollowsTheChannelArithmetic) {
         {"A8B8G8R8", Fmt(32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000)},
         {"R8G8B8A8", Fmt(32, 0xFF000000, 0xFF0000, 0xFF00, 0xFF)},
         {"R8G8B8X8", Fmt(32, 0xFF000000, 0xFF0000, 0xFF00, 0)},
+        {"B-G-R", Fmt(24, 0xFF0000, 0xFF00, 0xFF, 0)},
+        {"R-G-B", Fmt(24, 0xFF, 0xFF00, 0xFF0000, 0)},
+        {"grey", Grey()},
     };
     uint32_t seed = 2024;
     for (const Named& src : sources)
         for (const Named& dst : targets)
-            for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 21, 33, 640})
-                EXPECT_EQ(ConvertAndCheck(dst, src, width, seed), "");
+            for (bool alphaOnly : {false, true})
+                for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 21, 33, 640})
+                    EXPECT_EQ(ConvertAndCheck(dst, src, alphaOnly, width, seed), "");
 }

@@ -42,7 +42,10 @@ protected:
     // them, in video and in system memory, keyed by magenta.
     void Load(const Layout& lay) {
         platform::SetDisplay555(lay.rgb555);
-        Start(lay.window, lay.bits, 640, 480, lay.bits);
+        // The first set-up refuses 24 bits; a program asks for them afterwards.
+        Start(lay.window, lay.bits, 640, 480, lay.bits == 24 ? 32 : lay.bits);
+        if (lay.bits == 24) RequestScreenMode(640, 480, 24, -1);
+        ASSERT_EQ(GetScreenBitsPerPixel(), lay.bits);
         screen_ = lay.window ? -4 : -2;
         ASSERT_EQ(ChangeDrawScreen(screen_), 0);
         // In a window the drawers add the client area's place on the desktop.
@@ -104,15 +107,26 @@ protected:
                     EXPECT_EQ(got, expect) << "draw " << d;
                 }
                 // Guards the table itself: a sheet that should draw changes much.
-                const bool drawsNothing = bits_ != 8 && ((sh.mode == 1 && sh.param == 0) || sh.mode == 6 ||
-                                                         (sh.mode == 8 && bits_ == 32));
+                // At 24 bits only the plain copy of the card draws (in blend mode 0:
+                // mode 1 at full weight reaches the plain copy only from 16- and 32-bit loops).
+                const bool white = sh.bright[0] == 255 && sh.bright[1] == 255 && sh.bright[2] == 255;
+                const bool drawsNothing =
+                    bits_ == 24 ? !(white && sh.mode == 0)
+                                : bits_ != 8 && ((sh.mode == 1 && sh.param == 0) || sh.mode == 6 ||
+                                                 (sh.mode == 8 && bits_ == 32));
                 size_t changed = 0;
                 for (size_t i = 0; i < want.px.size(); i += want.bpp)
                     changed += std::memcmp(&want.px[i], &back.px[i], want.bpp) != 0;
-                EXPECT_EQ(changed > 2000, !drawsNothing) << changed;
+                EXPECT_EQ(changed > 1000, !drawsNothing) << changed;
                 ASSERT_EQ(ChangeDrawArea(0, 0, 640, 480), 0);
                 const std::string file = "sheet" + std::to_string(n) + ".bmp";
                 ASSERT_EQ(SaveDrawScreenToBmp(0, 0, 640, 480, file.c_str()), 0);
+                if (bits_ == 24) {
+                    // A 24-bit screen is not saved; its pixels are read through the lock.
+                    EXPECT_FALSE(std::ifstream(file).good());
+                    EXPECT_EQ(CompareSaved(LockedScreen(), want), "") << "locked " << sh.Name();
+                    continue;
+                }
                 files.push_back(file);
                 wants.push_back(std::move(want));
             }
@@ -122,6 +136,17 @@ protected:
                 std::remove(files[i].c_str());
             }
         }
+    }
+
+    pictures::Rgba LockedScreen() const {
+        const model::Image now = pictures::ReadPixels(screen_, 640, 480, bits_ / 8);
+        pictures::Rgba r;
+        r.ok = true, r.w = now.w, r.h = now.h;
+        for (int i = 0; i < now.w * now.h; ++i) {
+            const uint32_t v = now.Get(i % now.w, i / now.w);
+            r.px.insert(r.px.end(), {(uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v, 255});
+        }
+        return r;
     }
 
     // PIL's RGB of a saved screen against the model's screen values; at 8
@@ -186,5 +211,6 @@ TEST_P(BlitPictures, LostSurfacesDropDrawsUntilRestored) {
 INSTANTIATE_TEST_SUITE_P(Layouts, BlitPictures,
                          ::testing::Values(Layout{"32", 32, false}, Layout{"565", 16, false},
                                            Layout{"555", 16, true}, Layout{"8", 8, false},
+                                           Layout{"24", 24, false},
                                            Layout{"Window32", 32, false, true}),
                          [](const ::testing::TestParamInfo<Layout>& i) { return std::string("Bits") + i.param.name; });

@@ -68,7 +68,7 @@ model::Image Background(int bits) {
     im.px.resize((size_t)im.w * im.h * im.bpp);
     std::mt19937 rng(640 + bits);
     for (int y = 0; y < im.h; ++y)
-        for (int x = 0; x < im.w; ++x) im.Set(x, y, rng() & (bits == 32 ? 0xFFFFFFu : bits == 16 ? 0xFFFFu : 0xFFu));
+        for (int x = 0; x < im.w; ++x) im.Set(x, y, rng() & (bits >= 24 ? 0xFFFFFFu : bits == 16 ? 0xFFFFu : 0xFFu));
     return im;
 }
 
@@ -99,7 +99,7 @@ model::Image ReadPixels(int target, int w, int h, int bpp) {
 }
 
 uint32_t SavedRgb(const ColorFormat& fmt, int bits, uint32_t v) {
-    if (bits == 32) return v & 0xFFFFFF;
+    if (bits >= 24) return v & 0xFFFFFF;
     const uint32_t mask[3] = {fmt.RedMask, fmt.GreenMask, fmt.BlueMask};
     const int shift[3] = {fmt.RedShift, fmt.GreenShift, fmt.BlueShift};
     const int width[3] = {fmt.RedWidth, fmt.GreenWidth, fmt.BlueWidth};

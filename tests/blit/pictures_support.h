@@ -35,7 +35,7 @@ void WriteScreen(const model::Image& img, int screen = -2);
 model::Image ReadPixels(int target, int w, int h, int bpp);
 
 // 0x00RRGGBB that a saved 24-bit BMP holds for a screen value: 16-bit
-// channels widened by shifting, the low bits 0.
+// channels widened by shifting, the low bits 0; 24 and 32 bits as they are.
 uint32_t SavedRgb(const ColorFormat& fmt, int bits, uint32_t v);
 
 model::Settings ModelSettings(const Sheet& s, const Draw& d, int bits, const ColorFormat& fmt, uint32_t key);

@@ -29,6 +29,7 @@ struct Layout {
     int bits;
     bool rgb555;
     bool window = false;  // in a window, drawing straight onto the front buffer
+    bool graph = false;   // onto a screen-sized graph in system memory (old pixels read in place)
 };
 
 class BlitPictures : public screentest::Screen, public ::testing::WithParamInterface<Layout> {
@@ -47,7 +48,15 @@ protected:
         if (lay.bits == 24) RequestScreenMode(640, 480, 24, -1);
         ASSERT_EQ(GetScreenBitsPerPixel(), lay.bits);
         screen_ = lay.window ? -4 : -2;
+        if (lay.graph) {
+            SetNewGraphDrawValidFlag(1);
+            SetNewGraphVideoMemFlag(0);
+            screen_ = CreateBlankGraph(640, 480);
+            SetNewGraphDrawValidFlag(0);
+            ASSERT_GT(screen_, 0);
+        }
         ASSERT_EQ(ChangeDrawScreen(screen_), 0);
+        ASSERT_EQ(GetDrawState()->TargetInVideoMemory != 0, !lay.graph);
         // In a window the drawers add the client area's place on the desktop.
         if (lay.window) {
             ASSERT_GT(GetDrawState()->TargetPlace.left * GetDrawState()->TargetPlace.top, 0);
@@ -212,5 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, BlitPictures,
                          ::testing::Values(Layout{"32", 32, false}, Layout{"565", 16, false},
                                            Layout{"555", 16, true}, Layout{"8", 8, false},
                                            Layout{"24", 24, false},
-                                           Layout{"Window32", 32, false, true}),
+                                           Layout{"Window32", 32, false, true},
+                                           Layout{"Graph32", 32, false, false, true},
+                                           Layout{"Graph565", 16, false, false, true}),
                          [](const ::testing::TestParamInfo<Layout>& i) { return std::string("Bits") + i.param.name; });

@@ -6,17 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
 
 namespace platform::dib {
-
-struct DibSection {
-    int width = 0, height = 0, bpp = 0, pitch = 0;
-    bool topDown = true;
-    uint32_t masks[3] = {0, 0, 0};
-    std::vector<uint8_t> bits;
-    uint8_t* Row(int y) { return bits.data() + size_t(topDown ? y : height - 1 - y) * pitch; }
-};
 
 struct MemoryDC {
     HBITMAP bitmap = nullptr;
@@ -220,54 +211,15 @@ int Draw(HDC dc, int x, int y, const void* bits, const BITMAPINFO* info, bool mi
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, uint32_t, void** bits) {
     if (!info) return nullptr;
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    if (h.biWidth <= 0 || h.biWidth > 65535 || h.biHeight == 0 || h.biHeight < -65535 ||
-        h.biHeight > 65535 || h.biPlanes != 1)
-        return nullptr;
+    if (h.biWidth > 65535 || h.biHeight < -65535 || h.biHeight > 65535 || h.biPlanes != 1) return nullptr;
     int bpp = h.biBitCount;
     if (bpp != 16 && bpp != 24 && bpp != 32) return nullptr;
-    if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && bpp != 24)) return nullptr;
-    int64_t height = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
-    int64_t pitch = (int64_t(h.biWidth) * bpp + 31) / 32 * 4;
-    if (pitch * height > (int64_t(1) << 30)) return nullptr;
-    auto* bm = new (std::nothrow) DibSection;
-    if (!bm) return nullptr;
-    bm->width = h.biWidth;
-    bm->height = int(height);
-    bm->bpp = bpp;
-    bm->pitch = int(pitch);
-    bm->topDown = h.biHeight < 0;
-    if (h.biCompression == BI_BITFIELDS) {
-        for (int i = 0; i < 3; ++i) bm->masks[i] = InfoMask(info, i);
-    } else if (bpp == 16) {
-        bm->masks[0] = 0x7C00, bm->masks[1] = 0x03E0, bm->masks[2] = 0x001F;
-    } else {
-        bm->masks[0] = 0xFF0000, bm->masks[1] = 0xFF00, bm->masks[2] = 0xFF;
+    if (h.biCompression == BI_BITFIELDS && bpp != 24) {
+        uint32_t masks[3] = {InfoMask(info, 0), InfoMask(info, 1), InfoMask(info, 2)};
+        return NewDibSection(h.biWidth, h.biHeight, bpp, masks, bits);
     }
-    try {
-        bm->bits.assign(size_t(pitch * height), 0);
-    } catch (...) {
-        delete bm;
-        return nullptr;
-    }
-    if (bits) *bits = bm->bits.data();
-    return bm;
-}
-
-int GetObjectA(HBITMAP bm, int size, BITMAP* out) {
-    if (!bm || !out || size < int(sizeof(BITMAP))) return 0;
-    out->bmType = 0;
-    out->bmWidth = bm->width;
-    out->bmHeight = bm->height;
-    out->bmWidthBytes = bm->pitch;
-    out->bmPlanes = 1;
-    out->bmBitsPixel = uint16_t(bm->bpp);
-    out->bmBits = bm->bits.data();
-    return int(sizeof(BITMAP));
-}
-
-bool DeleteObject(HBITMAP bm) {
-    delete bm;
-    return bm != nullptr;
+    if (h.biCompression != BI_RGB) return nullptr;
+    return NewDibSection(h.biWidth, h.biHeight, bpp, nullptr, bits);
 }
 
 bool GetDIBSectionMasks(HBITMAP bm, uint32_t* red, uint32_t* green, uint32_t* blue) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "movra.h"
+#include "platform/dib_section.h"
 
 namespace platform::dib {
 
@@ -16,16 +17,8 @@ constexpr uint32_t BI_BITFIELDS = 3;
 constexpr uint32_t DIB_RGB_COLORS = 0;
 constexpr uint32_t SRCCOPY = 0x00CC0020;
 
-struct DibSection;
 struct MemoryDC;
-using HBITMAP = DibSection*;
 using HDC = MemoryDC*;
-
-struct BITMAP {
-    int32_t bmType, bmWidth, bmHeight, bmWidthBytes;
-    uint16_t bmPlanes, bmBitsPixel;
-    void* bmBits;
-};
 
 HDC CreateCompatibleDC(HDC dc);  // a memory context; the argument is ignored
 bool DeleteDC(HDC dc);
@@ -34,9 +27,8 @@ HBITMAP SelectObject(HDC dc, HBITMAP bitmap);  // returns the previous one
 // A zero-filled section of 16, 24 or 32 bits, plain or with bit-field masks
 // (read from offset 40 of the header); null for anything else or sides
 // beyond 65535.
+// GetObjectA and DeleteObject come with the sections (platform/dib_section.h).
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** bits);
-int GetObjectA(HBITMAP bitmap, int size, BITMAP* out);
-bool DeleteObject(HBITMAP bitmap);
 // The section's own masks (plain formats report their implied masks).
 bool GetDIBSectionMasks(HBITMAP bitmap, uint32_t* red, uint32_t* green, uint32_t* blue);
 

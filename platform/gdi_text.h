@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/dib_section.h"
+
 namespace platform::gdi {
 
 constexpr uint32_t DEFAULT_CHARSET = 1;
@@ -59,12 +61,6 @@ struct BITMAPINFOHEADER {
     uint32_t biCompression;
 };
 
-struct BITMAP {
-    int32_t bmWidth, bmHeight, bmWidthBytes;
-    uint16_t bmPlanes, bmBitsPixel;
-    void* bmBits;
-};
-
 struct LOGFONTA {
     int32_t lfHeight;
     uint8_t lfCharSet;
@@ -78,11 +74,15 @@ struct ENUMLOGFONTEXA {
     char elfScript[32];
 };
 
+// Bitmaps are the DIB sections the image code uses too.
+using dib::BITMAP;
+using dib::DeleteObject;
+using dib::GetObjectA;
+using dib::HBITMAP;
+
 struct GdiFont;
-struct GdiBitmap;
 struct DeviceContext;
 using HFONT = GdiFont*;
-using HBITMAP = GdiBitmap*;
 using HDC = DeviceContext*;
 
 // height > 0: cell height (ascent + descent); < 0: character (em) height;
@@ -95,7 +95,6 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
                   uint32_t outPrecision, uint32_t clipPrecision, uint32_t quality,
                   uint32_t pitchAndFamily, const char* faceName);
 bool DeleteObject(HFONT font);
-bool DeleteObject(HBITMAP bitmap);
 
 HDC CreateCompatibleDC(HDC dc);  // a memory DC; the argument is ignored
 bool DeleteDC(HDC dc);
@@ -129,7 +128,6 @@ uint32_t GetGlyphOutlineW(HDC dc, uint32_t code, uint32_t format, GLYPHMETRICS* 
 
 // Top-down or bottom-up DIB of 1, 8, 16 or 32 bits, zero-filled.
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFOHEADER* header, uint32_t usage, void** bits);
-int GetObjectA(HBITMAP bitmap, int size, BITMAP* out);
 
 // Every installed family (every character set when lfCharSet is
 // DEFAULT_CHARSET), Japanese ones also under their '@' name. The callback

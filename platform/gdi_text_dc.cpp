@@ -10,13 +10,6 @@
 
 namespace platform::gdi {
 
-struct GdiBitmap {
-    int width = 0, height = 0, bpp = 0, pitch = 0;
-    bool topDown = true;
-    std::vector<uint8_t> bits;
-    uint8_t* Row(int y) { return bits.data() + size_t(topDown ? y : height - 1 - y) * pitch; }
-};
-
 struct DeviceContext {
     HFONT font = nullptr;
     HBITMAP bitmap = nullptr;
@@ -55,7 +48,7 @@ void ForEachUtf16(const uint16_t* text, int length, Fn fn) {
     for (int i = 0; i < length; ++i) fn(CodePointFromUtf16(text[i]));
 }
 
-uint32_t PixelValue(const GdiBitmap* bm, COLORREF c) {
+uint32_t PixelValue(const dib::DibSection* bm, COLORREF c) {
     int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
     int bright = (r * 77 + g * 150 + b * 29 + 128) >> 8;
     switch (bm->bpp) {
@@ -66,7 +59,7 @@ uint32_t PixelValue(const GdiBitmap* bm, COLORREF c) {
     }
 }
 
-void PutPixel(GdiBitmap* bm, int x, int y, uint32_t v) {
+void PutPixel(dib::DibSection* bm, int x, int y, uint32_t v) {
     if (x < 0 || y < 0 || x >= bm->width || y >= bm->height) return;
     uint8_t* row = bm->Row(y);
     switch (bm->bpp) {
@@ -105,7 +98,7 @@ bool Output(HDC dc, int x, int y, Walk walk) {
         glyphs.emplace_back();
         if (!RenderGlyph(font, cp, true, &glyphs.back())) glyphs.back() = RenderedGlyph();
     });
-    GdiBitmap* bm = dc->bitmap;
+    dib::DibSection* bm = dc->bitmap;
     if (!bm) return true;
     int total = 0;
     for (auto& g : glyphs) total += g.advance;
@@ -251,44 +244,10 @@ uint32_t GetGlyphOutlineW(HDC dc, uint32_t code, uint32_t format, GLYPHMETRICS* 
 }
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFOHEADER* h, uint32_t, void** bits) {
-    if (!h || h->biWidth <= 0 || h->biHeight == 0 || h->biPlanes != 1 || h->biCompression != BI_RGB)
-        return nullptr;
+    if (!h || h->biPlanes != 1 || h->biCompression != BI_RGB) return nullptr;
     int bpp = h->biBitCount;
     if (bpp != 1 && bpp != 8 && bpp != 16 && bpp != 32) return nullptr;
-    int64_t height = h->biHeight < 0 ? -int64_t(h->biHeight) : h->biHeight;
-    int64_t pitch = (int64_t(h->biWidth) * bpp + 31) / 32 * 4;
-    if (pitch * height > (int64_t(1) << 30)) return nullptr;
-    auto* bm = new (std::nothrow) GdiBitmap;
-    if (!bm) return nullptr;
-    bm->width = h->biWidth;
-    bm->height = int(height);
-    bm->bpp = bpp;
-    bm->pitch = int(pitch);
-    bm->topDown = h->biHeight < 0;
-    try {
-        bm->bits.assign(size_t(pitch * height), 0);
-    } catch (...) {
-        delete bm;
-        return nullptr;
-    }
-    if (bits) *bits = bm->bits.data();
-    return bm;
-}
-
-int GetObjectA(HBITMAP bm, int size, BITMAP* out) {
-    if (!bm || !out || size < int(sizeof(BITMAP))) return 0;
-    out->bmWidth = bm->width;
-    out->bmHeight = bm->height;
-    out->bmWidthBytes = bm->pitch;
-    out->bmPlanes = 1;
-    out->bmBitsPixel = uint16_t(bm->bpp);
-    out->bmBits = bm->bits.data();
-    return int(sizeof(BITMAP));
-}
-
-bool DeleteObject(HBITMAP bm) {
-    delete bm;
-    return bm != nullptr;
+    return dib::NewDibSection(h->biWidth, h->biHeight, bpp, nullptr, bits);
 }
 
 }  // namespace platform::gdi

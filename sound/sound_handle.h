@@ -42,7 +42,7 @@ struct StreamSegmentRecord {
 
 struct SoundHandleRecord {
     int32_t checkId;
-    char loadDirectory[256];
+    char loadDirectory[261];  // the longest data directory (259 characters) and its "\"
     char fileName[kSoundFileNameSize];
     platform::SoundBuffer* buffers[kMaxSoundCopies];
     int32_t bufferCount;

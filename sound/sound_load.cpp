@@ -100,6 +100,7 @@ int LoadSoundFileWithBuffers(const char* fileName, int copies) {
     std::snprintf(r->fileName, sizeof r->fileName, "%s", fileName);
     char directory[260] = {};
     GetDataDirectory(directory);
+    directory[sizeof directory - 1] = '\0';  // a replaced directory function may fill the buffer
     size_t n = std::strlen(directory);
     bool slash = n > 0 && directory[n - 1] == '\\';
     std::snprintf(r->loadDirectory, sizeof r->loadDirectory, "%s%s", directory, slash ? "" : "\\");

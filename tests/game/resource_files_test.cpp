@@ -84,7 +84,9 @@ TEST(ResourceFiles, PicturesHaveTheSizesTheGameDividesThemBy) {
             }
         }
         EXPECT_EQ(nearKeys, 0u) << "colours that turn transparent on a 16-bit screen";
-        if (p.opaque) EXPECT_EQ(keys, 0u);
+        if (p.opaque) {
+            EXPECT_EQ(keys, 0u);
+        }
         // Every cell of a keyed picture shows something.
         if (!p.opaque && std::string(p.name) != "font_ascii2") {
             for (int cy = 0; cy < p.rows; ++cy)

@@ -4,8 +4,10 @@
 // checks and damaged input.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "sound/sound_handle.h"
 #include "sound_fixture.h"
 
 using namespace sound_test;
@@ -35,6 +37,13 @@ int FindStart(const std::vector<int>& captured, const std::vector<int>& expect, 
         if (ok) return lead;
     }
     return -1;
+}
+
+// A replaced directory function that writes all 260 bytes it is given.
+char g_directory[260];
+int FixedDirectory(char* buffer) {
+    std::memcpy(buffer, g_directory, sizeof g_directory);
+    return 1;
 }
 
 }  // namespace
@@ -227,6 +236,34 @@ TEST_F(SoundHandleTest, MemoryAndRawLoads) {
     }
     SetSoundLoadDataType(0);
     EXPECT_EQ(SetSoundLoadDataType(3), -1);
+}
+
+// A file's sound keeps the data directory it was loaded under, with one "\"
+// after it, even for the longest directory the 260-byte buffer holds.
+TEST_F(SoundHandleTest, LoadDirectoryKeepsTheWholeDataDirectory) {
+    ASSERT_EQ(Shell("sox -n -r 11025 -c 1 -b 16 " + Path("a.wav") + " synth 0.05 sine 440 2>/dev/null"), 0);
+    const std::string d259(259, 'd'), c258(258, 'c'), e260(260, 'e');
+    struct Case {
+        std::string given;  // the first 260 bytes reach the buffer, unterminated at 260
+        std::string kept;
+    } cases[] = {
+        {"/games/x", "/games/x\\"},
+        {d259, d259 + "\\"},
+        {c258 + "\\", c258 + "\\"},
+        {e260, std::string(259, 'e') + "\\"},
+    };
+    for (const Case& c : cases) {
+        std::memset(g_directory, 0, sizeof g_directory);
+        std::memcpy(g_directory, c.given.data(), std::min(c.given.size(), sizeof g_directory));
+        DataFileFuncs funcs{};
+        funcs.GetDirectory = FixedDirectory;
+        ASSERT_EQ(SetDataFileFuncs(&funcs), 0);
+        int h = LoadSoundToHandle(Path("a.wav").c_str());
+        SetDataFileFuncs(nullptr);
+        ASSERT_NE(h, -1) << c.given.size();
+        EXPECT_EQ(std::string(SoundRecord(h)->loadDirectory), c.kept) << c.given.size();
+        DeleteSoundHandle(h, 0);
+    }
 }
 
 TEST_F(SoundHandleTest, DamagedAndOddFormatsFailCleanlyOrConvert) {

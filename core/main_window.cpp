@@ -29,6 +29,14 @@ namespace {
 
 const char kClassName[] = "Movra";
 
+// MainWindowProc takes the public, opaque window handle; the window system
+// calls class procedures with its own. Calling one through a pointer to the
+// other's type is undefined, so the class gets this forwarder of the exact
+// procedure type.
+pf::LRESULT ClassWindowProc(pf::HWND window, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+    return MainWindowProc(window, message, wParam, lParam);
+}
+
 // Copies aside the settings that outlive window creation, clears the
 // record and puts them back.
 void ClearStateKeepingSettings() {
@@ -109,7 +117,7 @@ int CreateMainWindow(void) {
     WriteAppLog("ウインドウクラスを登録します... ");
     pf::WNDCLASSA wc{};
     wc.style = pf::CS_HREDRAW | pf::CS_VREDRAW;
-    wc.lpfnWndProc = reinterpret_cast<pf::WNDPROC>(&MainWindowProc);
+    wc.lpfnWndProc = ClassWindowProc;
     wc.hInstance = st.instance;
     wc.hIcon = pf::LoadIconA(st.instance, st.iconId ? uintptr_t(st.iconId & 0xFFFF) : uintptr_t(pf::IDI_APPLICATION));
     wc.hCursor = pf::LoadCursorA(nullptr, pf::IDC_ARROW);

@@ -15,11 +15,13 @@ using movra::core::MemoryTrack;
 using movra::core::MemoryTrackState;
 
 static_assert(sizeof(MemoryBlockHeader) == 64, "the block header is 64 bytes");
+// The copy seals the 24 bytes of name, numbers and size with the 16 bytes of
+// links that follow them: 40 bytes in front of it.
+static_assert(offsetof(MemoryBlockHeader, copy) == 40, "the copy follows the 40 bytes it seals");
 
 namespace {
 
 constexpr size_t kHeader = sizeof(MemoryBlockHeader);
-constexpr size_t kSealed = offsetof(MemoryBlockHeader, copy);  // 40 bytes
 
 void ExpectedCopy(const MemoryBlockHeader* h, unsigned char out[24]) {
     auto* b = reinterpret_cast<const unsigned char*>(h);

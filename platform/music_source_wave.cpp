@@ -66,7 +66,7 @@ public:
         for (int i = 0; i < got * channels; ++i) {
             int v;
             switch (bits_) {
-            case 8: v = (int(*p) - 128) << 8; break;
+            case 8: v = (int(*p) - 128) * 256; break;
             case 16: v = int16_t(Le16(p)); break;
             case 24: v = int16_t(Le16(p + 1)); break;
             default:

@@ -5,13 +5,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "midi_fixtures.h"
 #include "movra.h"
 #include "platform/music_mix.h"
+#include "platform/music_source.h"
 #include "platform/music_voice.h"
 
 using namespace midi_test;
@@ -163,4 +167,42 @@ TEST(MusicFile, AnEndedVoiceRunsAgainOnlyAfterARewind) {
     voice->Rewind();
     voice->Run();
     EXPECT_TRUE(voice->IsRunning());
+}
+
+// Every WAV sample width reaches the voice as numpy's 16-bit reading of the
+// file's own samples; wide ones within a step for their rounding.
+TEST(MusicFile, EveryWaveSampleWidthDecodesToItsSixteenBitValue) {
+    const std::string dir = TempDir();
+    struct Case {
+        const char* format;  // sox's sample options
+        int tolerance;
+    } cases[] = {{"-b 8 -e unsigned-integer", 0}, {"-b 16 -e signed-integer", 0}, {"-b 24 -e signed-integer", 1},
+                 {"-b 32 -e signed-integer", 1}, {"-b 32 -e floating-point", 1}};
+    const std::string wav = dir + "/width.wav", ref = dir + "/width.s16";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        ASSERT_EQ(std::system(("sox -n -r 8000 -c 2 " + std::string(c.format) + " " + wav +
+                               " synth 0.05 sine 300 sine 700 vol 0.9").c_str()), 0);
+        ASSERT_EQ(std::system(("/usr/bin/python3 " MOVRA_SOURCE_DIR "/tests/midi/wave_reference.py " + wav + " " + ref)
+                                  .c_str()), 0);
+        std::ifstream in(ref, std::ios::binary);
+        std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<int16_t> expect(raw.size() / 2);
+        std::memcpy(expect.data(), raw.data(), expect.size() * 2);
+        ASSERT_EQ(expect.size(), 800u);
+
+        auto source = platform::OpenWaveMusic(wav);
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->rate, 8000);
+        EXPECT_EQ(source->channels, 2);
+        std::vector<int16_t> got(expect.size() + 20);
+        ASSERT_EQ(source->Read(got.data(), int(got.size() / 2)), 400);
+        int worst = 0, negatives = 0;
+        for (size_t i = 0; i < expect.size(); ++i) {
+            worst = std::max(worst, std::abs(got[i] - expect[i]));
+            negatives += expect[i] < 0;
+        }
+        EXPECT_LE(worst, c.tolerance);
+        EXPECT_GT(negatives, 300);
+    }
 }

@@ -58,7 +58,9 @@ TEST_P(Ladder, FallsBackAndReportsIt) {
     pf::DisplayMode shown = pf::GetCurrentDisplayMode();
     EXPECT_EQ(shown.width, c.after.w);
     EXPECT_EQ(shown.bits, c.after.bits);
-    if (c.request.w != -1) EXPECT_EQ(GetFlipCount(), 0u);  // a change restarts the count
+    if (c.request.w != -1) {
+        EXPECT_EQ(GetFlipCount(), 0u);  // a change restarts the count
+    }
     // The screen works in the mode it ended in.
     ChangeDrawScreen(-2);
     PutPixel(-2, c.after.w - 1, c.after.h - 1, 1);

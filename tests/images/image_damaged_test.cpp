@@ -71,7 +71,9 @@ TEST(DamagedImages, EveryFixtureCutShort) {
             bool mayDecode = file.find(".jpg") != std::string::npos || file.find(".tga") != std::string::npos ||
                              file.find("_rle") != std::string::npos ||
                              file.find("bmp_8bit_v5.bmp") != std::string::npos;  // RLE8 too
-            if (!mayDecode) EXPECT_EQ(r, -1);
+            if (!mayDecode) {
+                EXPECT_EQ(r, -1);
+            }
             ExpectSaneOrRefused(r, image);
         }
     }

@@ -123,7 +123,9 @@ TEST_F(SoundDecodeTest, RiffChunkWalk) {
         WriteFile(Path("t.wav"), c.file);
         Decoded d = Decode(Path("t.wav"));
         EXPECT_EQ(d.size, c.size);
-        if (c.size > 0) EXPECT_EQ(d.bytes, pcm.substr(0, size_t(c.size)));
+        if (c.size > 0) {
+            EXPECT_EQ(d.bytes, pcm.substr(0, size_t(c.size)));
+        }
     }
     // A 16-byte fmt chunk gives an 18-byte format with cbSize 0.
     std::string file = Riff(Chunk("fmt ", FmtPcm(2, 11025, 8)) + Chunk("data", pcm));

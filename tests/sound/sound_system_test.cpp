@@ -73,7 +73,9 @@ TEST_F(SoundSystemTest, PrimaryFormatFollowsTheCapabilities) {
         EXPECT_EQ(c.channels, k.channels);
         EXPECT_EQ(c.bits, k.bits);
         for (int s : Samples(c)) ASSERT_EQ(s, 0);  // 8-bit silence is 0x80
-        if (!k.caps.stereo) EXPECT_NE(Find(Log(), " プライマリ MONO = OK  STEREO = NO"), std::string::npos);
+        if (!k.caps.stereo) {
+            EXPECT_NE(Find(Log(), " プライマリ MONO = OK  STEREO = NO"), std::string::npos);
+        }
         ASSERT_EQ(ShutDownDirectSound(), 0);
     }
 }

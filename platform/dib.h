@@ -24,10 +24,10 @@ HDC CreateCompatibleDC(HDC dc);  // a memory context; the argument is ignored
 bool DeleteDC(HDC dc);
 HBITMAP SelectObject(HDC dc, HBITMAP bitmap);  // returns the previous one
 
+// GetObjectA and DeleteObject come with the sections (platform/dib_section.h).
 // A zero-filled section of 16, 24 or 32 bits, plain or with bit-field masks
 // (read from offset 40 of the header); null for anything else or sides
 // beyond 65535.
-// GetObjectA and DeleteObject come with the sections (platform/dib_section.h).
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** bits);
 // The section's own masks (plain formats report their implied masks).
 bool GetDIBSectionMasks(HBITMAP bitmap, uint32_t* red, uint32_t* green, uint32_t* blue);

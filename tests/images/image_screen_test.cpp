@@ -80,6 +80,8 @@ const PictureRule kGrey{{8, 8, 8}, false, AlphaFrom::GreyLevel};
 const PictureRule kDib555{{5, 5, 5}, true, AlphaFrom::None};
 const PictureRule kDib565{{5, 6, 5}, true, AlphaFrom::None};
 const PictureRule kNative555{{5, 5, 5}, false, AlphaFrom::None};
+const PictureRule kNative565{{5, 6, 5}, false, AlphaFrom::None};
+const PictureRule kNative332{{3, 3, 2}, false, AlphaFrom::None};
 
 // The alpha each picture's graph gets follows the readers' formats: BMP
 // rows are always 24-bit, a grey picture's level is its alpha, and a TGA
@@ -101,7 +103,13 @@ const std::vector<Case>& Cases() {
         {"tga_t9_bottom.tga", kOpaque},   {"tga_t9_top.tga", kOpaque},      {"tga_t10_bottom.tga", kOpaque},
         {"tga_t10_top.tga", kOpaque},     {"tga_16bit_top.tga", kNative555}, {"tga_right_to_left.tga", kOpaque},
         {"dds_argb.dds", kAlpha},         {"dds_xrgb.dds", kOpaque},
-        // PIL reads neither: the pictures they were made from stand in.
+        // PIL reads none of these: the pictures they were made from stand in.
+        {"dds_fourcc23.dds", kNative565, "src_rgba.png"},
+        {"dds_fourcc25.dds", {{5, 5, 5}, false, AlphaFrom::Channel, 1}, "src_rgba.png"},
+        {"dds_fourcc26.dds", {{4, 4, 4}, false, AlphaFrom::Channel, 4}, "src_rgba.png"},
+        {"dds_fourcc27.dds", kNative332, "src_rgba.png"},
+        {"dds_fourcc29.dds", {{3, 3, 2}, false, AlphaFrom::Channel, 8}, "src_rgba.png"},
+        {"dds_fourcc32.dds", kAlpha, "src_rgba.png"},
         {"dds_fourcc21.dds", kAlpha, "src_rgba.png"}, {"bgra_8.bgra", kAlpha, "src_rgba.png"},
         {"bgra_16.bgra", kAlpha, "src_rgba.png"},
         // Pictures of other sizes made by other programs.

@@ -5,6 +5,14 @@
 
 namespace imgtest {
 
+// A channel of n bits made m bits wide: narrowed by dropping low bits,
+// widened so that a full value stays full.
+static uint32_t Rescale(uint32_t c, int n, int m) {
+    if (m < n) return c >> (n - m);
+    if (m > n) return (c << (m - n)) + c * ((1u << (m - n)) - 1) / ((1u << n) - 1);
+    return c;
+}
+
 SourcePixel PicturePixel(const Rgba& ref, const PictureRule& rule, int x, int y) {
     const uint8_t* px = &ref.bytes[(size_t(y) * ref.width + x) * 4];
     SourcePixel p{};
@@ -16,7 +24,9 @@ SourcePixel PicturePixel(const Rgba& ref, const PictureRule& rule, int x, int y)
         p.c[i] = rule.dibRows ? widened | widened >> rule.bits[i] : stored;
         p.bits[i] = rule.dibRows ? 8 : rule.bits[i];
     }
-    p.alpha = rule.alpha == AlphaFrom::Channel ? px[3] : rule.alpha == AlphaFrom::GreyLevel ? px[0] : -1;
+    // A narrow alpha channel is widened to the 8-bit alpha plane.
+    const int alpha = int(Rescale(uint32_t(px[3] >> (8 - rule.alphaBits)), rule.alphaBits, 8));
+    p.alpha = rule.alpha == AlphaFrom::Channel ? alpha : rule.alpha == AlphaFrom::GreyLevel ? px[0] : -1;
     return p;
 }
 
@@ -25,14 +35,6 @@ ScreenModel::ScreenModel(const Layout& layout, int width, int height)
 
 void ScreenModel::Set(int x, int y, int r, int g, int b) {
     Draw(x, y, SourcePixel{{r, g, b}, {8, 8, 8}, -1}, false, 0);
-}
-
-// A channel of n bits made m bits wide: narrowed by dropping low bits,
-// widened so that a full value stays full.
-static uint32_t Rescale(uint32_t c, int n, int m) {
-    if (m < n) return c >> (n - m);
-    if (m > n) return (c << (m - n)) + c * ((1u << (m - n)) - 1) / ((1u << n) - 1);
-    return c;
 }
 
 // The palette entry nearest to a colour: least squared distance, the

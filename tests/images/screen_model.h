@@ -22,7 +22,7 @@ constexpr Layout kScreen565{16, {11, 5, 0}, {5, 6, 5}};
 constexpr Layout kScreen8{8, {0, 0, 0}, {8, 8, 8}};
 
 // How a picture's channels reach its graph: the reader's channel widths
-// (5 for 5:5:5 pixels, 8 for the rest), whether the picture went through
+// (5 for 5:5:5 pixels, 3:3:2 for the smallest, 8 for most), whether the picture went through
 // 24-bit DIB rows (which widen a narrow channel to 8 bits), and where the
 // alpha comes from.
 enum class AlphaFrom { None, Channel, GreyLevel };
@@ -30,6 +30,7 @@ struct PictureRule {
     int bits[3] = {8, 8, 8};
     bool dibRows = false;
     AlphaFrom alpha = AlphaFrom::None;
+    int alphaBits = 8;  // of an alpha channel
 };
 
 // One pixel of a picture as its graph holds it before conversion to the

@@ -204,3 +204,29 @@ def bmp_v4(src, dst):
 bmp16_plain("bmp_16bit_plain.bmp")
 source_rgba().save("bmp_32bit_plain.bmp")
 bmp_v4("bmp_32bit_v5.bmp", "bmp_32bit_v4.bmp")
+
+
+# DDS files of the FourCC formats with channels other than 8:8:8:8, written
+# here from the format table (channels cut to their widths).
+def dds_packed(dst, code, bits, masks):
+    im = source_rgba()
+    head = bytearray(open("dds_argb.dds", "rb").read()[:128])
+    struct.pack_into("<I", head, 20, W * bits // 8)
+    struct.pack_into("<IIIIIII", head, 80, 4, code, bits, 0, 0, 0, 0)
+    body = bytearray()
+    for y in range(H):
+        for x in range(W):
+            v = 0
+            for value, mask in zip(im.getpixel((x, y)), masks):
+                if mask:
+                    shift = (mask & -mask).bit_length() - 1
+                    width = bin(mask).count("1")
+                    v |= (value >> (8 - width)) << shift
+            body += v.to_bytes(bits // 8, "little")
+    open(dst, "wb").write(head + body)
+
+
+for code, bits, masks in ((23, 16, (0xF800, 0x07E0, 0x001F, 0)), (25, 16, (0x7C00, 0x03E0, 0x001F, 0x8000)),
+                          (26, 16, (0x0F00, 0x00F0, 0x000F, 0xF000)), (27, 8, (0xE0, 0x1C, 0x03, 0)),
+                          (29, 16, (0xE0, 0x1C, 0x03, 0xFF00)), (32, 32, (0xFF, 0xFF00, 0xFF0000, 0xFF000000))):
+    dds_packed("dds_fourcc%d.dds" % code, code, bits, masks)

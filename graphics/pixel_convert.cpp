@@ -263,10 +263,16 @@ int ConvertPixelFormatBlt(void* destPixels, int destPitch, const ColorFormat* de
         return 0;
     }
 
+    const bool resized = src.RedWidth != dst.RedWidth || src.GreenWidth != dst.GreenWidth;
+    const int dither = resized ? ditherMode : 0;
+
     // Whole-byte channels (24-bit pictures onto a 32-bit screen, alpha
     // planes of 32-bit pictures, above all): every row is one byte shuffle.
+    // Dithering into narrower colours adds to them even when only alpha is
+    // kept, so it stays with the general conversion.
     ByteShuffle shuffle;
-    if (!trans && !useAlphaSrc && !mirror && PlanByteShuffle(src, sb, dst, db, alphaOnly != 0, &shuffle)) {
+    if (!trans && !useAlphaSrc && !mirror && dither != 1 && dither != 2 &&
+        PlanByteShuffle(src, sb, dst, db, alphaOnly != 0, &shuffle)) {
         for (int j = 0; j < height; ++j) ShuffleRow(dstRow(j), srcRow(j), width, shuffle);
         return 0;
     }
@@ -322,8 +328,6 @@ int ConvertPixelFormatBlt(void* destPixels, int destPitch, const ColorFormat* de
         SetChannel(ch[3], src.AlphaMask, src.AlphaShift, src.AlphaWidth, dst.AlphaMask,
                    dst.AlphaShift, dst.AlphaWidth);
     const uint32_t fullAlpha = dst.AlphaShift < 32 ? dst.AlphaMask >> dst.AlphaShift : 0;
-    const bool resized = src.RedWidth != dst.RedWidth || src.GreenWidth != dst.GreenWidth;
-    const int dither = resized ? ditherMode : 0;
     const uint8_t* alphaBase = static_cast<const uint8_t*>(alphaPixels);
 
     for (int j = 0; j < height; ++j) {

@@ -130,3 +130,19 @@ TEST(WholeByteRows, EveryLayoutAndWidthFollowsTheChannelArithmetic) {
                 for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 21, 33, 640})
                     EXPECT_EQ(ConvertAndCheck(dst, src, alphaOnly, width, seed), "");
 }
+
+TEST(WholeByteRows, AlphaOnlyIntoNarrowerColoursKeepsTheDithersAdditions) {
+    // 24-bit white into 5:6:5 colours with a whole-byte alpha, alpha only,
+    // ordered dither: at (0, 0) every threshold is 0, below the lost bits
+    // of red (7 of 3 bits), green (3 of 2) and blue (7 of 3), so each colour
+    // channel gains 1 over its 0; alpha is full.
+    const ColorFormat src = Fmt(24, 0xFF0000, 0xFF00, 0xFF, 0);
+    const ColorFormat dst = Fmt(32, 0xF800, 0x07E0, 0x001F, 0xFF000000);
+    const uint8_t in[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    uint8_t out[8] = {};
+    platform::RECT rect{0, 0, 2, 1};
+    for (int dither : {0, 1}) {
+        ConvertPixelFormatBlt(out, 8, &dst, in, 6, &src, nullptr, 0, nullptr, 0, 0, &rect, 0, 0, 0, dither, 1);
+        EXPECT_EQ(Load(out, 4), dither ? 0xFF000821u : 0xFF000000u) << "dither " << dither;
+    }
+}

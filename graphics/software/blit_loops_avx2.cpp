@@ -1,6 +1,6 @@
 // The loop set for processors with AVX2: the same templates compiled for
-// 256-bit vectors, and hand-written rows for the per-pixel alpha of the
-// unscaled drawer at 32 bits, which the compiler does not vectorise well.
+// 256-bit vectors, and hand-written rows for the alpha blends of the unscaled
+// drawer at 32 bits, which the compiler vectorises in 32-bit lanes only.
 // Standard headers come first so that only our own code takes the processor
 // option.
 #include <array>
@@ -31,11 +31,12 @@ struct Avx2Tag {};
 // The in-place rule on masked channels with weight w comes out, channel by
 // channel, as (s·w + d·(256 - w) + carry) >> 8, the carry being the old
 // pixel's next lower channel (0 for blue): the sum stays below 65536, so
-// 16-bit lanes lose nothing. Mode 1 weighs by (a·p) >> 8 and takes the
-// table blend T(p, s) + T(256 - p, d) at alpha 255; mode 0 copies the whole
-// source value there. Key and alpha 0 leave the target as it is.
-template <Form F, bool Key>
-struct AlphaRows32 {
+// 16-bit lanes lose nothing. The table blend of mode 1 is T(p, s) + T(q, d)
+// per channel. With an alpha channel, mode 1 weighs by (a·p) >> 8 and takes
+// the table blend at alpha 255; mode 0 weighs by a and copies the whole
+// source value at 255. Key and alpha 0 leave the target as it is.
+template <Form F, bool A, bool Key>
+struct Rows32 {
     static int Run(const PixelCtx& c, uint8_t* dst, const uint8_t* old, const uint8_t* src, const uint8_t* alpha,
                    int n) {
         const __m256i zero = _mm256_setzero_si256();
@@ -58,21 +59,25 @@ struct AlphaRows32 {
             const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * x));
             const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(old + 4 * x));
             const __m256i cur = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 4 * x));
-            const __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha + x)));
-            // (a·p) fits the low 16 bits of each 32-bit lane.
-            __m256i w = F == Form::Blend ? _mm256_srli_epi32(_mm256_mullo_epi16(a, p16), 8) : a;
-            w = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
             // The byte unpacks work within 128-bit halves: pixels 0, 1, 4, 5
             // go low and 2, 3, 6, 7 high; the weights follow the same order.
-            const __m256i wl = _mm256_unpacklo_epi32(w, w), wh = _mm256_unpackhi_epi32(w, w);
             const __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
             const __m256i ol = _mm256_unpacklo_epi8(o, zero), oh = _mm256_unpackhi_epi8(o, zero);
-            __m256i out = _mm256_and_si256(_mm256_packus_epi16(mix(sl, ol, wl), mix(sh, oh, wh)), rgb);
-            __m256i opaque = s;
+            __m256i out, skip = zero;
             if constexpr (F == Form::Blend)
-                opaque = _mm256_and_si256(_mm256_packus_epi16(table(sl, ol), table(sh, oh)), rgb);
-            out = _mm256_blendv_epi8(out, opaque, _mm256_cmpeq_epi32(a, a255));
-            __m256i skip = _mm256_cmpeq_epi32(a, zero);
+                out = _mm256_and_si256(_mm256_packus_epi16(table(sl, ol), table(sh, oh)), rgb);
+            else
+                out = s;
+            if constexpr (A) {
+                const __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha + x)));
+                // (a·p) fits the low 16 bits of each 32-bit lane.
+                __m256i w = F == Form::Blend ? _mm256_srli_epi32(_mm256_mullo_epi16(a, p16), 8) : a;
+                w = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+                const __m256i wl = _mm256_unpacklo_epi32(w, w), wh = _mm256_unpackhi_epi32(w, w);
+                const __m256i part = _mm256_and_si256(_mm256_packus_epi16(mix(sl, ol, wl), mix(sh, oh, wh)), rgb);
+                out = _mm256_blendv_epi8(part, out, _mm256_cmpeq_epi32(a, a255));
+                skip = _mm256_cmpeq_epi32(a, zero);
+            }
             if constexpr (Key) skip = _mm256_or_si256(skip, _mm256_cmpeq_epi32(s, key));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * x), _mm256_blendv_epi8(out, cur, skip));
         }
@@ -81,12 +86,12 @@ struct AlphaRows32 {
 };
 }  // namespace
 
-template <Form F, bool Key>
-struct RowKernel<Rule<Member::Graph, Layout::Bits32, F, true, false, Key, Avx2Tag>> {
-    static constexpr bool kHas = F == Form::Copy || F == Form::Blend;
+template <Form F, bool A, bool Key>
+struct RowKernel<Rule<Member::Graph, Layout::Bits32, F, A, false, Key, Avx2Tag>> {
+    static constexpr bool kHas = F == Form::Blend || (F == Form::Copy && A);
     static int Run(const PixelCtx& c, uint8_t* dst, const uint8_t* old, const uint8_t* src, const uint8_t* alpha,
                    int n) {
-        if constexpr (kHas) return AlphaRows32<F, Key>::Run(c, dst, old, src, alpha, n);
+        if constexpr (kHas) return Rows32<F, A, Key>::Run(c, dst, old, src, alpha, n);
         else return 0;
     }
 };

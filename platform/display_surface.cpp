@@ -28,6 +28,30 @@ bool Inside(const RECT& r, int w, int h) {
     return r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h && r.left <= r.right && r.top <= r.bottom;
 }
 
+// One keyed row of whole 16- or 32-bit pixels. A keyed pixel is stored back
+// unchanged rather than branched around, so that the row vectorises: keyed
+// copies are what every transparent unblended graph draw comes to.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("O3")
+#endif
+template <class P>
+void KeyedRow(uint8_t* to, const uint8_t* from, int n, uint32_t low, uint32_t high) {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC ivdep
+#endif
+    for (int x = 0; x < n; ++x) {
+        P v, cur;
+        std::memcpy(&v, from + size_t(x) * sizeof(P), sizeof(P));
+        std::memcpy(&cur, to + size_t(x) * sizeof(P), sizeof(P));
+        const P out = (low == high ? v == low : v >= low && v <= high) ? cur : v;
+        std::memcpy(to + size_t(x) * sizeof(P), &out, sizeof(P));
+    }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
+
 // Copies src rectangle `s` of `from` onto rectangle `d` of `to` (nearest
 // neighbour when the sizes differ), skipping source pixels inside the key
 // range when one is given. Both rectangles lie inside their surfaces.
@@ -42,6 +66,11 @@ void CopyRect(uint8_t* to, int toPitch, const RECT& d, const uint8_t* from, int 
         uint8_t* drow = to + size_t(d.top + y) * size_t(toPitch) + size_t(d.left) * bytes;
         if (same && !key) {
             std::memmove(drow, srow + size_t(s.left) * bytes, size_t(dw) * bytes);
+            continue;
+        }
+        if (same && (bytes == 2 || bytes == 4)) {
+            if (bytes == 2) KeyedRow<uint16_t>(drow, srow + size_t(s.left) * 2, dw, key->low, key->high);
+            else KeyedRow<uint32_t>(drow, srow + size_t(s.left) * 4, dw, key->low, key->high);
             continue;
         }
         for (int x = 0; x < dw; ++x) {

@@ -2,6 +2,9 @@
 // their log, the overlay probe, start-up faults, surface operations against
 // a per-pixel model (plain, keyed, stretched and filled blits, flip chains,
 // device-context copies), and the copy-method choice.
+#include <random>
+#include <vector>
+
 #include "platform/keyboard.h"
 #include "platform/window_constants.h"
 #include "screen_fixture.h"
@@ -43,6 +46,48 @@ void Set(pf::Surface* s, int x, int y, uint32_t v) {
 }
 
 }  // namespace
+
+// Keyed copies of whole rows, as transparent graph draws make them: every
+// row length around the vector sizes, keys of one value and of a range, at
+// 16 and 32 bits.
+TEST_F(Screen, KeyedCopiesOfLongRowsMatchAPixelModel) {
+    Display d;
+    std::mt19937 rng(5);
+    for (int bits : {16, 32})
+        for (int w : {1, 7, 8, 9, 15, 16, 17, 31, 33, 64, 67})
+            for (pf::ColorKey key : {pf::ColorKey{0x1234, 0x1234}, pf::ColorKey{0x1000, 0x3FFF}}) {
+                pf::Surface* src = d.Make(w, 2, bits);
+                pf::Surface* dst = d.Make(w + 5, 3, bits);
+                const uint32_t mask = bits == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+                for (int y = 0; y < 2; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        // Often the key, often inside the range, sometimes just outside it.
+                        const uint32_t pick[] = {0x1234, 0x1000, 0x3FFF, 0x0FFF, 0x4000, uint32_t(rng()) & mask};
+                        Set(src, x, y, pick[rng() % 6]);
+                    }
+                for (int y = 0; y < 3; ++y)
+                    for (int x = 0; x < w + 5; ++x) Set(dst, x, y, uint32_t(rng()) & mask);
+                std::vector<uint32_t> want;
+                for (int y = 0; y < 3; ++y)
+                    for (int x = 0; x < w + 5; ++x) {
+                        uint32_t v = At(dst, x, y);
+                        if (y >= 1 && x >= 3 && x < w + 3) {
+                            const uint32_t s = At(src, x - 3, y - 1);
+                            if (s < key.low || s > key.high) v = s;
+                        }
+                        want.push_back(v);
+                    }
+                src->SetColorKey(pf::DDCKEY_SRCBLT, &key);
+                ASSERT_EQ(dst->BltFast(3, 1, src, nullptr, pf::DDBLTFAST_SRCCOLORKEY), pf::DD_OK);
+                for (int y = 0, i = 0; y < 3; ++y)
+                    for (int x = 0; x < w + 5; ++x, ++i)
+                        ASSERT_EQ(At(dst, x, y), want[size_t(i)])
+                            << bits << " bits, " << w << " wide, key " << key.low << ".." << key.high << " at " << x
+                            << "," << y;
+                src->Release();
+                dst->Release();
+            }
+}
 
 TEST_F(Screen, OneDisplayDeviceWithAZeroGuid) {
     EXPECT_EQ(GetDisplayDeviceCount(), 1);

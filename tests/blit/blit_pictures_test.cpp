@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -66,6 +67,7 @@ protected:
         ASSERT_EQ(std::system(("/usr/bin/python3 " MOVRA_SOURCE_DIR "/tests/blit/make_pictures.py " + dir_).c_str()), 0);
         const std::vector<pictures::Rgba> pil = pictures::PilDecode({"sprite.png", "card.bmp"});
         ASSERT_TRUE(pil[0].ok && pil[1].ok);
+        pics_.resize(3);
         pics_[0] = pictures::ScreenPicture(pil[0], bits_, fmt_, true);
         pics_[1] = pictures::ScreenPicture(pil[1], bits_, fmt_, false);
         // An 8-bit screen keeps no transparent colour: graphs are keyed by
@@ -81,6 +83,7 @@ protected:
         const int* piece = pictures::kPiece;
         for (int mem = 0; mem < 2; ++mem) {
             SetNewGraphVideoMemFlag(mem == 0 ? 1 : 0);
+            graphs_[mem].resize(3);
             graphs_[mem][0] = LoadFileIntoGraph("sprite.png");
             graphs_[mem][1] = LoadFileIntoGraph("card.bmp");
             graphs_[mem][2] = DeriveGraph(piece[0], piece[1], piece[2], piece[3], graphs_[mem][0]);
@@ -95,9 +98,10 @@ protected:
 
     // Draws each sheet on the noise background, saves the screen and has
     // PIL read it back, in batches, comparing with the model's screen.
-    void CheckSheets(const std::vector<Sheet>& sheets) {
+    // `drawsOf` gives each sheet its draws (by default the one sheet of draws).
+    void CheckSheets(const std::vector<Sheet>& sheets,
+                     const std::function<std::vector<Draw>(size_t)>& drawsOf = nullptr) {
         const model::Image back = pictures::Background(bits_);
-        const std::vector<Draw>& draws = pictures::SheetDraws();
         const size_t batch = 30;
         for (size_t first = 0; first < sheets.size(); first += batch) {
             std::vector<std::string> files;
@@ -108,9 +112,11 @@ protected:
                 pictures::WriteScreen(back, screen_);
                 pictures::Apply(sh);
                 model::Image want = back;
+                const std::vector<Draw> draws = drawsOf ? drawsOf(n) : pictures::SheetDraws();
                 for (size_t d = 0; d < draws.size(); ++d) {
                     const Draw& dr = draws[d];
-                    model::Settings ms = pictures::ModelSettings(sh, dr, bits_, fmt_, key_);
+                    model::Settings ms =
+                        pictures::ModelSettings(sh, dr, bits_, fmt_, key_, !pics_[dr.picture].alpha.empty());
                     const int got = pictures::RunDraw(dr, graphs_[sh.memory][dr.picture], sh.trans);
                     const int expect = pictures::RunModel(ms, dr, want, pics_[dr.picture], sh.inset);
                     EXPECT_EQ(got, expect) << "draw " << d;
@@ -183,8 +189,8 @@ protected:
     int screen_ = -2;
     uint32_t key_ = 0;
     std::vector<uint32_t> palette_;
-    model::Image pics_[3];
-    int graphs_[2][3] = {};
+    std::vector<model::Image> pics_;
+    std::vector<int> graphs_[2];  // video memory, system memory
 };
 
 }  // namespace
@@ -215,6 +221,44 @@ TEST_P(BlitPictures, LostSurfacesDropDrawsUntilRestored) {
     MarkGraphsLostAndRestore();
     const std::vector<Sheet> all = pictures::Sheets();
     CheckSheets({all[0], all[7], all[40], all[77], all[111], all[150]});
+}
+
+// The game's own pictures from Resource/image, each drawn cut by the screen's
+// corner, stretched mirrored and rotated, in three blends.
+TEST_P(BlitPictures, GameResourcePicturesDrawAsTheModelSays) {
+    Load(GetParam());
+    const std::string dir = MOVRA_SOURCE_DIR "/Resource/image/";
+    const char* names[] = {"black", "card", "cardback", "cursol", "font", "font_ascii2", "light",
+                           "logo", "message", "ok", "status", "title", "wall"};
+    std::vector<std::string> files;
+    for (const char* n : names) files.push_back(dir + n + ".bmp");
+    const std::vector<pictures::Rgba> pil = pictures::PilDecode(files);
+    pics_.clear();
+    for (int mem = 0; mem < 2; ++mem) {
+        graphs_[mem].clear();
+        SetNewGraphVideoMemFlag(mem == 0 ? 1 : 0);
+        for (const std::string& f : files) {
+            graphs_[mem].push_back(LoadFileIntoGraph(f.c_str()));
+            ASSERT_GT(graphs_[mem].back(), 0) << f;
+        }
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        ASSERT_TRUE(pil[i].ok) << files[i];
+        pics_.push_back(bits_ == 8 ? pictures::ReadPixels(graphs_[0][i], pil[i].w, pil[i].h, 1)
+                                   : pictures::ScreenPicture(pil[i], bits_, fmt_, false));
+    }
+    const Sheet kinds[] = {{0, 255, {255, 255, 255}, 1, 0, false},
+                           {1, 150, {255, 200, 120}, 1, 1, true},
+                           {2, 220, {255, 255, 255}, 0, 0, false}};
+    std::vector<Sheet> sheets;
+    for (size_t i = 0; i < files.size(); ++i)
+        for (const Sheet& k : kinds) sheets.push_back(k);
+    CheckSheets(sheets, [&](size_t n) {
+        const int p = (int)(n / 3);
+        return std::vector<Draw>{{pictures::kPlain, p, -7, -5, 0, 0, 0, 0},
+                                 {pictures::kExtend, p, 600, 470, 30, 20, 0, 0},
+                                 {pictures::kRota, p, 320, 240, 0, 0, 0.8, 0.35}};
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BlitPictures,

@@ -108,7 +108,8 @@ uint32_t SavedRgb(const ColorFormat& fmt, int bits, uint32_t v) {
     return rgb;
 }
 
-model::Settings ModelSettings(const Sheet& s, const Draw& d, int bits, const ColorFormat& fmt, uint32_t key) {
+model::Settings ModelSettings(const Sheet& s, const Draw& d, int bits, const ColorFormat& fmt, uint32_t key,
+                              bool alpha) {
     model::Settings ms;
     ms.drawer = d.kind == kPlain ? model::kGraph : d.kind == kExtend ? model::kExtend : model::kRota;
     ms.bits = bits;
@@ -119,7 +120,7 @@ model::Settings ModelSettings(const Sheet& s, const Draw& d, int bits, const Col
     ms.bright = white ? 0xFFFFFFFFu : 0xFF000000u | s.bright[0] << 16 | s.bright[1] << 8 | s.bright[2];
     ms.trans = s.trans;
     ms.key = key;
-    ms.alpha = d.picture != 1;
+    ms.alpha = alpha;
     return ms;
 }
 

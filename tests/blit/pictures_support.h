@@ -38,7 +38,8 @@ model::Image ReadPixels(int target, int w, int h, int bpp);
 // channels widened by shifting, the low bits 0; 24 and 32 bits as they are.
 uint32_t SavedRgb(const ColorFormat& fmt, int bits, uint32_t v);
 
-model::Settings ModelSettings(const Sheet& s, const Draw& d, int bits, const ColorFormat& fmt, uint32_t key);
+model::Settings ModelSettings(const Sheet& s, const Draw& d, int bits, const ColorFormat& fmt, uint32_t key,
+                              bool alpha);
 int RunModel(const model::Settings& ms, const Draw& d, model::Image& dst, const model::Image& pic, bool inset);
 
 }  // namespace pictures

@@ -16,11 +16,12 @@ namespace pictures {
 
 std::vector<Rgba> PilDecode(const std::vector<std::string>& files) {
     std::string command = "/usr/bin/python3 " MOVRA_SOURCE_DIR "/tests/images/reference_decode.py";
-    for (const std::string& f : files) command += " '" + f + "' '" + f + ".rgba'";
+    // The outputs go to the working directory (each test has its own).
+    for (size_t i = 0; i < files.size(); ++i) command += " '" + files[i] + "' pil" + std::to_string(i) + ".rgba";
     std::vector<Rgba> out(files.size());
     if (std::system(command.c_str()) != 0) return out;
     for (size_t i = 0; i < files.size(); ++i) {
-        const std::string name = files[i] + ".rgba";
+        const std::string name = "pil" + std::to_string(i) + ".rgba";
         std::ifstream in(name, std::ios::binary);
         std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::remove(name.c_str());

@@ -19,7 +19,8 @@ struct Rgba {
     std::vector<uint8_t> px;  // r, g, b, a
 };
 
-// Every file decoded by PIL in one run of /usr/bin/python3.
+// Every file decoded by PIL in one run of /usr/bin/python3 (its outputs
+// pass through the working directory).
 std::vector<Rgba> PilDecode(const std::vector<std::string>& files);
 
 // A decoded picture as the screen's pixel values (channels cut to the

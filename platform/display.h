@@ -338,6 +338,7 @@ struct DisplayMode {
     int width, height, bits;
     int refresh;       // Hz; 0 = the display's own rate
     bool rgb555;       // 16 bits: 5:5:5 instead of 5:6:5
+    bool rgb444 = false;  // 16 bits: 4:4:4 instead of either (the top four bits unused)
 };
 
 // The desktop (the mode outside exclusive use), as the host reports it.
@@ -348,9 +349,12 @@ void ChangeDesktopDisplayMode(const DisplayMode& mode);
 // The mode the display shows now (the desktop's or an exclusive one).
 DisplayMode GetCurrentDisplayMode();
 // The pixel format of a mode's surfaces.
-PixelFormat PixelFormatOfMode(int bits, bool rgb555);
-// 16-bit modes use 5:5:5 when set (a host setting; MOVRA_DISPLAY_555=1).
-void SetDisplay555(bool flag);
+PixelFormat PixelFormatOfMode(int bits, bool rgb555, bool rgb444 = false);
+// The layout of 16-bit modes, a host setting: 5:6:5 unless MOVRA_DISPLAY_16
+// says 555 or 444 (MOVRA_DISPLAY_555=1 is 555 too). 4:4:4 is a layout the
+// software drawers treat apart from the other two.
+void SetDisplay555(bool flag);  // 5:5:5 when set, else 5:6:5
+void SetDisplay444(bool flag);  // 4:4:4 when set, else 5:6:5
 // Total video memory; small values exercise the one-back-buffer chain.
 void SetVideoMemoryBudget(uint32_t bytes);
 uint32_t GetVideoMemoryFree();

@@ -1,5 +1,5 @@
 // The display device: one adapter with its identifier, capabilities and a
-// video-memory budget, its modes (8, 16 as 5:6:5 or 5:5:5, 24, 32 bits), the
+// video-memory budget, its modes (8, 16 as 5:6:5, 5:5:5 or 4:4:4, 24, 32 bits), the
 // exclusive mode it may be given, its 60 Hz vertical blank on the host's
 // clock, the faults tests ask of it, and handing the primary to the host.
 #include <cstdlib>
@@ -15,8 +15,10 @@ namespace platform {
 DisplayModel& Model() {
     static DisplayModel m = [] {
         DisplayModel d;
+        const char* layout = std::getenv("MOVRA_DISPLAY_16");
         const char* v = std::getenv("MOVRA_DISPLAY_555");
-        d.rgb555 = v && *v == '1';
+        d.rgb555 = layout ? !std::strcmp(layout, "555") : v && *v == '1';
+        d.rgb444 = layout && !std::strcmp(layout, "444");
         return d;
     }();
     return m;
@@ -24,7 +26,7 @@ DisplayModel& Model() {
 
 // ---- modes ----
 
-PixelFormat PixelFormatOfMode(int bits, bool rgb555) {
+PixelFormat PixelFormatOfMode(int bits, bool rgb555, bool rgb444) {
     PixelFormat f{};
     f.size = sizeof(PixelFormat);
     f.flags = DDPF_RGB;
@@ -32,7 +34,9 @@ PixelFormat PixelFormatOfMode(int bits, bool rgb555) {
     switch (bits) {
         case 8: f.flags |= DDPF_PALETTEINDEXED8; break;
         case 16:
-            if (rgb555)
+            if (rgb444)
+                f.redMask = 0x0F00, f.greenMask = 0x00F0, f.blueMask = 0x000F;
+            else if (rgb555)
                 f.redMask = 0x7C00, f.greenMask = 0x03E0, f.blueMask = 0x001F;
             else
                 f.redMask = 0xF800, f.greenMask = 0x07E0, f.blueMask = 0x001F;
@@ -46,6 +50,7 @@ DisplayMode GetDesktopDisplayMode() {
     DisplayMode m{};
     CurrentHost().GetDesktopMode(&m.width, &m.height, &m.bits, &m.refresh);
     m.rgb555 = Model().rgb555;
+    m.rgb444 = Model().rgb444;
     return m;
 }
 
@@ -65,12 +70,20 @@ void PostDisplayChange(const DisplayMode& mode) {
 void ChangeDesktopDisplayMode(const DisplayMode& mode) {
     if (!IsHeadlessHost()) return;
     Model().rgb555 = mode.rgb555;
+    Model().rgb444 = mode.rgb444;
     LoseAllSurfaces();
     // The headless host tells the windows itself.
     headless::ChangeDesktopMode(mode.width, mode.height, mode.bits);
 }
 
-void SetDisplay555(bool flag) { Model().rgb555 = flag; }
+void SetDisplay555(bool flag) {
+    Model().rgb555 = flag;
+    Model().rgb444 = false;
+}
+void SetDisplay444(bool flag) {
+    Model().rgb444 = flag;
+    Model().rgb555 = false;
+}
 void SetVideoMemoryBudget(uint32_t bytes) { Model().videoBudget = bytes; }
 uint32_t GetVideoMemoryFree() {
     const DisplayModel& d = Model();
@@ -92,6 +105,7 @@ int LiveSurfaceCount() { return int(Model().surfaces.size()); }
 void ResetDisplayDevice() {
     DisplayModel& d = Model();
     d.rgb555 = false;
+    d.rgb444 = false;
     d.videoBudget = 64u << 20;
     d.exclusiveModeSet = false;
     d.refused.clear();
@@ -175,7 +189,7 @@ HRESULT DirectDraw::SetDisplayMode(int width, int height, int bits, int refresh,
     if (refresh < 0 || (refresh != 0 && (refresh < 50 || refresh > 240))) return DDERR_INVALIDMODE;
     if (Refused(width, height, bits, refresh)) return DDERR_INVALIDMODE;
     DisplayModel& d = Model();
-    DisplayMode m{width, height, bits, refresh, d.rgb555};
+    DisplayMode m{width, height, bits, refresh, d.rgb555, d.rgb444};
     bool changed = !d.exclusiveModeSet || d.exclusiveMode.width != width || d.exclusiveMode.height != height ||
                    d.exclusiveMode.bits != bits || d.exclusiveMode.refresh != refresh;
     d.exclusiveModeSet = true;
@@ -206,7 +220,7 @@ HRESULT DirectDraw::GetDisplayMode(SurfaceDesc* out) {
     out->flags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | DDSD_PITCH;
     out->width = uint32_t(m.width);
     out->height = uint32_t(m.height);
-    out->pixelFormat = PixelFormatOfMode(m.bits, m.rgb555);
+    out->pixelFormat = PixelFormatOfMode(m.bits, m.rgb555, m.rgb444);
     out->pitch = m.width * (m.bits / 8);
     return DD_OK;
 }

@@ -14,6 +14,7 @@ struct RefusedMode {
 
 struct DisplayModel {
     bool rgb555 = false;
+    bool rgb444 = false;
     uint32_t videoBudget = 64u << 20;
     uint32_t videoUsed = 0;
     bool exclusiveModeSet = false;  // an exclusive mode replaced the desktop's

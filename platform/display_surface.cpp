@@ -149,7 +149,7 @@ HRESULT DirectDraw::CreateSurface(SurfaceDesc* desc, Surface** out) {
     }
     uint32_t caps = (desc->flags & DDSD_CAPS) ? desc->caps.caps : DDSCAPS_OFFSCREENPLAIN;
     DisplayMode mode = CurrentMode();
-    PixelFormat format = PixelFormatOfMode(mode.bits, mode.rgb555);
+    PixelFormat format = PixelFormatOfMode(mode.bits, mode.rgb555, mode.rgb444);
     if ((desc->flags & DDSD_PIXELFORMAT) && !(caps & DDSCAPS_PRIMARYSURFACE)) {
         format = desc->pixelFormat;
         if (format.flags & DDPF_FOURCC) format.rgbBitCount = 16;

@@ -9,11 +9,8 @@
 #include <random>
 #include <sstream>
 
-#include "graphics/graph_table.h"
-#include "graphics/image_part.h"
+#include "graph_pixels.h"
 #include "graphics/screen_fixture.h"
-#include "graphics/surface_data.h"
-#include "frame_fixture.h"
 
 namespace pf = platform;
 
@@ -23,115 +20,89 @@ constexpr int kW = 320, kH = 240;
 
 class Other16 : public screentest::Screen {
 protected:
-    void StartIn444() {
+    // Full screen, or in a window on a 16-bit desktop of that layout.
+    void StartIn444(bool windowed = false) {
+        if (started_) ShutDownLibrary(), started_ = false;
         pf::SetDisplay444(true);
-        Start(false, 32, kW, kH, 16);
+        Start(windowed, windowed ? 16 : 32, kW, kH, 16);
         ASSERT_EQ(GetScreenColorBits(), 16);
         ASSERT_EQ(ChangeDrawScreen(-2), 0);
     }
 };
 
-model::Image ReadScreen() {
-    model::Image im;
-    im.w = kW, im.h = kH, im.bpp = 2;
-    im.px.resize((size_t)kW * kH * 2);
-    int pitch = 0;
-    void* bits = nullptr;
-    EXPECT_EQ(LockGraphPixels(-2, &pitch, &bits), 0);
-    for (int y = 0; y < kH; ++y) std::memcpy(&im.px[(size_t)y * kW * 2], (uint8_t*)bits + y * pitch, (size_t)kW * 2);
-    UnlockGraphPixels(-2);
-    return im;
-}
-
-// Writes a picture's colours into a graph (or screen) through the public
-// lock and its alpha bytes into the graph's alpha plane at the part's place.
-void WritePicture(int target, const model::Image& im) {
-    int pitch = 0;
-    void* bits = nullptr;
-    ASSERT_EQ(LockGraphPixels(target, &pitch, &bits), 0);
-    for (int y = 0; y < im.h; ++y)
-        std::memcpy((uint8_t*)bits + y * pitch, &im.px[(size_t)y * im.w * im.bpp], (size_t)im.w * im.bpp);
-    UnlockGraphPixels(target);
-    if (im.alpha.empty()) return;
-    const ImagePart* part = GetImagePartRecord(GetGraphRecord(target)->StorageHandles[0]);
-    ASSERT_NE(part, nullptr);
-    const SurfaceData* sd = GetSurfaceData(part->Surface);
-    ASSERT_NE(sd->AlphaPlane, nullptr);
-    for (int y = 0; y < im.h; ++y)
-        std::memcpy(sd->AlphaPlane + (size_t)(part->YInSurface + y) * sd->AlphaPitch + part->XInSurface,
-                    &im.alpha[(size_t)y * im.w], (size_t)im.w);
-}
-
 }  // namespace
 
 TEST_F(Other16, ScreenFormatColoursPresentingAndSavedPicturesFollowTheLayout) {
-    StartIn444();
-    const ColorFormat f = *GetScreenColorFormat();
-    EXPECT_EQ(f.RedMask, 0x0F00u);
-    EXPECT_EQ(f.GreenMask, 0x00F0u);
-    EXPECT_EQ(f.BlueMask, 0x000Fu);
-    EXPECT_EQ(f.RedWidth, 4);
-    EXPECT_EQ(f.RedShift, 8);
-    EXPECT_EQ(f.GreenShift, 4);
+    for (bool windowed : {false, true}) {
+        SCOPED_TRACE(windowed ? "window" : "full screen");
+        StartIn444(windowed);
+        const ColorFormat f = *GetScreenColorFormat();
+        EXPECT_EQ(f.RedMask, 0x0F00u);
+        EXPECT_EQ(f.GreenMask, 0x00F0u);
+        EXPECT_EQ(f.BlueMask, 0x000Fu);
+        EXPECT_EQ(f.RedWidth, 4);
+        EXPECT_EQ(f.RedShift, 8);
+        EXPECT_EQ(f.GreenShift, 4);
 
-    // Colour to pixel keeps each channel's top four bits; pixel to colour
-    // scales a 4-bit value v to v * 255 / 15.
-    struct ColourCase {
-        int r, g, b;
-        int pixel;
-        int back[3];
-    };
-    const ColourCase cases[] = {
-        {255, 255, 255, 0x0FFF, {255, 255, 255}},
-        {255, 0, 0, 0x0F00, {255, 0, 0}},
-        {0x12, 0x34, 0x56, 0x0135, {17, 51, 85}},
-        {0x0F, 0x80, 0xEF, 0x008E, {0, 136, 238}},
-        {256, 0, 16, 0x0001, {0, 0, 17}},
-    };
-    for (const ColourCase& c : cases) {
-        EXPECT_EQ(RgbToScreenColor(c.r, c.g, c.b), c.pixel) << c.r << "," << c.g << "," << c.b;
-        int r = -1, g = -1, b = -1;
-        EXPECT_EQ(ScreenColorToRgb(c.pixel, &r, &g, &b), 0);
-        EXPECT_EQ(r, c.back[0]);
-        EXPECT_EQ(g, c.back[1]);
-        EXPECT_EQ(b, c.back[2]);
+        // Colour to pixel keeps each channel's top four bits; pixel to colour
+        // scales a 4-bit value v to v * 255 / 15.
+        struct ColourCase {
+            int r, g, b;
+            int pixel;
+            int back[3];
+        };
+        const ColourCase cases[] = {
+            {255, 255, 255, 0x0FFF, {255, 255, 255}},
+            {255, 0, 0, 0x0F00, {255, 0, 0}},
+            {0x12, 0x34, 0x56, 0x0135, {17, 51, 85}},
+            {0x0F, 0x80, 0xEF, 0x008E, {0, 136, 238}},
+            {256, 0, 16, 0x0001, {0, 0, 17}},
+        };
+        for (const ColourCase& c : cases) {
+            EXPECT_EQ(RgbToScreenColor(c.r, c.g, c.b), c.pixel) << c.r << "," << c.g << "," << c.b;
+            int r = -1, g = -1, b = -1;
+            EXPECT_EQ(ScreenColorToRgb(c.pixel, &r, &g, &b), 0);
+            EXPECT_EQ(r, c.back[0]);
+            EXPECT_EQ(g, c.back[1]);
+            EXPECT_EQ(b, c.back[2]);
+        }
+
+        // Raw pixels (the top four bits are no channel) and what a viewer shows:
+        // each nibble repeated, n * 17.
+        struct Probe {
+            int x, y;
+            uint32_t raw, shown;
+            uint8_t bmp[3];  // blue, green, red bytes in a saved picture: n << 4
+        };
+        const Probe probes[] = {{0, 0, 0x0F00, 0xFF0000, {0, 0, 0xF0}},
+                                {kW - 1, kH - 1, 0x0123, 0x112233, {0x30, 0x20, 0x10}},
+                                {5, 7, 0xF0A5, 0x00AA55, {0x50, 0xA0, 0x00}},
+                                {6, 7, 0x0FFF, 0xFFFFFF, {0xF0, 0xF0, 0xF0}}};
+        for (const Probe& p : probes) screentest::PutPixel(-2, p.x, p.y, p.raw);
+        // The saved picture: 24 bits, rows bottom-up, padded to 4 bytes.
+        ASSERT_EQ(SaveDrawScreenToBmp(0, 0, kW, kH, "other16.bmp"), 0);
+        std::ifstream in("other16.bmp", std::ios::binary);
+        std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GE(bmp.size(), 54u + (size_t)kW * 3 * kH);
+        const auto u8 = [&](size_t i) { return (uint8_t)bmp[i]; };
+        const uint32_t offset = u8(10) | u8(11) << 8 | u8(12) << 16 | (uint32_t)u8(13) << 24;
+        EXPECT_EQ(u8(28), 24);
+        for (const Probe& p : probes) {
+            const size_t at = offset + (size_t)(kH - 1 - p.y) * ((kW * 3 + 3) / 4 * 4) + (size_t)p.x * 3;
+            EXPECT_EQ(u8(at), p.bmp[0]) << p.x << "," << p.y;
+            EXPECT_EQ(u8(at + 1), p.bmp[1]) << p.x << "," << p.y;
+            EXPECT_EQ(u8(at + 2), p.bmp[2]) << p.x << "," << p.y;
+        }
+
+        const int before = pf::headless::FrameCount();
+        ASSERT_EQ(PresentScreen(), 0);
+        EXPECT_GT(pf::headless::FrameCount(), before);
+        int w = 0, h = 0;
+        std::vector<uint32_t> frame = pf::headless::LastFrame(&w, &h);
+        ASSERT_EQ(w, kW);
+        ASSERT_EQ(h, kH);
+        for (const Probe& p : probes) EXPECT_EQ(frame[(size_t)p.y * kW + p.x], p.shown) << p.x << "," << p.y;
     }
-
-    // Raw pixels (the top four bits are no channel) and what a viewer shows:
-    // each nibble repeated, n * 17.
-    struct Probe {
-        int x, y;
-        uint32_t raw, shown;
-        uint8_t bmp[3];  // blue, green, red bytes in a saved picture: n << 4
-    };
-    const Probe probes[] = {{0, 0, 0x0F00, 0xFF0000, {0, 0, 0xF0}},
-                            {kW - 1, kH - 1, 0x0123, 0x112233, {0x30, 0x20, 0x10}},
-                            {5, 7, 0xF0A5, 0x00AA55, {0x50, 0xA0, 0x00}},
-                            {6, 7, 0x0FFF, 0xFFFFFF, {0xF0, 0xF0, 0xF0}}};
-    for (const Probe& p : probes) screentest::PutPixel(-2, p.x, p.y, p.raw);
-    // The saved picture: 24 bits, rows bottom-up, padded to 4 bytes.
-    ASSERT_EQ(SaveDrawScreenToBmp(0, 0, kW, kH, "other16.bmp"), 0);
-    std::ifstream in("other16.bmp", std::ios::binary);
-    std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GE(bmp.size(), 54u + (size_t)kW * 3 * kH);
-    const auto u8 = [&](size_t i) { return (uint8_t)bmp[i]; };
-    const uint32_t offset = u8(10) | u8(11) << 8 | u8(12) << 16 | (uint32_t)u8(13) << 24;
-    EXPECT_EQ(u8(28), 24);
-    for (const Probe& p : probes) {
-        const size_t at = offset + (size_t)(kH - 1 - p.y) * ((kW * 3 + 3) / 4 * 4) + (size_t)p.x * 3;
-        EXPECT_EQ(u8(at), p.bmp[0]) << p.x << "," << p.y;
-        EXPECT_EQ(u8(at + 1), p.bmp[1]) << p.x << "," << p.y;
-        EXPECT_EQ(u8(at + 2), p.bmp[2]) << p.x << "," << p.y;
-    }
-
-    const int before = pf::headless::FrameCount();
-    ASSERT_EQ(PresentScreen(), 0);
-    EXPECT_GT(pf::headless::FrameCount(), before);
-    int w = 0, h = 0;
-    std::vector<uint32_t> frame = pf::headless::LastFrame(&w, &h);
-    ASSERT_EQ(w, kW);
-    ASSERT_EQ(h, kH);
-    for (const Probe& p : probes) EXPECT_EQ(frame[(size_t)p.y * kW + p.x], p.shown) << p.x << "," << p.y;
 }
 
 TEST_F(Other16, PublicDrawsMatchTheModelInEveryBlendMode) {
@@ -165,7 +136,7 @@ TEST_F(Other16, PublicDrawsMatchTheModelInEveryBlendMode) {
             SetNewGraphAlphaChFlag(alpha);
             graphs[alpha][vid] = CreateBlankGraph(pic.w, pic.h);
             ASSERT_GT(graphs[alpha][vid], 0);
-            WritePicture(graphs[alpha][vid], alpha ? withAlpha : pic);
+            graphpixels::Write(graphs[alpha][vid], alpha ? withAlpha : pic);
         }
     SetNewGraphAlphaChFlag(0);
     SetNewGraphVideoMemFlag(0);
@@ -189,7 +160,7 @@ TEST_F(Other16, PublicDrawsMatchTheModelInEveryBlendMode) {
                 for (int trans : {0, 1, 2})
                     for (int vid = 0; vid < 2; ++vid)
                         for (int kind = 0; kind < 5; ++kind) {
-                            WritePicture(-2, back);
+                            graphpixels::Write(-2, back);
                             ChangeBlendMode(b.mode, b.param);
                             ChangeBrightColor((bright >> 16) & 255, (bright >> 8) & 255, bright & 255);
                             const int g = graphs[alpha][vid];
@@ -226,7 +197,7 @@ TEST_F(Other16, PublicDrawsMatchTheModelInEveryBlendMode) {
                                 expect = model::DrawRota(ms, want, src, 3, 2, 0.6, M_PI, all);
                                 break;
                             }
-                            model::Image mine = ReadScreen();
+                            model::Image mine = graphpixels::Read(-2, kW, kH, 2);
                             drawn += mine.px != back.px;
                             std::ostringstream why;
                             why << "mode " << b.mode << " p " << b.param << " bright " << std::hex << bright << std::dec

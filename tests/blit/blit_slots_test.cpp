@@ -10,29 +10,9 @@
 
 #include "graphics/screen_fixture.h"
 #include "frame_fixture.h"
+#include "graph_pixels.h"
 
 namespace {
-
-model::Image ReadPixels(int target, int w, int h, int bpp) {
-    model::Image im;
-    im.w = w, im.h = h, im.bpp = bpp;
-    im.px.resize((size_t)w * h * bpp);
-    int pitch = 0;
-    void* bits = nullptr;
-    EXPECT_EQ(LockGraphPixels(target, &pitch, &bits), 0);
-    for (int y = 0; y < h; ++y) std::memcpy(&im.px[(size_t)y * w * bpp], (uint8_t*)bits + y * pitch, (size_t)w * bpp);
-    UnlockGraphPixels(target);
-    return im;
-}
-
-void WritePixels(int target, const model::Image& im) {
-    int pitch = 0;
-    void* bits = nullptr;
-    ASSERT_EQ(LockGraphPixels(target, &pitch, &bits), 0);
-    for (int y = 0; y < im.h; ++y)
-        std::memcpy((uint8_t*)bits + y * pitch, &im.px[(size_t)y * im.w * im.bpp], (size_t)im.w * im.bpp);
-    UnlockGraphPixels(target);
-}
 
 class BlitSlots : public screentest::Screen {};
 
@@ -61,7 +41,7 @@ TEST_F(BlitSlots, PublicDrawsMatchTheModel) {
             SetNewGraphVideoMemFlag(vid);
             graphs[vid] = CreateBlankGraph(pic.w, pic.h);
             ASSERT_GT(graphs[vid], 0);
-            WritePixels(graphs[vid], pic);
+            graphpixels::Write(graphs[vid], pic);
         }
 
         model::Image back;
@@ -82,7 +62,7 @@ TEST_F(BlitSlots, PublicDrawsMatchTheModel) {
                 for (int trans : {0, 1})
                     for (int vid : {0, 1})
                         for (int kind = 0; kind < 4; ++kind) {
-                            WritePixels(-2, back);
+                            graphpixels::Write(-2, back);
                             ChangeBlendMode(b.mode, b.param);
                             ChangeBrightColor((bright >> 16) & 255, (bright >> 8) & 255, bright & 255);
                             model::Settings ms;
@@ -108,7 +88,7 @@ TEST_F(BlitSlots, PublicDrawsMatchTheModel) {
                                 got = DrawRotaGraph(320, 240, 2.5, 0.7, graphs[vid], trans, 0);
                                 expect = model::DrawRota(ms, want, pic, 320, 240, 2.5, 0.7, all);
                             }
-                            model::Image mine = ReadPixels(-2, 640, 480, bpp);
+                            model::Image mine = graphpixels::Read(-2, 640, 480, bpp);
                             std::ostringstream why;
                             why << "mode " << b.mode << " p " << b.param << " bright " << std::hex << bright << std::dec
                                 << " trans " << trans << " video " << vid << " kind " << kind;

@@ -28,7 +28,16 @@ protected:
         ASSERT_EQ(GetScreenColorBits(), 16);
         ASSERT_EQ(ChangeDrawScreen(-2), 0);
     }
+    void TearDown() override {
+        Screen::TearDown();
+        SetUseVideoMemoryBackBuffer(1);  // a setting that outlives the library
+    }
 };
+
+// Where the back buffer lies: in video memory (old pixels read back through
+// the first work surface, graphs in video memory read through the second),
+// or in system memory, where the graphs are made too.
+class Other16Draws : public Other16, public ::testing::WithParamInterface<bool> {};
 
 }  // namespace
 
@@ -105,8 +114,13 @@ TEST_F(Other16, ScreenFormatColoursPresentingAndSavedPicturesFollowTheLayout) {
     }
 }
 
-TEST_F(Other16, PublicDrawsMatchTheModelInEveryBlendMode) {
+TEST_P(Other16Draws, PublicDrawsMatchTheModelInEveryBlendMode) {
     StartIn444();
+    if (GetParam()) {
+        ASSERT_EQ(SetUseVideoMemoryBackBuffer(0), 0);
+        ASSERT_EQ(IsBackBufferInSystemMemory(), 1);
+        ASSERT_EQ(GetScreenColorFormat()->RedMask, 0x0F00u);
+    }
     const ColorFormat fmt = *GetScreenColorFormat();
     std::mt19937 rng(444);
     ASSERT_EQ(ChangeTransparentColor(255, 0, 255), 0);
@@ -218,3 +232,6 @@ TEST_F(Other16, PublicDrawsMatchTheModelInEveryBlendMode) {
     // Only modes without loops and a parameter of 0 leave the screen alone.
     EXPECT_GT(drawn, 11 * 2 * 2 * 3 * 2 * 5 / 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(BackBuffer, Other16Draws, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "SystemMemory" : "VideoMemory"); });

@@ -1,29 +1,14 @@
 // File names cross the edge here: the library speaks Shift-JIS, Linux UTF-8.
 #include "platform/file.h"
+#include "platform/text_convert.h"
 
-#include <iconv.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <vector>
 
 namespace platform {
-
-static std::string Convert(const char* from, const char* to, const char* text) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == (iconv_t)-1) return std::string();
-    size_t inLeft = std::strlen(text);
-    std::vector<char> out(inLeft * 4 + 4);
-    char* in = const_cast<char*>(text);
-    char* outPtr = out.data();
-    size_t outLeft = out.size();
-    size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (r == (size_t)-1) return std::string();
-    return std::string(out.data(), outPtr);
-}
 
 std::string PathToHost(const char* sjisPath) {
     if (!sjisPath) return std::string();
@@ -38,13 +23,13 @@ std::string PathToHost(const char* sjisPath) {
         }
         raw += *p == '\\' ? '/' : char(*p);
     }
-    std::string utf8 = Convert("CP932", "UTF-8", raw.c_str());
+    std::string utf8 = ConvertText("UTF-8", "CP932", raw.c_str());
     return utf8.empty() && !raw.empty() ? raw : utf8;
 }
 
 std::string PathFromHost(const char* utf8Path) {
     if (!utf8Path || !*utf8Path) return std::string();
-    return Convert("UTF-8", "CP932", utf8Path);
+    return ConvertText("CP932", "UTF-8", utf8Path);
 }
 
 FILE* OpenFile(const char* sjisPath, const char* mode) {

@@ -2,6 +2,7 @@
 // the 64K possible double-byte codes and 256 single bytes are looked up on
 // first use and remembered, so drawing never converts the same code twice.
 #include "platform/font_codepage.h"
+#include "platform/text_convert.h"
 
 #include <iconv.h>
 
@@ -10,22 +11,6 @@
 
 namespace platform {
 namespace {
-
-std::string Convert(const char* to, const char* from, const char* text) {
-    if (text == nullptr || *text == '\0') return std::string();
-    iconv_t cd = iconv_open(to, from);
-    if (cd == (iconv_t)-1) return std::string();
-    size_t inLeft = std::strlen(text);
-    std::string out(inLeft * 4 + 8, '\0');
-    char* in = const_cast<char*>(text);
-    char* outPtr = &out[0];
-    size_t outLeft = out.size();
-    size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (r == (size_t)-1) return std::string();
-    out.resize(out.size() - outLeft);
-    return out;
-}
 
 uint32_t ConvertOne(const unsigned char* bytes, int length) {
     static iconv_t cd = iconv_open("UTF-32LE", "CP932");
@@ -64,7 +49,7 @@ uint32_t CodePointFromUtf16(uint16_t unit) {
     return unit;
 }
 
-std::string Utf8FromShiftJis(const char* sjis) { return Convert("UTF-8", "CP932", sjis); }
-std::string ShiftJisFromUtf8(const char* utf8) { return Convert("CP932", "UTF-8", utf8); }
+std::string Utf8FromShiftJis(const char* sjis) { return ConvertText("UTF-8", "CP932", sjis); }
+std::string ShiftJisFromUtf8(const char* utf8) { return ConvertText("CP932", "UTF-8", utf8); }
 
 }  // namespace platform

@@ -41,15 +41,21 @@ FrontRect BoxOfCorners(const float* xs, const float* ys, int n) {
     return FrontRect{minX, minY, maxX, maxY};
 }
 
+// Positions worked out near the ends of the int range stay at the ends (and a
+// value that is no number becomes 0) instead of wrapping into the screen.
+int ClampedSum(int64_t v) { return int(std::min<int64_t>(std::max<int64_t>(v, INT32_MIN), INT32_MAX)); }
+int ClampedInt(double v) {
+    if (v != v) return 0;
+    return v >= 2147483647.0 ? INT32_MAX : v <= -2147483648.0 ? INT32_MIN : int(v);
+}
+
 }  // namespace
 
 int DrawGraph(int x, int y, int graph, int trans) {
     if (FrontEndIdle()) return 0;
     GraphRecord* g = GetGraphRecord(graph);
     if (!g) return -1;
-    // Saturated: a graph placed near the end of the int range still has a box.
-    auto far = [](int v, int size) { return int(std::min<int64_t>(int64_t(v) + size, INT32_MAX)); };
-    FrontRect r{x, y, far(x, g->Width), far(y, g->Height)};
+    FrontRect r{x, y, ClampedSum(int64_t(x) + g->Width), ClampedSum(int64_t(y) + g->Height)};
     if (!(g = AfterWait(graph))) return -1;
     if (MovieHandleRecord* movie = OverlayMovieOf(g)) {
         ShowMovieOverlay(x, y, 1, movie, 1);
@@ -105,19 +111,20 @@ int DrawRotaGraphPivot(int x, int y, int cx, int cy, double scale, double angle,
                        int trans, int turn) {
     int w = 0, h = 0;
     QueryGraphSize(graph, &w, &h);
-    if (angle == 0.0 && scale == 1.0)
-        return turn ? DrawMirroredGraph(x - cx, y - cy, graph, trans)
-                    : DrawGraph(x - cx, y - cy, graph, trans);
+    if (angle == 0.0 && scale == 1.0) {
+        int left = ClampedSum(int64_t(x) - cx), top = ClampedSum(int64_t(y) - cy);
+        return turn ? DrawMirroredGraph(left, top, graph, trans) : DrawGraph(left, top, graph, trans);
+    }
     if (angle == 0.0) {
-        int left = int(x - cx * scale), top = int(y - cy * scale);
-        int right = int(w * scale + left), bottom = int(h * scale + top);
+        int left = ClampedInt(x - cx * scale), top = ClampedInt(y - cy * scale);
+        int right = ClampedInt(w * scale + left), bottom = ClampedInt(h * scale + top);
         if (turn) std::swap(left, right);
         return DrawExtendGraph(left, top, right, bottom, graph, trans);
     }
     double A = (w * 0.5 - cx) * scale, B = (h * 0.5 - cy) * scale;
     double c = std::cos(angle), s = std::sin(angle);
-    return DrawRotaGraph(x + int(A * c - B * s), y + int(B * c + A * s), scale, angle, graph, trans,
-                         turn);
+    return DrawRotaGraph(ClampedInt(x + (A * c - B * s)), ClampedInt(y + (B * c + A * s)), scale, angle,
+                         graph, trans, turn);
 }
 
 int DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int graph,
@@ -212,22 +219,25 @@ int DrawTiledGraph(int x1, int y1, int x2, int y2, int scrollX, int scrollY, dou
 int DrawMirroredGraph(int x, int y, int graph, int trans) {
     GraphRecord* g = GetGraphRecord(graph);
     if (!g) return -1;
-    return DrawExtendGraph(x + g->Width, y, x, y + g->Height, graph, trans);
+    return DrawExtendGraph(ClampedSum(int64_t(x) + g->Width), y, x, ClampedSum(int64_t(y) + g->Height),
+                           graph, trans);
 }
 
 int DrawGraphSubRect(int x, int y, int srcX, int srcY, int width, int height, int graph,
                      int trans, int turn) {
     DrawState& ds = GGraphics.Draw;
     const platform::RECT kept = ds.DrawArea;
-    platform::RECT area{x, y, x + width, y + height};
+    platform::RECT area{x, y, ClampedSum(int64_t(x) + width), ClampedSum(int64_t(y) + height)};
     ClipRectTo(&area, kept);
     ds.DrawArea = area;
     int result;
     if (!turn) {
-        result = DrawGraph(x - srcX, y - srcY, graph, trans);
+        result = DrawGraph(ClampedSum(int64_t(x) - srcX), ClampedSum(int64_t(y) - srcY), graph, trans);
     } else {
         GraphRecord* g = GetGraphRecord(graph);
-        result = g ? DrawMirroredGraph(x + srcX + width - g->Width, y - srcY, graph, trans) : -1;
+        result = g ? DrawMirroredGraph(ClampedSum(int64_t(x) + srcX + width - g->Width),
+                                       ClampedSum(int64_t(y) - srcY), graph, trans)
+                   : -1;
     }
     ds.DrawArea = kept;
     return result;

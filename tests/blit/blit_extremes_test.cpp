@@ -59,6 +59,21 @@ std::vector<Call> ExtremeCalls() {
         for (double a : angles)
             for (const auto& c : centres)
                 calls.push_back({"rotate", [=](int g) { return DrawRotaGraph(c[0], c[1], s, a, g, 1, 0); }});
+    // The forms built on the three: pivots, mirrored draws and pieces far out.
+    for (int a : {INT_MIN, INT_MAX})
+        for (int b : {INT_MIN, -7, INT_MAX}) {
+            for (double s : {1.0, 2.5, double(NAN), 1e300})
+                for (double ang : {0.0, 0.4})
+                    for (int turn : {0, 1})
+                        calls.push_back({"pivot", [=](int g) {
+                            return DrawRotaGraphPivot(a, 5, b, b, s, ang, g, 1, turn);
+                        }});
+            calls.push_back({"mirrored", [=](int g) { return DrawMirroredGraph(a, b, g, 1); }});
+            for (int turn : {0, 1}) {
+                calls.push_back({"piece", [=](int g) { return DrawGraphSubRect(a, b, b, a, a, b, g, 1, turn); }});
+                calls.push_back({"piece", [=](int g) { return DrawGraphSubRect(b, 3, a, 7, 20, a, g, 0, turn); }});
+            }
+        }
     return calls;
 }
 

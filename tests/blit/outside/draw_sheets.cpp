@@ -2,6 +2,7 @@
 // header: start a screen of the asked depth, load a background, a PNG with an
 // alpha channel and a BMP keyed by magenta, then follow a list of draws,
 // saving the screen after each sheet. Usage: draw_sheets BITS LIST RESULTS
+// [window]; in a window the draws go straight to the front buffer.
 // LIST lines:   sheet MODE PARAM RED GREEN BLUE TRANS
 //               graph PIC X Y | extend PIC X1 Y1 X2 Y2 | rota PIC X Y SCALE ANGLE
 //               save FILE
@@ -15,12 +16,14 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 4) return 2;
+    if (argc != 4 && argc != 5) return 2;
+    const bool window = argc == 5 && std::string(argv[4]) == "window";
     const int bits = std::atoi(argv[1]);
     std::ifstream list(argv[2]);
     std::ofstream results(argv[3]);
     if (!list || !results) return 2;
 
+    ChangeWindowMode(window ? 1 : 0);
     RequestScreenMode(640, 480, bits, -1);
     if (StartUpLibrary() == -1) return 3;
     if (GetScreenBitsPerPixel() != bits) return 4;
@@ -29,7 +32,7 @@ int main(int argc, char** argv) {
     const int background = LoadFileIntoGraph("background.bmp");
     const int pics[2] = {LoadFileIntoGraph("sprite.png"), LoadFileIntoGraph("card.bmp")};
     if (background <= 0 || pics[0] <= 0 || pics[1] <= 0) return 5;
-    ChangeDrawScreen(-2);
+    ChangeDrawScreen(window ? -4 : -2);
 
     int trans = 0;
     std::string line;
@@ -64,7 +67,7 @@ int main(int argc, char** argv) {
             ChangeBlendMode(0, 255);
             ChangeBrightColor(255, 255, 255);
             if (SaveDrawScreenToBmp(0, 0, 640, 480, file.c_str()) != 0) return 6;
-            PresentScreen();
+            if (!window) PresentScreen();
         }
     }
     return ShutDownLibrary() == 0 ? 0 : 7;

@@ -2,9 +2,10 @@
 # Writes the pictures and the list of draws for draw_sheets, runs it, and
 # compares every saved screen with a model of the drawing arithmetic written
 # here from the stated rules, fed PIL's own decoding of the pictures.
-# Usage: sheets_model.py PROGRAM BITS(32|16|15) WORKDIR
+# Usage: sheets_model.py PROGRAM BITS(32|16|15|window) WORKDIR
 # (15 runs a 16-bit screen in 5:5:5; the program is then started with
-# MOVRA_DISPLAY_16=555.)
+# MOVRA_DISPLAY_16=555; window draws onto the front buffer of a window on a
+# 32-bit desktop.)
 import math
 import os
 import random
@@ -354,7 +355,9 @@ def sheets(bits):
 
 
 def main():
-    program, bits, work = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    program, work = sys.argv[1], sys.argv[3]
+    window = sys.argv[2] == "window"
+    bits = 32 if window else int(sys.argv[2])
     os.makedirs(work, exist_ok=True)
     make_pictures(work)
     lay = Layout(bits)
@@ -376,7 +379,8 @@ def main():
     env = dict(os.environ, MOVRA_HOST="headless", MOVRA_INSTANCE_SCOPE="process")
     if bits == 15:
         env["MOVRA_DISPLAY_16"] = "555"
-    res = subprocess.run([program, "32" if bits == 32 else "16", "list.txt", "results.txt"], cwd=work, env=env)
+    args = [program, "32" if bits == 32 else "16", "list.txt", "results.txt"] + (["window"] if window else [])
+    res = subprocess.run(args, cwd=work, env=env)
     if res.returncode != 0:
         print("draw_sheets exited with", res.returncode)
         return 1

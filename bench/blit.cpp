@@ -226,32 +226,32 @@ void Pixman(benchmark::State& st, int bits, PixKind kind) {
 }
 
 // ---- the public calls ----
-// DrawGraph and DrawExtendGraph on the back buffer of a 1280 x 960 screen of
-// the headless host at the case's depth: front end, frame, locks and the
-// work-surface copies the frame makes, around the same loops.
-bool PublicScreen(int bits) {
-    static int current = 0;
-    if (current == bits) return true;
-    if (current == 0) {
+// DrawGraph and DrawExtendGraph on the back buffer of a headless screen of the
+// scene's target size and depth (the rows the others write): front end,
+// frame and locks around the same loops.
+bool PublicScreen(int w, int h, int bits) {
+    static int current[3] = {0, 0, 0};
+    if (current[0] == w && current[1] == h && current[2] == bits) return true;
+    if (current[2] == 0) {
         setenv("MOVRA_HOST", "headless", 0);
         setenv("MOVRA_HEADLESS_DESKTOP", "1280x960x32", 0);
         char dir[] = "/tmp/movra_bench_blit_XXXXXX";
         if (!mkdtemp(dir) || chdir(dir) != 0) return false;
         SetDoubleStartAllowed(1);
         ChangeWindowMode(0);
-        RequestScreenMode(1280, 960, bits, 0);
+        RequestScreenMode(w, h, bits, 0);
         if (StartUpLibrary() != 0) return false;
-    } else if (RequestScreenMode(1280, 960, bits, 0) != 0) {
+    } else if (RequestScreenMode(w, h, bits, 0) != 0) {
         return false;
     }
-    current = bits;
+    current[0] = w, current[1] = h, current[2] = bits;
     ChangeDrawScreen(-2);
     return true;
 }
 
 void Public(benchmark::State& st, int bits, int mode, int p, bool alpha, int trans, bool stretch) {
     Scene& s = SceneOf(bits, (int)st.range(0), (int)st.range(1));
-    if (!PublicScreen(bits)) {
+    if (!PublicScreen(s.tw, s.th, bits)) {
         st.SkipWithError("the headless screen did not start");
         return;
     }

@@ -60,14 +60,19 @@ void CopyRect(uint8_t* to, int toPitch, const RECT& d, const uint8_t* from, int 
     int dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
     bool same = dw == sw && dh == sh;
+    if (same && !key) {
+        // The common case, a plain copy: one memcpy a row (the two surfaces
+        // never overlap here; a copy within one surface goes through a copy).
+        const size_t rowBytes = size_t(dw) * bytes;
+        const uint8_t* srow = from + size_t(s.top) * size_t(fromPitch) + size_t(s.left) * bytes;
+        uint8_t* drow = to + size_t(d.top) * size_t(toPitch) + size_t(d.left) * bytes;
+        for (int y = 0; y < dh; ++y, srow += fromPitch, drow += toPitch) std::memcpy(drow, srow, rowBytes);
+        return;
+    }
     for (int y = 0; y < dh; ++y) {
         int sy = s.top + (same ? y : int(int64_t(y) * sh / dh));
         const uint8_t* srow = from + size_t(sy) * size_t(fromPitch);
         uint8_t* drow = to + size_t(d.top + y) * size_t(toPitch) + size_t(d.left) * bytes;
-        if (same && !key) {
-            std::memmove(drow, srow + size_t(s.left) * bytes, size_t(dw) * bytes);
-            continue;
-        }
         if (same && (bytes == 2 || bytes == 4)) {
             if (bytes == 2) KeyedRow<uint16_t>(drow, srow + size_t(s.left) * 2, dw, key->low, key->high);
             else KeyedRow<uint32_t>(drow, srow + size_t(s.left) * 4, dw, key->low, key->high);
@@ -307,7 +312,7 @@ HRESULT Surface::Blt(const RECT* destRect, Surface* source, const RECT* srcRect,
         const ColorKey* key = (flags & DDBLT_KEYSRC) && source->hasSrcKey_ ? &source->srcKey_ : nullptr;
         if (source == this && !key && !stretched) {
             // Overlapping copies within one surface go through a copy.
-            std::vector<uint8_t> copy(pixels_);
+            std::vector<uint8_t> copy(pixels_.begin(), pixels_.end());
             CopyRect(pixels_.data(), pitch_, d, copy.data(), pitch_, s, bytes, nullptr);
         } else {
             CopyRect(pixels_.data(), pitch_, d, source->pixels_.data(), source->pitch_, s, bytes, key);
@@ -329,7 +334,7 @@ HRESULT Surface::BltFast(int x, int y, Surface* source, const RECT* srcRect, uin
     const ColorKey* key = (flags & DDBLTFAST_SRCCOLORKEY) && source->hasSrcKey_ ? &source->srcKey_ : nullptr;
     int bytes = BytesOf(format_);
     if (source == this) {
-        std::vector<uint8_t> copy(pixels_);
+        std::vector<uint8_t> copy(pixels_.begin(), pixels_.end());
         CopyRect(pixels_.data(), pitch_, d, copy.data(), pitch_, s, bytes, key);
     } else {
         CopyRect(pixels_.data(), pitch_, d, source->pixels_.data(), source->pitch_, s, bytes, key);

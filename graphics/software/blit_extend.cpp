@@ -33,11 +33,11 @@ int DrawExtendOn(const FrameEnv& env, int x1, int y1, int x2, int y2, const Fram
     const Box& clip = p.clip;
     const int dx = clip.left + s.placeLeft, dy = clip.top + s.placeTop;
     const bool readBack =
-        s.blendMode != 0 && s.bits != 8 && (s.targetInVideo || part.alphaCh || MaskInVideo(s, isMask));
+        CopyOld(s, s.blendMode != 0 && s.bits != 8 && (s.targetInVideo || part.alphaCh || MaskInVideo(s, isMask)));
     if (readBack) ops.copyRect(s.work1, drawing, 0, 0, Box{dx, dy, dx + p.cw, dy + p.ch});
     // Only the graph pixels the visible destination takes are copied.
     const int sw = p.colHi - p.colLo + 1, sh = p.rowHi - p.rowLo + 1;
-    const bool srcCopied = !part.systemMem && sw <= s.width && sh <= s.height;
+    const bool srcCopied = CopySource(s, !part.systemMem && sw <= s.width && sh <= s.height, part.surface, drawing);
     if (srcCopied)
         ops.copyRect(s.work2, part.surface, 0, 0,
                      Box{part.x + p.colLo, part.y + p.rowLo, part.x + p.colLo + sw, part.y + p.rowLo + sh});

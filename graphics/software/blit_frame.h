@@ -67,6 +67,9 @@ struct FrameScreen {
     bool maskUse = false;
     bool maskInVideo = false;
     bool targetInVideo = false;
+    // Every surface, in video memory or not, is host memory the loops can
+    // read where it lies; see CopyOld and CopySource.
+    bool hostMemory = false;
     int placeLeft = 0, placeTop = 0;
     Box area{0, 0, 640, 480};
     int32_t blendMode = 0;
@@ -162,6 +165,20 @@ bool ResolvePart(const FrameEnv& env, int handle, FramePart* out);
 
 // Whether the mask is on with a mask surface in video memory.
 inline bool MaskInVideo(const FrameScreen& s, bool isMask) { return s.maskUse && isMask && s.maskInVideo; }
+
+// Whether a member that would read old pixels from a copy in the first work
+// surface (`wanted`) makes that copy. The copy only moves the bytes the loops
+// would read in place, since each pixel's old value is read just before it is
+// written; on host memory it is left out.
+inline bool CopyOld(const FrameScreen& s, bool wanted) { return wanted && !s.hostMemory; }
+
+// Whether a member that would read the graph from a copy in the second work
+// surface (`wanted`) makes that copy. On host memory only a graph drawn into
+// its own surface is copied, so that the draw reads its pixels as they were
+// before it began.
+inline bool CopySource(const FrameScreen& s, bool wanted, Surf source, Surf drawing) {
+    return wanted && (!s.hostMemory || source == drawing);
+}
 
 // The settings of the loop choice.
 DrawSetup SetupOf(const FrameScreen& s, const FramePart& p, int trans, uint32_t key);

@@ -73,9 +73,9 @@ int DrawGraphOn(const FrameEnv& env, int x, int y, int partHandle, int trans) {
     }
 
     const bool readBack =
-        part.alphaCh || (s.blendMode != 0 && (s.targetInVideo || MaskInVideo(s, isMask)));
+        CopyOld(s, part.alphaCh || (s.blendMode != 0 && (s.targetInVideo || MaskInVideo(s, isMask))));
     if (readBack) ops.copyRect(s.work1, drawing, 0, 0, Box{dx, dy, dx + w, dy + h});
-    const bool srcCopied = !part.systemMem;
+    const bool srcCopied = CopySource(s, !part.systemMem, part.surface, drawing);
     if (srcCopied) ops.copyRect(s.work2, part.surface, 0, 0, srcRect);
     Surf source = srcCopied ? s.work2 : part.surface;
 

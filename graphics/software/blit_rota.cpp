@@ -43,11 +43,12 @@ int DrawRotaOn(const FrameEnv& env, int x, int y, double scale, double angle, co
 
     const Box& b = p.box;
     const bool readBack =
-        s.blendMode != 0 && s.bits != 8 && (s.targetInVideo || part.alphaCh || MaskInVideo(s, isMask));
+        CopyOld(s, s.blendMode != 0 && s.bits != 8 && (s.targetInVideo || part.alphaCh || MaskInVideo(s, isMask)));
     if (readBack)
         ops.copyRect(s.work1, drawing, b.left, b.top,
                      Box{b.left + s.placeLeft, b.top + s.placeTop, b.right + s.placeLeft, b.bottom + s.placeTop});
-    const bool srcCopied = !part.systemMem && part.w <= s.width && part.h <= s.height;
+    const bool srcCopied =
+        CopySource(s, !part.systemMem && part.w <= s.width && part.h <= s.height, part.surface, drawing);
     if (srcCopied) ops.copyRect(s.work2, part.surface, 0, 0, Box{part.x, part.y, part.x + part.w, part.y + part.h});
     Surf source = srcCopied ? s.work2 : part.surface;
 

@@ -101,6 +101,7 @@ FrameEnv Snapshot() {
     s.maskUse = d.MaskUse != 0;
     s.maskInVideo = d.MaskSurfaceInVideoMemory != 0;
     s.targetInVideo = d.TargetInVideoMemory != 0;
+    s.hostMemory = true;  // the display keeps every surface in main memory
     s.placeLeft = d.TargetPlace.left;
     s.placeTop = d.TargetPlace.top;
     s.area = Box{d.DrawArea.left, d.DrawArea.top, d.DrawArea.right, d.DrawArea.bottom};

@@ -5,6 +5,7 @@
 // and locks, its lock messages, and a surface lost under a draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -48,6 +49,7 @@ struct Scene {
         s.maskUse = rng() % 4 == 0;
         s.maskInVideo = rng() % 2;
         s.copyMethod = rng() % 2;
+        s.hostMemory = rng() % 2;
         s.area = {0, 0, W, H};
         if (rng() % 2) {
             s.area.left = rng() % 4, s.area.top = rng() % 4;
@@ -112,7 +114,7 @@ struct Scene {
         ms.alpha = alpha;
         why << "drawer " << drawer << " bits " << d.bits << " masks " << std::hex << d.fmt.RedMask << std::dec
             << " screen " << W << "x" << H << " place " << s.placeLeft << "," << s.placeTop << " targetVideo "
-            << s.targetInVideo << " mask " << (disp.mask != nullptr) << "/" << s.maskInVideo << " copyMethod "
+            << s.targetInVideo << " host " << s.hostMemory << " mask " << (disp.mask != nullptr) << "/" << s.maskInVideo << " copyMethod "
             << s.copyMethod << " part " << pw << "x" << ph << "@" << ox << "," << oy << " sys "
             << disp.parts.begin()->second.systemMem << " alpha " << alpha << " mode " << s.blendMode << " p "
             << s.blendParam << " bright " << std::hex << s.bright << std::dec << " trans " << ms.trans << " area "
@@ -275,6 +277,52 @@ TEST(BlitFrame, EachMemberKeepsItsOrderOfCopiesAndLocks) {
     f.disp.parts[Fixed::kPart].systemMem = true;
     ASSERT_EQ(f.Draw(model::kGraph), 0);
     EXPECT_EQ(f.disp.calls, (V{"endScene", "lock target 1", "lock graph 17", "unlock target", "unlock graph"}));
+}
+
+TEST(BlitFrame, HostMemoryCopiesOnlyAGraphDrawnIntoItsOwnSurface) {
+    using V = std::vector<std::string>;
+    Fixed f;
+    f.disp.env.screen.hostMemory = true;
+    ASSERT_EQ(f.Draw(model::kGraph), 0);
+    EXPECT_EQ(f.disp.calls, (V{"endScene", "lock target 1", "lock graph 17", "unlock target", "unlock graph"}));
+    ASSERT_EQ(f.Draw(model::kExtend), 0);
+    EXPECT_EQ(f.disp.calls, (V{"flush", "endScene", "lock target 1", "lock graph 1", "unlock target", "unlock graph"}));
+    ASSERT_EQ(f.Draw(model::kRota), 0);
+    EXPECT_EQ(f.disp.calls,
+              (V{"endScene", "flush", "lock target 33", "lock graph 17", "unlock target", "unlock graph"}));
+
+    // The graph's part lies in the target itself, under the place it is
+    // drawn to: every member still reads the part as it was before the draw.
+    struct Case {
+        model::Drawer drawer;
+        const char* copy;
+    } cases[] = {{model::kGraph, "copy work2 0,0 <- target 0,0,4,3"},
+                 {model::kExtend, "copy work2 0,0 <- target 0,0,4,3"},
+                 {model::kRota, "copy work2 0,0 <- target 0,0,4,3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawer);
+        Fixed g;
+        g.disp.env.screen.hostMemory = true;
+        for (size_t i = 0; i < g.target.img.px.size(); ++i) g.target.img.px[i] = (uint8_t)(i * 53 + 7);
+        g.disp.parts[Fixed::kPart].surface = &g.target;
+        model::Image before = g.target.img, part;
+        part.w = 4, part.h = 3, part.bpp = 4;
+        part.px.resize(4 * 3 * 4);
+        part.alpha = g.plane;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) part.Set(x, y, before.Get(x, y));
+        model::Settings ms;
+        ms.drawer = c.drawer, ms.mode = 1, ms.param = 128, ms.alpha = true;
+        ms.fmt = model::FormatOf(32, 0xFF0000, 0xFF00, 0xFF);
+        const model::Area area{0, 0, 8, 6};
+        int expect;
+        if (c.drawer == model::kGraph) expect = model::DrawGraph(ms, before, part, 2, 1, area);
+        else if (c.drawer == model::kExtend) expect = model::DrawExtend(ms, before, part, 1, 1, 7, 5, area);
+        else ms.trans = 1, expect = model::DrawRota(ms, before, part, 4, 3, 1.0, 0.0, area);
+        ASSERT_EQ(g.Draw(c.drawer), expect);
+        EXPECT_NE(std::find(g.disp.calls.begin(), g.disp.calls.end(), c.copy), g.disp.calls.end()) << g.disp.Joined();
+        EXPECT_EQ(g.target.img.px, before.px);
+    }
 }
 
 TEST(BlitFrame, RefusalsAndEmptyDrawsTouchNothing) {

@@ -2,10 +2,10 @@
 # Writes the pictures and the list of draws for draw_sheets, runs it, and
 # compares every saved screen with a model of the drawing arithmetic written
 # here from the stated rules, fed PIL's own decoding of the pictures.
-# Usage: sheets_model.py PROGRAM BITS(32|16|15|window) WORKDIR
-# (15 runs a 16-bit screen in 5:5:5; the program is then started with
-# MOVRA_DISPLAY_16=555; window draws onto the front buffer of a window on a
-# 32-bit desktop.)
+# Usage: sheets_model.py PROGRAM BITS(32|16|15|12|window) WORKDIR
+# (16 is a 16-bit screen in 5:6:5, 15 one in 5:5:5 and 12 one in 4:4:4, the
+# program started with MOVRA_DISPLAY_16 saying which; window draws onto the
+# front buffer of a window on a 32-bit desktop.)
 import math
 import os
 import random
@@ -64,15 +64,22 @@ def make_pictures(d):
 class Layout:
     def __init__(self, bits):
         self.bits = 32 if bits == 32 else 16
+        self.other = bits == 12
         if bits == 32:
             self.shifts, self.widths = (16, 8, 0), (8, 8, 8)
             self.Q, self.K, self.L, self.F = 0xFEFEFF, 0x1010100, 0x10100, 8
         elif bits == 16:
             self.shifts, self.widths = (11, 5, 0), (5, 6, 5)
             self.Q, self.K, self.L, self.F = 0xF7DF, 0x10820, 0x0820, 5
-        else:
+        elif bits == 15:
             self.shifts, self.widths = (10, 5, 0), (5, 5, 5)
             self.Q, self.K, self.L, self.F = 0x7BDF, 0x8420, 0x0420, 5
+        else:
+            # 4:4:4, a layout without constants of its own: the bit above
+            # each channel, each channel's lowest bit, the red width.
+            self.shifts, self.widths = (8, 4, 0), (4, 4, 4)
+            self.K, self.L, self.F = 0x1110, 0x111, 4
+            self.Q = 0xFFF & ~self.K
         self.maxes = tuple((1 << wd) - 1 for wd in self.widths)
         self.masks = tuple(m << s for m, s in zip(self.maxes, self.shifts))
         self.keep = 0xFFFFFFFF if self.bits == 32 else 0xFFFF
@@ -109,16 +116,16 @@ class Picture:
 
 # ---- the per-pixel rules ---------------------------------------------------
 
-def packed_add(lay, d, x):
+def packed_add(lay, d, x, F):
     E = (d & lay.Q) + (x & lay.Q)
     G = E & lay.K
-    return ((G - (G >> lay.F)) | ((d | x) & lay.L) | E) & lay.keep
+    return ((G - (G >> F)) | ((d | x) & lay.L) | E) & lay.keep
 
 
-def packed_sub(lay, d, x):
+def packed_sub(lay, d, x, F):
     E = ((d | lay.K) - (x & lay.Q)) & 0xFFFFFFFF
     G = E & lay.K
-    return ((G - (G >> lay.F)) & E) & lay.keep
+    return ((G - (G >> F)) & E) & lay.keep
 
 
 def in_place(lay, s, d, w):
@@ -135,6 +142,9 @@ class Settings:
         self.white = bright == (255, 255, 255)
         self.bright = bright
 
+    def unlit(self):
+        return Settings(self.lay, self.mode, self.p, (255, 255, 255), self.trans, self.key)
+
     def lit(self, s):
         ch = self.lay.chans(s)
         return ch if self.white else [T(b, c) for b, c in zip(self.bright, ch)]
@@ -143,6 +153,9 @@ class Settings:
 def unscaled_pixel(st, s, a, d):
     """One pixel of the unscaled drawer past its plain-copy path; None = not written."""
     lay, mode, p = st.lay, st.mode, st.p
+    if lay.other:
+        # Neither the alpha channel nor the bright colour is used there.
+        st, a = st.unlit(), None
     if mode == 4:
         return lay.pack([(x * y) // m for x, y, m in zip(st.lit(s), lay.chans(d), lay.maxes)])
     if st.trans and s == st.key:
@@ -182,12 +195,15 @@ def unscaled_pixel(st, s, a, d):
     else:
         xs = [(x * ((a * p) >> 8)) >> 8 for x in sl]
     x = lay.pack(xs)
-    return packed_add(lay, d, x) if mode == 2 else packed_sub(lay, d, x)
+    return packed_add(lay, d, x, lay.F) if mode == 2 else packed_sub(lay, d, x, lay.F)
 
 
 def scan_pixel(st, s, a, d, exact_trans):
     """One pixel of the stretching and rotating drawers; None = not written."""
     lay, mode, p = st.lay, st.mode, st.p
+    if lay.other and (a is None or mode == 4):
+        # The bright colour there goes only with an alpha channel.
+        st = st.unlit()
     sl, dc = st.lit(s), lay.chans(d)
     if mode == 4:
         return lay.pack([(x * y) // m for x, y, m in zip(sl, dc, lay.maxes)])
@@ -217,7 +233,9 @@ def scan_pixel(st, s, a, d, exact_trans):
     if a is not None and a != 255:
         xs = [T(a, x) for x in xs]
     x = lay.pack(xs)
-    return packed_add(lay, d, x) if mode == 2 else packed_sub(lay, d, x)
+    # The stretching drawer fills by 5 bits in every 16-bit layout.
+    F = 5 if lay.other and not exact_trans else lay.F
+    return packed_add(lay, d, x, F) if mode == 2 else packed_sub(lay, d, x, F)
 
 
 def writes_nothing(st, xor_drawn):
@@ -232,7 +250,8 @@ def draw_graph(st, scr, pic, x, y):
     x0, y0, x1, y1 = max(x, 0), max(y, 0), min(x + pic.w, 640), min(y + pic.h, 480)
     if x1 <= x0 or y1 <= y0:
         return 0
-    plain = (st.mode == 0 or (st.mode == 1 and st.p == 255)) and st.white and pic.alpha is None
+    plain = (st.mode == 0 or (st.mode == 1 and st.p == 255)) and (
+        (st.white and pic.alpha is None) or st.lay.other)
     if not plain and writes_nothing(st, True):
         return 0
     for Y in range(y0, y1):
@@ -377,8 +396,8 @@ def main():
 
     # Each run is its own instance, whatever else runs on the machine.
     env = dict(os.environ, MOVRA_HOST="headless", MOVRA_INSTANCE_SCOPE="process")
-    if bits == 15:
-        env["MOVRA_DISPLAY_16"] = "555"
+    if bits in (15, 12):
+        env["MOVRA_DISPLAY_16"] = "555" if bits == 15 else "444"
     args = [program, "32" if bits == 32 else "16", "list.txt", "results.txt"] + (["window"] if window else [])
     res = subprocess.run(args, cwd=work, env=env)
     if res.returncode != 0:

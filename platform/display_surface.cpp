@@ -2,6 +2,8 @@
 // charge, flip chains, lock and unlock with pitch, blits (plain,
 // colour-keyed, stretched, colour fill), flips, colour keys, loss and
 // restore, device contexts with GDI-style copies, palettes and clippers.
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -52,6 +54,27 @@ void KeyedRow(uint8_t* to, const uint8_t* from, int n, uint32_t low, uint32_t hi
 #pragma GCC pop_options
 #endif
 
+// Rows of a plain copy between surfaces that do not overlap. A sprite's rows
+// are short enough that a library call per row costs about as much as the
+// row itself, so with AVX2 they are copied here in 32-byte pieces, the last
+// piece ending at the row's end.
+__attribute__((target("avx2"))) void CopyShortRowsAvx2(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from,
+                                                       ptrdiff_t fromPitch, size_t n, int rows) {
+    for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
+        size_t i = 0;
+        for (; i + 32 <= n; i += 32)
+            _mm256_storeu_si256((__m256i*)(to + i), _mm256_loadu_si256((const __m256i*)(from + i)));
+        if (i < n)
+            _mm256_storeu_si256((__m256i*)(to + n - 32), _mm256_loadu_si256((const __m256i*)(from + n - 32)));
+    }
+}
+
+void CopyRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t n, int rows) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && n >= 32 && n <= 1024) return CopyShortRowsAvx2(to, toPitch, from, fromPitch, n, rows);
+    for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) std::memcpy(to, from, n);
+}
+
 // Copies src rectangle `s` of `from` onto rectangle `d` of `to` (nearest
 // neighbour when the sizes differ), skipping source pixels inside the key
 // range when one is given. Both rectangles lie inside their surfaces.
@@ -61,12 +84,12 @@ void CopyRect(uint8_t* to, int toPitch, const RECT& d, const uint8_t* from, int 
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
     bool same = dw == sw && dh == sh;
     if (same && !key) {
-        // The common case, a plain copy: one memcpy a row (the two surfaces
-        // never overlap here; a copy within one surface goes through a copy).
+        // The common case, a plain copy (the two surfaces never overlap here;
+        // a copy within one surface goes through a copy).
         const size_t rowBytes = size_t(dw) * bytes;
         const uint8_t* srow = from + size_t(s.top) * size_t(fromPitch) + size_t(s.left) * bytes;
         uint8_t* drow = to + size_t(d.top) * size_t(toPitch) + size_t(d.left) * bytes;
-        for (int y = 0; y < dh; ++y, srow += fromPitch, drow += toPitch) std::memcpy(drow, srow, rowBytes);
+        CopyRows(drow, toPitch, srow, fromPitch, rowBytes, dh);
         return;
     }
     for (int y = 0; y < dh; ++y) {

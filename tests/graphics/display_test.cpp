@@ -47,18 +47,21 @@ void Set(pf::Surface* s, int x, int y, uint32_t v) {
 
 }  // namespace
 
-// Keyed copies of whole rows, as transparent graph draws make them: every
-// row length around the vector sizes, keys of one value and of a range, at
-// 16 and 32 bits.
-TEST_F(Screen, KeyedCopiesOfLongRowsMatchAPixelModel) {
+// Plain and keyed copies of whole rows, as graph draws make them: every row
+// length around the vector sizes, no key, keys of one value and of a range,
+// at every depth (keys at 16 and 32 bits).
+TEST_F(Screen, PlainAndKeyedCopiesOfLongRowsMatchAPixelModel) {
     Display d;
     std::mt19937 rng(5);
-    for (int bits : {16, 32})
-        for (int w : {1, 7, 8, 9, 15, 16, 17, 31, 33, 64, 67})
-            for (pf::ColorKey key : {pf::ColorKey{0x1234, 0x1234}, pf::ColorKey{0x1000, 0x3FFF}}) {
+    const pf::ColorKey kNoKey{1, 0};  // an empty range: nothing is skipped
+    for (int bits : {8, 16, 24, 32})
+        for (int w : {1, 7, 8, 9, 15, 16, 17, 31, 33, 64, 67, 85, 255, 256, 257, 300})
+            for (pf::ColorKey key : {kNoKey, pf::ColorKey{0x1234, 0x1234}, pf::ColorKey{0x1000, 0x3FFF}}) {
+                const bool keyed = key.low <= key.high;
+                if (keyed && bits != 16 && bits != 32) continue;
                 pf::Surface* src = d.Make(w, 2, bits);
                 pf::Surface* dst = d.Make(w + 5, 3, bits);
-                const uint32_t mask = bits == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+                const uint32_t mask = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
                 for (int y = 0; y < 2; ++y)
                     for (int x = 0; x < w; ++x) {
                         // Often the key, often inside the range, sometimes just outside it.
@@ -77,8 +80,8 @@ TEST_F(Screen, KeyedCopiesOfLongRowsMatchAPixelModel) {
                         }
                         want.push_back(v);
                     }
-                src->SetColorKey(pf::DDCKEY_SRCBLT, &key);
-                ASSERT_EQ(dst->BltFast(3, 1, src, nullptr, pf::DDBLTFAST_SRCCOLORKEY), pf::DD_OK);
+                if (keyed) src->SetColorKey(pf::DDCKEY_SRCBLT, &key);
+                ASSERT_EQ(dst->BltFast(3, 1, src, nullptr, keyed ? pf::DDBLTFAST_SRCCOLORKEY : 0), pf::DD_OK);
                 for (int y = 0, i = 0; y < 3; ++y)
                     for (int x = 0; x < w + 5; ++x, ++i)
                         ASSERT_EQ(At(dst, x, y), want[size_t(i)])

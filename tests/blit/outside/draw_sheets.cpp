@@ -2,14 +2,20 @@
 // header: start a screen of the asked depth, load a background, a PNG with an
 // alpha channel and a BMP keyed by magenta, then follow a list of draws,
 // saving the screen after each sheet. Usage: draw_sheets BITS LIST RESULTS
-// [window]; in a window the draws go straight to the front buffer.
+// [window|front|graph|mask]: in a window, or full screen without choosing a
+// draw screen (the front buffer is drawn after start-up), the draws go
+// straight to the front buffer; with graph they go to a screen-sized graph,
+// which is then drawn onto the back buffer before saving; with mask they go
+// through the mask screen, which blocks the columns left of 100.
 // LIST lines:   sheet MODE PARAM RED GREEN BLUE TRANS
 //               graph PIC X Y | extend PIC X1 Y1 X2 Y2 | rota PIC X Y SCALE ANGLE
 //               save FILE
 // RESULTS gets each draw's result, one a line.
 #include <movra.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,7 +23,8 @@
 
 int main(int argc, char** argv) {
     if (argc != 4 && argc != 5) return 2;
-    const bool window = argc == 5 && std::string(argv[4]) == "window";
+    const std::string where = argc == 5 ? argv[4] : "back";
+    const bool window = where == "window", back = where == "back" || where == "graph" || where == "mask";
     const int bits = std::atoi(argv[1]);
     std::ifstream list(argv[2]);
     std::ofstream results(argv[3]);
@@ -32,7 +39,17 @@ int main(int argc, char** argv) {
     const int background = LoadFileIntoGraph("background.bmp");
     const int pics[2] = {LoadFileIntoGraph("sprite.png"), LoadFileIntoGraph("card.bmp")};
     if (background <= 0 || pics[0] <= 0 || pics[1] <= 0) return 5;
-    ChangeDrawScreen(window ? -4 : -2);
+    SetNewGraphDrawValidFlag(1);
+    const int canvas = where == "graph" ? CreateBlankGraph(640, 480) : -2;
+    SetNewGraphDrawValidFlag(0);
+    if (canvas == -1) return 5;
+    if (back) ChangeDrawScreen(canvas);
+    if (where == "mask") {
+        static unsigned char blocked[100 * 480];
+        std::fill(std::begin(blocked), std::end(blocked), 0xFF);
+        if (OpenMaskScreen() != 0 || FlatFillMaskScreen(0) != 0) return 8;
+        if (StampBytesOnMaskScreen(0, 0, 100, 480, blocked, 2) != 0) return 8;
+    }
 
     int trans = 0;
     std::string line;
@@ -45,7 +62,9 @@ int main(int argc, char** argv) {
             in >> mode >> param >> r >> g >> b >> trans;
             ChangeBlendMode(0, 255);
             ChangeBrightColor(255, 255, 255);
+            ChangeMaskScreenUse(0);
             DrawGraph(0, 0, background, 0);
+            ChangeMaskScreenUse(1);
             ChangeBlendMode(mode, param);
             ChangeBrightColor(r, g, b);
         } else if (what == "graph") {
@@ -66,8 +85,13 @@ int main(int argc, char** argv) {
             in >> file;
             ChangeBlendMode(0, 255);
             ChangeBrightColor(255, 255, 255);
+            if (canvas != -2) {
+                ChangeDrawScreen(-2);
+                DrawGraph(0, 0, canvas, 0);
+            }
             if (SaveDrawScreenToBmp(0, 0, 640, 480, file.c_str()) != 0) return 6;
-            if (!window) PresentScreen();
+            if (back) PresentScreen();
+            if (canvas != -2) ChangeDrawScreen(canvas);
         }
     }
     return ShutDownLibrary() == 0 ? 0 : 7;

@@ -2,10 +2,12 @@
 # Writes the pictures and the list of draws for draw_sheets, runs it, and
 # compares every saved screen with a model of the drawing arithmetic written
 # here from the stated rules, fed PIL's own decoding of the pictures.
-# Usage: sheets_model.py PROGRAM BITS(32|16|15|12|window) WORKDIR
+# Usage: sheets_model.py PROGRAM BITS(32|16|15|12|window|front|graph|mask) WORKDIR
 # (16 is a 16-bit screen in 5:6:5, 15 one in 5:5:5 and 12 one in 4:4:4, the
 # program started with MOVRA_DISPLAY_16 saying which; window draws onto the
-# front buffer of a window on a 32-bit desktop.)
+# front buffer of a window on a 32-bit desktop, front onto the front buffer
+# of a 32-bit full screen, graph onto a screen-sized graph, mask through a
+# mask screen that blocks the columns left of 100.)
 import math
 import os
 import random
@@ -375,8 +377,8 @@ def sheets(bits):
 
 def main():
     program, work = sys.argv[1], sys.argv[3]
-    window = sys.argv[2] == "window"
-    bits = 32 if window else int(sys.argv[2])
+    where = sys.argv[2] if sys.argv[2] in ("window", "front", "graph", "mask") else None
+    bits = 32 if where else int(sys.argv[2])
     os.makedirs(work, exist_ok=True)
     make_pictures(work)
     lay = Layout(bits)
@@ -398,7 +400,7 @@ def main():
     env = dict(os.environ, MOVRA_HOST="headless", MOVRA_INSTANCE_SCOPE="process")
     if bits in (15, 12):
         env["MOVRA_DISPLAY_16"] = "555" if bits == 15 else "444"
-    args = [program, "32" if bits == 32 else "16", "list.txt", "results.txt"] + (["window"] if window else [])
+    args = [program, "32" if bits == 32 else "16", "list.txt", "results.txt"] + ([where] if where else [])
     res = subprocess.run(args, cwd=work, env=env)
     if res.returncode != 0:
         print("draw_sheets exited with", res.returncode)
@@ -416,7 +418,14 @@ def main():
         scr = np.array(bg.px, dtype=np.uint32).reshape(480, 640)
         for d in DRAWS:
             kind, pic = d[0], pics[d[1]]
+            old = scr.copy()
             want = {"graph": draw_graph, "extend": draw_extend, "rota": draw_rota}[kind](st, scr, pic, *d[2:])
+            if where == "mask":
+                # Drawn into the mask surface and copied back keyed by its
+                # colour key (0): blocked pixels and pixels drawn as 0 stay.
+                keep = scr == 0
+                keep[:, :100] = True
+                scr[keep] = old[keep]
             if got_results[at] != want:
                 failures += 1
                 print("sheet %d %s: result %d, model %d" % (n, d, got_results[at], want))

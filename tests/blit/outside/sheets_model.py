@@ -360,6 +360,21 @@ DRAWS = [
 ]
 
 
+# Sides and positions whose 16.16 and 14.18 products pass 32 bits: a
+# rectangle over 65536 pixels high, another as wide and mirrored, a picture
+# scaled past 8191 pixels showing its corner, and a centre far enough off
+# that a 32-bit product would wrap it back onto the screen. Drawn on every
+# sixth sheet (the model is slow on large areas).
+BIG_DRAWS = [
+    ("extend", 0, 250, -40000, 290, 40000), ("extend", 1, 200, -70000, -66000, 120),
+    ("rota", 1, -9653, -7356, 660.0, 0.02), ("rota", 0, 16704, 16624, 1.0, 0.5),
+]
+
+
+def draws_of(n):
+    return DRAWS + (BIG_DRAWS if n % 6 == 0 else [])
+
+
 def sheets(bits):
     modes = [(0, 255), (1, 128), (1, 255), (1, 1), (1, 0), (2, 200), (2, 255), (3, 90), (4, 37), (5, 128)]
     if bits != 32:
@@ -390,7 +405,7 @@ def main():
     lines = []
     for n, (mode, param, bright, trans) in enumerate(sheets(bits)):
         lines.append("sheet %d %d %d %d %d %d" % ((mode, param) + bright + (trans,)))
-        for d in DRAWS:
+        for d in draws_of(n):
             lines.append(" ".join(repr(v) for v in d).replace("'", ""))
         lines.append("save sheet%d.bmp" % n)
     with open(os.path.join(work, "list.txt"), "w") as f:
@@ -407,7 +422,7 @@ def main():
         return 1
     with open(os.path.join(work, "results.txt")) as f:
         got_results = [int(v) for v in f.read().split()]
-    if len(got_results) != len(sheets(bits)) * len(DRAWS):
+    if len(got_results) != sum(len(draws_of(n)) for n in range(len(sheets(bits)))):
         print("draw_sheets gave %d results" % len(got_results))
         return 1
 
@@ -416,7 +431,7 @@ def main():
     for n, (mode, param, bright, trans) in enumerate(sheets(bits)):
         st = Settings(lay, mode, param, bright, trans, key)
         scr = np.array(bg.px, dtype=np.uint32).reshape(480, 640)
-        for d in DRAWS:
+        for d in draws_of(n):
             kind, pic = d[0], pics[d[1]]
             old = scr.copy()
             want = {"graph": draw_graph, "extend": draw_extend, "rota": draw_rota}[kind](st, scr, pic, *d[2:])

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "graphics/software/blit_memory.h"
+#include "platform/line_aligned.h"
 #include "movra.h"
 
 using namespace movra::blit;
@@ -36,18 +37,7 @@ namespace {
 // Buffers start on a cache line, so that every program here sees the same
 // alignment whatever the heap did before.
 template <class T>
-struct LineAligned {
-    using value_type = T;
-    LineAligned() = default;
-    template <class U>
-    LineAligned(const LineAligned<U>&) {}
-    T* allocate(size_t n) { return static_cast<T*>(std::aligned_alloc(64, (n * sizeof(T) + 63) / 64 * 64)); }
-    void deallocate(T* p, size_t) { std::free(p); }
-    bool operator==(const LineAligned&) const { return true; }
-    bool operator!=(const LineAligned&) const { return false; }
-};
-template <class T>
-using Buffer = std::vector<T, LineAligned<T>>;
+using Buffer = std::vector<T, platform::LineAligned<T>>;
 
 ColorFormat Format565() {
     ColorFormat f{};

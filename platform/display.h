@@ -4,9 +4,9 @@
 // The chosen host shows the client part of the primary surface.
 #pragma once
 #include <cstdint>
-#include <new>
 #include <vector>
 
+#include "platform/line_aligned.h"
 #include "platform/rect.h"
 #include "platform/window.h"
 
@@ -270,19 +270,6 @@ private:
     int width_ = 0, height_ = 0, pitch_ = 0;
     PixelFormat format_{};
     SurfaceCaps caps_{};
-    // Rows start on cache lines where the pitch allows, so that wide copies
-    // and the drawers' vector loads do not straddle two lines.
-    template <class T>
-    struct LineAligned {
-        using value_type = T;
-        LineAligned() = default;
-        template <class U>
-        LineAligned(const LineAligned<U>&) {}
-        T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{64})); }
-        void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t{64}); }
-        bool operator==(const LineAligned&) const { return true; }
-        bool operator!=(const LineAligned&) const { return false; }
-    };
     std::vector<uint8_t, LineAligned<uint8_t>> pixels_;
     ColorKey srcKey_{};
     bool hasSrcKey_ = false;

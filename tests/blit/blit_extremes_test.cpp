@@ -16,6 +16,7 @@
 
 #include "graphics/screen_fixture.h"
 #include "graphics/software/blit_memory.h"
+#include "graph_pixels.h"
 #include "pictures_support.h"
 
 namespace {
@@ -108,7 +109,7 @@ TEST_P(BlitExtremes, NothingOutsideTheDrawAreaChanges) {
     const Blend blends[] = {{0, 255, 255}, {0, 255, 100}, {1, 128, 255}, {2, 255, 200}, {4, 0, 255}, {8, 255, 255}};
     for (const Blend& b : blends) {
         SCOPED_TRACE(b.mode);
-        pictures::WriteScreen(back);
+        graphpixels::Write(-2, back);
         ChangeBlendMode(b.mode, b.param);
         ChangeBrightColor(255, b.bright, 255);
         ASSERT_EQ(ChangeDrawArea(a[0], a[1], a[2], a[3]), 0);
@@ -117,7 +118,7 @@ TEST_P(BlitExtremes, NothingOutsideTheDrawAreaChanges) {
                 const int r = c.run(g);
                 EXPECT_TRUE(r == 0 || r == -1) << c.what << " gave " << r;
             }
-        const model::Image now = pictures::ReadPixels(-2, 640, 480, bits / 8);
+        const model::Image now = graphpixels::Read(-2, 640, 480, bits / 8);
         int outside = 0, inside = 0;
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x) {
@@ -139,7 +140,7 @@ TEST_P(BlitExtremes, NothingOutsideTheDrawAreaChanges) {
             for (const Call& c : calls) c.run(g);
         ASSERT_EQ(ChangeDrawScreen(-2), 0);
         DeleteGraphHandle(target, 0);
-        EXPECT_EQ(pictures::ReadPixels(-2, 640, 480, bits / 8).px, now.px);
+        EXPECT_EQ(graphpixels::Read(-2, 640, 480, bits / 8).px, now.px);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "frame_fixture.h"
 #include "graphics/draw_state.h"
 #include "graphics/screen_fixture.h"
+#include "graph_pixels.h"
 #include "pictures_support.h"
 
 namespace {
@@ -25,10 +26,13 @@ namespace {
 using pictures::Draw;
 using pictures::Sheet;
 
+// The display's 16-bit layout (other depths ignore it).
+enum Sixteen { k565, k555, k444 };
+
 struct Layout {
     const char* name;
     int bits;
-    bool rgb555;
+    Sixteen sixteen;
     bool window = false;  // in a window, drawing straight onto the front buffer
     bool graph = false;   // onto a screen-sized graph in system memory (old pixels read in place)
 };
@@ -36,14 +40,15 @@ struct Layout {
 class BlitPictures : public screentest::Screen, public ::testing::WithParamInterface<Layout> {
 protected:
     void TearDown() override {
-        platform::SetDisplay555(false);
+        platform::SetDisplay555(false);  // also leaves 4:4:4: the next test starts at 5:6:5
         screentest::Screen::TearDown();
     }
 
     // Starts the screen, has PIL write and decode the pictures and loads
     // them, in video and in system memory, keyed by magenta.
     void Load(const Layout& lay) {
-        platform::SetDisplay555(lay.rgb555);
+        if (lay.sixteen == k444) platform::SetDisplay444(true);
+        else platform::SetDisplay555(lay.sixteen == k555);
         // The first set-up refuses 24 bits; a program asks for them afterwards.
         Start(lay.window, lay.bits, 640, 480, lay.bits == 24 ? 32 : lay.bits);
         if (lay.bits == 24) RequestScreenMode(640, 480, 24, -1);
@@ -92,7 +97,7 @@ protected:
         // At 8 bits the pictures become palette indices by the loader's own
         // choice; the drawers only copy them, so the model takes them from the graph.
         if (bits_ == 8)
-            for (int p = 0; p < 2; ++p) pics_[p] = pictures::ReadPixels(graphs_[0][p], pics_[p].w, pics_[p].h, 1);
+            for (int p = 0; p < 2; ++p) pics_[p] = graphpixels::Read(graphs_[0][p], pics_[p].w, pics_[p].h, 1);
         pics_[2] = pictures::Crop(pics_[0], piece[0], piece[1], piece[2], piece[3]);
     }
 
@@ -109,7 +114,7 @@ protected:
             for (size_t n = first; n < std::min(sheets.size(), first + batch); ++n) {
                 const Sheet& sh = sheets[n];
                 SCOPED_TRACE(sh.Name());
-                pictures::WriteScreen(back, screen_);
+                graphpixels::Write(screen_, back);
                 pictures::Apply(sh);
                 model::Image want = back;
                 const std::vector<Draw> draws = drawsOf ? drawsOf(n) : pictures::SheetDraws();
@@ -154,7 +159,7 @@ protected:
     }
 
     pictures::Rgba LockedScreen() const {
-        const model::Image now = pictures::ReadPixels(screen_, 640, 480, bits_ / 8);
+        const model::Image now = graphpixels::Read(screen_, 640, 480, bits_ / 8);
         pictures::Rgba r;
         r.ok = true, r.w = now.w, r.h = now.h;
         for (int i = 0; i < now.w * now.h; ++i) {
@@ -244,7 +249,7 @@ TEST_P(BlitPictures, GameResourcePicturesDrawAsTheModelSays) {
     }
     for (size_t i = 0; i < files.size(); ++i) {
         ASSERT_TRUE(pil[i].ok) << files[i];
-        pics_.push_back(bits_ == 8 ? pictures::ReadPixels(graphs_[0][i], pil[i].w, pil[i].h, 1)
+        pics_.push_back(bits_ == 8 ? graphpixels::Read(graphs_[0][i], pil[i].w, pil[i].h, 1)
                                    : pictures::ScreenPicture(pil[i], bits_, fmt_, false));
     }
     const Sheet kinds[] = {{0, 255, {255, 255, 255}, 1, 0, false},
@@ -262,10 +267,11 @@ TEST_P(BlitPictures, GameResourcePicturesDrawAsTheModelSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BlitPictures,
-                         ::testing::Values(Layout{"32", 32, false}, Layout{"565", 16, false},
-                                           Layout{"555", 16, true}, Layout{"8", 8, false},
-                                           Layout{"24", 24, false},
-                                           Layout{"Window32", 32, false, true},
-                                           Layout{"Graph32", 32, false, false, true},
-                                           Layout{"Graph565", 16, false, false, true}),
+                         ::testing::Values(Layout{"32", 32, k565}, Layout{"565", 16, k565},
+                                           Layout{"555", 16, k555}, Layout{"444", 16, k444},
+                                           Layout{"8", 8, k565}, Layout{"24", 24, k565},
+                                           Layout{"Window32", 32, k565, true},
+                                           Layout{"Graph32", 32, k565, false, true},
+                                           Layout{"Graph565", 16, k565, false, true},
+                                           Layout{"Graph444", 16, k444, false, true}),
                          [](const ::testing::TestParamInfo<Layout>& i) { return std::string("Bits") + i.param.name; });

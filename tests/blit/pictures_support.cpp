@@ -10,7 +10,6 @@
 #include <sstream>
 
 #include "frame_fixture.h"
-#include "graphics/draw_state.h"
 
 namespace pictures {
 
@@ -70,32 +69,6 @@ model::Image Background(int bits) {
     std::mt19937 rng(640 + bits);
     for (int y = 0; y < im.h; ++y)
         for (int x = 0; x < im.w; ++x) im.Set(x, y, rng() & (bits >= 24 ? 0xFFFFFFu : bits == 16 ? 0xFFFFu : 0xFFu));
-    return im;
-}
-
-void WriteScreen(const model::Image& img, int screen) {
-    int pitch = 0;
-    void* bits = nullptr;
-    if (LockGraphPixels(screen, &pitch, &bits) != 0) return;
-    // The front buffer of a window is the desktop's: the client area lies at
-    // the draw state's target place.
-    const platform::RECT place = GetDrawState()->TargetPlace;
-    uint8_t* origin = (uint8_t*)bits + (size_t)place.top * pitch + (size_t)place.left * img.bpp;
-    for (int y = 0; y < img.h; ++y)
-        std::memcpy(origin + (size_t)y * pitch, &img.px[(size_t)y * img.w * img.bpp], (size_t)img.w * img.bpp);
-    UnlockGraphPixels(screen);
-}
-
-model::Image ReadPixels(int target, int w, int h, int bpp) {
-    model::Image im;
-    im.w = w, im.h = h, im.bpp = bpp;
-    im.px.resize((size_t)w * h * bpp);
-    int pitch = 0;
-    void* bits = nullptr;
-    if (LockGraphPixels(target, &pitch, &bits) != 0) return im;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&im.px[(size_t)y * w * bpp], (uint8_t*)bits + (size_t)y * pitch, (size_t)w * bpp);
-    UnlockGraphPixels(target);
     return im;
 }
 

@@ -29,11 +29,8 @@ model::Image ScreenPicture(const Rgba& pic, int bits, const ColorFormat& fmt, bo
 
 model::Image Crop(const model::Image& im, int x, int y, int w, int h);
 
-// The screen's starting pixels (seeded noise) and writing them to the back buffer.
+// The screen's starting pixels (seeded noise).
 model::Image Background(int bits);
-void WriteScreen(const model::Image& img, int screen = -2);
-// The pixels of a graph or screen as the public lock shows them.
-model::Image ReadPixels(int target, int w, int h, int bpp);
 
 // 0x00RRGGBB that a saved 24-bit BMP holds for a screen value: 16-bit
 // channels widened by shifting, the low bits 0; 24 and 32 bits as they are.

@@ -57,12 +57,27 @@ struct Layout {
     bool ok;
 };
 
+// A channel's place from its mask: false for an empty mask or one with a gap,
+// whose channel the mixing could not take apart.
+bool MaskPlace(uint32_t mask, int* shift, int* width) {
+    if (mask == 0) return false;
+    int s = 0, w = 0;
+    while (!(mask >> s & 1)) ++s;
+    while (s + w < 32 && (mask >> (s + w) & 1)) ++w;
+    *shift = s;
+    *width = w;
+    return (mask >> s) == (w == 32 ? ~0u : (1u << w) - 1);
+}
+
+// Any 16-bit layout the screen reports (5:6:5, 5:5:5, 4:4:4, ...) is read
+// from its masks, so that mixed and blended text keeps each channel apart.
 Layout TargetLayout(int bits) {
     if (bits == 32) return {16, 8, 0, 8, 8, 8, true};
     const ColorFormat* f = link::ScreenFormat();
-    if (f->RedMask == 0xF800 && f->GreenMask == 0x07E0 && f->BlueMask == 0x001F) return {11, 5, 0, 5, 6, 5, true};
-    if (f->RedMask == 0x7C00 && f->GreenMask == 0x03E0 && f->BlueMask == 0x001F) return {10, 5, 0, 5, 5, 5, true};
-    return {0, 0, 0, 0, 0, 0, false};
+    Layout l{};
+    l.ok = f && MaskPlace(f->RedMask, &l.rs, &l.rw) && MaskPlace(f->GreenMask, &l.gs, &l.gw) &&
+           MaskPlace(f->BlueMask, &l.bs, &l.bw);
+    return l;
 }
 
 int FloorDiv256(int v) { return v >= 0 ? v / 256 : -((-v + 255) / 256); }

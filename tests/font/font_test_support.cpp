@@ -101,7 +101,7 @@ std::vector<uint8_t> RunReference(const std::string& program) {
 
 std::string DefaultFaceFile() { return "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"; }
 
-void FontSystem::StartAt(int bits) {
+void FontSystem::StartAt(int bits, int layout16) {
     char tmpl[] = "/tmp/movra_font_XXXXXX";
     dir_ = mkdtemp(tmpl);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
@@ -109,6 +109,8 @@ void FontSystem::StartAt(int bits) {
     setenv("MOVRA_INSTANCE_SCOPE", "process", 1);
     SetDoubleStartAllowed(1);
     platform::ResetDisplayDevice();
+    if (layout16 == 555) platform::SetDisplay555(true);
+    if (layout16 == 444) platform::SetDisplay444(true);
     platform::headless::SetDesktop(1024, 768, 32);
     ChangeWindowMode(0);
     RequestScreenMode(640, 480, bits, 0);
@@ -136,7 +138,8 @@ void* NewSurface(int width, int height, int bits) {
         d.pixelFormat.flags = platform::DDPF_PALETTEINDEXED8 | platform::DDPF_RGB;
     } else if (bits == 16) {
         d.pixelFormat.flags = platform::DDPF_RGB;
-        d.pixelFormat.redMask = 0xF800, d.pixelFormat.greenMask = 0x07E0, d.pixelFormat.blueMask = 0x001F;
+        const ColorFormat& f = GScreen.ScreenColorFormat;
+        d.pixelFormat.redMask = f.RedMask, d.pixelFormat.greenMask = f.GreenMask, d.pixelFormat.blueMask = f.BlueMask;
     } else {
         d.pixelFormat.flags = platform::DDPF_RGB;
         d.pixelFormat.redMask = 0xFF0000, d.pixelFormat.greenMask = 0xFF00, d.pixelFormat.blueMask = 0xFF;

@@ -41,17 +41,18 @@ std::vector<uint8_t> RunReference(const std::string& program);
 // Path of the IPA Gothic file, which draws the default face.
 std::string DefaultFaceFile();
 
-// An off-screen system-memory surface of the display at 8, 16 (5-6-5) or 32
-// bits; release it with Release().
+// An off-screen system-memory surface of the display at 8, 16 (in the
+// screen's layout) or 32 bits; release it with Release().
 void* NewSurface(int width, int height, int bits);
 void ReleaseSurface(void* surface);
 // Its pixel rows, read or written directly.
 uint8_t* SurfacePixels(void* surface, int* pitch);
 
-// A fixture with the library started headless, full screen 640 x 480 at `bits`.
+// A fixture with the library started headless, full screen 640 x 480 at
+// `bits`; 16-bit screens in the layout 565, 555 or 444.
 class FontSystem : public ::testing::Test {
   protected:
-    void StartAt(int bits);
+    void StartAt(int bits, int layout16 = 565);
     void SetUp() override { StartAt(32); }
     void TearDown() override;
     std::string ReadLog();

@@ -143,10 +143,43 @@ TEST_F(StringDraw, EdgePixelsAreTheFourNeighboursOfGlyphPixels) {
     ReleaseFontHandle(edged);
 }
 
-TEST_F(StringDraw, EdgedAntiAliasedGlyphsFollowTheEdgeAndMixRules) {
+namespace {
+
+// The screens edged anti-aliased text is mixed on, each channel's place
+// written out: shifts and widths of red, green and blue.
+struct MixLayout {
+    const char* name;
+    int bits, layout16;
+    int shift[3], width[3];
+};
+const MixLayout kMixLayouts[] = {
+    {"32", 32, 565, {16, 8, 0}, {8, 8, 8}},
+    {"565", 16, 565, {11, 5, 0}, {5, 6, 5}},
+    {"555", 16, 555, {10, 5, 0}, {5, 5, 5}},
+    {"444", 16, 444, {8, 4, 0}, {4, 4, 4}},
+};
+
+// 0xRRGGBB as the layout's pixel: each channel's top bits at its place.
+uint32_t PixelOf(const MixLayout& lay, uint32_t rgb) {
+    uint32_t v = 0;
+    for (int i = 0; i < 3; ++i) v |= (rgb >> (16 - 8 * i) & 0xFF) >> (8 - lay.width[i]) << lay.shift[i];
+    return v;
+}
+
+class EdgedAntiAliased : public FontSystem, public ::testing::WithParamInterface<MixLayout> {
+    void SetUp() override { StartAt(GetParam().bits, GetParam().layout16); }
+
+protected:
+    template <typename Pixel>
+    void Check();
+};
+
+template <typename Pixel>
+void EdgedAntiAliased::Check() {
+    const MixLayout& lay = GetParam();
     int font = CreateFontToHandle(nullptr, 24, 4, 3, 1, -1, -1);
-    const uint32_t c = 0xF0E0D0, k = 0x102030;
-    Canvas<uint32_t> cv(40, 26);
+    const uint32_t c = PixelOf(lay, 0xF0E0D0), k = PixelOf(lay, 0x102030);
+    Canvas<Pixel> cv(40, 26);
     cv.Draw(font, "\x8C\xEA", int(c), int(k), true);  // 語
     FontHandleRecord* f = GetFontHandleRecord(font);
     GlyphCacheCell* cell = f->Map[0x8C | 0xEA << 8].Cell;
@@ -183,6 +216,7 @@ TEST_F(StringDraw, EdgedAntiAliasedGlyphsFollowTheEdgeAndMixRules) {
         }
     EXPECT_GT(checked, 100);
     // Mixing: the drawn pixel from the two coverages.
+    int mixed = 0;  // pixels neither the text nor the edge colour
     for (int y = 0; y < lh; ++y)
         for (int x = 0; x < cell->Width; ++x) {
             int a = glyph(x, y), e = edgeByte(x, y);
@@ -199,18 +233,32 @@ TEST_F(StringDraw, EdgedAntiAliasedGlyphsFollowTheEdgeAndMixRules) {
             } else {
                 int al = a + ((e * (256 - a)) >> 8), t = a * 256 / al;
                 uint32_t want = 0;
-                for (int s : {16, 8, 0}) {
-                    int kc = int(k >> s & 0xFF), cc = int(c >> s & 0xFF);
+                for (int i = 0; i < 3; ++i) {
+                    const int s = lay.shift[i], m = (1 << lay.width[i]) - 1;
+                    int kc = int(k >> s) & m, cc = int(c >> s) & m;
                     int diff = (cc - kc) * t;
                     int step = diff >= 0 ? diff / 256 : -((-diff + 255) / 256);
                     want |= uint32_t(kc + step) << s;
                 }
                 EXPECT_EQ(px, want) << x << "," << y;
                 EXPECT_EQ(alpha, al);
+                mixed += want != c && want != k;
             }
         }
+    EXPECT_GT(mixed, 20);
     ReleaseFontHandle(font);
 }
+
+}  // namespace
+
+TEST_P(EdgedAntiAliased, GlyphsFollowTheEdgeAndMixRules) {
+    if (GetParam().bits == 32) Check<uint32_t>();
+    else Check<uint16_t>();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, EdgedAntiAliased, ::testing::ValuesIn(kMixLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 
 TEST_F(StringDraw, MeasuresSumCellsOfDoubleByteText) {
     int font = CreateFontToHandle(nullptr, 18, 4, 2, 1, -1, -1);

@@ -159,6 +159,8 @@ const MixLayout kMixLayouts[] = {
     {"444", 16, 444, {8, 4, 0}, {4, 4, 4}},
 };
 
+void PrintTo(const MixLayout& lay, std::ostream* os) { *os << lay.name; }
+
 // 0xRRGGBB as the layout's pixel: each channel's top bits at its place.
 uint32_t PixelOf(const MixLayout& lay, uint32_t rgb) {
     uint32_t v = 0;
@@ -166,16 +168,18 @@ uint32_t PixelOf(const MixLayout& lay, uint32_t rgb) {
     return v;
 }
 
-class EdgedAntiAliased : public FontSystem, public ::testing::WithParamInterface<MixLayout> {
+class LayoutText : public FontSystem, public ::testing::WithParamInterface<MixLayout> {
     void SetUp() override { StartAt(GetParam().bits, GetParam().layout16); }
 
 protected:
     template <typename Pixel>
-    void Check();
+    void CheckEdgeAndMix();
+    template <typename Pixel>
+    void CheckBlendOver();
 };
 
 template <typename Pixel>
-void EdgedAntiAliased::Check() {
+void LayoutText::CheckEdgeAndMix() {
     const MixLayout& lay = GetParam();
     int font = CreateFontToHandle(nullptr, 24, 4, 3, 1, -1, -1);
     const uint32_t c = PixelOf(lay, 0xF0E0D0), k = PixelOf(lay, 0x102030);
@@ -249,14 +253,51 @@ void EdgedAntiAliased::Check() {
     ReleaseFontHandle(font);
 }
 
-}  // namespace
-
-TEST_P(EdgedAntiAliased, GlyphsFollowTheEdgeAndMixRules) {
-    if (GetParam().bits == 32) Check<uint32_t>();
-    else Check<uint16_t>();
+// An anti-aliased font drawn without an alpha plane (the default font on a
+// surface of the caller's) lays each coverage over the target, channel by
+// channel: old + (text - old) * a / 255, the division cut toward zero.
+template <typename Pixel>
+void LayoutText::CheckBlendOver() {
+    const MixLayout& lay = GetParam();
+    ChangeDefaultFontStyle(2);
+    ChangeDefaultFontThickness(4);
+    const uint32_t c = PixelOf(lay, 0xF0E0D0), back = PixelOf(lay, 0x20F040);  // green darkens
+    Canvas<Pixel> plane(240, 16), blended(240, 16, Pixel(back));
+    plane.Draw(QueryDefaultFontHandle(), kTitle, int(c), 0, true);
+    FontClip clip = blended.all();
+    DrawStringDefaultFont(0, 0, kTitle, int(c), blended.Push(), &clip, lay.bits, 1, 0, 0);
+    blended.Pull();
+    int partial = 0;
+    for (size_t i = 0; i < plane.px.size(); ++i) {
+        const int a = plane.alpha[i];
+        uint32_t want = 0;
+        for (int ch = 0; ch < 3; ++ch) {
+            const int sh = lay.shift[ch], m = (1 << lay.width[ch]) - 1;
+            const int d = int(back >> sh) & m, t = int(c >> sh) & m;
+            const int step = t >= d ? (t - d) * a / 255 : -((d - t) * a / 255);
+            want |= uint32_t(d + step) << sh;
+        }
+        ASSERT_EQ(blended.px[i], Pixel(want)) << i << " coverage " << a;
+        partial += a > 0 && a < 255;
+    }
+    EXPECT_GT(partial, 100);
+    ChangeDefaultFontStyle(-1);
+    ChangeDefaultFontThickness(-1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, EdgedAntiAliased, ::testing::ValuesIn(kMixLayouts),
+}  // namespace
+
+TEST_P(LayoutText, EdgedAntiAliasedGlyphsFollowTheEdgeAndMixRules) {
+    if (GetParam().bits == 32) CheckEdgeAndMix<uint32_t>();
+    else CheckEdgeAndMix<uint16_t>();
+}
+
+TEST_P(LayoutText, AntiAliasedDefaultFontWithoutAlphaPlaneBlendsCoverage) {
+    if (GetParam().bits == 32) CheckBlendOver<uint32_t>();
+    else CheckBlendOver<uint16_t>();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LayoutText, ::testing::ValuesIn(kMixLayouts),
                          [](const auto& info) { return std::string(info.param.name); });
 
 
@@ -405,23 +446,6 @@ TEST_F(StringDraw, BrokenShiftJisAndLongStringsAreSafe) {
     EXPECT_EQ(wide.Draw(font, longText.c_str(), 0xFFFFFF, 0, true), 1500 * wx);
     EXPECT_EQ(wide.px[size_t(wide.w) * 8 + 1499 * wx + wx / 2] != 0 || wide.px[size_t(wide.w) * 10 + 1499 * wx + wx / 2] != 0, true);
     ReleaseFontHandle(font);
-}
-
-TEST_F(StringDraw, AntiAliasedDefaultFontWithoutAlphaPlaneBlendsCoverage) {
-    ChangeDefaultFontStyle(2);
-    ChangeDefaultFontThickness(4);
-    Canvas<uint32_t> plane(240, 16), blended(240, 16);
-    int font = QueryDefaultFontHandle();
-    plane.Draw(font, kTitle, 0xFFFFFF, 0, true);
-    FontClip clip = blended.all();
-    DrawStringDefaultFont(0, 0, kTitle, 0xFFFFFF, blended.Push(), &clip, 32, 1, 0, 0);
-    blended.Pull();
-    for (size_t i = 0; i < plane.px.size(); ++i) {
-        int a = plane.alpha[i];
-        EXPECT_EQ(blended.px[i], uint32_t(a << 16 | a << 8 | a)) << i;
-    }
-    ChangeDefaultFontStyle(-1);
-    ChangeDefaultFontThickness(-1);
 }
 
 TEST_F(StringDraw, HangeulFontsTakeUtf16Units) {

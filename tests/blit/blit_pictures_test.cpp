@@ -68,6 +68,10 @@ protected:
             ASSERT_GT(GetDrawState()->TargetPlace.left * GetDrawState()->TargetPlace.top, 0);
         }
         fmt_ = *GetScreenColorFormat();
+        if (lay.bits == 16) {
+            const uint32_t red[] = {0xF800, 0x7C00, 0x0F00};  // 5:6:5, 5:5:5, 4:4:4
+            ASSERT_EQ(fmt_.RedMask, red[lay.sixteen]);
+        }
         bits_ = lay.bits;
         ASSERT_EQ(std::system(("/usr/bin/python3 " MOVRA_SOURCE_DIR "/tests/blit/make_pictures.py " + dir_).c_str()), 0);
         const std::vector<pictures::Rgba> pil = pictures::PilDecode({"sprite.png", "card.bmp"});

@@ -56,22 +56,20 @@ void KeyedRow(uint8_t* to, const uint8_t* from, int n, uint32_t low, uint32_t hi
 
 // Rows of a plain copy between surfaces that do not overlap. A sprite's rows
 // are short enough that a library call per row costs about as much as the
-// row itself, so with AVX2 they are copied here in 32-byte pieces, the last
-// piece ending at the row's end.
-__attribute__((target("avx2"))) void CopyShortRowsAvx2(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from,
-                                                       ptrdiff_t fromPitch, size_t n, int rows) {
+// row itself, so where the processor has 64-byte vectors they are copied
+// here in 64-byte pieces, the last piece ending at the row's end.
+__attribute__((target("avx512f"))) void CopyShortRowsAvx512(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from,
+                                                            ptrdiff_t fromPitch, size_t n, int rows) {
     for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
         size_t i = 0;
-        for (; i + 32 <= n; i += 32)
-            _mm256_storeu_si256((__m256i*)(to + i), _mm256_loadu_si256((const __m256i*)(from + i)));
-        if (i < n)
-            _mm256_storeu_si256((__m256i*)(to + n - 32), _mm256_loadu_si256((const __m256i*)(from + n - 32)));
+        for (; i + 64 <= n; i += 64) _mm512_storeu_si512(to + i, _mm512_loadu_si512(from + i));
+        if (i < n) _mm512_storeu_si512(to + n - 64, _mm512_loadu_si512(from + n - 64));
     }
 }
 
 void CopyRows(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t n, int rows) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && n >= 32 && n <= 1024) return CopyShortRowsAvx2(to, toPitch, from, fromPitch, n, rows);
+    static const bool wide = __builtin_cpu_supports("avx512f");
+    if (wide && n >= 64 && n <= 1024) return CopyShortRowsAvx512(to, toPitch, from, fromPitch, n, rows);
     for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) std::memcpy(to, from, n);
 }
 

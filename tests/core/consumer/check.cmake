@@ -1,12 +1,7 @@
 # Builds the outside project in consumer/ both ways and runs it on the
 # headless host until its window is closed:
 #   cmake -DSOURCE=<library source> -DBUILD=<library build> -DWORK=<scratch> -P check.cmake
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/run_step.cmake)
 
 function(run_consumer exe)
   file(REMOVE_RECURSE ${WORK}/run)

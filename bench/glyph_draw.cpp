@@ -16,7 +16,7 @@
 #include "font/font_cache.h"
 #include "graphics/screen.h"
 #include "movra.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/midi_file.h"
-#include "platform/midi_synth.h"
-#include "platform/music_mix.h"
+#include "platform/music/midi_file.h"
+#include "platform/music/midi_synth.h"
+#include "platform/music/music_mix.h"
 
 namespace {
 

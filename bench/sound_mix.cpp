@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/sound_mix.h"
+#include "platform/sound/sound_mix.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "core/window_state.h"
 #include "movra.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 
 int GetMsCounter(int) { return int(platform::timeGetTime()); }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "movra.h"
-#include "platform/file.h"
+#include "platform/system/file.h"
 
 namespace {
 

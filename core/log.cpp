@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "movra.h"
-#include "platform/clock.h"
-#include "platform/debug.h"
+#include "platform/system/clock.h"
+#include "platform/system/debug.h"
 
 namespace movra::core {
 

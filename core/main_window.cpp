@@ -8,9 +8,9 @@
 #include "core/subsystem_hooks.h"
 #include "core/window_state.h"
 #include "movra.h"
-#include "platform/clock.h"
-#include "platform/system.h"
-#include "platform/window.h"
+#include "platform/system/clock.h"
+#include "platform/system/system.h"
+#include "platform/window/window.h"
 
 using movra::core::AppLog;
 using movra::core::State;

@@ -5,8 +5,8 @@
 #include "core/subsystem_hooks.h"
 #include "core/window_state.h"
 #include "movra.h"
-#include "platform/clock.h"
-#include "platform/window.h"
+#include "platform/system/clock.h"
+#include "platform/window/window.h"
 
 using movra::core::State;
 using movra::core::WindowSystemState;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "movra.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 // ---- graphics core (graphics/) --------------------------------------------
 int StartUpDirectDraw(void);

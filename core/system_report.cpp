@@ -11,8 +11,8 @@
 
 #include "core/window_state.h"
 #include "movra.h"
-#include "platform/clock.h"
-#include "platform/system.h"
+#include "platform/system/clock.h"
+#include "platform/system/system.h"
 
 using movra::core::State;
 namespace pf = platform;

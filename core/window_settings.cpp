@@ -8,8 +8,8 @@
 #include "core/subsystem_hooks.h"
 #include "core/window_state.h"
 #include "movra.h"
-#include "platform/system.h"
-#include "platform/window.h"
+#include "platform/system/system.h"
+#include "platform/window/window.h"
 
 using movra::core::State;
 using movra::core::WindowSystemState;

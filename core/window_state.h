@@ -6,7 +6,7 @@
 
 #include "core/log.h"
 #include "movra.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace movra::core {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "movra.h"
-#include "platform/gdi_text.h"
+#include "platform/text/gdi_text.h"
 
 struct GlyphMapEntry;
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "font/font_internal.h"
-#include "platform/gdi_text.h"
+#include "platform/text/gdi_text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "fuzz_library.h"
 #include "graphics/screen.h"
 #include "movra.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 namespace {
 

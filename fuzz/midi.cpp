@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/midi_segment.h"
-#include "platform/midi_sequencer.h"
-#include "platform/music_mix.h"
+#include "platform/music/midi_segment.h"
+#include "platform/music/midi_sequencer.h"
+#include "platform/music/music_mix.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/music_source.h"
+#include "platform/music/music_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::string path = [] {

@@ -3,7 +3,7 @@
 #include "graphics/color_format.h"
 
 #include "graphics/screen_state.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "graphics/graph_table.h"
 #include "graphics/image_load.h"
 #include "graphics/pixel_convert.h"
-#include "platform/dib.h"
+#include "platform/display/dib.h"
 
 namespace dib = platform::dib;
 

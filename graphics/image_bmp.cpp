@@ -6,7 +6,7 @@
 
 #include "graphics/color_format.h"
 #include "graphics/image_load.h"
-#include "platform/dib.h"
+#include "platform/display/dib.h"
 
 using namespace image_io;
 namespace dib = platform::dib;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "graphics/handle_table.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 struct MaskRecord {
     int CheckId;

@@ -1,7 +1,7 @@
 // Movies that play on a hardware overlay are shown by placing the overlay,
 // not by drawing: the front end's graph draws and ShowGraphMovieOverlay.
 #pragma once
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 struct MovieHandleRecord;
 

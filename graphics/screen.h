@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "graphics/screen_state.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 // Display object and devices.
 int CreateDirectDrawObject(platform::DirectDraw** out);

@@ -9,8 +9,8 @@
 #include "graphics/image_part.h"
 #include "graphics/screen.h"
 #include "graphics/surface_data.h"
-#include "platform/clock.h"
-#include "platform/window.h"
+#include "platform/system/clock.h"
+#include "platform/window/window.h"
 
 namespace pf = platform;
 

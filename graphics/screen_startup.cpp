@@ -7,7 +7,7 @@
 #include "graphics/draw_state.h"
 #include "graphics/image_part.h"
 #include "graphics/screen.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace pf = platform;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "movra.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 struct DrawState;
 

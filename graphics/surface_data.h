@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "graphics/handle_table.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 // How a surface is made; the same six bytes stand in every GraphRecord, the
 // first being the graph's back-end byte.

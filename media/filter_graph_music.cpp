@@ -7,8 +7,8 @@
 
 #include "media/media_window.h"
 #include "movra.h"
-#include "platform/music_mix.h"
-#include "platform/music_voice.h"
+#include "platform/music/music_mix.h"
+#include "platform/music/music_voice.h"
 
 namespace {
 

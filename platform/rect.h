@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/window.h"  // RECT
+#include "platform/window/window.h"  // RECT
 
 namespace platform {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "movra.h"
-#include "platform/midi_segment.h"
-#include "platform/midi_sequencer.h"
-#include "platform/music_mix.h"
-#include "platform/sound_performance.h"
+#include "platform/music/midi_segment.h"
+#include "platform/music/midi_sequencer.h"
+#include "platform/music/music_mix.h"
+#include "platform/music/sound_performance.h"
 #include "sound/sound_system.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "movra.h"
-#include "platform/acm.h"
-#include "platform/sound_device.h"
+#include "platform/sound/acm.h"
+#include "platform/sound/sound_device.h"
 #include "sound/sound_system.h"
 
 using platform::WAVEFORMATEX;

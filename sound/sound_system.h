@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/sound_device.h"
-#include "platform/sound_performance.h"
+#include "platform/sound/sound_device.h"
+#include "platform/music/sound_performance.h"
 
 struct SoundHandleRecord;
 

@@ -1,7 +1,7 @@
 // Stand-ins for the Direct3D back end while it is not built: Direct3D never
 // runs, so every operation reports that and the software path draws.
 #include "core/subsystem_hooks.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 int StartUpDirect3D(void) { return -1; }
 int ShutDownDirect3D(void) { return -1; }

@@ -11,8 +11,8 @@
 
 #include "platform/host/host_backends.h"
 #include "platform/host/host_events.h"
-#include "platform/keyboard.h"
-#include "platform/window.h"
+#include "platform/window/keyboard.h"
+#include "platform/window/window.h"
 
 namespace platform {
 

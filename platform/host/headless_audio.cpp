@@ -7,7 +7,7 @@
 #include "platform/host/headless.h"
 #include "platform/host/host.h"
 #include "platform/host/host_audio.h"
-#include "platform/sound_faults.h"
+#include "platform/sound/sound_faults.h"
 
 namespace platform {
 

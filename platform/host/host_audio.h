@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound_mix.h"
+#include "platform/sound/sound_mix.h"
 
 namespace platform {
 

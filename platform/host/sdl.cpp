@@ -13,7 +13,7 @@
 
 #include "platform/host/host_backends.h"
 #include "platform/host/host_events.h"
-#include "platform/window_constants.h"
+#include "platform/window/window_constants.h"
 
 namespace platform {
 

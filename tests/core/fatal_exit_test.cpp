@@ -7,7 +7,7 @@
 
 #include "core_fixture.h"
 #include "movra.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core_fixture.h"
 #include "movra.h"
 #include "platform/host/headless.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace headless = platform::headless;
 namespace pf = platform;

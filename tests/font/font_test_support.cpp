@@ -12,9 +12,9 @@
 #include "graphics/draw_backend.h"
 #include "graphics/image_part.h"
 #include "graphics/screen.h"
-#include "platform/gdi_text.h"
+#include "platform/text/gdi_text.h"
 #include "movra.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 #include "platform/host/headless.h"
 
 namespace fonttest {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "font_test_support.h"
-#include "platform/gdi_text.h"
+#include "platform/text/gdi_text.h"
 
 using namespace platform::gdi;
 

@@ -12,7 +12,7 @@
 #include "font/graphics_link.h"
 #include "font_test_support.h"
 #include "movra.h"
-#include "platform/gdi_text.h"
+#include "platform/text/gdi_text.h"
 
 using fonttest::FontSystem;
 using namespace movra::font;

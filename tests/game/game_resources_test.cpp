@@ -21,7 +21,7 @@
 #include "game/game_state.h"
 #include "image_test_support.h"
 #include "movra.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 #include "platform/host/headless.h"
 
 using imgtest::ReadFileBytes;

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/window_constants.h"
+#include "platform/window/keyboard.h"
+#include "platform/window/window_constants.h"
 #include "screen_fixture.h"
 
 using namespace screentest;

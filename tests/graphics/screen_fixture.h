@@ -15,7 +15,7 @@
 #include "core/subsystem_hooks.h"
 #include "graphics/screen.h"
 #include "movra.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 #include "platform/host/headless.h"
 
 namespace screentest {

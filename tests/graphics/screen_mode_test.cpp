@@ -1,7 +1,7 @@
 // Screen-mode changes: the refusal ladder and its results, the first
 // set-up's fallbacks, windows taking the desktop's depth, the flip chain's
 // size, display-change messages, and surface loss and restore.
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "screen_fixture.h"
 
 using namespace screentest;

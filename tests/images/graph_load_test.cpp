@@ -19,7 +19,7 @@
 #include "graphics/image_part.h"
 #include "graphics/surface_data.h"
 #include "image_test_support.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 #include "platform/host/headless.h"
 
 using namespace imgtest;

@@ -16,7 +16,7 @@
 #include "graphics/color_format.h"
 #include "graphics/graph_create.h"
 #include "image_test_support.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 #include "platform/host/headless.h"
 #include "screen_model.h"
 

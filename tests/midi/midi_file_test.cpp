@@ -5,7 +5,7 @@
 #include <glob.h>
 
 #include "midi_fixtures.h"
-#include "platform/midi_file.h"
+#include "platform/music/midi_file.h"
 
 using namespace midi_test;
 

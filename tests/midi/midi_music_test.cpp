@@ -18,7 +18,7 @@
 #include "movra.h"
 #include "platform/host/headless.h"
 #include "platform/host/headless_audio.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 using namespace midi_test;
 namespace headless = platform::headless;

@@ -14,9 +14,9 @@
 
 #include "midi_fixtures.h"
 #include "movra.h"
-#include "platform/music_mix.h"
-#include "platform/music_source.h"
-#include "platform/music_voice.h"
+#include "platform/music/music_mix.h"
+#include "platform/music/music_source.h"
+#include "platform/music/music_voice.h"
 
 using namespace midi_test;
 

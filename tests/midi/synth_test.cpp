@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "midi_fixtures.h"
-#include "platform/midi_sequencer.h"
-#include "platform/midi_synth.h"
-#include "platform/music_mix.h"
+#include "platform/music/midi_sequencer.h"
+#include "platform/music/midi_synth.h"
+#include "platform/music/music_mix.h"
 
 using namespace midi_test;
 

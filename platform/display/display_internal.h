@@ -1,0 +1,59 @@
+// What the display's files share (private to platform/): the device model's
+// state, the live-surface list and the helpers that reach into surfaces.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/display/display.h"
+
+namespace platform {
+
+struct RefusedMode {
+    int width, height, bits, refresh;  // -1 = any
+};
+
+struct DisplayModel {
+    bool rgb555 = false;
+    bool rgb444 = false;
+    uint32_t videoBudget = 64u << 20;
+    uint32_t videoUsed = 0;
+    bool exclusiveModeSet = false;  // an exclusive mode replaced the desktop's
+    DisplayMode exclusiveMode{};
+    std::vector<RefusedMode> refused;
+    int failCreations = 0;
+    bool failCreate = false;
+    bool overlays = false;
+    uint64_t presented = 0;
+    std::vector<Surface*> surfaces;  // every live surface
+};
+
+DisplayModel& Model();
+
+struct DisplayInternals {
+    static Surface* NewSurface(int width, int height, const PixelFormat& format, uint32_t caps,
+                               bool video, int pitchAlign);
+    static void Unlink(Surface* s);
+    static void Lose(Surface* s) { s->lost_ = true; }
+    static bool IsPrimary(const Surface* s) { return s->primary_; }
+    static void SetPrimary(Surface* s) { s->primary_ = true; }
+    static void MarkDirty(Surface* s) { s->dirty_ = true; }
+    static bool Dirty(const Surface* s) { return s->dirty_; }
+    static void ClearDirty(Surface* s) { s->dirty_ = false; }
+    static std::vector<Surface*>& Chain(Surface* s) { return s->attached_; }
+    static void SetChainOwner(Surface* s, Surface* owner) { s->chainOwner_ = owner; }
+    static uint32_t Caps(const Surface* s) { return s->caps_.caps; }
+    static const PixelFormat& Format(const Surface* s) { return s->format_; }
+};
+
+// The mode whose pixel format surfaces take by default.
+DisplayMode CurrentMode();
+// Presents the current primary when it was written since it was last shown.
+void PresentDirtyPrimary();
+// A blit onto the primary that covers at least half of what is shown is a
+// frame: it is presented at once. Smaller ones (sprites drawn straight to
+// the front) only mark it, and show at the next vertical-blank read.
+void PrimaryWritten(Surface* primary, const RECT& area);
+// Sends WM_DISPLAYCHANGE to the top-level windows, posted.
+void PostDisplayChange(const DisplayMode& mode);
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+// File names cross the edge here: the library speaks Shift-JIS, Linux UTF-8.
+#include "platform/system/file.h"
+#include "platform/text/text_convert.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace platform {
+
+std::string PathToHost(const char* sjisPath) {
+    if (!sjisPath) return std::string();
+    // '\' is replaced before conversion only where it is not the trail byte
+    // of a double-byte character.
+    std::string raw;
+    for (const unsigned char* p = (const unsigned char*)sjisPath; *p; ++p) {
+        if ((*p >= 0x81 && *p <= 0x9F) || (*p >= 0xE0 && *p <= 0xFC)) {
+            raw += char(*p);
+            if (p[1]) raw += char(*++p);
+            continue;
+        }
+        raw += *p == '\\' ? '/' : char(*p);
+    }
+    std::string utf8 = ConvertText("UTF-8", "CP932", raw.c_str());
+    return utf8.empty() && !raw.empty() ? raw : utf8;
+}
+
+std::string PathFromHost(const char* utf8Path) {
+    if (!utf8Path || !*utf8Path) return std::string();
+    return ConvertText("CP932", "UTF-8", utf8Path);
+}
+
+FILE* OpenFile(const char* sjisPath, const char* mode) {
+    if (!sjisPath || !mode) return nullptr;
+    std::string path = PathToHost(sjisPath);
+    if (path.empty()) return nullptr;
+    return std::fopen(path.c_str(), mode);
+}
+
+bool SetCurrentDirectoryA(const char* sjisPath) {
+    if (!sjisPath) return false;
+    std::string path = PathToHost(sjisPath);
+    return !path.empty() && chdir(path.c_str()) == 0;
+}
+
+int GetCurrentDirectoryA(int size, char* buffer) {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return 0;
+    std::string sjis = PathFromHost(cwd);
+    if (sjis.empty() || int(sjis.size()) + 1 > size) return 0;
+    std::memcpy(buffer, sjis.c_str(), sjis.size() + 1);
+    return int(sjis.size());
+}
+
+}  // namespace platform

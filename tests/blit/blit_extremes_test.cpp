@@ -14,7 +14,7 @@
 #include <sstream>
 #include <vector>
 
-#include "graphics/screen_fixture.h"
+#include "support/screen_fixture.h"
 #include "graphics/software/blit_memory.h"
 #include "graph_pixels.h"
 #include "pictures_support.h"

@@ -12,7 +12,7 @@
 
 #include "graphics/graph_table.h"
 #include "graphics/image_part.h"
-#include "graphics/screen_fixture.h"
+#include "support/screen_fixture.h"
 #include "graphics/screen_state.h"
 #include "graphics/surface_data.h"
 

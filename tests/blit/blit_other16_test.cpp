@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "graph_pixels.h"
-#include "graphics/screen_fixture.h"
+#include "support/screen_fixture.h"
 
 namespace pf = platform;
 

@@ -17,7 +17,7 @@
 
 #include "frame_fixture.h"
 #include "graphics/draw_state.h"
-#include "graphics/screen_fixture.h"
+#include "support/screen_fixture.h"
 #include "graph_pixels.h"
 #include "pictures_support.h"
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <sstream>
 
-#include "graphics/screen_fixture.h"
+#include "support/screen_fixture.h"
 #include "frame_fixture.h"
 #include "graph_pixels.h"
 

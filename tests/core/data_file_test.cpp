@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "core_fixture.h"
+#include "support/core_fixture.h"
 #include "movra.h"
 
 class DataFileTest : public TempDirTest {};

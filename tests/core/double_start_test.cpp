@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "core_fixture.h"
+#include "support/core_fixture.h"
 #include "movra.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core_fixture.h"
+#include "support/core_fixture.h"
 #include "movra.h"
 #include "platform/window/window.h"
 

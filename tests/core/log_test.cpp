@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "core_fixture.h"
+#include "support/core_fixture.h"
 #include "movra.h"
 #include "platform/host/headless.h"
 

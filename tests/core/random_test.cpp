@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core_fixture.h"
+#include "support/core_fixture.h"
 #include "movra.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core_fixture.h"
+#include "support/core_fixture.h"
 #include "movra.h"
 
 class TrackedAllocTest : public TempDirTest {

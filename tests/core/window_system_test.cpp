@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core_fixture.h"
+#include "support/core_fixture.h"
 #include "movra.h"
 #include "platform/host/headless.h"
 #include "platform/window/window.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core_fixture.h"
+#include "support/core_fixture.h"
 #include "game/game_resources.h"
 #include "game/game_state.h"
 #include "image_test_support.h"

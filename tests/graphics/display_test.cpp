@@ -7,7 +7,7 @@
 
 #include "platform/window/keyboard.h"
 #include "platform/window/window_constants.h"
-#include "screen_fixture.h"
+#include "support/screen_fixture.h"
 
 using namespace screentest;
 namespace pf = platform;

@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-#include "screen_fixture.h"
+#include "support/screen_fixture.h"
 
 using namespace screentest;
 

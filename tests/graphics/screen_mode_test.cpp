@@ -2,7 +2,7 @@
 // set-up's fallbacks, windows taking the desktop's depth, the flip chain's
 // size, display-change messages, and surface loss and restore.
 #include "platform/window/window.h"
-#include "screen_fixture.h"
+#include "support/screen_fixture.h"
 
 using namespace screentest;
 namespace pf = platform;

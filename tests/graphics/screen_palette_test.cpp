@@ -1,7 +1,7 @@
 // The eight-bit palette: the built-in colours, entry access with clamping
 // and range checks, and palettes read from BMP and PNG files made by PIL or
 // written here byte by byte.
-#include "screen_fixture.h"
+#include "support/screen_fixture.h"
 
 using namespace screentest;
 namespace pf = platform;

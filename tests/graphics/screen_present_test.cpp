@@ -3,7 +3,7 @@
 // vertical-blank waits, reading pixels of the draw screen and the flood fill.
 #include <deque>
 
-#include "screen_fixture.h"
+#include "support/screen_fixture.h"
 
 using namespace screentest;
 namespace pf = platform;

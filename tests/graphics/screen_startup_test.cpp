@@ -1,6 +1,6 @@
 // Start-up of the display in a window and full screen: the object, the main
 // surfaces, the screen record, the log lines, and a first presented frame.
-#include "screen_fixture.h"
+#include "support/screen_fixture.h"
 
 using namespace screentest;
 namespace pf = platform;

@@ -13,7 +13,7 @@
 #include "graphics/image_part.h"
 #include "graphics/mask.h"
 #include "graphics/surface_data.h"
-#include "screen_fixture.h"
+#include "support/screen_fixture.h"
 
 namespace tablestest {
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/core_fixture.h"
+#include "support/core_fixture.h"
 #include "core/subsystem_hooks.h"
 #include "graphics/graph_create.h"
 #include "graphics/graph_table.h"

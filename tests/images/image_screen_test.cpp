@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "core/core_fixture.h"
+#include "support/core_fixture.h"
 #include "graphics/color_format.h"
 #include "graphics/graph_create.h"
 #include "image_test_support.h"

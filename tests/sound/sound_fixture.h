@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core_fixture.h"
+#include "support/core_fixture.h"
 #include "movra.h"
 #include "platform/host/headless.h"
 #include "platform/host/headless_audio.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core_fixture.h"
+#include "support/core_fixture.h"
 #include "core/subsystem_hooks.h"
 #include "graphics/screen.h"
 #include "movra.h"

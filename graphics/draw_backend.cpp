@@ -2,119 +2,14 @@
 // slot order. Entry k x 55 + s is the operation of back end k in slot s.
 #include "graphics/draw_backend.h"
 
+#define MOVRA_SLOT_SOFTWARE_ROW(slot, result, op, software, direct3d, answer, softwareMark, \
+                                direct3dMark, arguments)                                     \
+    G_DDraw_##software,
+#define MOVRA_SLOT_DIRECT3D_ROW(slot, result, op, software, direct3d, answer, softwareMark, \
+                                direct3dMark, arguments)                                     \
+    G_D3D_##direct3d,
+
 DrawBackend DrawBackendTable[2] = {
-    {
-        G_DDraw_Initialize,  // 0
-        G_DDraw_CreateGraphStorage,  // 1
-        G_DDraw_CreateDivGraphStorage,  // 2
-        G_DDraw_DeriveGraphStorage,  // 3
-        G_DDraw_ReleaseGraphStorage,  // 4
-        G_DDraw_BltImageToGraph,  // 5
-        G_DDraw_BltImageRectToGraph,  // 6
-        G_DDraw_BltImageToDivGraph,  // 7
-        G_DDraw_RestoreGraphStorage,  // 8
-        G_DDraw_RestoreAllGraphStorage,  // 9
-        G_DDraw_ApplyDrawMode,  // 10
-        G_DDraw_ApplyBlendMode,  // 11
-        G_DDraw_ApplyDrawBright,  // 12
-        G_DDraw_ApplyDrawArea,  // 13
-        G_DDraw_DrawGraphRecord,  // 14
-        G_DDraw_DrawExtendGraph,  // 15
-        G_DDraw_DrawRotaGraph,  // 16
-        G_DDraw_DrawModiGraph,  // 17
-        G_DDraw_DrawModiGraphFloat,  // 18
-        G_DDraw_DrawChipMap,  // 19
-        G_DDraw_DrawTiledGraph,  // 20
-        G_DDraw_DrawPrimitive,  // 21
-        G_DDraw_DrawPrimitiveIndexed,  // 22
-        G_DDraw_DrawWorldPrimitive,  // 23
-        G_DDraw_DrawWorldPrimitiveIndexed,  // 24
-        G_DDraw_PaintGraph,  // 25
-        G_DDraw_GetDrawScreenGraph,  // 26
-        G_DDraw_LockGraph,  // 27
-        G_DDraw_UnlockGraph,  // 28
-        G_DDraw_SelectDrawTarget,  // 29
-        G_DDraw_SetGraphColorKey,  // 30
-        G_DDraw_AttachZBuffer,  // 31
-        G_DDraw_GetGraphColorFormat,  // 32
-        G_DDraw_ClearDrawTarget,  // 33
-        G_DDraw_DrawFillBox,  // 34
-        G_DDraw_DrawLine,  // 35
-        G_DDraw_DrawBoxOutline,  // 36
-        G_DDraw_DrawCircle,  // 37
-        G_DDraw_DrawOval,  // 38
-        G_DDraw_DrawTri,  // 39
-        G_DDraw_DestPixel,  // 40
-        G_DDraw_DrawPixel,  // 41
-        G_DDraw_DrawLineArray,  // 42
-        G_DDraw_DrawFontText,  // 43
-        G_DDraw_SetMaskDraw,  // 44
-        G_DDraw_BeginMaskedDraw,  // 45
-        G_DDraw_EndMaskedDraw,  // 46
-        G_DDraw_SetWorldMatrix,  // 47
-        G_DDraw_SetViewMatrix,  // 48
-        G_DDraw_SetProjectionMatrix,  // 49
-        G_DDraw_SetLight,  // 50
-        G_DDraw_EnableLight,  // 51
-        G_DDraw_SetMaterial,  // 52
-        G_DDraw_SetCullMode,  // 53
-        G_DDraw_SetAmbientColor,  // 54
-    },
-    {
-        G_D3D_Initialize,  // 0
-        G_D3D_CreateGraphStorage,  // 1
-        G_D3D_CreateDivGraphStorage,  // 2
-        G_D3D_DeriveGraphStorage,  // 3
-        G_D3D_ReleaseGraphStorage,  // 4
-        G_D3D_BltImageToGraph,  // 5
-        G_D3D_BltImageRectToGraph,  // 6
-        G_D3D_BltImageToDivGraph,  // 7
-        G_D3D_RestoreGraphStorage,  // 8
-        G_D3D_RestoreAllGraphStorage,  // 9
-        G_D3D_ApplyDrawMode,  // 10
-        G_D3D_ApplyBlendMode,  // 11
-        G_D3D_ApplyDrawBright,  // 12
-        G_D3D_ApplyDrawArea,  // 13
-        G_D3D_DrawGraph,  // 14
-        G_D3D_DrawExtendGraph,  // 15
-        G_D3D_DrawRotaGraph,  // 16
-        G_D3D_DrawModiGraph,  // 17
-        G_D3D_DrawModiGraphFloat,  // 18
-        G_D3D_DrawChipMap,  // 19
-        G_D3D_DrawTiledGraph,  // 20
-        G_D3D_DrawPrimitive,  // 21
-        G_D3D_DrawPrimitiveIndexed,  // 22
-        G_D3D_DrawWorldPrimitive,  // 23
-        G_D3D_DrawWorldPrimitiveIndexed,  // 24
-        G_D3D_PaintGraph,  // 25
-        G_D3D_GetDrawScreenGraph,  // 26
-        G_D3D_LockGraph,  // 27
-        G_D3D_UnlockGraph,  // 28
-        G_D3D_SelectDrawTarget,  // 29
-        G_D3D_SetGraphColorKey,  // 30
-        G_D3D_AttachZBuffer,  // 31
-        G_D3D_GetGraphColorFormat,  // 32
-        G_D3D_ClearDrawTarget,  // 33
-        G_D3D_DrawFillBox,  // 34
-        G_D3D_DrawLine,  // 35
-        G_D3D_DrawBoxOutline,  // 36
-        G_D3D_DrawCircle,  // 37
-        G_D3D_DrawOval,  // 38
-        G_D3D_DrawTri,  // 39
-        G_D3D_DestPixel,  // 40
-        G_D3D_DrawPixelArray,  // 41
-        G_D3D_DrawLineArray,  // 42
-        G_D3D_DrawFontText,  // 43
-        G_D3D_SetMaskDraw,  // 44
-        G_D3D_BeginMaskedDraw,  // 45
-        G_D3D_EndMaskedDraw,  // 46
-        G_D3D_SetWorldMatrix,  // 47
-        G_D3D_SetViewMatrix,  // 48
-        G_D3D_SetProjectionMatrix,  // 49
-        G_D3D_SetLight,  // 50
-        G_D3D_EnableLight,  // 51
-        G_D3D_SetMaterial,  // 52
-        G_D3D_SetCullMode,  // 53
-        G_D3D_SetAmbientColor,  // 54
-    },
+    {MOVRA_DRAW_BACKEND_SLOTS(MOVRA_SLOT_SOFTWARE_ROW)},
+    {MOVRA_DRAW_BACKEND_SLOTS(MOVRA_SLOT_DIRECT3D_ROW)},
 };

@@ -1,6 +1,7 @@
 // The software graph drawers' back-end slots: each takes a snapshot of the
 // screen and the draw state, resolves the graph's image part and runs its
-// member over the display's own surface operations.
+// member over the display's own surface operations. Slot 14 flushes the
+// Direct3D batch and draws the graph's first part.
 #include "core/subsystem_hooks.h"
 #include "graphics/draw_backend.h"
 #include "graphics/draw_state.h"
@@ -126,6 +127,12 @@ FrameGraph GraphOf(GraphRecord* graph) {
 }  // namespace
 
 int G_DDraw_DrawGraph(int x, int y, int part, int trans) { return DrawGraphOn(Snapshot(), x, y, part, trans); }
+
+int G_DDraw_DrawGraphRecord(int x, int y, GraphRecord* graph, int trans) {
+    FlushVertexBatch();
+    return G_DDraw_DrawGraph(x, y, graph && graph->StorageCount ? graph->StorageHandles[0] : -1,
+                             trans);
+}
 
 int G_DDraw_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, int trans) {
     return DrawExtendOn(Snapshot(), x1, y1, x2, y2, GraphOf(graph), trans);

@@ -1,13 +1,16 @@
 // Shared inside the font folder: the table and default-font state, the
 // cache geometry rules and the storage of one font's cache.
 #pragma once
+#include "core/handle_table.h"
 #include "font/font_cache.h"
 
 namespace movra::font {
 
+constexpr int kFontHandleKind = 4;
+using FontHandleTable = movra::HandleTable<FontHandleRecord, kFontHandleKind, kFontTableSize>;
+
 struct FontSystemState {
-    FontHandleRecord* table[kFontTableSize];
-    int checkCounter;
+    FontHandleTable table;
     int defaultHandle;
     char defaultFace[128];
     int defaultSize;
@@ -18,9 +21,6 @@ struct FontSystemState {
     int cellCountSetting;
 };
 FontSystemState& State();
-
-constexpr int kFontHandleKind = 0x20000000;
-inline int MakeFontHandle(int check, int slot) { return kFontHandleKind | (check << 16) | slot; }
 
 // Cache geometry from the cell-count setting and the line height.
 struct CacheGeometry {

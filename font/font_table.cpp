@@ -39,21 +39,13 @@ void CopyBounded(char* dst, size_t size, const char* src) {
 }
 
 int FailCreation(int slot) {
-    State().table[slot]->CheckId = 0;
-    ReleaseFontHandle(MakeFontHandle(0, slot));
+    ReleaseFontHandle(State().table.HandleOf(slot));
     return -1;
 }
 
 }  // namespace
 
-FontHandleRecord* GetFontHandleRecord(int font) {
-    if (font < 0 || (font & 0x78000000) != kFontHandleKind) return nullptr;
-    int slot = font & 0xFFFF;
-    if (slot >= kFontTableSize) return nullptr;
-    FontHandleRecord* f = State().table[slot];
-    if (!f || f->CheckId != ((font >> 16) & 0x7FF)) return nullptr;
-    return f;
-}
+FontHandleRecord* GetFontHandleRecord(int font) { return State().table.Lookup(font); }
 
 int IsFontHandleValid(int font) { return GetFontHandleRecord(font) ? 1 : 0; }
 
@@ -74,12 +66,12 @@ int CreateFontToHandle(const char* faceName, int size, int thickness, int fontTy
     fontType &= 3;
 
     if (slot == -1) {
-        for (slot = 0; slot < kFontTableSize && s.table[slot]; ++slot) {}
-        if (slot == kFontTableSize) {
+        slot = s.table.FreeSlotFromZero();
+        if (slot < 0) {
             WriteAppLogFormat("作成できるフォントハンドル数 %d の限界を超えました", kFontTableSize);
             return -1;
         }
-    } else if (slot < 0 || slot >= kFontTableSize || s.table[slot]) {
+    } else if (slot < 0 || slot >= kFontTableSize || s.table.slots[slot]) {
         return -1;
     }
 
@@ -88,7 +80,6 @@ int CreateFontToHandle(const char* faceName, int size, int thickness, int fontTy
         WriteAppLog("フォント管理用メモリ領域の確保に失敗しました\n");
         return -1;
     }
-    s.table[slot] = f;
     f->DrawingPart = -1;
     f->TextureGraph = -1;
 
@@ -96,12 +87,9 @@ int CreateFontToHandle(const char* faceName, int size, int thickness, int fontTy
     f->Size = size;
     f->Thickness = thickness;
     f->FontType = fontType;
-    if (checkId == -1) {
-        checkId = s.checkCounter;
-        s.checkCounter = s.checkCounter >= 2047 ? 0 : s.checkCounter + 1;
-    }
-    f->CheckId = checkId & 0x7FF;
-    int handle = MakeFontHandle(f->CheckId, slot);
+    if (checkId == -1) checkId = s.table.TakeCheckId();
+    f->CheckId = checkId & movra::kMaxCheckId;
+    int handle = s.table.Place(slot, f);
 
     ColorFormat a16{}, t16{};
     f->TextureCache = !s.textureCacheForbidden && link::Use3DFlag() &&
@@ -184,7 +172,6 @@ int CreateFontToHandle(const char* faceName, int size, int thickness, int fontTy
 
     ClearGlyphCache(handle);
     f->CharsetIndex = charsetIndex;
-    f->DeletedFlag = nullptr;
     return handle;
 }
 
@@ -201,18 +188,13 @@ int ReleaseFontHandle(int font) {
         link::DeleteDrawingPart(f->DrawingPart);
         f->DrawingPart = -1;
     }
-    if (f->DeletedFlag) *f->DeletedFlag = 1;
-    State().table[font & 0xFFFF] = nullptr;
+    State().table.Vacate(movra::HandleSlot(font));
     std::free(f);
     return 0;
 }
 
 int AttachFontDeletedFlag(int font, int* flag) {
-    FontHandleRecord* f = GetFontHandleRecord(font);
-    if (!f) return -1;
-    f->DeletedFlag = flag;
-    if (flag) *flag = 0;
-    return 0;
+    return State().table.AttachDeletedFlag(font, flag) ? 0 : -1;
 }
 
 int StartUpFontSystem(void) {
@@ -230,7 +212,7 @@ int StartUpFontSystem(void) {
         charset = d->CharsetIndex;
     }
     for (int i = 0; i < kFontTableSize; ++i)
-        if (s.table[i]) ReleaseFontHandle(MakeFontHandle(s.table[i]->CheckId, i));
+        if (s.table.slots[i]) ReleaseFontHandle(s.table.HandleOf(i));
     s.defaultHandle = CreateFontToHandle(face, size, thickness, type, charset, -1, -1);
     OutdentAppLog();
     WriteAppLog("フォントの初期化は正常に終了しました\n");
@@ -246,14 +228,14 @@ int ShutDownFontSystem(void) {
 int RecreateAllFontHandles(void) {
     auto& s = State();
     for (int i = 0; i < kFontTableSize; ++i) {
-        FontHandleRecord* f = s.table[i];
+        FontHandleRecord* f = s.table.slots[i];
         if (!f) continue;
         char face[256];
         std::memcpy(face, f->FaceName, sizeof face);
         int size = f->Size, thickness = f->Thickness, type = f->FontType, charset = f->CharsetIndex;
         int check = f->CheckId;
         int* deleted = f->DeletedFlag;
-        ReleaseFontHandle(MakeFontHandle(check, i));
+        ReleaseFontHandle(s.table.HandleOf(i));
         // The owner's handle stays valid, so its deleted flag goes back to 0
         // and stays registered; otherwise the owner would make a second font.
         int again = CreateFontToHandle(face, size, thickness, type, charset, i, check);

@@ -55,7 +55,6 @@ int AllocGraphHandle(int width, int height, int allow3D, GraphRecord** out, int 
     r->Width = uint16_t(width);
     r->Height = uint16_t(height);
     r->MovieHandle = -1;
-    r->DeletedFlag = nullptr;
     int handle = t.Place(slot, r);
     r->BackEnd = (allow3D && ds.Use3DFlag && GGraphics.Direct3DUsable &&
                   !GScreen.BackBufferInSystemMemory)
@@ -104,7 +103,6 @@ int DeleteGraphHandle(int graph, int logFlag) {
     HalfOf(r).ReleaseGraphStorage(r);
     if (logFlag) WriteAppLogFormat("グラフィック %s の削除", r->FileName);
     Graphs().Vacate(movra::HandleSlot(graph));
-    if (r->DeletedFlag) *r->DeletedFlag = 1;
     std::free(r);
     return 0;
 }
@@ -112,11 +110,7 @@ int DeleteGraphHandle(int graph, int logFlag) {
 int DeleteGraphNoLog(int graph) { return DeleteGraphHandle(graph, 0); }
 
 int SetGraphDeletedFlag(int graph, int* flag) {
-    GraphRecord* r = GetGraphRecord(graph);
-    if (!r) return -1;
-    r->DeletedFlag = flag;
-    if (flag) *flag = 0;
-    return 0;
+    return Graphs().AttachDeletedFlag(graph, flag) ? 0 : -1;
 }
 
 int DeleteAllGraphHandles(int logFlag) {

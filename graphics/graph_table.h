@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/handle_table.h"
 #include "graphics/draw_state.h"
-#include "graphics/handle_table.h"
 #include "graphics/mask.h"
 #include "graphics/surface_data.h"
 

@@ -49,7 +49,6 @@ int AddBmpData(int width, int height, int xInGraph, int yInGraph, int owner, Ima
     r->Width = uint16_t(width);
     r->Height = uint16_t(height);
     r->Owner = owner;
-    r->DeletedFlag = nullptr;
     r->CheckId = t.TakeCheckId();
     return t.Place(slot, r);
 }
@@ -59,7 +58,6 @@ int DeleteImagePart(int part) {
     if (!r) return 0;
     if (ReleaseSurfaceDataRef(r->Surface) == 0) DeleteSurfaceData(r->Surface);
     GImageParts.Vacate(movra::HandleSlot(part));
-    if (r->DeletedFlag) *r->DeletedFlag = 1;
     std::free(r);
     return 0;
 }
@@ -74,10 +72,7 @@ int DeleteAllImageParts(void) {
 }
 
 int SetImagePartDeletedFlag(int part, int* flag) {
-    ImagePart* r = GetImagePartRecord(part);
-    if (!r) return 0;
-    r->DeletedFlag = flag;
-    if (flag) *flag = 0;
+    GImageParts.AttachDeletedFlag(part, flag);
     return 0;
 }
 

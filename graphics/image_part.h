@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "graphics/handle_table.h"
+#include "core/handle_table.h"
 #include "graphics/surface_data.h"
 #include "movra.h"
 #include "platform/rect.h"

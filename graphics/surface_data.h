@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "graphics/handle_table.h"
+#include "core/handle_table.h"
 #include "platform/display/display.h"
 
 // How a surface is made; the same six bytes stand in every GraphRecord, the

@@ -13,7 +13,6 @@
 
 using platform::WAVEFORMATEX;
 
-constexpr int kSoundHandleKind = 2;
 constexpr int kMaxSoundCopies = 10;
 constexpr int kMaxStreamSegments = 9;
 constexpr int kSoundFileNameSize = 168;
@@ -41,7 +40,7 @@ struct StreamSegmentRecord {
 };
 
 struct SoundHandleRecord {
-    int32_t checkId;
+    int32_t CheckId;
     char loadDirectory[261];  // the longest data directory (259 characters) and its "\"
     char fileName[kSoundFileNameSize];
     platform::SoundBuffer* buffers[kMaxSoundCopies];
@@ -74,7 +73,6 @@ struct SoundHandleRecord {
 
 // The record of a valid sound handle, or null (also while sound is down).
 SoundHandleRecord* SoundRecord(int handle);
-int MakeSoundHandle(int slot, int checkId);
 
 int AddSoundData(void);
 int CreateSoundBuffers(const WAVEFORMATEX* format, int size, int kind, int copies, int handle);

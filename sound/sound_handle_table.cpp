@@ -29,31 +29,19 @@ pf::SoundBuffer* MakeBuffer(const WAVEFORMATEX* format, int size, uint32_t flags
 
 }  // namespace
 
-int MakeSoundHandle(int slot, int checkId) { return (kSoundHandleKind << 27) | (checkId << 16) | slot; }
-
 SoundHandleRecord* SoundRecord(int handle) {
-    SoundSystemState& s = SoundState();
-    if (IsSoundDown() || handle < 0) return nullptr;
-    if ((handle >> 27) != kSoundHandleKind) return nullptr;
-    int slot = handle & 0xFFFF;
-    if (slot >= kSoundHandleSlots) return nullptr;
-    SoundHandleRecord* r = s.handles[slot];
-    if (!r || r->checkId != ((handle >> 16) & 0x7FF)) return nullptr;
-    return r;
+    if (IsSoundDown()) return nullptr;
+    return SoundState().handles.Lookup(handle);
 }
 
 int AddSoundData(void) {
-    SoundSystemState& s = SoundState();
-    int slot = 0;
-    while (slot < kSoundHandleSlots && s.handles[slot]) ++slot;
-    if (slot == kSoundHandleSlots) FatalErrorExit("サウンドの数が許容量を越えました終了します");
+    SoundHandleTable& t = SoundState().handles;
+    int slot = t.FreeSlotFromZero();
+    if (slot < 0) FatalErrorExit("サウンドの数が許容量を越えました終了します");
     auto* r = static_cast<SoundHandleRecord*>(std::calloc(1, sizeof(SoundHandleRecord)));
     if (!r) FatalErrorExit("メモリ領域の確保に失敗しました in AddSoundData");
-    r->checkId = s.checkCounter;
-    if (++s.checkCounter > 2047) s.checkCounter = 0;
-    s.handles[slot] = r;
-    ++s.handleCount;
-    return MakeSoundHandle(slot, r->checkId);
+    r->CheckId = t.TakeCheckId();
+    return t.Place(slot, r);
 }
 
 int CreateSoundBuffers(const WAVEFORMATEX* format, int size, int kind, int copies, int handle) {
@@ -99,9 +87,7 @@ int DeleteSoundHandle(int handle, int logFlag) {
     }
     if (logFlag) WriteAppLogFormat("サウンドデータ %s の削除", r->fileName);
     std::free(r->bufferFormat);
-    SoundSystemState& s = SoundState();
-    s.handles[handle & 0xFFFF] = nullptr;
-    --s.handleCount;
+    SoundState().handles.Vacate(movra::HandleSlot(handle));
     std::free(r);
     return 0;
 }
@@ -110,7 +96,7 @@ int DeleteAllSoundHandles(int logFlag) {
     SoundSystemState& s = SoundState();
     if (IsSoundDown()) return -1;
     for (int slot = 0; slot < kSoundHandleSlots; ++slot)
-        if (SoundHandleRecord* r = s.handles[slot]) DeleteSoundHandle(MakeSoundHandle(slot, r->checkId), logFlag);
+        if (s.handles.slots[slot]) DeleteSoundHandle(s.handles.HandleOf(slot), logFlag);
     s.fileSlotHandle = -1;
     return 0;
 }

@@ -5,12 +5,15 @@
 #pragma once
 #include <cstdint>
 
+#include "core/handle_table.h"
 #include "platform/sound/sound_device.h"
 #include "platform/music/sound_performance.h"
 
 struct SoundHandleRecord;
 
+constexpr int kSoundHandleKind = 2;
 constexpr int kSoundHandleSlots = 512;
+using SoundHandleTable = movra::HandleTable<SoundHandleRecord, kSoundHandleKind, kSoundHandleSlots>;
 
 struct SoundSystemState {
     uint32_t mciDeviceId = 0;
@@ -24,9 +27,7 @@ struct SoundSystemState {
     int32_t fileSlotHandle = -1;
     platform::SoundBuffer* silentBuffer = nullptr;
     int32_t deviceMode = 0;  // kept across shutdown and start-up
-    SoundHandleRecord* handles[kSoundHandleSlots] = {};
-    int32_t handleCount = 0;
-    int32_t checkCounter = 0;
+    SoundHandleTable handles = {};
     int32_t masterVolume = 0;  // the performance's, read at mode-1 start-up
     int32_t loadDataType = 0;
     int32_t oggSampleWidth = 2;

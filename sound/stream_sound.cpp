@@ -393,11 +393,11 @@ int RefillAllStreamSounds(void) {
     SoundSystemState& s = SoundState();
     if (IsSoundDown()) return -1;
     int seen = 0;
-    for (int slot = 0; slot < kSoundHandleSlots && seen < s.handleCount; ++slot) {
-        SoundHandleRecord* r = s.handles[slot];
+    for (int slot = 0; slot < kSoundHandleSlots && seen < s.handles.liveCount; ++slot) {
+        SoundHandleRecord* r = s.handles.slots[slot];
         if (!r) continue;
         ++seen;
-        if (r->kind == 1) RefillStreamSound(MakeSoundHandle(slot, r->checkId));
+        if (r->kind == 1) RefillStreamSound(s.handles.HandleOf(slot));
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 // Records are owned by the table's subsystem; the table only holds pointers.
 #pragma once
 #include <cstring>
+#include <type_traits>
 
 namespace movra {
 
@@ -20,6 +21,14 @@ constexpr int MakeHandle(int kind, int checkId, int slot) {
 }
 constexpr int HandleSlot(int handle) { return handle & kHandleSlotMask; }
 constexpr int HandleKindOf(int handle) { return (handle & kHandleKindMask) >> kHandleKindShift; }
+
+// Records with an `int* DeletedFlag` member let an owner learn that the
+// record it made was deleted by someone else (shutdown, a mode change).
+template <class Record, class = void>
+struct HasDeletedFlag : std::false_type {};
+template <class Record>
+struct HasDeletedFlag<Record, std::void_t<decltype(std::declval<Record&>().DeletedFlag)>>
+    : std::true_type {};
 
 // Record must have an int member CheckId. Capacity fits in 16 bits.
 template <class Record, int Kind, int Capacity>
@@ -70,20 +79,36 @@ struct HandleTable {
         if (++nextCheckId > kMaxCheckId) nextCheckId = 0;
         return id;
     }
-    // Puts a record whose CheckId is already set into a free slot.
+    // Puts a record whose CheckId is already set into a free slot. A record
+    // that carries a deleted flag starts with none attached.
     int Place(int slot, Record* r) {
+        if constexpr (HasDeletedFlag<Record>::value) r->DeletedFlag = nullptr;
         slots[slot] = r;
         ++liveCount;
         if (slot >= usedRange) usedRange = slot + 1;
         return MakeHandle(Kind, r->CheckId, slot);
     }
-    // Empties a slot; the used range shrinks past every empty slot below it.
+    // Empties a slot, telling the record's owner through its deleted flag;
+    // the used range shrinks past every empty slot below it.
     void Vacate(int slot) {
+        if constexpr (HasDeletedFlag<Record>::value) {
+            if (slots[slot] && slots[slot]->DeletedFlag) *slots[slot]->DeletedFlag = 1;
+        }
         slots[slot] = nullptr;
         --liveCount;
         if (slot == usedRange - 1) {
             while (usedRange > 0 && !slots[usedRange - 1]) --usedRange;
         }
+    }
+    // Registers the int an owner watches: 0 now, 1 once the record is
+    // deleted. False for a handle that names no record.
+    bool AttachDeletedFlag(int handle, int* flag) {
+        static_assert(HasDeletedFlag<Record>::value, "the record has no deleted flag");
+        Record* r = Lookup(handle);
+        if (!r) return false;
+        r->DeletedFlag = flag;
+        if (flag) *flag = 0;
+        return true;
     }
     int HandleOf(int slot) const { return MakeHandle(Kind, slots[slot]->CheckId, slot); }
 };

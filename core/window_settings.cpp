@@ -9,6 +9,7 @@
 #include "core/window_state.h"
 #include "movra.h"
 #include "platform/system/system.h"
+#include "platform/text/text_convert.h"
 #include "platform/window/window.h"
 
 using movra::core::State;
@@ -27,7 +28,7 @@ void CopyBounded(char* dst, size_t size, const char* src) {
         size_t i = 0;
         while (i < n) {
             unsigned char c = static_cast<unsigned char>(src[i]);
-            bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+            bool lead = pf::IsShiftJisLead(c);
             if (lead && i + 1 >= n) break;
             i += lead ? 2 : 1;
         }

@@ -7,6 +7,7 @@
 #include "core/subsystem_hooks.h"
 #include "font/font_internal.h"
 #include "font/graphics_link.h"
+#include "platform/text/text_convert.h"
 
 namespace movra::font {
 
@@ -50,9 +51,7 @@ FontHandleRecord* GetFontHandleRecord(int font) { return State().table.Lookup(fo
 int IsFontHandleValid(int font) { return GetFontHandleRecord(font) ? 1 : 0; }
 
 int IsShiftJisLeadByte(const char* byte) {
-    if (!byte) return 0;
-    unsigned char b = static_cast<unsigned char>(*byte);
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 1 : 0;
+    return byte && platform::IsShiftJisLead(static_cast<unsigned char>(*byte)) ? 1 : 0;
 }
 
 int CreateFontToHandle(const char* faceName, int size, int thickness, int fontType, int charsetIndex,

@@ -3,7 +3,6 @@
 // screen; its close box, focus, keys, text, mouse and dropped files become
 // window messages.
 #include <SDL.h>
-#include <iconv.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 
 #include "platform/host/host_backends.h"
 #include "platform/host/host_events.h"
+#include "platform/text/text_convert.h"
 #include "platform/window/window_constants.h"
 
 namespace platform {
@@ -30,29 +30,8 @@ struct SdlState {
     std::vector<uint32_t> pixels;
 } g;
 
-std::string Convert(const char* from, const char* to, const char* text) {
-    if (!text) return std::string();
-    iconv_t cd = iconv_open(to, from);
-    if (cd == (iconv_t)-1) return text;
-    size_t inLeft = std::strlen(text);
-    std::string out(inLeft * 4 + 4, '\0');
-    char* in = const_cast<char*>(text);
-    char* o = &out[0];
-    size_t outLeft = out.size();
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &o, &outLeft) == (size_t)-1) {
-            if (errno == E2BIG) break;
-            ++in, --inLeft;  // skip a byte that does not convert
-            if (outLeft) *o++ = '?', --outLeft;
-        }
-    }
-    iconv_close(cd);
-    out.resize(size_t(o - &out[0]));
-    return out;
-}
-
-std::string Utf8(const char* sjis) { return Convert("CP932", "UTF-8", sjis); }
-std::string Sjis(const char* utf8) { return Convert("UTF-8", "CP932", utf8); }
+std::string Utf8(const char* sjis) { return ConvertText("UTF-8", "CP932", sjis, kQuestionMarkPerByte); }
+std::string Sjis(const char* utf8) { return ConvertText("CP932", "UTF-8", utf8, kQuestionMarkPerByte); }
 
 int VirtualKeyOf(SDL_Scancode sc) {
     if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);

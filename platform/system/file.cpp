@@ -16,7 +16,7 @@ std::string PathToHost(const char* sjisPath) {
     // of a double-byte character.
     std::string raw;
     for (const unsigned char* p = (const unsigned char*)sjisPath; *p; ++p) {
-        if ((*p >= 0x81 && *p <= 0x9F) || (*p >= 0xE0 && *p <= 0xFC)) {
+        if (IsShiftJisLead(*p)) {
             raw += char(*p);
             if (p[1]) raw += char(*++p);
             continue;

@@ -4,27 +4,22 @@
 #include "platform/text/font_codepage.h"
 #include "platform/text/text_convert.h"
 
-#include <iconv.h>
-
 #include <cstring>
 #include <vector>
 
 namespace platform {
 namespace {
 
+// Two bytes ending in NUL are no character; otherwise the bytes go to the
+// converter as a terminated text, and what is not exactly one code point is 0.
 uint32_t ConvertOne(const unsigned char* bytes, int length) {
-    static iconv_t cd = iconv_open("UTF-32LE", "CP932");
-    if (cd == (iconv_t)-1) return 0;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char in[2] = {char(bytes[0]), length > 1 ? char(bytes[1]) : '\0'};
-    char* inPtr = in;
-    size_t inLeft = size_t(length);
-    uint32_t out[2] = {0, 0};
-    char* outPtr = reinterpret_cast<char*>(out);
-    size_t outLeft = sizeof out;
-    size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    if (r == (size_t)-1 || inLeft != 0 || outLeft != sizeof out - 4) return 0;
-    return out[0];
+    if (length > 1 && bytes[1] == 0) return 0;
+    char in[3] = {char(bytes[0]), length > 1 ? char(bytes[1]) : '\0', '\0'};
+    std::string out = ConvertText("UTF-32LE", "CP932", in);
+    if (out.size() != 4) return 0;
+    uint32_t cp = 0;
+    for (int i = 3; i >= 0; --i) cp = cp << 8 | uint8_t(out[size_t(i)]);
+    return cp;
 }
 
 }  // namespace

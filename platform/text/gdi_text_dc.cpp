@@ -7,6 +7,7 @@
 
 #include "platform/text/font_codepage.h"
 #include "platform/text/gdi_text_font.h"
+#include "platform/text/text_convert.h"
 
 namespace platform::gdi {
 
@@ -20,15 +21,13 @@ struct DeviceContext {
 
 namespace {
 
-bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 // Code points of Shift-JIS text; a lead byte without its trail byte, or a
 // pair that is no character, is the missing glyph (0).
 template <typename Fn>
 void ForEachShiftJis(const char* text, int length, Fn fn) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     for (int i = 0; i < length;) {
-        if (IsLead(p[i])) {
+        if (IsShiftJisLead(p[i])) {
             if (i + 1 < length && p[i + 1] != 0) {
                 fn(CodePointFromShiftJis(p + i, 2));
                 i += 2;
@@ -232,8 +231,8 @@ uint32_t GetGlyphOutlineA(HDC dc, uint32_t code, uint32_t format, GLYPHMETRICS* 
     unsigned char bytes[2] = {uint8_t(code >> 8), uint8_t(code)};
     uint32_t cp = 0;
     if (code > 0xFFFF) cp = 0;
-    else if (code > 0xFF) cp = IsLead(bytes[0]) ? CodePointFromShiftJis(bytes, 2) : 0;
-    else cp = IsLead(bytes[1]) ? 0 : CodePointFromShiftJis(bytes + 1, 1);
+    else if (code > 0xFF) cp = IsShiftJisLead(bytes[0]) ? CodePointFromShiftJis(bytes, 2) : 0;
+    else cp = IsShiftJisLead(bytes[1]) ? 0 : CodePointFromShiftJis(bytes + 1, 1);
     return GlyphOutline(dc, cp, format, gm, bufferSize, buffer);
 }
 

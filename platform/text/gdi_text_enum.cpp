@@ -4,18 +4,17 @@
 
 #include "platform/text/font_faces.h"
 #include "platform/text/gdi_text.h"
+#include "platform/text/text_convert.h"
 
 namespace platform::gdi {
 namespace {
-
-bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Copies at most size - 1 bytes without splitting a double-byte character.
 void CopyName(char* dst, size_t size, const char* src) {
     size_t n = 0;
     const auto* s = reinterpret_cast<const unsigned char*>(src);
     while (s[n] && n + 1 < size) {
-        size_t step = IsLead(s[n]) && s[n + 1] ? 2 : 1;
+        size_t step = IsShiftJisLead(s[n]) && s[n + 1] ? 2 : 1;
         if (n + step + 1 > size) break;
         n += step;
     }

@@ -4,7 +4,7 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 set(MOVRA_PKG_MODULES
   sdl2 freetype2 fontconfig libpng zlib vorbisfile vorbis ogg libmpg123
-  fluidsynth libavcodec libavformat libavutil libswresample libswscale)
+  fluidsynth libavcodec libavformat libavutil libswresample libswscale egl)
 foreach(_m IN LISTS MOVRA_PKG_MODULES)
   string(MAKE_C_IDENTIFIER "movra_${_m}" _v)
   if(NOT TARGET PkgConfig::${_v})

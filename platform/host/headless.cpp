@@ -120,8 +120,9 @@ void Debug(const char* text) {
     if (toStderr) std::fputs(text, stderr);
 }
 
-const Host kHeadless = {"headless", Ms,    Freq,    Counter, SleepMs,   WaitVBlank, Desktop,  CreateWin, DestroyWin,
-                        Place,      Caption, Poll,  Present, GetCursor, SetCursor,  ShowCur, Box,      Debug};
+const Host kHeadless = {"headless", Ms,        Freq,       Counter, SleepMs,       WaitVBlank,    Desktop,
+                        CreateWin,  DestroyWin, Place,     Caption, Poll,          Present,       GetCursor,
+                        SetCursor,  ShowCur,    Box,       Debug,   HeadlessAudio, HeadlessInput, HeadlessGl};
 
 }  // namespace
 
@@ -151,10 +152,10 @@ void ChangeDesktopMode(int w, int h, int bpp) {
 }
 void SetFocus(bool focused) { host_events::Focus(focused); }
 void PressCloseButton() { host_events::CloseButton(); }
-void Key(int vk, bool down) { host_events::Key(vk, down); }
+void Key(int vk, bool down) { KeyAt(vk, 0, down); }
 void PressKey(int vk) {
-    host_events::Key(vk, true);
-    host_events::Key(vk, false);
+    KeyAt(vk, 0, true);
+    KeyAt(vk, 0, false);
 }
 void Type(const char* sjis) { host_events::Text(sjis); }
 void DropFiles(const std::vector<std::string>& names) { host_events::DropFiles(names, 0, 0); }

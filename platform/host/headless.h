@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/host_input.h"
 
 namespace platform::headless {
 
@@ -23,6 +24,21 @@ void Key(int virtualKey, bool down);
 void PressKey(int virtualKey);        // down then up
 void Type(const char* sjisText);
 void DropFiles(const std::vector<std::string>& sjisNames);
+// A key with its place on the keyboard (HostKeyEvent); Key gives none.
+void KeyAt(int virtualKey, int positionCode, bool down);
+
+// Pads (the input half). PlugPad gives the pad the next instance id and
+// returns it; both tell the input half while its pads are open.
+int32_t PlugPad(const HostPad& pad);
+void UnplugPad(int32_t instanceId);
+int PadOpenCount();  // opens not yet closed
+
+// Text input: what the program set, and the input method's edits and
+// commits (UTF-8), which arrive only while text input is on.
+bool TextInputOn();
+void TextInputRect(int* x, int* y, int* width, int* height);
+void EditText(const std::string& utf8, int start, int length);
+void CommitText(const std::string& utf8);
 
 // The virtual clock: microseconds since the host started, and how far each
 // counter read creeps.

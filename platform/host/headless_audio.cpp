@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "platform/host/headless.h"
-#include "platform/host/host.h"
 #include "platform/host/host_audio.h"
+#include "platform/host/host_backends.h"
 #include "platform/sound/sound_faults.h"
 
 namespace platform {
@@ -18,7 +18,8 @@ constexpr uint64_t kMaxCatchUpSeconds = 30;  // a longer jump is skipped silent
 
 struct Output {
     bool open = false;
-    MixFormat format;
+    HostAudioFormat format;
+    HostAudioFeed feed;
     uint64_t openedAt = 0;  // virtual microseconds
     uint64_t mixed = 0;     // frames
     std::vector<uint8_t> capture;
@@ -29,11 +30,12 @@ Output& O() {
     return o;
 }
 
-bool Open(const MixFormat& format) {
-    std::lock_guard<std::mutex> hold(SoundMixLock());
+bool Open(const HostAudioFormat& format, const HostAudioFeed& feed) {
+    std::lock_guard<std::mutex> hold(feed.Lock());
     Output& o = O();
     o.open = true;
     o.format = format;
+    o.feed = feed;
     o.openedAt = headless::ClockMicroseconds();
     o.mixed = 0;
     o.capture.clear();
@@ -41,7 +43,8 @@ bool Open(const MixFormat& format) {
 }
 
 void Close() {
-    std::lock_guard<std::mutex> hold(SoundMixLock());
+    if (!O().feed.Lock) return;
+    std::lock_guard<std::mutex> hold(O().feed.Lock());
     O().open = false;
 }
 
@@ -57,7 +60,7 @@ void CatchUp() {
     std::vector<uint8_t> out(size_t(block) * o.format.BlockAlign());
     while (o.mixed < target) {
         int n = int(std::min<uint64_t>(block, target - o.mixed));
-        MixOutput(out.data(), n, o.format);
+        o.feed.Pull(out.data(), n);
         size_t bytes = size_t(n) * o.format.BlockAlign();
         if (o.capture.size() + bytes <= kCaptureLimit) o.capture.insert(o.capture.end(), out.begin(), out.begin() + bytes);
         o.mixed += n;
@@ -84,9 +87,10 @@ void FailMusicStep(MusicStep step, bool fail) { SoundFaultState().failMusic[int(
 void ResetSoundFaults() { SoundFaultState() = SoundFaults{}; }
 
 SoundCapture TakeSoundCapture() {
-    std::lock_guard<std::mutex> hold(SoundMixLock());
-    CatchUp();
     Output& o = O();
+    std::unique_lock<std::mutex> hold;
+    if (o.feed.Lock) hold = std::unique_lock<std::mutex>(o.feed.Lock());
+    CatchUp();
     SoundCapture c;
     c.rate = o.format.rate;
     c.channels = o.format.channels;
@@ -96,7 +100,8 @@ SoundCapture TakeSoundCapture() {
 }
 
 bool SoundOutputOpen() {
-    std::lock_guard<std::mutex> hold(SoundMixLock());
+    if (!O().feed.Lock) return false;  // never opened
+    std::lock_guard<std::mutex> hold(O().feed.Lock());
     return O().open;
 }
 

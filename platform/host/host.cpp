@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/host_audio.h"
 #include "platform/host/host_backends.h"
+#include "platform/host/host_gl.h"
+#include "platform/host/host_input.h"
 
 namespace platform {
 
@@ -35,5 +38,20 @@ const Host& CurrentHost() {
 const char* HostName() { return CurrentHost().name; }
 
 bool IsHeadlessHost() { return std::strcmp(HostName(), "headless") == 0; }
+
+const HostAudio& CurrentHostAudio() {
+    static const HostAudio* audio = CurrentHost().Audio();
+    return *audio;
+}
+
+const HostInput& CurrentHostInput() {
+    static const HostInput* input = CurrentHost().Input();
+    return *input;
+}
+
+const HostGl& CurrentHostGl() {
+    static const HostGl* gl = CurrentHost().Gl();
+    return *gl;
+}
 
 }  // namespace platform

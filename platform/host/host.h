@@ -1,10 +1,16 @@
 // The host: the one table of functions through which the platform layer
 // reaches the real machine (an SDL2 window) or the headless stand-in used by
-// tests. Chosen once, on first use; MOVRA_HOST=headless|sdl overrides.
+// tests. Chosen once, on first use; MOVRA_HOST=headless|sdl overrides. It
+// hands out its halves (sound output, input devices, a GL context), each a
+// table of its own, so that a subsystem sees only the half it uses.
 #pragma once
 #include <cstdint>
 
 namespace platform {
+
+struct HostAudio;  // host_audio.h
+struct HostInput;  // host_input.h
+struct HostGl;     // host_gl.h
 
 // One frame handed to the host to show. The pixels are the caller's and are
 // only read during the call. With bitsPerPixel 8, `palette` points to 256
@@ -73,6 +79,12 @@ struct Host {
 
     // Debugger output (Shift-JIS). Headless keeps it for tests.
     void (*DebugOutput)(const char* sjisText);
+
+    // The halves. Asking for one starts nothing: each half opens what it
+    // needs of the machine when first used.
+    const HostAudio* (*Audio)();
+    const HostInput* (*Input)();
+    const HostGl* (*Gl)();
 };
 
 // The host of this process, chosen on first call.

@@ -10,6 +10,14 @@ namespace platform {
 const Host* HeadlessHost();
 const Host* SdlHost();  // null when SDL's video cannot start
 
+// The halves of each host.
+const HostAudio* HeadlessAudio();
+const HostAudio* SdlAudio();
+const HostInput* HeadlessInput();
+const HostInput* SdlInput();
+const HostGl* HeadlessGl();
+const HostGl* SdlGl();
+
 namespace real_clock {
 uint32_t Milliseconds();
 int64_t Frequency();

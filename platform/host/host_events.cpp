@@ -39,7 +39,10 @@ void CloseButton() {
 
 void Focus(bool gained) { SetAppActive(gained); }
 
-void Key(int vk, bool down) {
+void Key(const HostKeyEvent& key) {
+    KeepKeyEvent(key);
+    int vk = key.virtualKey;
+    bool down = key.down;
     if (vk <= 0 || vk > 255) return;
     bool wasDown = IsKeyDown(vk);
     SetKeyDown(vk, down);

@@ -1,20 +1,31 @@
 // How a host hands what happens on the machine to the window system: each
 // call turns one host event into the messages the library expects, addressed
-// to the shown top-level window (or the focus window for keys).
+// to the shown top-level window (or the focus window for keys). Keys, pad
+// notices and the input method's texts are also kept for the input half
+// (host_input.h).
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/host/host_input.h"
 
 namespace platform::host_events {
 
 void CloseButton();                    // WM_SYSCOMMAND SC_CLOSE, as the close box
 void Focus(bool gained);               // activation of the whole program
-void Key(int virtualKey, bool down);   // WM_(SYS)KEYDOWN / WM_(SYS)KEYUP
+void Key(const HostKeyEvent& key);     // kept; WM_(SYS)KEYDOWN / WM_(SYS)KEYUP
 void Text(const char* sjis);           // WM_CHAR per byte (typed text the keys did not give)
 void MouseMove(int clientX, int clientY);
 void MouseButton(int button, bool down);  // 0 left, 1 right, 2 middle
 void MouseWheel(int steps);               // +1 away from the user
 void DropFiles(const std::vector<std::string>& sjisNames, int clientX, int clientY);
 void DesktopChanged(int width, int height, int bitsPerPixel);
+
+// Kept for the input half only (Key keeps its event here too).
+void KeepKeyEvent(const HostKeyEvent& key);
+void PadNotice(int32_t instanceId, bool added);
+void TextEdit(const std::string& utf8, int start, int length);
+void TextCommit(const std::string& utf8);
 
 }  // namespace platform::host_events

@@ -170,6 +170,8 @@ void Poll() {
     while (budget-- > 0 && SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_WINDOWEVENT:
+                // The GL half's hidden window has events of its own.
+                if (!g.window || e.window.windowID != SDL_GetWindowID(g.window)) break;
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_CLOSE: host_events::CloseButton(); break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -185,9 +187,28 @@ void Poll() {
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
-                if (int vk = VirtualKeyOf(e.key.keysym.scancode)) host_events::Key(vk, e.type == SDL_KEYDOWN);
+                if (int vk = VirtualKeyOf(e.key.keysym.scancode)) {
+                    HostKeyEvent key;
+                    key.virtualKey = vk;
+                    key.down = e.type == SDL_KEYDOWN;
+                    host_events::Key(key);
+                }
                 break;
+            case SDL_TEXTEDITING:
+                host_events::TextEdit(e.edit.text, e.edit.start, e.edit.length);
+                break;
+            case SDL_TEXTEDITING_EXT:
+                if (e.editExt.text) {
+                    host_events::TextEdit(e.editExt.text, e.editExt.start, e.editExt.length);
+                    SDL_free(e.editExt.text);
+                }
+                break;
+            case SDL_JOYDEVICEADDED:
+                host_events::PadNotice(SDL_JoystickGetDeviceInstanceID(e.jdevice.which), true);
+                break;
+            case SDL_JOYDEVICEREMOVED: host_events::PadNotice(e.jdevice.which, false); break;
             case SDL_TEXTINPUT: {
+                host_events::TextCommit(e.text.text);
                 // Plain ASCII comes from the key itself through TranslateMessage.
                 const char* t = e.text.text;
                 if (t[0] && !t[1] && (unsigned char)t[0] < 0x80) break;
@@ -273,9 +294,10 @@ void Debug(const char* text) {
     if (toStderr && text) std::fputs(text, stderr);
 }
 
-const Host kSdl = {"sdl",   Ms,      real_clock::Frequency, real_clock::Counter, real_clock::Sleep, WaitVBlank,
-                   Desktop, CreateWin, DestroyWin,          Place,               Caption,           Poll,
-                   Present, GetCursor, SetCursor,           ShowCur,             Box,               Debug};
+const Host kSdl = {"sdl",   Ms,        real_clock::Frequency, real_clock::Counter, real_clock::Sleep, WaitVBlank,
+                   Desktop, CreateWin, DestroyWin,            Place,               Caption,           Poll,
+                   Present, GetCursor, SetCursor,             ShowCur,             Box,               Debug,
+                   SdlAudio, SdlInput, SdlGl};
 
 }  // namespace
 
@@ -283,6 +305,9 @@ const Host* SdlHost() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // Input-method edits longer than an event's 32 bytes come whole
+    // (SDL_TEXTEDITING_EXT) instead of cut short; read before video starts.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "movra: SDL video: %s\n", SDL_GetError());
         return nullptr;

@@ -6,21 +6,23 @@
 #include <cstdio>
 
 #include "platform/host/host_audio.h"
+#include "platform/host/host_backends.h"
 
 namespace platform {
 
 namespace {
 
 SDL_AudioDeviceID g_device = 0;
-MixFormat g_format;
+HostAudioFormat g_format;
+HostAudioFeed g_feed;
 
 void Callback(void*, Uint8* stream, int len) {
     int frames = len / g_format.BlockAlign();
-    std::lock_guard<std::mutex> hold(SoundMixLock());
-    MixOutput(stream, frames, g_format);
+    std::lock_guard<std::mutex> hold(g_feed.Lock());
+    g_feed.Pull(stream, frames);
 }
 
-SDL_AudioDeviceID OpenDevice(const MixFormat& format) {
+SDL_AudioDeviceID OpenDevice(const HostAudioFormat& format) {
     SDL_AudioSpec want{}, have{};
     want.freq = format.rate;
     want.format = format.bits == 8 ? AUDIO_U8 : AUDIO_S16SYS;
@@ -31,12 +33,13 @@ SDL_AudioDeviceID OpenDevice(const MixFormat& format) {
     return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
 }
 
-bool Open(const MixFormat& format) {
+bool Open(const HostAudioFormat& format, const HostAudioFeed& feed) {
     if (g_device) {
         SDL_CloseAudioDevice(g_device);
         g_device = 0;
     }
     g_format = format;
+    g_feed = feed;
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "movra: SDL audio: %s; using the dummy driver\n", SDL_GetError());
         if (SDL_AudioInit("dummy") != 0) return false;

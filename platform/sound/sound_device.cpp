@@ -43,13 +43,20 @@ bool ValidPcm(const WAVEFORMATEX* f) {
     return f->nBlockAlign == f->nChannels * f->wBitsPerSample / 8;
 }
 
+// What the host output pulls: one mixed block in the primary format, with
+// the mixer's lock held by the host.
+void PullMixed(void* out, int frames) { MixOutput(out, frames, D().output); }
+
 // Opens (or reopens) the host output; never called with the mixer lock held,
 // since closing an SDL device waits for its callback.
 bool OpenOutput(const MixFormat& format) {
     DeviceState& d = D();
     if (d.outputOpen) CurrentHostAudio().Close();
     d.output = format;
-    d.outputOpen = CurrentHostAudio().Open(format);
+    HostAudioFeed feed;
+    feed.Pull = PullMixed;
+    feed.Lock = SoundMixLock;
+    d.outputOpen = CurrentHostAudio().Open(HostAudioFormat{format.rate, format.channels, format.bits}, feed);
     if (d.outputOpen) SetMusicMixRate(format.rate);
     return d.outputOpen;
 }

@@ -1,0 +1,71 @@
+// Host input kept between polls and takes (TakeHostKeyEvents and the others):
+// bounded lists, so that a program whose input subsystem never takes them
+// does not grow without end.
+#include <deque>
+
+#include "platform/host/host_events.h"
+
+namespace platform {
+
+namespace {
+
+template <typename Event>
+struct Backlog {
+    std::deque<Event> events;
+    void Keep(Event e) {
+        if (events.size() >= kHostInputBacklog) events.pop_front();
+        events.push_back(std::move(e));
+    }
+    std::vector<Event> Take() {
+        std::vector<Event> out(events.begin(), events.end());
+        events.clear();
+        return out;
+    }
+};
+
+Backlog<HostKeyEvent>& Keys() {
+    static Backlog<HostKeyEvent> b;
+    return b;
+}
+Backlog<HostPadNotice>& PadNotices() {
+    static Backlog<HostPadNotice> b;
+    return b;
+}
+Backlog<HostTextEvent>& Texts() {
+    static Backlog<HostTextEvent> b;
+    return b;
+}
+
+}  // namespace
+
+std::vector<HostKeyEvent> TakeHostKeyEvents() { return Keys().Take(); }
+std::vector<HostPadNotice> TakeHostPadNotices() { return PadNotices().Take(); }
+std::vector<HostTextEvent> TakeHostTextEvents() { return Texts().Take(); }
+
+namespace host_events {
+
+void KeepKeyEvent(const HostKeyEvent& key) {
+    if ((key.virtualKey > 0 && key.virtualKey <= 255) || key.positionCode > 0) Keys().Keep(key);
+}
+
+void PadNotice(int32_t instanceId, bool added) { PadNotices().Keep(HostPadNotice{instanceId, added}); }
+
+void TextEdit(const std::string& utf8, int start, int length) {
+    HostTextEvent e;
+    e.kind = HostTextEvent::Edit;
+    e.utf8 = utf8;
+    e.start = start;
+    e.length = length;
+    Texts().Keep(std::move(e));
+}
+
+void TextCommit(const std::string& utf8) {
+    HostTextEvent e;
+    e.kind = HostTextEvent::Commit;
+    e.utf8 = utf8;
+    Texts().Keep(std::move(e));
+}
+
+}  // namespace host_events
+
+}  // namespace platform

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "font/font_internal.h"
-#include "font/graphics_link.h"
+#include "font/font_hooks.h"
+#include "graphics/graphics_hooks.h"
 #include "movra.h"
 
 namespace movra::core {
@@ -20,7 +20,7 @@ DebugConsoleState& DebugConsole() {
 
 int DebugConsoleShownLines() {
     int height = 0;
-    movra::font::link::ScreenSize(nullptr, &height);
+    GetScreenResolution(nullptr, &height);
     int shown = height / DebugConsole().fontSize;
     return shown > 80 ? 80 : shown < 1 ? 1 : shown;
 }
@@ -28,7 +28,6 @@ int DebugConsoleShownLines() {
 }  // namespace movra::core
 
 using movra::core::DebugConsole;
-namespace fl = movra::font::link;
 
 namespace {
 
@@ -41,7 +40,7 @@ void ClearLines() {
 void EnsureFont() {
     auto& c = DebugConsole();
     if (!c.fontMissing) return;
-    c.font = CreateFontToHandle(movra::font::State().defaultFace, c.fontSize, 4, 1, 1, -1, -1);
+    c.font = CreateFontToHandle(GetDefaultFontFace(), c.fontSize, 4, 1, 1, -1, -1);
     c.fontMissing = 0;
     AttachFontDeletedFlag(c.font, &c.fontMissing);
 }
@@ -72,7 +71,7 @@ int PutChar(const char* ch) {
     int w = MeasureStringWithFont(ch, n, c.font, 0);
     if (w < 0) w = 0;
     int screenWidth = 0;
-    fl::ScreenSize(&screenWidth, nullptr);
+    GetScreenResolution(&screenWidth, nullptr);
     if (c.column + n >= 255 || c.penX + w >= screenWidth) NewLine();
     c.penX += w;
     std::memcpy(c.lines[c.currentLine] + c.column, ch, size_t(n));
@@ -101,7 +100,7 @@ void PutText(const char* text) {
 int StartUpDebugConsole(void) {
     auto& c = DebugConsole();
     if (c.started) return 0;
-    if (!fl::HaveDirectDraw() || !GetLibraryWindow()) return -1;
+    if (!GetDirectDrawObject() || !GetLibraryWindow()) return -1;
     c.started = 1;
     c.fontSize = 16;
     c.font = -1;
@@ -153,7 +152,7 @@ int DrawDebugConsole(void) {
     if (!Ready()) return 0;
     auto& c = DebugConsole();
     int shown = movra::core::DebugConsoleShownLines();
-    int white = fl::RgbToScreenColor(255, 255, 255), black = fl::RgbToScreenColor(0, 0, 0);
+    int white = RgbToScreenColor(255, 255, 255), black = RgbToScreenColor(0, 0, 0);
     for (int i = 0; i < shown; ++i)
         DrawStringWithFont(0, i * c.fontSize, c.lines[i], white, c.font, black, 0);
     return 0;

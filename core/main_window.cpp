@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "core/log.h"
-#include "core/subsystem_hooks.h"
 #include "core/window_state.h"
+#include "graphics/graphics_hooks.h"
+#include "input/input_hooks.h"
 #include "movra.h"
 #include "platform/system/clock.h"
 #include "platform/system/system.h"

@@ -1,12 +1,17 @@
 // PumpMessages: takes the window messages and runs the per-frame services;
 // holds the program still while its window is inactive and may not run in
-// the background. PumpMessagesFor and WaitForKeyPress wait through it.
+// the background. PumpMessagesFor and WaitForKeyPress wait through it, and
+// WaitWhileInactive holds the public calls that must not run meanwhile.
+#include "core/core_hooks.h"
 #include "core/pump_guard.h"
-#include "core/subsystem_hooks.h"
 #include "core/window_state.h"
+#include "graphics/graphics_hooks.h"
+#include "input/input_hooks.h"
 #include "movra.h"
+#include "network/network_hooks.h"
 #include "platform/system/clock.h"
 #include "platform/window/window.h"
+#include "sound/sound_hooks.h"
 
 using movra::core::State;
 using movra::core::WindowSystemState;
@@ -98,6 +103,16 @@ int PumpMessages(void) {
     UpdateActiveKeyStringInput();
     g_reentryGuard = 0;
     return st.quitSeen ? -1 : 0;
+}
+
+void WaitWhileInactive(void) {
+    if (!GetLibraryWindow() || IsAppActive()) return;
+    bool keepRunning = IsWindowedMode() ? GetRunInBackground() != 0
+                                        : GetRunInBackground() && IsFlipToGdiMode();
+    if (keepRunning) return;
+    while (PumpMessages() == 0 && !IsAppActive()) {
+    }
+    RestoreAllGraphHandles();
 }
 
 int PumpMessagesFor(int milliseconds) {

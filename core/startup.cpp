@@ -4,12 +4,16 @@
 
 #include "core/log.h"
 #include "core/pump_guard.h"
-#include "core/subsystem_hooks.h"
 #include "core/window_state.h"
+#include "graphics/graphics_hooks.h"
+#include "input/input_hooks.h"
+#include "model/model_hooks.h"
 #include "movra.h"
+#include "network/network_hooks.h"
 #include "platform/system/clock.h"
 #include "platform/system/system.h"
 #include "platform/window/window.h"
+#include "sound/sound_hooks.h"
 
 using movra::core::AppLog;
 using movra::core::State;

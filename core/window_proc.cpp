@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/subsystem_hooks.h"
 #include "core/window_state.h"
+#include "graphics/direct3d/direct3d_hooks.h"
+#include "graphics/graphics_hooks.h"
+#include "input/input_hooks.h"
+#include "media/media_hooks.h"
 #include "movra.h"
+#include "network/network_hooks.h"
 #include "platform/system/system.h"
 #include "platform/window/window.h"
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/subsystem_hooks.h"
 #include "core/window_state.h"
+#include "graphics/graphics_hooks.h"
 #include "movra.h"
 #include "platform/system/system.h"
 #include "platform/text/text_convert.h"

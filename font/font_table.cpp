@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/subsystem_hooks.h"
+#include "font/font_hooks.h"
 #include "font/font_internal.h"
 #include "font/graphics_link.h"
 #include "platform/text/text_convert.h"
@@ -268,6 +268,8 @@ int ResetDefaultFontSettings(void) {
     s.defaultCharset = 1;
     return 0;
 }
+
+const char* GetDefaultFontFace(void) { return State().defaultFace; }
 
 int SetDefaultFontSizeThick(const char*, int size, int thickness) {
     if (link::DrawingDisabled() || !link::HaveDirectDraw()) return -1;

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/subsystem_hooks.h"
+#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_backend.h"
 #include "graphics/graph_table.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/image_part.h"
 #include "graphics/mask.h"
 #include "graphics/screen.h"
@@ -29,9 +30,9 @@ void SetBrightColor(uint32_t color) { GetDrawState()->BrightColor = color; }
 bool Use3DFlag() { return GetDrawState()->Use3DFlag != 0; }
 bool Direct3DUsable() { return IsDirect3DUsable(); }
 bool BackBufferInSystemMemory() { return GScreen.BackBufferInSystemMemory == 1; }
-// The texture formats come from the Direct3D back end, which is not built:
-// until it is, no texture format exists and every font keeps a DIB cache.
-bool TextureColorFormat(int, int, ColorFormat*) { return false; }
+bool TextureColorFormat(int alphaChannel, int alphaTest, ColorFormat* out) {
+    return GetFontTextureColorFormat(alphaChannel, alphaTest, out) == 0;
+}
 
 bool LockSurface(void* surface, uint8_t** pixels, int* pitch, int* width, int* height) {
     auto* s = static_cast<platform::Surface*>(surface);

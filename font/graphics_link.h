@@ -26,8 +26,8 @@ void SetBrightColor(uint32_t color);
 bool Use3DFlag();
 bool Direct3DUsable();
 bool BackBufferInSystemMemory();
-// The 16-bit texture format for (alpha channel, alpha test); false while
-// no Direct3D back end exists, so every font gets a DIB cache.
+// The 16-bit texture format for (alpha channel, alpha test); false when
+// the Direct3D back end has none, so the font gets a DIB cache.
 bool TextureColorFormat(int alphaChannel, int alphaTest, ColorFormat* out);
 
 // Software target: pixels, pitch and size of a display surface, kept until

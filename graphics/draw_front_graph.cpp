@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/subsystem_hooks.h"
+#include "core/core_hooks.h"
+#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_front.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/movie_overlay.h"
 #include "graphics/screen_state.h"
+#include "media/media_hooks.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/subsystem_hooks.h"
+#include "core/core_hooks.h"
 #include "graphics/draw_front.h"
 
 namespace {

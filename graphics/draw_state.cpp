@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/subsystem_hooks.h"
+#include "core/core_hooks.h"
+#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_backend.h"
 #include "graphics/graph_table.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/image_part.h"
 #include "graphics/screen_state.h"
 

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "core/subsystem_hooks.h"
+#include "core/core_hooks.h"
+#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_backend.h"
 #include "graphics/graph_create.h"
 #include "graphics/graph_table.h"

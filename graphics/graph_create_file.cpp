@@ -3,11 +3,13 @@
 // resources of the executable.
 #include <cstdlib>
 
-#include "core/subsystem_hooks.h"
+#include "core/core_hooks.h"
+#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/graph_create.h"
 #include "graphics/graph_table.h"
 #include "graphics/image_load.h"
 #include "graphics/screen_state.h"
+#include "media/media_hooks.h"
 
 namespace {
 

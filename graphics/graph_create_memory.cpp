@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/subsystem_hooks.h"
+#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/graph_create.h"
 #include "graphics/graph_table.h"
 #include "graphics/image_load.h"

@@ -1,16 +1,17 @@
 // The graph table (kind 1, 3000 slots) and the graphics manager: creation,
-// deletion and restore of graph handles, the wait with which public calls
-// begin while the window is inactive, and the manager's start and end.
+// deletion and restore of graph handles, and the manager's start and end.
 #include "graphics/graph_table.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "core/subsystem_hooks.h"
+#include "font/font_hooks.h"
 #include "graphics/draw_backend.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/image_part.h"
 #include "graphics/screen.h"
 #include "graphics/screen_state.h"
+#include "media/media_hooks.h"
 
 GraphicsManagerState GGraphics;
 
@@ -143,16 +144,6 @@ int RestoreAllGraphHandles(void) {
 }
 
 int RestoreGraphSurfaces(void) { return RestoreAllGraphHandles(); }
-
-void WaitWhileInactive(void) {
-    if (!GetLibraryWindow() || IsAppActive()) return;
-    bool keepRunning = IsWindowedMode() ? GetRunInBackground() != 0
-                                        : GetRunInBackground() && GScreen.FlipToGdiMode;
-    if (keepRunning) return;
-    while (PumpMessages() == 0 && !IsAppActive()) {
-    }
-    RestoreAllGraphHandles();
-}
 
 int StartUpGraphics(void) {
     if (GGraphics.Ready) return 0;

@@ -7,11 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/subsystem_hooks.h"
 #include "graphics/color_format.h"
 #include "graphics/graph_table.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/pixel_convert.h"
 #include "graphics/screen_state.h"
+#include "media/media_hooks.h"
 
 using namespace platform;
 

@@ -1,9 +1,9 @@
 // Placing a movie's hardware overlay over the client area.
 #include "graphics/movie_overlay.h"
 
-#include "core/subsystem_hooks.h"
 #include "graphics/draw_state.h"
 #include "graphics/screen_state.h"
+#include "media/media_hooks.h"
 
 using namespace platform;
 

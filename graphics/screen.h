@@ -1,7 +1,7 @@
 // The screen's operations that speak platform types or serve only the rest
 // of graphics/: the display object, its surfaces and clipper, the mode
 // change's building blocks and the surface copy. The public screen calls are
-// in movra.h; the calls the core makes are also in core/subsystem_hooks.h.
+// in movra.h; the calls the others make are also in graphics/graphics_hooks.h.
 #pragma once
 #include <cstdint>
 

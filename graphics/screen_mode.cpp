@@ -3,9 +3,11 @@
 // timing test, the surface-loss primitives and the present counter.
 #include <cstring>
 
-#include "core/subsystem_hooks.h"
+#include "core/core_hooks.h"
 #include "graphics/color_format.h"
+#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_state.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/image_part.h"
 #include "graphics/screen.h"
 #include "graphics/surface_data.h"

@@ -6,7 +6,6 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "core/subsystem_hooks.h"
 #include "graphics/screen.h"
 
 namespace pf = platform;

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "core/subsystem_hooks.h"
+#include "core/core_hooks.h"
+#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_state.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/screen.h"
 
 namespace pf = platform;

@@ -3,8 +3,9 @@
 // settings and accessors.
 #include <cstring>
 
-#include "core/subsystem_hooks.h"
+#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_state.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/image_part.h"
 #include "graphics/screen.h"
 #include "platform/window/window.h"

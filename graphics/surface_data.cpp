@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "core/subsystem_hooks.h"
 #include "graphics/color_format.h"
+#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/graph_table.h"
 #include "graphics/screen_state.h"
 

@@ -279,7 +279,6 @@ int GetHandleSlotIndex(int handle);
 int RestoreGraphHandle(int graph);
 int RestoreAllGraphHandles(void);
 int RestoreGraphSurfaces(void);
-void WaitWhileInactive(void);
 int IsGraphicsStarted(void);
 
 /* Draw state. */

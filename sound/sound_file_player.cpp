@@ -1,5 +1,4 @@
 // The single-slot file player: one sound loaded by name, replaced by the next.
-#include "core/subsystem_hooks.h"
 #include "sound/sound_handle.h"
 
 // ---- the single-slot file player ----------------------------------------

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/subsystem_hooks.h"
 #include "sound/sound_handle.h"
 #include "sound/stream_sound.h"
 

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/subsystem_hooks.h"
 #include "sound/sound_handle.h"
 #include "sound/sound_source.h"
 #include "sound/stream_sound.h"

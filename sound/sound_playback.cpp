@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/subsystem_hooks.h"
 #include "sound/sound_handle.h"
 #include "sound/stream_sound.h"
 

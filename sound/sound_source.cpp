@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/subsystem_hooks.h"
 
 namespace pf = platform;
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/subsystem_hooks.h"
 #include "movra.h"
 #include "sound/sound_handle.h"
+#include "sound/sound_hooks.h"
 
 namespace pf = platform;
 

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/subsystem_hooks.h"
 #include "sound/sound_source.h"
 #include "sound/stream_sound.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/subsystem_hooks.h"
+#include "sound/sound_hooks.h"
 #include "sound/sound_source.h"
 
 namespace pf = platform;

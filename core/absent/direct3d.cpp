@@ -1,6 +1,6 @@
 // Stand-ins for the Direct3D back end while it is not built: Direct3D never
 // runs, so every operation reports that and the software path draws.
-#include "core/subsystem_hooks.h"
+#include "graphics/direct3d/direct3d_hooks.h"
 #include "platform/display/display.h"
 
 int StartUpDirect3D(void) { return -1; }
@@ -22,3 +22,5 @@ const platform::PixelFormat* GetZBufferPixelFormat(void) {
 }
 int SetNormalizeNormals(int) { return -1; }
 int SetTextureAddressMode(int) { return -1; }
+// No Direct3D graph exists to take a movie's frames.
+int UploadMovieFrameToTextures(MovieHandleRecord*, GraphRecord*) { return -1; }

@@ -1,6 +1,6 @@
 // Stand-ins for the movie player while it is not built: no movie ever
 // plays or needs restoring.
-#include "core/subsystem_hooks.h"
+#include "media/media_hooks.h"
 
 int PauseAllGraphMovies(void) { return 0; }
 int ResumeAllGraphMovies(void) { return 0; }

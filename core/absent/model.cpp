@@ -2,7 +2,9 @@
 // uses, while the 3D math and model subsystem is not built.
 #include <cmath>
 
-#include "core/subsystem_hooks.h"
+#include "graphics/graphics_hooks.h"
+#include "model/model_hooks.h"
+#include "movra.h"
 
 int ShutDownModelSystem(void) { return 0; }
 

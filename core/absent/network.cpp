@@ -1,6 +1,6 @@
 // Stand-ins for the network and HTTP while they are not built: the network
 // never comes up and no transfer exists.
-#include "core/subsystem_hooks.h"
+#include "network/network_hooks.h"
 
 int ClearHttpState(void) { return 0; }
 int ShutDownHttp(void) { return 0; }

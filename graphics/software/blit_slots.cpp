@@ -2,7 +2,7 @@
 // screen and the draw state, resolves the graph's image part and runs its
 // member over the display's own surface operations. Slot 14 flushes the
 // Direct3D batch and draws the graph's first part.
-#include "core/subsystem_hooks.h"
+#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_backend.h"
 #include "graphics/draw_state.h"
 #include "graphics/graph_table.h"

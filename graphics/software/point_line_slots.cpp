@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_backend.h"
 #include "graphics/screen.h"
 #include "graphics/software/slots_internal.h"

@@ -4,6 +4,7 @@
 // 24) draw nothing in this half.
 #include <vector>
 
+#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_backend.h"
 #include "graphics/screen.h"
 #include "graphics/software/slots_internal.h"

@@ -2,7 +2,7 @@
 // and its surface data, the surface the plain-colour drawers write (the mask
 // surface while the mask is in use), and the scene end a lock may ask for.
 #pragma once
-#include "core/subsystem_hooks.h"
+#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/graph_table.h"
 #include "graphics/image_part.h"
 #include "graphics/screen_state.h"

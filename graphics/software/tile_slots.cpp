@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/subsystem_hooks.h"
+#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_backend.h"
 #include "graphics/graph_table.h"
+#include "graphics/graphics_hooks.h"
 
 namespace {
 // Tiles per row and rows at most; tiny scales would otherwise ask for

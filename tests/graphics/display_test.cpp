@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "graphics/graphics_hooks.h"
 #include "platform/window/keyboard.h"
 #include "platform/window/window_constants.h"
 #include "support/screen_fixture.h"

@@ -1,7 +1,7 @@
 // Movies on graphs: the overlay's placement over the client area and a
 // frame copied from a movie's own sample surface into a graph.
-#include "core/subsystem_hooks.h"
 #include "graphics/movie_overlay.h"
+#include "media/media_hooks.h"
 #include "tables_fixture.h"
 
 using namespace tablestest;

@@ -1,6 +1,7 @@
 // Screen-mode changes: the refusal ladder and its results, the first
 // set-up's fallbacks, windows taking the desktop's depth, the flip chain's
 // size, display-change messages, and surface loss and restore.
+#include "graphics/graphics_hooks.h"
 #include "platform/window/window.h"
 #include "support/screen_fixture.h"
 

@@ -11,16 +11,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/core_fixture.h"
-#include "core/subsystem_hooks.h"
 #include "graphics/graph_create.h"
 #include "graphics/graph_table.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/image_load.h"
 #include "graphics/image_part.h"
 #include "graphics/surface_data.h"
 #include "image_test_support.h"
 #include "platform/display/display.h"
 #include "platform/host/headless.h"
+#include "support/core_fixture.h"
 
 using namespace imgtest;
 

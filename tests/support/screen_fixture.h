@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "support/core_fixture.h"
-#include "core/subsystem_hooks.h"
 #include "graphics/screen.h"
 #include "movra.h"
 #include "platform/display/display.h"
 #include "platform/host/headless.h"
+#include "support/core_fixture.h"
 
 namespace screentest {
 

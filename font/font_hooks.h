@@ -1,0 +1,10 @@
+// What the fonts (font/) let the other subsystems call beyond movra.h.
+// Graphics start-up resets the default font's settings before it starts the
+// fonts; the debug console (core/) makes its font with the default face.
+#pragma once
+
+// Puts the default font's type, size, thickness and charset back to their
+// start values (the face stays).
+int ResetDefaultFontSettings(void);
+// The face name new default fonts are made with.
+const char* GetDefaultFontFace(void);

@@ -173,6 +173,21 @@ using HDC = DeviceContext*;
 
 class Surface;
 class Palette;
+
+// A second picture of a surface kept outside memory (the 3D device's copy).
+// Memory stays what every reader sees: the display asks the mirror to bring
+// a newer picture down before memory is read or written, tells it when
+// memory was written, and when the surface goes away or loses its contents.
+class SurfaceMirror {
+public:
+    virtual void BringDown(Surface* surface) = 0;
+    virtual void MemoryWritten(Surface* surface) = 0;
+    // Lost contents, restore or release: memory alone is the picture now.
+    virtual void Dropped(Surface* surface) = 0;
+
+protected:
+    ~SurfaceMirror() = default;
+};
 class Clipper;
 
 // The display device object: modes, surfaces, palettes, clippers.
@@ -253,8 +268,19 @@ public:
     int Height() const { return height_; }
     int Pitch() const { return pitch_; }
     int Bits() const { return int(format_.rgbBitCount); }
-    const uint8_t* Pixels() const { return pixels_.data(); }
-    uint8_t* MutablePixels() { return pixels_.data(); }
+    const uint8_t* Pixels() const {
+        const_cast<Surface*>(this)->SyncMemory();
+        return pixels_.data();
+    }
+    // The whole surface counts as written in memory.
+    uint8_t* MutablePixels() {
+        SyncMemory();
+        MemoryWritten();
+        return pixels_.data();
+    }
+    SurfaceMirror* Mirror() const { return mirror_; }
+    void SetMirror(SurfaceMirror* mirror) { mirror_ = mirror; }
+    const PixelFormat& Format() const { return format_; }
     uint32_t Caps() const { return caps_.caps; }
     bool Lost() const { return lost_; }
     bool Locked() const { return lockCount_ > 0; }
@@ -262,6 +288,12 @@ public:
     void MarkLost() { lost_ = true; }
 
 private:
+    void SyncMemory() {
+        if (mirror_) mirror_->BringDown(this);
+    }
+    void MemoryWritten() {
+        if (mirror_) mirror_->MemoryWritten(this);
+    }
     friend class DirectDraw;
     friend struct DisplayInternals;
     Surface() = default;
@@ -284,6 +316,7 @@ private:
     DeviceContext* dc_ = nullptr;
     bool primary_ = false;            // shows on the display
     bool dirty_ = false;              // written since it was last handed to the host
+    SurfaceMirror* mirror_ = nullptr;
 };
 
 class Palette {

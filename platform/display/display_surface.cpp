@@ -270,6 +270,7 @@ uint32_t Surface::Release() {
 }
 
 Surface::~Surface() {
+    if (mirror_) mirror_->Dropped(this);
     DisplayInternals::Unlink(this);
     for (Surface* a : attached_) {
         if (a->chainOwner_ == this) a->chainOwner_ = nullptr;
@@ -289,6 +290,7 @@ HRESULT Surface::Lock(const RECT* rect, SurfaceDesc* desc, uint32_t, void*) {
         if (!Inside(*rect, width_, height_)) return DDERR_INVALIDRECT;
         r = *rect;
     }
+    SyncMemory();
     DescribeSurface(this, desc);
     desc->surface = pixels_.data() + size_t(r.top) * size_t(pitch_) + size_t(r.left) * BytesOf(format_);
     ++lockCount_;
@@ -298,6 +300,7 @@ HRESULT Surface::Lock(const RECT* rect, SurfaceDesc* desc, uint32_t, void*) {
 HRESULT Surface::Unlock(const RECT*) {
     if (lockCount_ <= 0) return DDERR_NOTLOCKED;
     --lockCount_;
+    MemoryWritten();
     if (primary_) dirty_ = true;
     return DD_OK;
 }
@@ -308,6 +311,12 @@ HRESULT Surface::Blt(const RECT* destRect, Surface* source, const RECT* srcRect,
         return DDERR_SURFACEBUSY;
     RECT d = destRect ? *destRect : RECT{0, 0, width_, height_};
     int bytes = BytesOf(format_);
+    if (source) source->SyncMemory();
+    // A fill of the whole surface replaces every pixel, so an outside
+    // picture need not come down first.
+    if (!(flags & (DDBLT_COLORFILL | DDBLT_DEPTHFILL)) || d.left > 0 || d.top > 0 || d.right < width_ ||
+        d.bottom < height_)
+        SyncMemory();
     if (flags & (DDBLT_COLORFILL | DDBLT_DEPTHFILL)) {
         if (!fx) return DDERR_INVALIDPARAMS;
         // Like a clipped surface, the fill keeps to the surface.
@@ -339,6 +348,7 @@ HRESULT Surface::Blt(const RECT* destRect, Surface* source, const RECT* srcRect,
             CopyRect(pixels_.data(), pitch_, d, source->pixels_.data(), source->pitch_, s, bytes, key);
         }
     }
+    MemoryWritten();
     if (primary_) PrimaryWritten(this, d);
     return DD_OK;
 }
@@ -354,6 +364,9 @@ HRESULT Surface::BltFast(int x, int y, Surface* source, const RECT* srcRect, uin
     if (!Inside(d, width_, height_)) return DDERR_INVALIDRECT;
     const ColorKey* key = (flags & DDBLTFAST_SRCCOLORKEY) && source->hasSrcKey_ ? &source->srcKey_ : nullptr;
     int bytes = BytesOf(format_);
+    source->SyncMemory();
+    SyncMemory();
+    MemoryWritten();
     if (source == this) {
         std::vector<uint8_t> copy(pixels_.begin(), pixels_.end());
         CopyRect(pixels_.data(), pitch_, d, copy.data(), pitch_, s, bytes, key);
@@ -377,6 +390,9 @@ HRESULT Surface::Flip(Surface*, uint32_t flags) {
     }
     // The front takes the first back buffer's pixels, each back buffer the
     // next one's, and the last back buffer the old front.
+    SyncMemory();
+    MemoryWritten();
+    for (Surface* b : attached_) b->SyncMemory(), b->MemoryWritten();
     Surface* prev = this;
     for (Surface* b : attached_) {
         prev->pixels_.swap(b->pixels_);
@@ -465,6 +481,7 @@ HRESULT Surface::Restore() {
     if (!lost_) return DD_OK;
     // Restored memory holds nothing of what was drawn before.
     std::fill(pixels_.begin(), pixels_.end(), uint8_t(0));
+    if (mirror_) mirror_->Dropped(this);
     lost_ = false;
     for (Surface* a : attached_)
         if (a->chainOwner_ == this) a->Restore();
@@ -477,6 +494,7 @@ HRESULT Surface::GetDC(HDC* out) {
     if (lost_) return DDERR_SURFACELOST;
     if (lockCount_ > 0) return DDERR_SURFACEBUSY;
     if (format_.flags & (DDPF_FOURCC | DDPF_ZBUFFER)) return DDERR_CANTCREATEDC;
+    SyncMemory();
     if (!dc_) dc_ = new DeviceContext{this};
     ++dcCount_;
     *out = dc_;
@@ -486,6 +504,7 @@ HRESULT Surface::GetDC(HDC* out) {
 HRESULT Surface::ReleaseDC(HDC dc) {
     if (!dc || dc != dc_ || dcCount_ <= 0) return DDERR_INVALIDPARAMS;
     --dcCount_;
+    MemoryWritten();
     if (primary_) dirty_ = true;
     return DD_OK;
 }

@@ -1,0 +1,613 @@
+// The 3D object and device over GL: what they offer, their states, and the
+// fixed-function stage 0 generated as shaders cached by state.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "platform/d3d/gl_internal.h"
+#include "platform/display/display_internal.h"
+
+namespace platform {
+
+const GUID IID_Direct3DHALDevice = {0x6d6f7601, 0x3d01, 0x4801, {0x80, 0x01, 0x68, 0x61, 0x6c, 0x00, 0x00, 0x01}};
+const GUID IID_Direct3DTnLHalDevice = {0x6d6f7601, 0x3d01, 0x4801, {0x80, 0x01, 0x74, 0x6e, 0x6c, 0x00, 0x00, 0x02}};
+
+bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+namespace {
+
+constexpr HRESULT E_NOINTERFACE = -0x7FFFBFFE;
+
+Direct3DSettings& Settings() {
+    static Direct3DSettings s;
+    return s;
+}
+
+// A call named in the settings fails once.
+bool Refused(const char* op) {
+    std::string& f = Settings().failCall;
+    if (f.empty() || f != op) return false;
+    f.clear();
+    return true;
+}
+
+void Record(const char* op, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, const void* data = nullptr,
+            size_t size = 0) {
+    if (!Settings().journal) return;
+    DeviceCall call;
+    call.op = op;
+    call.a = a, call.b = b, call.c = c;
+    if (data && size) call.data.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    DeviceJournal().push_back(std::move(call));
+}
+
+PixelFormat Rgb(uint32_t bits, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+    return PixelFormat{sizeof(PixelFormat), DDPF_RGB | (a ? DDPF_ALPHAPIXELS : 0u), 0, bits, r, g, b, a};
+}
+
+// What GL gives, found once: the largest side and whether 16-bit targets
+// complete.
+struct GlLimits {
+    bool probed = false;
+    int maxSide = 0;
+    bool targets16 = false;
+};
+
+GlLimits& Limits() {
+    static GlLimits l;
+    if (l.probed) return l;
+    l.probed = true;
+    const GlApi* gl = GlReady();
+    if (!gl) return l;
+    GLint side = 0;
+    gl->GetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    l.maxSide = side;
+    l.targets16 = true;
+    for (GLenum internal : {GL_RGB565, GL_RGB5_A1, GL_RGBA4}) {
+        GLuint tex = 0, fbo = 0;
+        gl->GenTextures(1, &tex);
+        gl->BindTexture(GL_TEXTURE_2D, tex);
+        gl->TexImage2D(GL_TEXTURE_2D, 0, GLint(internal), 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl->GenFramebuffers(1, &fbo);
+        gl->BindFramebuffer(GL_FRAMEBUFFER, fbo);
+        gl->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+        if (gl->CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) l.targets16 = false;
+        gl->BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl->DeleteFramebuffers(1, &fbo);
+        gl->DeleteTextures(1, &tex);
+    }
+    return l;
+}
+
+uint32_t OfferedDepths() {
+    uint32_t depths = Settings().renderBitDepths & (DDBD_16 | DDBD_32);
+    if (!Limits().targets16) depths &= ~DDBD_16;
+    return depths;
+}
+
+DeviceDesc7 DescribeDevice(const GUID& guid) {
+    DeviceDesc7 d{};
+    const Direct3DSettings& s = Settings();
+    d.triTextureCaps = s.triTextureCaps;
+    d.renderBitDepths = OfferedDepths();
+    d.zBufferBitDepths = s.zBuffer16 ? DDBD_16 : 0;
+    uint32_t maxSide = s.maxTextureSide ? s.maxTextureSide : uint32_t(std::max(Limits().maxSide, 0));
+    uint32_t minSide = s.minTextureSide ? s.minTextureSide : 1;
+    d.minTextureWidth = d.minTextureHeight = minSide;
+    d.maxTextureWidth = d.maxTextureHeight = maxSide;
+    d.deviceGuid = guid;
+    return d;
+}
+
+GLenum GlBlend(uint32_t b) {
+    switch (b) {
+        case D3DBLEND_ZERO: return GL_ZERO;
+        case D3DBLEND_ONE: return GL_ONE;
+        case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+        case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+        case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+        case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+        case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+        case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+        case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+        case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+        default: return GL_ONE;
+    }
+}
+
+// The expression of one stage operation over its two arguments.
+std::string StageExpr(uint32_t op, uint32_t arg1, uint32_t arg2, const char* swz) {
+    auto arg = [&](uint32_t a) { return std::string(a == D3DTA_TEXTURE ? "t" : "vColor") + swz; };
+    switch (op) {
+        case D3DTOP_SELECTARG1: return arg(arg1);
+        case D3DTOP_SELECTARG2: return arg(arg2);
+        case D3DTOP_MODULATE: return arg(arg1) + " * " + arg(arg2);
+        default: return std::string("vColor") + swz;
+    }
+}
+
+}  // namespace
+
+Direct3DSettings& D3DSettings() { return Settings(); }
+void ResetDirect3DSettings() {
+    Settings() = Direct3DSettings();
+    DeviceJournal().clear();
+}
+std::vector<DeviceCall>& DeviceJournal() {
+    static std::vector<DeviceCall> j;
+    return j;
+}
+
+std::vector<PixelFormat> StandardTextureFormats() {
+    return {Rgb(16, 0, 0xF800, 0x07E0, 0x001F),       Rgb(16, 0, 0x7C00, 0x03E0, 0x001F),
+            Rgb(16, 0, 0x0F00, 0x00F0, 0x000F),       Rgb(16, 0x8000, 0x7C00, 0x03E0, 0x001F),
+            Rgb(16, 0xF000, 0x0F00, 0x00F0, 0x000F),  Rgb(32, 0, 0xFF0000, 0xFF00, 0xFF),
+            Rgb(32, 0xFF000000u, 0xFF0000, 0xFF00, 0xFF)};
+}
+
+// ---- the object ----
+
+HRESULT QueryDirect3D(DirectDraw* directDraw, Direct3D7** out) {
+    if (!out) return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    if (!directDraw || !directDraw->initialized || !Settings().available || Refused("QueryDirect3D"))
+        return E_NOINTERFACE;
+    if (!GlReady()) return E_NOINTERFACE;
+    Limits();
+    *out = new Direct3D7();
+    return DD_OK;
+}
+
+uint32_t Direct3D7::AddRef() { return ++refs_; }
+uint32_t Direct3D7::Release() {
+    uint32_t left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT Direct3D7::EnumDevices(EnumDevices7Callback callback, void* context) {
+    if (!callback) return DDERR_INVALIDPARAMS;
+    if (Refused("EnumDevices")) return DDERR_GENERIC;
+    const Direct3DSettings& s = Settings();
+    if (s.hal) {
+        DeviceDesc7 d = DescribeDevice(IID_Direct3DHALDevice);
+        if (callback("GL hardware rasteriser", "HAL", &d, context) == DDENUMRET_CANCEL) return DD_OK;
+    }
+    if (s.tnlHal) {
+        DeviceDesc7 d = DescribeDevice(IID_Direct3DTnLHalDevice);
+        callback("GL hardware transform and lighting", "TnLHAL", &d, context);
+    }
+    return DD_OK;
+}
+
+HRESULT Direct3D7::EnumZBufferFormats(const GUID&, EnumPixelFormatsCallback callback, void* context) {
+    if (!callback) return DDERR_INVALIDPARAMS;
+    if (Refused("EnumZBufferFormats")) return DDERR_GENERIC;
+    if (Settings().zBuffer16) {
+        PixelFormat z{sizeof(PixelFormat), DDPF_ZBUFFER, 0, 16, 0, 0xFFFF, 0, 0};
+        callback(&z, context);
+    }
+    return DD_OK;
+}
+
+// ---- the device ----
+
+struct Direct3DDevice7::Impl {
+    Surface* target = nullptr;
+    Surface* texture = nullptr;
+    bool inScene = false;
+    uint32_t render[kRenderStateCount] = {};
+    uint32_t stage[kStageStateCount] = {};
+    Viewport7 viewport{};
+    std::map<uint32_t, GLuint> programs;
+    GLuint vao = 0, vbo = 0, ibo = 0, sampler = 0;
+
+    GLuint Program(uint32_t key, bool textured, bool keyed, bool flat);
+    HRESULT Draw(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count, const uint16_t* indices,
+                 uint32_t indexCount);
+};
+
+uint32_t Direct3DDevice7::AddRef() { return ++refs_; }
+uint32_t Direct3DDevice7::Release() {
+    uint32_t left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+Direct3DDevice7::~Direct3DDevice7() {
+    if (impl_) {
+        if (impl_->target) impl_->target->Release();
+        if (impl_->texture) impl_->texture->Release();
+    }
+    delete impl_;
+}
+
+HRESULT Direct3D7::CreateDevice(const GUID& guid, Surface* target, Direct3DDevice7** out) {
+    if (!out) return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    if (!target || Refused("CreateDevice")) return DDERR_GENERIC;
+    if (!SameGuid(guid, IID_Direct3DHALDevice) && !SameGuid(guid, IID_Direct3DTnLHalDevice)) return DDERR_INVALIDPARAMS;
+    uint32_t depth = target->Bits() == 16 ? DDBD_16 : target->Bits() == 32 ? DDBD_32 : 0;
+    if (!(OfferedDepths() & depth)) return DDERR_INVALIDPIXELFORMAT;
+    const GlApi* gl = GlReady();
+    if (!gl || !SurfaceGl::Of(target)) return DDERR_GENERIC;
+    auto* d = new Direct3DDevice7();
+    d->impl_ = new Direct3DDevice7::Impl();
+    Direct3DDevice7::Impl& m = *d->impl_;
+    m.target = target;
+    target->AddRef();
+    // The states a new device starts with.
+    m.render[D3DRENDERSTATE_SHADEMODE] = D3DSHADE_GOURAUD;
+    m.render[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
+    m.render[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_ZERO;
+    m.render[D3DRENDERSTATE_CULLMODE] = D3DCULL_CCW;
+    m.render[D3DRENDERSTATE_ZFUNC] = 4;  // less or equal
+    m.render[D3DRENDERSTATE_ZWRITEENABLE] = 1;
+    m.render[D3DRENDERSTATE_LIGHTING] = 1;
+    m.render[D3DRENDERSTATE_TEXTUREPERSPECTIVE] = 1;
+    m.stage[D3DTSS_COLOROP] = D3DTOP_MODULATE;
+    m.stage[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+    m.stage[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+    m.stage[D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
+    m.stage[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+    m.stage[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+    m.stage[D3DTSS_ADDRESS] = m.stage[D3DTSS_ADDRESSU] = m.stage[D3DTSS_ADDRESSV] = D3DTADDRESS_WRAP;
+    m.stage[D3DTSS_MAGFILTER] = D3DTFG_POINT;
+    m.stage[D3DTSS_MINFILTER] = D3DTFN_POINT;
+    m.viewport = Viewport7{0, 0, uint32_t(target->Width()), uint32_t(target->Height()), 0.0f, 1.0f};
+    gl->GenVertexArrays(1, &m.vao);
+    gl->GenBuffers(1, &m.vbo);
+    gl->GenBuffers(1, &m.ibo);
+    gl->GenSamplers(1, &m.sampler);
+    Record("CreateDevice", depth);
+    *out = d;
+    return DD_OK;
+}
+
+HRESULT Direct3DDevice7::GetCaps(DeviceDesc7* out) {
+    if (!out) return DDERR_INVALIDPARAMS;
+    *out = DescribeDevice(IID_Direct3DHALDevice);
+    return DD_OK;
+}
+
+HRESULT Direct3DDevice7::EnumTextureFormats(EnumPixelFormatsCallback callback, void* context) {
+    if (!callback) return DDERR_INVALIDPARAMS;
+    if (Refused("EnumTextureFormats")) return DDERR_GENERIC;
+    std::vector<PixelFormat> list =
+        Settings().textureFormats.empty() ? StandardTextureFormats() : Settings().textureFormats;
+    for (PixelFormat& f : list)
+        if (callback(&f, context) == DDENUMRET_CANCEL) break;
+    return DD_OK;
+}
+
+HRESULT Direct3DDevice7::BeginScene() {
+    if (Refused("BeginScene")) return DDERR_GENERIC;
+    if (impl_->inScene) return D3DERR_INSCENE;
+    impl_->inScene = true;
+    Record("BeginScene");
+    return DD_OK;
+}
+
+HRESULT Direct3DDevice7::EndScene() {
+    if (Refused("EndScene")) return DDERR_GENERIC;
+    if (!impl_->inScene) return D3DERR_NOTINSCENE;
+    impl_->inScene = false;
+    Record("EndScene");
+    return DD_OK;
+}
+
+HRESULT Direct3DDevice7::SetRenderState(uint32_t state, uint32_t value) {
+    if (state >= kRenderStateCount || Refused("SetRenderState")) return D3DERR_INVALIDCALL;
+    impl_->render[state] = value;
+    Record("SetRenderState", state, value);
+    return DD_OK;
+}
+
+HRESULT Direct3DDevice7::GetRenderState(uint32_t state, uint32_t* value) {
+    if (state >= kRenderStateCount || !value) return D3DERR_INVALIDCALL;
+    *value = impl_->render[state];
+    return DD_OK;
+}
+
+HRESULT Direct3DDevice7::SetTextureStageState(uint32_t stageIndex, uint32_t type, uint32_t value) {
+    if (stageIndex != 0 || type >= kStageStateCount || Refused("SetTextureStageState")) return D3DERR_INVALIDCALL;
+    impl_->stage[type] = value;
+    if (type == D3DTSS_ADDRESS) impl_->stage[D3DTSS_ADDRESSU] = impl_->stage[D3DTSS_ADDRESSV] = value;
+    Record("SetTextureStageState", type, value);
+    return DD_OK;
+}
+
+HRESULT Direct3DDevice7::GetTextureStageState(uint32_t stageIndex, uint32_t type, uint32_t* value) {
+    if (stageIndex != 0 || type >= kStageStateCount || !value) return D3DERR_INVALIDCALL;
+    *value = impl_->stage[type];
+    return DD_OK;
+}
+
+HRESULT Direct3DDevice7::SetTexture(uint32_t stageIndex, Surface* texture) {
+    if (stageIndex != 0 || Refused("SetTexture")) return D3DERR_INVALIDCALL;
+    if (texture && !(texture->Caps() & DDSCAPS_TEXTURE)) return D3DERR_INVALIDCALL;
+    if (texture) texture->AddRef();
+    if (impl_->texture) impl_->texture->Release();
+    impl_->texture = texture;
+    Record("SetTexture", 0, 0, 0, &texture, sizeof texture);
+    return DD_OK;
+}
+
+HRESULT Direct3DDevice7::SetRenderTarget(Surface* target, uint32_t) {
+    if (!target || Refused("SetRenderTarget")) return D3DERR_INVALIDCALL;
+    if (target->Bits() != impl_->target->Bits() || !SurfaceGl::Of(target)) return D3DERR_INVALIDCALL;
+    target->AddRef();
+    impl_->target->Release();
+    impl_->target = target;
+    impl_->viewport = Viewport7{0, 0, uint32_t(target->Width()), uint32_t(target->Height()), 0.0f, 1.0f};
+    Record("SetRenderTarget", 0, 0, 0, &target, sizeof target);
+    return DD_OK;
+}
+
+HRESULT Direct3DDevice7::GetRenderTarget(Surface** out) {
+    if (!out) return DDERR_INVALIDPARAMS;
+    impl_->target->AddRef();
+    *out = impl_->target;
+    return DD_OK;
+}
+
+HRESULT Direct3DDevice7::SetViewport(const Viewport7* v) {
+    if (!v || Refused("SetViewport")) return D3DERR_INVALIDCALL;
+    if (uint64_t(v->x) + v->width > uint64_t(impl_->target->Width()) ||
+        uint64_t(v->y) + v->height > uint64_t(impl_->target->Height()))
+        return D3DERR_INVALIDCALL;
+    impl_->viewport = *v;
+    Record("SetViewport", v->x, v->y, v->width, &v->height, sizeof v->height);
+    return DD_OK;
+}
+
+HRESULT Direct3DDevice7::GetViewport(Viewport7* out) {
+    if (!out) return DDERR_INVALIDPARAMS;
+    *out = impl_->viewport;
+    return DD_OK;
+}
+
+GLuint Direct3DDevice7::Impl::Program(uint32_t key, bool textured, bool keyed, bool flat) {
+    auto it = programs.find(key);
+    if (it != programs.end()) return it->second;
+    const GlApi* gl = GlReady();
+    const char* qualifier = flat ? "flat " : "";
+    std::string vs = std::string("#version 330 core\n") +
+                     "layout(location = 0) in vec4 aPos;\n"
+                     "layout(location = 1) in vec4 aColor;\n"
+                     "layout(location = 2) in vec2 aUv;\n"
+                     "uniform vec2 uTarget;\n" +
+                     qualifier +
+                     "out vec4 vColor;\n"
+                     "out vec2 vUv;\n"
+                     "void main() {\n"
+                     "  gl_Position = vec4((aPos.xy + 0.5) / uTarget * 2.0 - 1.0, aPos.z * 2.0 - 1.0, 1.0);\n"
+                     "  vColor = aColor;\n"
+                     "  vUv = aUv;\n"
+                     "}\n";
+    std::string colour = StageExpr(stage[D3DTSS_COLOROP], stage[D3DTSS_COLORARG1], stage[D3DTSS_COLORARG2], ".rgb");
+    std::string alpha = StageExpr(stage[D3DTSS_ALPHAOP], stage[D3DTSS_ALPHAARG1], stage[D3DTSS_ALPHAARG2], ".a");
+    std::string fs = std::string("#version 330 core\n") + qualifier +
+                     "in vec4 vColor;\n"
+                     "in vec2 vUv;\n"
+                     "uniform sampler2D uTex;\n"
+                     "uniform vec4 uKeyScale;\n"
+                     "uniform ivec4 uKey;\n"
+                     "uniform int uWrap;\n"
+                     "out vec4 oColor;\n"
+                     "void main() {\n"
+                     "  vec4 t = vec4(1.0);\n";
+    if (textured) fs += "  t = texture(uTex, vUv);\n";
+    if (textured && keyed)
+        fs +=
+            "  ivec2 size = textureSize(uTex, 0);\n"
+            "  ivec2 tc = ivec2(floor(vUv * vec2(size)));\n"
+            "  tc = uWrap == 1 ? ((tc % size) + size) % size : clamp(tc, ivec2(0), size - 1);\n"
+            "  if (all(equal(ivec4(round(texelFetch(uTex, tc, 0) * uKeyScale)), uKey))) discard;\n";
+    fs += "  oColor = vec4(" + colour + ", " + alpha + ");\n}\n";
+    auto compile = [&](GLenum kind, const std::string& src) {
+        GLuint s = gl->CreateShader(kind);
+        const char* p = src.c_str();
+        gl->ShaderSource(s, 1, &p, nullptr);
+        gl->CompileShader(s);
+        GLint ok = 0;
+        gl->GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {};
+            gl->GetShaderInfoLog(s, sizeof log, nullptr, log);
+            std::fprintf(stderr, "movra: shader: %s\n", log);
+        }
+        return s;
+    };
+    GLuint program = gl->CreateProgram();
+    GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
+    gl->AttachShader(program, v);
+    gl->AttachShader(program, f);
+    gl->LinkProgram(program);
+    gl->DeleteShader(v);
+    gl->DeleteShader(f);
+    gl->UseProgram(program);
+    gl->Uniform1i(gl->GetUniformLocation(program, "uTex"), 0);
+    programs[key] = program;
+    return program;
+}
+
+HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count,
+                                    const uint16_t* indices, uint32_t indexCount) {
+    const GlApi* gl = GlReady();
+    if (!gl) return D3DERR_INVALIDCALL;
+    SurfaceGl* dest = SurfaceGl::Of(target);
+    if (!dest || !dest->BindTarget(target)) return D3DERR_INVALIDCALL;
+    const bool textured = (fvf & D3DFVF_TEX1) && texture;
+    SurfaceGl* tex = textured ? SurfaceGl::Of(texture) : nullptr;
+    if (textured && !tex) return D3DERR_INVALIDCALL;
+    // The texture is uploaded before the target is bound again: an upload
+    // binds textures, never framebuffers, so the order only matters when one
+    // surface is both, which D3D forbids.
+    GLuint texName = tex ? tex->Texture(texture) : 0;
+    dest->BindTarget(target);
+    ColorKey key{};
+    const bool keyed = tex && render[D3DRENDERSTATE_COLORKEYENABLE] && texture->GetColorKey(DDCKEY_SRCBLT, &key) == DD_OK;
+    const bool flat = render[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT;
+    uint32_t progKey = (textured ? 1u : 0u) | (keyed ? 2u : 0u) | (flat ? 4u : 0u) |
+                       (stage[D3DTSS_COLOROP] & 7u) << 3 | (stage[D3DTSS_COLORARG1] & 3u) << 6 |
+                       (stage[D3DTSS_COLORARG2] & 3u) << 8 | (stage[D3DTSS_ALPHAOP] & 7u) << 10 |
+                       (stage[D3DTSS_ALPHAARG1] & 3u) << 13 | (stage[D3DTSS_ALPHAARG2] & 3u) << 15;
+    GLuint program = Program(progKey, textured, keyed, flat);
+    gl->UseProgram(program);
+    gl->Uniform2f(gl->GetUniformLocation(program, "uTarget"), float(target->Width()), float(target->Height()));
+    gl->Viewport(0, 0, target->Width(), target->Height());
+    gl->Enable(GL_SCISSOR_TEST);
+    gl->Scissor(GLint(viewport.x), GLint(viewport.y), GLsizei(viewport.width), GLsizei(viewport.height));
+    if (render[D3DRENDERSTATE_ALPHABLENDENABLE]) {
+        gl->Enable(GL_BLEND);
+        gl->BlendFunc(GlBlend(render[D3DRENDERSTATE_SRCBLEND]), GlBlend(render[D3DRENDERSTATE_DESTBLEND]));
+    } else {
+        gl->Disable(GL_BLEND);
+    }
+    gl->Disable(GL_CULL_FACE);
+    gl->Disable(GL_DEPTH_TEST);
+    if (textured) {
+        gl->ActiveTexture(GL_TEXTURE0);
+        gl->BindTexture(GL_TEXTURE_2D, texName);
+        bool linearMag = stage[D3DTSS_MAGFILTER] == D3DTFG_LINEAR;
+        bool linearMin = stage[D3DTSS_MINFILTER] == D3DTFN_LINEAR;
+        gl->SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
+        gl->SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, linearMin ? GL_LINEAR : GL_NEAREST);
+        auto wrap = [](uint32_t a) {
+            return a == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : a == D3DTADDRESS_MIRROR ? GL_MIRRORED_REPEAT : GL_REPEAT;
+        };
+        gl->SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap(stage[D3DTSS_ADDRESSU]));
+        gl->SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap(stage[D3DTSS_ADDRESSV]));
+        gl->BindSampler(0, sampler);
+        if (keyed) {
+            const PixelFormat& pf = texture->Format();
+            auto channel = [&](uint32_t mask, uint32_t value, int* scale) {
+                if (!mask) {
+                    *scale = 1;
+                    return 1;
+                }
+                int shift = 0;
+                while (!((mask >> shift) & 1)) ++shift;
+                *scale = int(mask >> shift);
+                return int((value & mask) >> shift);
+            };
+            int sr, sg, sb, sa;
+            int kr = channel(pf.redMask, key.low, &sr), kg = channel(pf.greenMask, key.low, &sg);
+            int kb = channel(pf.blueMask, key.low, &sb);
+            int ka = channel(tex->Format().alphaOne ? 0 : pf.alphaMask, key.low, &sa);
+            gl->Uniform4f(gl->GetUniformLocation(program, "uKeyScale"), float(sr), float(sg), float(sb), float(sa));
+            gl->Uniform4i(gl->GetUniformLocation(program, "uKey"), kr, kg, kb, ka);
+            gl->Uniform1i(gl->GetUniformLocation(program, "uWrap"), stage[D3DTSS_ADDRESSU] == D3DTADDRESS_CLAMP ? 0 : 1);
+        }
+    }
+    const GLsizei stride = GLsizei(16 + ((fvf & D3DFVF_DIFFUSE) ? 4 : 0) + ((fvf & D3DFVF_TEX1) ? 8 : 0));
+    gl->BindVertexArray(vao);
+    gl->BindBuffer(GL_ARRAY_BUFFER, vbo);
+    gl->BufferData(GL_ARRAY_BUFFER, GLsizeiptr(stride) * count, vertices, GL_STREAM_DRAW);
+    gl->EnableVertexAttribArray(0);
+    gl->VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    gl->EnableVertexAttribArray(1);
+    gl->VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(16));
+    if (fvf & D3DFVF_TEX1) {
+        gl->EnableVertexAttribArray(2);
+        gl->VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(20));
+    } else {
+        gl->DisableVertexAttribArray(2);
+        gl->VertexAttrib2f(2, 0.0f, 0.0f);
+    }
+    GLenum mode = type == D3DPT_POINTLIST      ? GL_POINTS
+                  : type == D3DPT_LINELIST     ? GL_LINES
+                  : type == D3DPT_LINESTRIP    ? GL_LINE_STRIP
+                  : type == D3DPT_TRIANGLELIST ? GL_TRIANGLES
+                  : type == D3DPT_TRIANGLESTRIP ? GL_TRIANGLE_STRIP
+                                                : GL_TRIANGLE_FAN;
+    if (indices) {
+        gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+        gl->BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexCount) * 2, indices, GL_STREAM_DRAW);
+        gl->DrawElements(mode, GLsizei(indexCount), GL_UNSIGNED_SHORT, nullptr);
+    } else {
+        gl->DrawArrays(mode, 0, GLsizei(count));
+    }
+    gl->BindVertexArray(0);
+    dest->GlWritten(target);
+    if (DisplayInternals::IsPrimary(target)) DisplayInternals::MarkDirty(target);
+    return DD_OK;
+}
+
+HRESULT Direct3DDevice7::DrawPrimitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count,
+                                       uint32_t flags) {
+    if (!vertices || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN || !(fvf & D3DFVF_XYZRHW) ||
+        !(fvf & D3DFVF_DIFFUSE) || Refused("DrawPrimitive"))
+        return D3DERR_INVALIDCALL;
+    size_t stride = 20 + ((fvf & D3DFVF_TEX1) ? 8 : 0);
+    Record("DrawPrimitive", type, fvf, count, vertices, stride * count);
+    if (count == 0) return DD_OK;
+    return impl_->Draw(type, fvf, vertices, count, nullptr, 0);
+}
+
+HRESULT Direct3DDevice7::DrawIndexedPrimitive(uint32_t type, uint32_t fvf, const void* vertices,
+                                              uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                              uint32_t flags) {
+    if (!vertices || !indices || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN || !(fvf & D3DFVF_XYZRHW) ||
+        !(fvf & D3DFVF_DIFFUSE) || Refused("DrawIndexedPrimitive"))
+        return D3DERR_INVALIDCALL;
+    for (uint32_t i = 0; i < indexCount; ++i)
+        if (indices[i] >= vertexCount) return D3DERR_INVALIDCALL;
+    size_t stride = 20 + ((fvf & D3DFVF_TEX1) ? 8 : 0);
+    Record("DrawIndexedPrimitive", type, fvf, indexCount, vertices, stride * vertexCount);
+    if (indexCount == 0) return DD_OK;
+    return impl_->Draw(type, fvf, vertices, vertexCount, indices, indexCount);
+}
+
+HRESULT Direct3DDevice7::Clear(uint32_t count, const RECT* rects, uint32_t flags, uint32_t color, float, uint32_t) {
+    if (Refused("Clear") || (count && !rects)) return D3DERR_INVALIDCALL;
+    Record("Clear", count, flags, color);
+    if (!(flags & D3DCLEAR_TARGET)) return DD_OK;
+    const GlApi* gl = GlReady();
+    SurfaceGl* dest = SurfaceGl::Of(impl_->target);
+    if (!gl || !dest || !dest->BindTarget(impl_->target)) return D3DERR_INVALIDCALL;
+    const Viewport7& v = impl_->viewport;
+    RECT area{int(v.x), int(v.y), int(v.x + v.width), int(v.y + v.height)};
+    gl->Enable(GL_SCISSOR_TEST);
+    gl->ClearColor(float((color >> 16) & 0xFF) / 255.0f, float((color >> 8) & 0xFF) / 255.0f,
+                   float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f);
+    auto clearRect = [&](RECT r) {
+        r.left = std::max(r.left, area.left), r.top = std::max(r.top, area.top);
+        r.right = std::min(r.right, area.right), r.bottom = std::min(r.bottom, area.bottom);
+        if (r.left >= r.right || r.top >= r.bottom) return;
+        gl->Scissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        gl->Clear(GL_COLOR_BUFFER_BIT);
+    };
+    if (count == 0) clearRect(area);
+    for (uint32_t i = 0; i < count; ++i) clearRect(rects[i]);
+    dest->GlWritten(impl_->target);
+    if (DisplayInternals::IsPrimary(impl_->target)) DisplayInternals::MarkDirty(impl_->target);
+    return DD_OK;
+}
+
+HRESULT Direct3DDevice7::Load(Surface* dest, const POINT* destPoint, Surface* source, const RECT* srcRect,
+                              uint32_t) {
+    if (!dest || !source || Refused("Load")) return D3DERR_INVALIDCALL;
+    if (dest->Bits() != source->Bits()) return DDERR_INVALIDPIXELFORMAT;
+    RECT s = srcRect ? *srcRect : RECT{0, 0, source->Width(), source->Height()};
+    POINT p = destPoint ? *destPoint : POINT{s.left, s.top};
+    if (s.left < 0 || s.top < 0 || s.right > source->Width() || s.bottom > source->Height() || s.left > s.right ||
+        s.top > s.bottom || p.x < 0 || p.y < 0 || p.x + (s.right - s.left) > dest->Width() ||
+        p.y + (s.bottom - s.top) > dest->Height())
+        return DDERR_INVALIDRECT;
+    Record("Load", uint32_t(p.x), uint32_t(p.y), uint32_t(s.right - s.left));
+    const int bytes = dest->Bits() / 8;
+    const uint8_t* from = source->Pixels();
+    uint8_t* to = dest->MutablePixels();
+    for (int y = s.top; y < s.bottom; ++y)
+        std::memcpy(to + size_t(p.y + y - s.top) * size_t(dest->Pitch()) + size_t(p.x) * bytes,
+                    from + size_t(y) * size_t(source->Pitch()) + size_t(s.left) * bytes,
+                    size_t(s.right - s.left) * bytes);
+    return DD_OK;
+}
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+// What the 3D device's files share: the GL functions, looked up once through
+// the host's GL half, and the GL copy of a surface.
+#pragma once
+#include <GL/glcorearb.h>
+
+#include "platform/d3d/d3d.h"
+
+namespace platform {
+
+#define MOVRA_GL_FUNCTIONS(X)                                                                          \
+    X(PFNGLGETERRORPROC, GetError)                                                                     \
+    X(PFNGLGETINTEGERVPROC, GetIntegerv)                                                               \
+    X(PFNGLENABLEPROC, Enable)                                                                         \
+    X(PFNGLDISABLEPROC, Disable)                                                                       \
+    X(PFNGLGENTEXTURESPROC, GenTextures)                                                               \
+    X(PFNGLDELETETEXTURESPROC, DeleteTextures)                                                         \
+    X(PFNGLBINDTEXTUREPROC, BindTexture)                                                               \
+    X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                                           \
+    X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                                                 \
+    X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                                                           \
+    X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                                           \
+    X(PFNGLPIXELSTOREIPROC, PixelStorei)                                                               \
+    X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                                                       \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                                                 \
+    X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                                       \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                                             \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)                                         \
+    X(PFNGLREADPIXELSPROC, ReadPixels)                                                                 \
+    X(PFNGLVIEWPORTPROC, Viewport)                                                                     \
+    X(PFNGLSCISSORPROC, Scissor)                                                                       \
+    X(PFNGLBLENDFUNCPROC, BlendFunc)                                                                   \
+    X(PFNGLCLEARCOLORPROC, ClearColor)                                                                 \
+    X(PFNGLCLEARPROC, Clear)                                                                           \
+    X(PFNGLCREATESHADERPROC, CreateShader)                                                             \
+    X(PFNGLSHADERSOURCEPROC, ShaderSource)                                                             \
+    X(PFNGLCOMPILESHADERPROC, CompileShader)                                                           \
+    X(PFNGLGETSHADERIVPROC, GetShaderiv)                                                               \
+    X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog)                                                     \
+    X(PFNGLDELETESHADERPROC, DeleteShader)                                                             \
+    X(PFNGLCREATEPROGRAMPROC, CreateProgram)                                                           \
+    X(PFNGLATTACHSHADERPROC, AttachShader)                                                             \
+    X(PFNGLBINDATTRIBLOCATIONPROC, BindAttribLocation)                                                 \
+    X(PFNGLLINKPROGRAMPROC, LinkProgram)                                                               \
+    X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                                                             \
+    X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)                                                   \
+    X(PFNGLUSEPROGRAMPROC, UseProgram)                                                                 \
+    X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                                                 \
+    X(PFNGLUNIFORM1IPROC, Uniform1i)                                                                   \
+    X(PFNGLUNIFORM2FPROC, Uniform2f)                                                                   \
+    X(PFNGLUNIFORM4FPROC, Uniform4f)                                                                   \
+    X(PFNGLUNIFORM4IPROC, Uniform4i)                                                                   \
+    X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                                                       \
+    X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                                                       \
+    X(PFNGLGENBUFFERSPROC, GenBuffers)                                                                 \
+    X(PFNGLBINDBUFFERPROC, BindBuffer)                                                                 \
+    X(PFNGLBUFFERDATAPROC, BufferData)                                                                 \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                                               \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                                       \
+    X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray)                                     \
+    X(PFNGLVERTEXATTRIB2FPROC, VertexAttrib2f)                                                         \
+    X(PFNGLDRAWARRAYSPROC, DrawArrays)                                                                 \
+    X(PFNGLDRAWELEMENTSPROC, DrawElements)                                                             \
+    X(PFNGLGENSAMPLERSPROC, GenSamplers)                                                               \
+    X(PFNGLBINDSAMPLERPROC, BindSampler)                                                               \
+    X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri)                                                   \
+    X(PFNGLPROVOKINGVERTEXPROC, ProvokingVertex)
+
+struct GlApi {
+#define MOVRA_GL_MEMBER(type, name) type name = nullptr;
+    MOVRA_GL_FUNCTIONS(MOVRA_GL_MEMBER)
+#undef MOVRA_GL_MEMBER
+};
+
+// The GL functions with the host's context made current; null when no
+// context can be made or a function is missing.
+const GlApi* GlReady();
+
+// How a surface's memory layout is held in GL.
+struct GlFormat {
+    GLenum internal = 0, format = 0, type = 0;
+    bool alphaOne = false;  // the layout's unused bits read as opaque
+    int bytes = 0;
+    uint32_t keepMask = 0;  // bits read back into memory (unused top bits cleared)
+};
+// False for layouts GL does not hold (8 and 24 bits, FourCC, Z).
+bool GlFormatOf(const PixelFormat& pf, GlFormat* out);
+
+// The GL copy of a surface: a texture, and a framebuffer once rendered into.
+class SurfaceGl final : public SurfaceMirror {
+public:
+    // The surface's copy, made on first use; null for layouts GL cannot hold.
+    static SurfaceGl* Of(Surface* surface);
+    // Brings newer memory up; the texture is then current.
+    GLuint Texture(Surface* surface);
+    // Brings newer memory up and binds the framebuffer; false when GL cannot
+    // render into the layout.
+    bool BindTarget(Surface* surface);
+    // A GL draw or clear wrote the copy: it is the newer side now.
+    void GlWritten(Surface* surface);
+    const GlFormat& Format() const { return format_; }
+
+    void BringDown(Surface* surface) override;
+    void MemoryWritten(Surface* surface) override;
+    void Dropped(Surface* surface) override;
+
+private:
+    explicit SurfaceGl(const GlFormat& f) : format_(f) {}
+    ~SurfaceGl();
+    void Upload(Surface* surface);
+    GlFormat format_;
+    GLuint texture_ = 0, framebuffer_ = 0;
+    int width_ = 0, height_ = 0;
+    bool memoryNewer_ = true, glNewer_ = false;
+};
+
+}  // namespace platform

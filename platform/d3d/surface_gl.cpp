@@ -1,0 +1,184 @@
+// The GL copy of a surface. Memory is what everything outside GL sees; the
+// copy records which side is newer, and each side is brought across only
+// when the other is about to be used.
+#include <cstring>
+
+#include "platform/d3d/gl_internal.h"
+#include "platform/host/host_gl.h"
+
+namespace platform {
+
+namespace {
+
+struct GlLoader {
+    GlApi api;
+    bool tried = false, ok = false;
+};
+
+GlLoader& Loader() {
+    static GlLoader l;
+    return l;
+}
+
+}  // namespace
+
+const GlApi* GlReady() {
+    GlLoader& l = Loader();
+    const HostGl& host = CurrentHostGl();
+    if (!l.tried) {
+        l.tried = true;
+        if (!host.CreateContext()) return nullptr;
+        l.ok = true;
+#define MOVRA_GL_LOAD(type, name)                                                        \
+    l.api.name = reinterpret_cast<type>(host.GetProcAddress("gl" #name));              \
+    if (!l.api.name) l.ok = false;
+        MOVRA_GL_FUNCTIONS(MOVRA_GL_LOAD)
+#undef MOVRA_GL_LOAD
+        if (l.ok) {
+            // The library's screens are never dithered, and D3D takes a flat
+            // colour from a primitive's first vertex.
+            l.api.Disable(GL_DITHER);
+            l.api.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+        }
+    }
+    if (!l.ok || !host.MakeCurrent()) return nullptr;
+    return &l.api;
+}
+
+bool GlFormatOf(const PixelFormat& pf, GlFormat* out) {
+    if (pf.flags & (DDPF_FOURCC | DDPF_ZBUFFER | DDPF_PALETTEINDEXED8)) return false;
+    GlFormat f;
+    uint32_t colour = pf.redMask | pf.greenMask | pf.blueMask;
+    if (pf.rgbBitCount == 32 && pf.redMask == 0xFF0000 && pf.greenMask == 0xFF00 && pf.blueMask == 0xFF) {
+        f = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false, 4, 0};
+        f.alphaOne = pf.alphaMask != 0xFF000000u;
+    } else if (pf.rgbBitCount == 16 && pf.redMask == 0xF800 && pf.greenMask == 0x07E0 && pf.blueMask == 0x1F) {
+        f = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, true, 2, 0};
+    } else if (pf.rgbBitCount == 16 && pf.redMask == 0x7C00 && pf.greenMask == 0x03E0 && pf.blueMask == 0x1F) {
+        f = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false, 2, 0};
+        f.alphaOne = pf.alphaMask != 0x8000;
+    } else if (pf.rgbBitCount == 16 && pf.redMask == 0x0F00 && pf.greenMask == 0x00F0 && pf.blueMask == 0x0F) {
+        f = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false, 2, 0};
+        f.alphaOne = pf.alphaMask != 0xF000;
+    } else {
+        return false;
+    }
+    f.keepMask = colour | (f.alphaOne ? 0u : pf.alphaMask);
+    *out = f;
+    return true;
+}
+
+SurfaceGl* SurfaceGl::Of(Surface* surface) {
+    if (!surface) return nullptr;
+    if (auto* m = dynamic_cast<SurfaceGl*>(surface->Mirror())) return m;
+    if (surface->Mirror()) return nullptr;
+    GlFormat f;
+    const GlApi* gl = GlReady();
+    if (!gl || !GlFormatOf(surface->Format(), &f)) return nullptr;
+    auto* m = new SurfaceGl(f);
+    m->width_ = surface->Width();
+    m->height_ = surface->Height();
+    gl->GenTextures(1, &m->texture_);
+    gl->BindTexture(GL_TEXTURE_2D, m->texture_);
+    gl->TexImage2D(GL_TEXTURE_2D, 0, GLint(f.internal), m->width_, m->height_, 0, f.format, f.type, nullptr);
+    gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    if (f.alphaOne) gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    surface->SetMirror(m);
+    return m;
+}
+
+SurfaceGl::~SurfaceGl() {
+    if (const GlApi* gl = GlReady()) {
+        if (framebuffer_) gl->DeleteFramebuffers(1, &framebuffer_);
+        if (texture_) gl->DeleteTextures(1, &texture_);
+    }
+}
+
+void SurfaceGl::Upload(Surface* surface) {
+    const GlApi* gl = GlReady();
+    if (!gl || !memoryNewer_) return;
+    // Reading memory here must not ask this copy to come down again.
+    surface->SetMirror(nullptr);
+    const uint8_t* pixels = surface->Pixels();
+    surface->SetMirror(this);
+    gl->BindTexture(GL_TEXTURE_2D, texture_);
+    gl->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl->PixelStorei(GL_UNPACK_ROW_LENGTH, surface->Pitch() / format_.bytes);
+    gl->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, format_.format, format_.type, pixels);
+    gl->PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    memoryNewer_ = false;
+    ++GlTransferCounts().uploads;
+}
+
+GLuint SurfaceGl::Texture(Surface* surface) {
+    Upload(surface);
+    return texture_;
+}
+
+bool SurfaceGl::BindTarget(Surface* surface) {
+    const GlApi* gl = GlReady();
+    if (!gl) return false;
+    if (!framebuffer_) {
+        gl->GenFramebuffers(1, &framebuffer_);
+        gl->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        gl->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+        if (gl->CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            gl->DeleteFramebuffers(1, &framebuffer_);
+            framebuffer_ = 0;
+            return false;
+        }
+    }
+    Upload(surface);
+    gl->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    return true;
+}
+
+void SurfaceGl::GlWritten(Surface*) {
+    glNewer_ = true;
+    memoryNewer_ = false;
+}
+
+void SurfaceGl::BringDown(Surface* surface) {
+    if (!glNewer_) return;
+    glNewer_ = false;
+    const GlApi* gl = GlReady();
+    if (!gl || !framebuffer_) return;
+    surface->SetMirror(nullptr);
+    uint8_t* pixels = surface->MutablePixels();
+    surface->SetMirror(this);
+    gl->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl->PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl->PixelStorei(GL_PACK_ROW_LENGTH, surface->Pitch() / format_.bytes);
+    gl->ReadPixels(0, 0, width_, height_, format_.format, format_.type, pixels);
+    gl->PixelStorei(GL_PACK_ROW_LENGTH, 0);
+    uint32_t keep = format_.keepMask;
+    if (format_.bytes == 4 && keep != 0xFFFFFFFFu) {
+        for (int y = 0; y < height_; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(surface->Pitch()));
+            for (int x = 0; x < width_; ++x) row[x] &= keep;
+        }
+    } else if (format_.bytes == 2 && keep != 0xFFFFu) {
+        for (int y = 0; y < height_; ++y) {
+            auto* row = reinterpret_cast<uint16_t*>(pixels + size_t(y) * size_t(surface->Pitch()));
+            for (int x = 0; x < width_; ++x) row[x] = uint16_t(row[x] & keep);
+        }
+    }
+    ++GlTransferCounts().downloads;
+}
+
+void SurfaceGl::MemoryWritten(Surface*) {
+    memoryNewer_ = true;
+    glNewer_ = false;
+}
+
+void SurfaceGl::Dropped(Surface* surface) {
+    surface->SetMirror(nullptr);
+    delete this;
+}
+
+SurfaceGlCounts& GlTransferCounts() {
+    static SurfaceGlCounts c;
+    return c;
+}
+
+}  // namespace platform

@@ -84,7 +84,7 @@ struct Ttf {
 void BM_Sdl2TtfBlendedLine(benchmark::State& state) {
     static Ttf ttf;
     if (!ttf.font) {
-        state.SkipWithError("SDL2_ttf is not installed");
+        state.SkipWithError("SDL2_ttf (libsdl2-ttf-dev) or the IPA Gothic face (fonts-ipafont-gothic) is not installed");
         return;
     }
     SDL_Color white{255, 255, 255, 255};

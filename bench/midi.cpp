@@ -26,6 +26,9 @@ std::string SourceDir() {
 }
 
 const char* kFiles[] = {"Resource/sound/PSML067.mid", "/usr/share/planetblupi/music/music004.mid"};
+// What to install when a file is missing: the Debian file's package.
+const char kFilesMissing[] = "file missing (the Debian one comes with planetblupi-music-midi)";
+const char kSoundFontMissing[] = "SoundFont missing (the default comes with timgm6mb-soundfont)";
 
 std::string PathOf(int i) {
     std::string p = kFiles[i];
@@ -40,10 +43,11 @@ void BM_OurMix(benchmark::State& state) {
     SetFont();
     auto info = std::make_shared<platform::MidiFileInfo>();
     if (!platform::ReadMidiFilePath(PathOf(int(state.range(0))), info.get())) {
-        state.SkipWithError("file missing");
+        state.SkipWithError(kFilesMissing);
         return;
     }
     auto synth = platform::MidiSynth::Create(kRate);
+    if (!synth) return state.SkipWithError(kSoundFontMissing);
     platform::AttachMusicSource(synth.get());
     std::vector<float> block(2 * 512);
     for (auto _ : state) {
@@ -75,15 +79,16 @@ void BM_FluidFastRender(benchmark::State& state) {
     fluid_settings_setstr(settings, "audio.file.name", "/dev/null");
     fluid_settings_setstr(settings, "audio.file.type", "raw");
     fluid_synth_t* synth = new_fluid_synth(settings);
-    fluid_synth_sfload(synth, std::getenv("MOVRA_SOUNDFONT"), 1);
+    if (fluid_synth_sfload(synth, std::getenv("MOVRA_SOUNDFONT"), 1) == FLUID_FAILED)
+        state.SkipWithError(kSoundFontMissing);
     std::string path = PathOf(int(state.range(0)));
-    if (access(path.c_str(), R_OK) != 0) state.SkipWithError("file missing");
+    if (access(path.c_str(), R_OK) != 0) state.SkipWithError(kFilesMissing);
     int period = 64;
     fluid_settings_getint(settings, "audio.period-size", &period);
     for (auto _ : state) {
         fluid_player_t* player = new_fluid_player(synth);
         if (fluid_player_add(player, path.c_str()) != FLUID_OK) {
-            state.SkipWithError("file missing");
+            state.SkipWithError(kFilesMissing);
             delete_fluid_player(player);
             break;
         }

@@ -8,6 +8,10 @@ build=${1:-build/default}
 here=$(cd "$(dirname "$0")/.." && pwd)
 prog="$here/$build/numarokipe"
 [ -x "$prog" ] || { echo "sdl check: $prog missing"; exit 1; }
+for need in xvfb-run:xvfb xauth:xauth xdotool:xdotool; do
+    command -v "${need%%:*}" >/dev/null ||
+        { echo "sdl check: ${need%%:*} missing: it comes with the Debian package ${need#*:}"; exit 1; }
+done
 dir=$(mktemp -d)
 cp -r "$here/Resource" "$dir/" 2>/dev/null || true
 cd "$dir" || exit 1

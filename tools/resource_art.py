@@ -4,6 +4,8 @@ Pictures are drawn large with anti-aliasing, shrunk, and then given hard edges:
 the game treats magenta (255, 0, 255) as transparent, so a pixel is either fully
 magenta or an opaque colour blended onto a neutral colour, never toward magenta.
 """
+import os
+
 import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 
@@ -16,7 +18,19 @@ EMOJI = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"
 EMOJI_SIZE = 109  # the one size the colour emoji font carries
 
 
+# The Debian package each face comes with, named when one is missing.
+FONT_PACKAGES = {
+    JP_BOLD: "fonts-noto-cjk",
+    MONO_BOLD: "fonts-dejavu-core",
+    SANS_BOLD: "fonts-dejavu-core",
+    EMOJI: "fonts-noto-color-emoji",
+}
+
+
 def font(path, size, index=0):
+    if not os.path.isfile(path) or os.path.getsize(path) == 0:
+        raise SystemExit("%s is missing or empty: it comes with the Debian package %s"
+                         % (path, FONT_PACKAGES.get(path, "that provides it")))
     return ImageFont.truetype(path, size, index=index)
 
 

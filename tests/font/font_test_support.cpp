@@ -16,6 +16,7 @@
 #include "movra.h"
 #include "platform/display/display.h"
 #include "platform/host/headless.h"
+#include "support/system_files.h"
 
 namespace fonttest {
 
@@ -101,7 +102,15 @@ std::vector<uint8_t> RunReference(const std::string& program) {
 
 std::string DefaultFaceFile() { return "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"; }
 
+std::string MinchoFaceFile() { return "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf"; }
+
+::testing::AssertionResult FacesInstalled() {
+    ::testing::AssertionResult gothic = systemfiles::Installed(DefaultFaceFile(), "fonts-ipafont-gothic");
+    return gothic ? systemfiles::Installed(MinchoFaceFile(), "fonts-ipafont-mincho") : gothic;
+}
+
 void FontSystem::StartAt(int bits, int layout16) {
+    ASSERT_TRUE(FacesInstalled());
     char tmpl[] = "/tmp/movra_font_XXXXXX";
     dir_ = mkdtemp(tmpl);
     ASSERT_EQ(chdir(dir_.c_str()), 0);

@@ -40,6 +40,11 @@ std::vector<uint8_t> RunReference(const std::string& program);
 
 // Path of the IPA Gothic file, which draws the default face.
 std::string DefaultFaceFile();
+// Path of the IPA Mincho file.
+std::string MinchoFaceFile();
+// Both IPA faces, which the tests draw with (found by name through
+// fontconfig, or opened by PIL); fails naming the package of a missing one.
+::testing::AssertionResult FacesInstalled();
 
 // An off-screen system-memory surface of the display at 8, 16 (in the
 // screen's layout) or 32 bits; release it with Release().

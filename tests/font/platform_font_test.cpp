@@ -14,6 +14,11 @@ using namespace platform::gdi;
 
 namespace {
 
+class PlatformFont : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(fonttest::FacesInstalled()); }
+};
+
 struct Dc {
     HFONT font;
     HDC dc;
@@ -51,7 +56,7 @@ std::vector<uint8_t> PilText(const std::string& utf8, int ppem, int ascent, int 
 
 }  // namespace
 
-TEST(PlatformFont, PositiveHeightIsTheCellHeight) {
+TEST_F(PlatformFont, PositiveHeightIsTheCellHeight) {
     for (int h : {12, 16, 18, 24, 33}) {
         Dc d(h);
         ASSERT_NE(d.font, nullptr);
@@ -67,7 +72,7 @@ TEST(PlatformFont, PositiveHeightIsTheCellHeight) {
     EXPECT_GT(tm.tmHeight, 16);  // a negative height asks for the em, the cell is taller
 }
 
-TEST(PlatformFont, SizesOutOfRangeFailOrDefault) {
+TEST_F(PlatformFont, SizesOutOfRangeFailOrDefault) {
     EXPECT_EQ(CreateFontA(100000, 0, 0, 0, 400, 0, 0, 0, 128, 0, 0, 3, 1, nullptr), nullptr);
     Dc zero(0);
     ASSERT_NE(zero.font, nullptr);
@@ -76,7 +81,7 @@ TEST(PlatformFont, SizesOutOfRangeFailOrDefault) {
     EXPECT_EQ(tm.tmHeight, 16);
 }
 
-TEST(PlatformFont, OneBitTextMatchesPilRendering) {
+TEST_F(PlatformFont, OneBitTextMatchesPilRendering) {
     Dc d(16);
     TEXTMETRICA tm{};
     GetTextMetricsA(d.dc, &tm);
@@ -106,7 +111,7 @@ TEST(PlatformFont, OneBitTextMatchesPilRendering) {
     DeleteObject(dib);
 }
 
-TEST(PlatformFont, GreyLevelsMatchPilCoverageQuantised) {
+TEST_F(PlatformFont, GreyLevelsMatchPilCoverageQuantised) {
     Dc d(32);
     TEXTMETRICA tm{};
     GetTextMetricsA(d.dc, &tm);
@@ -137,7 +142,7 @@ TEST(PlatformFont, GreyLevelsMatchPilCoverageQuantised) {
     EXPECT_LE(far, total / 50);
 }
 
-TEST(PlatformFont, OneBitGlyphRowsArePaddedToFourBytes) {
+TEST_F(PlatformFont, OneBitGlyphRowsArePaddedToFourBytes) {
     Dc d(16);
     GLYPHMETRICS gm{};
     uint32_t size = GetGlyphOutlineA(d.dc, 'W', GGO_BITMAP, &gm, 0, nullptr, nullptr);
@@ -148,7 +153,7 @@ TEST(PlatformFont, OneBitGlyphRowsArePaddedToFourBytes) {
     EXPECT_EQ(GetGlyphOutlineA(d.dc, 'W', 99, &gm, 0, nullptr, nullptr), GDI_ERROR);
 }
 
-TEST(PlatformFont, BrokenShiftJisDrawsTheMissingGlyphInsteadOfFailing) {
+TEST_F(PlatformFont, BrokenShiftJisDrawsTheMissingGlyphInsteadOfFailing) {
     Dc d(16);
     GLYPHMETRICS gm{};
     struct { uint32_t code; const char* what; } cases[] = {
@@ -162,7 +167,7 @@ TEST(PlatformFont, BrokenShiftJisDrawsTheMissingGlyphInsteadOfFailing) {
     EXPECT_GT(s.cx, 0);
 }
 
-TEST(PlatformFont, HangeulUnitsAndMissingCharactersFallBack) {
+TEST_F(PlatformFont, HangeulUnitsAndMissingCharactersFallBack) {
     Dc d(16, nullptr, 400, HANGEUL_CHARSET);
     ASSERT_NE(d.font, nullptr);
     GLYPHMETRICS gm{};
@@ -173,7 +178,7 @@ TEST(PlatformFont, HangeulUnitsAndMissingCharactersFallBack) {
     EXPECT_NE(GetGlyphOutlineW(d.dc, 0xD800, GGO_BITMAP, &gm, 0, nullptr, nullptr), GDI_ERROR);
 }
 
-TEST(PlatformFont, BoldIsSynthesisedWhereTheFaceHasNone) {
+TEST_F(PlatformFont, BoldIsSynthesisedWhereTheFaceHasNone) {
     Dc thin(24, nullptr, 100), bold(24, nullptr, 700);
     auto ink = [](Dc& d) {
         GLYPHMETRICS gm{};
@@ -187,7 +192,7 @@ TEST(PlatformFont, BoldIsSynthesisedWhereTheFaceHasNone) {
     EXPECT_GT(ink(bold), ink(thin) * 11 / 10);
 }
 
-TEST(PlatformFont, JapaneseFaceNamesMapToInstalledFaces) {
+TEST_F(PlatformFont, JapaneseFaceNamesMapToInstalledFaces) {
     // Names that programs written for other systems ask for, and names of
     // faces that do not exist, all give a face that draws kana.
     const char* names[] = {"\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e",  // ＭＳ ゴシック
@@ -201,7 +206,7 @@ TEST(PlatformFont, JapaneseFaceNamesMapToInstalledFaces) {
     }
 }
 
-TEST(PlatformFont, VerticalFaceTurnsFullWidthGlyphs) {
+TEST_F(PlatformFont, VerticalFaceTurnsFullWidthGlyphs) {
     Dc flat(24, "IPAGothic"), upright(24, "@IPAGothic");
     // "ー" (long vowel mark): wide and flat normally, tall and thin when turned.
     auto inkBox = [](Dc& d, int* w, int* h) {
@@ -231,7 +236,7 @@ TEST(PlatformFont, VerticalFaceTurnsFullWidthGlyphs) {
     EXPECT_EQ(a.gmBlackBoxY, b.gmBlackBoxY);
 }
 
-TEST(PlatformFont, EnumerationGivesJapaneseFacesAlsoUnderVerticalNames) {
+TEST_F(PlatformFont, EnumerationGivesJapaneseFacesAlsoUnderVerticalNames) {
     struct Seen { bool ipa = false, atIpa = false, japaneseScript = false; int count = 0; } seen;
     LOGFONTA filter{};
     filter.lfCharSet = uint8_t(DEFAULT_CHARSET);

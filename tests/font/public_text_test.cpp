@@ -16,8 +16,6 @@ using namespace fonttest;
 
 namespace {
 
-const char kMinchoFile[] = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf";
-
 // The back buffer's pixels as red, green and blue of 0..255.
 struct BackBuffer {
     int w = 640, h = 480;
@@ -111,7 +109,7 @@ TEST_P(PublicText, DefaultFontAndChosenFaceDrawThePlainTitle) {
     CompareWithPil(QueryDefaultFontHandle(), "", 8, 10, 0, ink, &differ, &inked);
     EXPECT_GT(inked, 300);
     EXPECT_LE(differ, inked / 25);
-    CompareWithPil(mincho, kMinchoFile, 8, 60, 1, ink, &differ, &inked);
+    CompareWithPil(mincho, MinchoFaceFile(), 8, 60, 1, ink, &differ, &inked);
     EXPECT_GT(inked, 400);
     EXPECT_LE(differ, inked / 100);
     // The pen ends where measuring says; nothing is drawn past it.
@@ -146,7 +144,7 @@ TEST_P(PublicText, EdgedTitleHasItsGlyphsRingedByTheEdgeColour) {
     int differ = 0, inked = 0;
     CompareWithPil(QueryDefaultFontHandle(), "", 9, 11, 0, glyph, &differ, &inked);
     EXPECT_LE(differ, inked / 25);
-    CompareWithPil(mincho, kMinchoFile, 9, 61, 1, glyph, &differ, &inked);
+    CompareWithPil(mincho, MinchoFaceFile(), 9, 61, 1, glyph, &differ, &inked);
     EXPECT_LE(differ, inked / 100);
     ReleaseFontHandle(mincho);
 }

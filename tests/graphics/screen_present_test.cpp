@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "support/screen_fixture.h"
+#include "support/system_files.h"
 
 using namespace screentest;
 namespace pf = platform;
@@ -308,6 +309,8 @@ TEST_F(Screen, SmallCopiesToTheFrontShowAtTheNextBlank) {
 }
 
 TEST_F(Screen, DebugConsoleIsDrawnOverThePresentedFrame) {
+    // The console's lines are drawn in the default face.
+    ASSERT_TRUE(systemfiles::Installed("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", "fonts-ipafont-gothic"));
     Start(false, 32, 640, 480, 32);
     ChangeDrawScreen(-2);
     ChangeDrawArea(10, 10, 20, 20);

@@ -39,17 +39,23 @@ TEST(DamagedImages, DebianDamagedPicturesFailCleanly) {
                              "fail/bug776694.bmp", "fail/bug777315.bmp", "fail/overflow.tga",
                              "fail/DoS.tga", "fail/bug793470-crasher.png", "fail/CVE-2017-2862.jpg"}) {
         SCOPED_TRACE(name);
+        ASSERT_TRUE(PictureThere(base + name, true));
         GraphImage image{};
         EXPECT_EQ(LoadImageToGraphImage((base + name).c_str(), nullptr, 0, 0, &image, 0), -1);
     }
     // The rest of the damaged sets: refused or whole, never a crash.
-    for (const std::string& dir : {base + "fail", base + "randomly-modified"})
-        for (const std::string& file : FilesIn(dir)) {
+    for (const char* dir : {"test-images/fail", "test-images/randomly-modified"}) {
+        std::vector<std::string> files;
+        ASSERT_TRUE(PixbufTestFolder(dir, &files));
+        for (const std::string& file : files) {
             SCOPED_TRACE(file);
             GraphImage image{};
             int r = LoadImageToGraphImage(file.c_str(), nullptr, 0, 0, &image, 0);
             ExpectSaneOrRefused(r, image);
         }
+    }
+    ASSERT_TRUE(PictureThere(PixbufTestImage("premature-end.png")));
+    ASSERT_TRUE(PictureThere(PixbufTestImage("cve-2015-4491.bmp")));
     GraphImage image{};
     ExpectSaneOrRefused(LoadImageToGraphImage(PixbufTestImage("premature-end.png").c_str(), nullptr, 0, 0, &image, 0),
                         image);

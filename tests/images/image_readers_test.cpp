@@ -27,7 +27,11 @@ struct Case {
 
 void ExpectMatches(const std::vector<Case>& cases) {
     std::vector<std::string> files;
-    for (const Case& c : cases) files.push_back(c.reference.empty() ? c.file : c.reference);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(PictureThere(c.file));
+        ASSERT_TRUE(PictureThere(c.reference.empty() ? c.file : c.reference));
+        files.push_back(c.reference.empty() ? c.file : c.reference);
+    }
     std::vector<Rgba> refs = ReferenceDecode(files);
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].file);
@@ -123,6 +127,7 @@ TEST(ImageReaders, JpegKindsMatchReference) {
 }
 
 TEST(ImageReaders, JpegEndingEarlyStillDecodes) {
+    ASSERT_TRUE(PictureThere(PixbufTestImage("premature-end.jpg")));
     int result = 0;
     GraphImage image = LoadFile(PixbufTestImage("premature-end.jpg"), &result);
     EXPECT_EQ(result, 0);

@@ -167,7 +167,10 @@ void DrawAllFour(const std::string& name, const Rgba& ref, const PictureRule& ru
 TEST_F(ScreenImages, EveryKindDrawnMatchesTheReferenceAtEveryDepth) {
     const std::vector<Case>& cases = Cases();
     std::vector<std::string> references;
-    for (const Case& c : cases) references.push_back(PicturePath(c.reference ? c.reference : c.file));
+    for (const Case& c : cases) {
+        ASSERT_TRUE(PictureThere(PicturePath(c.file)));
+        references.push_back(PicturePath(c.reference ? c.reference : c.file));
+    }
     const std::vector<Rgba> refs = ReferenceDecode(references);
     for (const Layout& layout : {kScreen32, kScreen565, kScreen8}) {
         SCOPED_TRACE(layout.bits);
@@ -227,10 +230,13 @@ TEST_F(ScreenImages, RefusedAndDamagedFilesGiveNoGraph) {
                              "fail/bug777315.bmp", "fail/overflow.tga", "fail/DoS.tga",
                              "fail/bug793470-crasher.png", "fail/CVE-2017-2862.jpg"}) {
         SCOPED_TRACE(name);
+        ASSERT_TRUE(PictureThere(base + name, true));
         EXPECT_EQ(LoadFileIntoGraph((base + name).c_str()), -1);
     }
-    std::vector<std::string> damaged = FilesIn(base + "fail");
-    for (const std::string& file : FilesIn(base + "randomly-modified")) damaged.push_back(file);
+    std::vector<std::string> damaged, modified;
+    ASSERT_TRUE(PixbufTestFolder("test-images/fail", &damaged));
+    ASSERT_TRUE(PixbufTestFolder("test-images/randomly-modified", &modified));
+    damaged.insert(damaged.end(), modified.begin(), modified.end());
     for (const std::string& file : damaged) {
         SCOPED_TRACE(file);
         int graph = LoadFileIntoGraph(file.c_str());

@@ -8,12 +8,26 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/system_files.h"
+
 namespace imgtest {
 
 std::string Fixture(const std::string& name) { return std::string(MOVRA_SOURCE_DIR) + "/tests/images/files/" + name; }
 
-std::string PixbufTestImage(const std::string& name) {
-    return "/usr/libexec/installed-tests/gdk-pixbuf/" + name;
+namespace {
+const char kPixbufTests[] = "/usr/libexec/installed-tests/gdk-pixbuf/";
+const char kPixbufPackage[] = "gdk-pixbuf-tests";
+}  // namespace
+
+std::string PixbufTestImage(const std::string& name) { return kPixbufTests + name; }
+
+::testing::AssertionResult PictureThere(const std::string& path, bool mayBeEmpty) {
+    if (path.rfind(kPixbufTests, 0) != 0) return ::testing::AssertionSuccess();
+    return systemfiles::Installed(path, kPixbufPackage, mayBeEmpty);
+}
+
+::testing::AssertionResult PixbufTestFolder(const std::string& name, std::vector<std::string>* files) {
+    return systemfiles::Matching(PixbufTestImage(name) + "/*", kPixbufPackage, files);
 }
 
 std::string TempPath(const std::string& name) {

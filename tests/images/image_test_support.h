@@ -3,6 +3,8 @@
 // comparison that knows how many bits each of our channels keeps.
 #pragma once
 #include <cstdint>
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,11 @@ Rgba ReferenceDecode(const std::string& file);
 // Where the committed fixtures and Debian's test pictures live.
 std::string Fixture(const std::string& name);
 std::string PixbufTestImage(const std::string& name);
+// Success for a committed fixture; for one of Debian's test pictures, its
+// package's check (missing or empty fails, naming the package).
+::testing::AssertionResult PictureThere(const std::string& path, bool mayBeEmpty = false);
+// Every file of one of the test pictures' folders (at least one).
+::testing::AssertionResult PixbufTestFolder(const std::string& name, std::vector<std::string>* files);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 int CountOf(const std::string& text, const std::string& what);
 std::vector<std::string> FilesIn(const std::string& dir);  // full paths, hidden files left out

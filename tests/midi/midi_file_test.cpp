@@ -2,29 +2,16 @@
 // must end as a refusal or a shorter song.
 #include <gtest/gtest.h>
 
-#include <glob.h>
-
 #include "midi_fixtures.h"
 #include "platform/music/midi_file.h"
+#include "support/system_files.h"
 
 using namespace midi_test;
 
-namespace {
-
-std::vector<std::string> DebianMidiFiles() {
-    std::vector<std::string> out;
-    glob_t g{};
-    if (glob("/usr/share/planetblupi/music/music00[34].mid", 0, nullptr, &g) == 0)
-        for (size_t i = 0; i < g.gl_pathc; ++i) out.push_back(g.gl_pathv[i]);
-    globfree(&g);
-    return out;
-}
-
-}  // namespace
-
 TEST(MidiFile, TimingsAgreeWithMido) {
     std::string dir = TempDir();
-    std::vector<std::string> files = DebianMidiFiles();
+    std::vector<std::string> files;
+    ASSERT_TRUE(systemfiles::Matching("/usr/share/planetblupi/music/music00[34].mid", "planetblupi-music-midi", &files, 2));
     files.push_back(WriteFile(dir, "tune.mid", Tune(96, 6)));
     files.push_back(WriteFile(dir, "late.mid", Tune(300, 3)));
     // Format 0 whose running status carries across a tempo event.

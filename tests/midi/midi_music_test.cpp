@@ -18,6 +18,7 @@
 #include "movra.h"
 #include "platform/host/headless.h"
 #include "platform/host/headless_audio.h"
+#include "support/system_files.h"
 #include "platform/window/window.h"
 
 using namespace midi_test;
@@ -63,6 +64,7 @@ struct Heard {
 class MidiMusicTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(systemfiles::SoundFontInstalled());
         dir_ = TempDir();
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -141,6 +143,9 @@ TEST_P(MidiMusicTest, PlaysOnceAndEndsAtTheFileLength) {
                  {"/usr/share/planetblupi/music/music007.mid", false}};
     for (const File& f : files) {
         SCOPED_TRACE(f.path);
+        if (f.path[0] == '/' && f.path.rfind(SourceDir(), 0) != 0) {
+            ASSERT_TRUE(systemfiles::Installed(f.path, "planetblupi-music-midi"));
+        }
         MidoTiming ref = MidoTimingOf(f.path);
         ASSERT_GT(ref.length, 0) << "python3-mido could not read it";
         heard_.Clear();

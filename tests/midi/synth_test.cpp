@@ -9,6 +9,7 @@
 #include "platform/music/midi_sequencer.h"
 #include "platform/music/midi_synth.h"
 #include "platform/music/music_mix.h"
+#include "support/system_files.h"
 
 using namespace midi_test;
 
@@ -26,6 +27,7 @@ struct Rendered {
 Rendered RenderSong(const std::vector<uint8_t>& smf, int repeats, double seconds, float gain = 1.0f) {
     auto info = std::make_shared<platform::MidiFileInfo>();
     EXPECT_TRUE(platform::ReadMidiFile(smf.data(), smf.size(), info.get()));
+    EXPECT_TRUE(systemfiles::SoundFontInstalled());
     auto synth = platform::MidiSynth::Create(kRate);
     EXPECT_NE(synth, nullptr);
     Rendered r;
@@ -93,6 +95,7 @@ TEST(MidiSynth, GainScalesTheOutput) {
 // One synth serves every sequencer device: a device whose song another
 // device's play replaced reports itself stopped and never sends its notice.
 TEST(MidiSequencer, ASecondDevicesPlayEndsTheFirst) {
+    ASSERT_TRUE(systemfiles::SoundFontInstalled());
     std::string dir = TempDir();
     std::string a = WriteFile(dir, "a.mid", Tune(0, 3)), b = WriteFile(dir, "b.mid", Tune(0, 6));
     namespace pf = platform;

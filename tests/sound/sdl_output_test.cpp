@@ -5,6 +5,7 @@
 
 #include "platform/host/host.h"
 #include "sound_fixture.h"
+#include "support/system_files.h"
 
 using namespace sound_test;
 
@@ -21,7 +22,7 @@ TEST(SdlOutputChild, DISABLED_PlaysTheGameCoin) {
 }
 
 TEST(SdlOutput, DiskDriverReceivesThePlayedWave) {
-    if (Shell("command -v xvfb-run >/dev/null") != 0) GTEST_SKIP() << "xvfb-run missing";
+    ASSERT_TRUE(systemfiles::ProgramInstalled("xvfb-run", "xvfb"));
     char tmpl[] = "/tmp/movra-sdl-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     std::string dir = tmpl;

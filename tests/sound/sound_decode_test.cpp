@@ -6,6 +6,7 @@
 
 #include "sound/sound_source.h"
 #include "sound_fixture.h"
+#include "support/system_files.h"
 
 using namespace sound_test;
 
@@ -87,6 +88,9 @@ TEST_F(SoundDecodeTest, WaveFilesDecodeExactlyAsPythonReadsThem) {
     for (std::string file : {std::string("/usr/share/sounds/alsa/Front_Center.wav"),
                              std::string(MOVRA_SOURCE_DIR "/Resource/sound/coin.wav"), Path("u8.wav"), Path("s16.wav")}) {
         SCOPED_TRACE(file);
+        if (file.rfind("/usr/", 0) == 0) {
+            ASSERT_TRUE(systemfiles::Installed(file, "alsa-utils"));
+        }
         std::istringstream info(Reference("wav " + file + " " + Path("ref.raw")));
         int channels = 0, width = 0, rate = 0, frames = 0;
         info >> channels >> width >> rate >> frames;
@@ -213,6 +217,9 @@ TEST_F(SoundDecodeTest, Mp3AndOggAgreeWithFfmpeg) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
+        if (c.file.rfind("/usr/", 0) == 0) {
+            ASSERT_TRUE(systemfiles::Installed(c.file, "sound-theme-freedesktop"));
+        }
         Decoded d = Decode(c.file);
         ASSERT_GT(d.size, 0);
         EXPECT_EQ(d.format.wFormatTag, 1);

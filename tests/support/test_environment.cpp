@@ -6,12 +6,14 @@
 // (tools/lsan.supp). ctest's ENVIRONMENT keeps only its first entry here.
 #include <cstdlib>
 
+#include "support/system_files.h"
+
 namespace {
 
 const bool kEnvironmentSet = [] {
     setenv("MOVRA_HOST", "headless", 0);
     setenv("MOVRA_INSTANCE_SCOPE", "process", 0);
-    setenv("MOVRA_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2", 0);
+    setenv("MOVRA_SOUNDFONT", systemfiles::kTestSoundFont, 0);
     return true;
 }();
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <new>
+#include <utility>
 
 namespace platform {
 
@@ -17,6 +18,28 @@ struct LineAligned {
     void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t{64}); }
     bool operator==(const LineAligned&) const { return true; }
     bool operator!=(const LineAligned&) const { return false; }
+};
+
+// The same blocks, but new elements of a resize are left as they are (a
+// trivial type stays uninitialised): for buffers whose owner clears or
+// fills them itself.
+template <class T>
+struct LineAlignedUninit : LineAligned<T> {
+    template <class U>
+    struct rebind {
+        using other = LineAlignedUninit<U>;
+    };
+    LineAlignedUninit() = default;
+    template <class U>
+    LineAlignedUninit(const LineAlignedUninit<U>&) {}
+    template <class U>
+    void construct(U* p) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
 };
 
 }  // namespace platform

@@ -302,7 +302,7 @@ private:
     int width_ = 0, height_ = 0, pitch_ = 0;
     PixelFormat format_{};
     SurfaceCaps caps_{};
-    std::vector<uint8_t, LineAligned<uint8_t>> pixels_;
+    std::vector<uint8_t, LineAlignedUninit<uint8_t>> pixels_;
     ColorKey srcKey_{};
     bool hasSrcKey_ = false;
     bool lost_ = false;
@@ -400,6 +400,17 @@ void ClearRefusedDisplayModes();
 void FailNextSurfaceCreations(int count);  // CreateSurface fails count times
 void FailDirectDrawCreate(bool flag);
 void SetOverlaySupport(bool flag);          // overlay surfaces in video memory
+
+// While one lives, new off-screen surfaces start with whatever their
+// memory held instead of being cleared: for a maker that writes every pixel
+// before anything reads them (a picture decoded straight into a graph).
+class SurfacesFilledByMaker {
+public:
+    SurfacesFilledByMaker();
+    ~SurfacesFilledByMaker();
+    SurfacesFilledByMaker(const SurfacesFilledByMaker&) = delete;
+    SurfacesFilledByMaker& operator=(const SurfacesFilledByMaker&) = delete;
+};
 
 // Hands the visible part of the primary to the host: in a window the client
 // area of the shown top-level window (the primary covers the desktop), in

@@ -21,6 +21,7 @@ struct DisplayModel {
     DisplayMode exclusiveMode{};
     std::vector<RefusedMode> refused;
     int failCreations = 0;
+    int filledByMaker = 0;  // SurfacesFilledByMaker scopes alive
     bool failCreate = false;
     bool overlays = false;
     uint64_t presented = 0;
@@ -31,7 +32,7 @@ DisplayModel& Model();
 
 struct DisplayInternals {
     static Surface* NewSurface(int width, int height, const PixelFormat& format, uint32_t caps,
-                               bool video, int pitchAlign);
+                               bool video, int pitchAlign, bool clear = true);
     static void Unlink(Surface* s);
     static void Lose(Surface* s) { s->lost_ = true; }
     static bool IsPrimary(const Surface* s) { return s->primary_; }

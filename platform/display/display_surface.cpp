@@ -137,8 +137,11 @@ void DescribeSurface(const Surface* s, SurfaceDesc* out) {
 
 // ---- creation ----
 
+SurfacesFilledByMaker::SurfacesFilledByMaker() { ++Model().filledByMaker; }
+SurfacesFilledByMaker::~SurfacesFilledByMaker() { --Model().filledByMaker; }
+
 Surface* DisplayInternals::NewSurface(int width, int height, const PixelFormat& format, uint32_t caps, bool video,
-                                      int pitchAlign) {
+                                      int pitchAlign, bool clear) {
     auto* s = new Surface();
     s->width_ = width;
     s->height_ = height;
@@ -146,7 +149,10 @@ Surface* DisplayInternals::NewSurface(int width, int height, const PixelFormat& 
     int rowBytes = width * BytesOf(format);
     s->pitch_ = (rowBytes + pitchAlign - 1) / pitchAlign * pitchAlign;
     if (s->pitch_ == 0) s->pitch_ = pitchAlign;
-    s->pixels_.assign(size_t(s->pitch_) * size_t(height > 0 ? height : 1), 0);
+    // Cleared with one memset (a fill through the vector stores byte by byte).
+    const size_t bytes = size_t(s->pitch_) * size_t(height > 0 ? height : 1);
+    s->pixels_.resize(bytes);
+    if (clear) std::memset(s->pixels_.data(), 0, bytes);
     s->caps_.caps = (caps & ~(DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY)) |
                     (video ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY);
     if (video) {
@@ -233,7 +239,7 @@ HRESULT DirectDraw::CreateSurface(SurfaceDesc* desc, Surface** out) {
     } else {
         video = size <= GetVideoMemoryFree() && !(desc->caps.caps2 & DDSCAPS2_TEXTUREMANAGE);
     }
-    Surface* s = DisplayInternals::NewSurface(w, h, format, caps, video, video ? 32 : 4);
+    Surface* s = DisplayInternals::NewSurface(w, h, format, caps, video, video ? 32 : 4, d.filledByMaker == 0);
     s->caps_.caps2 = desc->caps.caps2;
     if (desc->flags & DDSD_CKSRCBLT) {
         s->srcKey_ = desc->srcColorKey;

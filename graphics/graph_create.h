@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "graphics/image_load.h"
 #include "movra.h"
 #include "platform/rect.h"
 
@@ -16,6 +17,10 @@ struct SurfaceCreateFormat;
 int BltImageToGraphHandle(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, const char* fileName,
                           int bitmapFlag, const GraphImage* image, const GraphImage* alpha, int srcX, int srcY,
                           int graph, int mirror);
+// What a copy into a graph stores first: the file and data directory the
+// pixels come from, the place in the picture and the mirror flag. Null for
+// an invalid handle.
+GraphRecord* NoteGraphSource(int graph, const char* fileName, int srcX, int srcY, int mirror);
 int BltBitmapToGraph(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, const char* fileName,
                      int srcX, int srcY, int graph, int mirror);
 int BltImageRectToGraphHandle(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap,
@@ -60,3 +65,35 @@ private:
 void ApplyTransColor(const int* handles, int count);
 
 void RestoreGraphsFromFiles(void);
+
+// A new graph that a JPEG or PNG reader decodes straight into, where the
+// graph's surface rows are whole bytes: a software-half graph on a 24- or
+// 32-bit screen, loaded without mirroring and without taking its
+// transparent colour from the corner (the surface takes its key when it is
+// made). The alpha picture is loaded when the graph is made, since it
+// decides the alpha plane.
+class StraightGraph : public StraightTarget {
+public:
+    StraightGraph(const char* fileName, int allow3D) : fileName_(fileName), allow3D_(allow3D) {}
+    ~StraightGraph() override;
+    // Whether loading with these flags may take this path now.
+    static bool Applies(int allow3D, int mirror);
+    int BytesPerPixel() const override;
+    bool Open(int width, int height, bool alpha, StraightRows* rows) override;
+    void Finish() override;
+    void Abandon() override;
+    // The finished graph, or -1.
+    int Graph() const { return finished_ ? graph_ : -1; }
+    // The graph could not be made: the load fails as it would after any
+    // reader's picture.
+    bool Failed() const { return failed_; }
+
+private:
+    void Unlock();
+    const char* fileName_;
+    int allow3D_;
+    int graph_ = -1;
+    int part_ = -1;
+    bool locked_ = false, finished_ = false, failed_ = false, alphaFromPicture_ = false, alphaLoaded_ = false;
+    GraphImage alpha_{};
+};

@@ -86,16 +86,22 @@ bool DivisionFits(int pictureWidth, int pictureHeight, int count, int xCount, in
            int64_t(yCount) * height <= pictureHeight;
 }
 
-int BltImageToGraphHandle(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, const char* fileName,
-                          int bitmapFlag, const GraphImage* image, const GraphImage* alpha, int srcX, int srcY,
-                          int graph, int mirror) {
-    if (DS().DrawDisabled) return 0;
+GraphRecord* NoteGraphSource(int graph, const char* fileName, int srcX, int srcY, int mirror) {
     GraphRecord* r = GetGraphRecord(graph);
-    if (!r) return -1;
+    if (!r) return nullptr;
     StoreLoadOrigin(graph, r, fileName ? fileName : "", CurrentDirectory());
     r->ReverseFlag = uint8_t(mirror);
     r->SourceX = uint16_t(srcX);
     r->SourceY = uint16_t(srcY);
+    return r;
+}
+
+int BltImageToGraphHandle(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, const char* fileName,
+                          int bitmapFlag, const GraphImage* image, const GraphImage* alpha, int srcX, int srcY,
+                          int graph, int mirror) {
+    if (DS().DrawDisabled) return 0;
+    GraphRecord* r = NoteGraphSource(graph, fileName, srcX, srcY, mirror);
+    if (!r) return -1;
     return HalfOf(r).BltImageToGraph(srcFormat, srcBitmap, alphaBitmap, srcX, srcY, r, bitmapFlag, image, alpha);
 }
 

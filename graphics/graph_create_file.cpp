@@ -20,8 +20,17 @@ struct LoadedPictures {
     GraphImage image{}, alpha{};
     int result = -1;  // LoadImageWithAlphaFile's: -1 failed, 0 both, 1 main only
 
-    LoadedPictures(const char* fileName, int mirror) {
+    LoadedPictures() = default;
+    LoadedPictures(const char* fileName, int mirror) { Load(fileName, mirror); }
+    LoadedPictures(const LoadedPictures&) = delete;
+    LoadedPictures& operator=(const LoadedPictures&) = delete;
+    void Load(const char* fileName, int mirror) {
         result = LoadImageWithAlphaFile(fileName, nullptr, 0, 0, nullptr, 0, 0, &image, &alpha, mirror);
+    }
+    // The main picture loaded already; its alpha picture as above.
+    void TakeMain(const GraphImage& main, const char* fileName, int mirror) {
+        image = main;
+        result = LoadAlphaFileOf(fileName, &alpha, mirror) == 0 ? 0 : 1;
     }
     ~LoadedPictures() {
         FreeGraphImage(&image);
@@ -68,7 +77,20 @@ int LoadFileIntoGraphEx(const char* fileName, int allow3D, int mirror, int movie
     if (DS().DrawDisabled || !fileName) return -1;
     EndCurrentScene();
     WaitWhileInactive();
-    LoadedPictures pictures(fileName, mirror);
+    LoadedPictures pictures;
+    if (StraightGraph::Applies(allow3D, mirror)) {
+        StraightGraph target(fileName, allow3D);
+        GraphImage main{};
+        const int read = LoadImageFileStraight(fileName, &target, &main);
+        if (read == 1) return target.Graph();
+        if (read == 0 && target.Failed()) {
+            FreeGraphImage(&main);
+            return -1;
+        }
+        if (read == 0) pictures.TakeMain(main, fileName, mirror);
+    } else {
+        pictures.Load(fileName, mirror);
+    }
     if (!pictures.Loaded()) return LoadFileAsMovieGraph(fileName, allow3D, movieSurfaceType);
     TransColorScope trans(&pictures.image);
     const int graph = CreateGraphForGraphImage(&pictures.image, pictures.Alpha(), allow3D);

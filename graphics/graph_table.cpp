@@ -57,10 +57,7 @@ int AllocGraphHandle(int width, int height, int allow3D, GraphRecord** out, int 
     r->Height = uint16_t(height);
     r->MovieHandle = -1;
     int handle = t.Place(slot, r);
-    r->BackEnd = (allow3D && ds.Use3DFlag && GGraphics.Direct3DUsable &&
-                  !GScreen.BackBufferInSystemMemory)
-                     ? 1
-                     : 0;
+    r->BackEnd = uint8_t(NewGraphBackEnd(allow3D));
     r->AlphaChFlag = uint8_t(alphaChannel);
     r->DrawValid = uint8_t(ds.NewGraphDrawValid);
     r->SystemMemFlag = uint8_t(ds.NewGraphSystemMem);
@@ -69,6 +66,11 @@ int AllocGraphHandle(int width, int height, int allow3D, GraphRecord** out, int 
         uint8_t(ds.NewGraphColorBitDepth ? ds.NewGraphColorBitDepth : ScreenBitsOrDefault());
     if (out) *out = r;
     return handle;
+}
+
+int NewGraphBackEnd(int allow3D) {
+    return allow3D && GGraphics.Draw.Use3DFlag && GGraphics.Direct3DUsable && !GScreen.BackBufferInSystemMemory ? 1
+                                                                                                              : 0;
 }
 
 int CreateGraphHandle(int width, int height, int allow3D, int alphaChannel) {

@@ -55,6 +55,8 @@ struct GraphicsManagerState {
 extern GraphicsManagerState GGraphics;
 
 int AllocGraphHandle(int width, int height, int allow3D, GraphRecord** out, int alphaChannel);
+// The half (0 software, 1 Direct3D) a graph made now would get.
+int NewGraphBackEnd(int allow3D);
 // Every draw looks its graph up, so the lookup is inline.
 inline GraphRecord* GetGraphRecord(int graph) { return GGraphics.Graphs.Lookup(graph); }
 int GetGraphHandleFromRecord(const GraphRecord* record);

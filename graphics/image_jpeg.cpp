@@ -1,7 +1,8 @@
 // JPEG reader on libjpeg: our own error exit (a jump back to the reader)
 // and a source manager over the ImageSource. Grey files give 8-bit
 // pictures, everything else 24-bit B, G, R rows; CMYK and YCCK files are
-// turned into colour here because the library does not do it.
+// turned into colour here because the library does not do it. Given a
+// straight target, the library writes the target's rows itself.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -122,17 +123,19 @@ void CmykRowToBgr(const JSAMPLE* in, uint8_t* out, int width, bool inverted) {
 
 }  // namespace
 
-int ReadJpegImage(ImageSource* source, GraphImage* out) {
+int ReadJpegImageStraight(ImageSource* source, GraphImage* out, StraightTarget* target) {
     jpeg_decompress_struct cinfo;
     JpegErrorState err;
-    // Kept outside the jump's reach so that an error frees it.
+    // Kept outside the jump's reach so that an error frees them.
     uint8_t* volatile pixels = nullptr;
+    StraightTarget* volatile opened = nullptr;
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = JpegErrorExit;
     err.pub.output_message = QuietOutputMessage;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         std::free(pixels);
+        if (opened) opened->Abandon();
         return -1;
     }
     jpeg_create_decompress(&cinfo);
@@ -141,20 +144,63 @@ int ReadJpegImage(ImageSource* source, GraphImage* out) {
     SetJpegStreamSource(&cinfo, source);
     jpeg_read_header(&cinfo, TRUE);
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    if (cinfo.num_components == 1)
+    const bool grey = cinfo.num_components == 1;
+    // Straight into the target's rows, grey widened to B, G, R; the fourth
+    // byte of 4-byte rows is left undefined by the library and cleared here.
+    const int straightBytes = target && !cmyk ? target->BytesPerPixel() : 0;
+    if (straightBytes == 3 || straightBytes == 4)
+        cinfo.out_color_space = straightBytes == 4 ? JCS_EXT_BGRX : JCS_EXT_BGR;
+    else if (grey)
         cinfo.out_color_space = JCS_GRAYSCALE;
     else
         cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_calc_output_dimensions(&cinfo);
     const int width = int(cinfo.output_width), height = int(cinfo.output_height);
-    const int components = cinfo.num_components == 1 ? 1 : 3;
+    const int components = grey ? 1 : 3;
     const int64_t rowSize = int64_t(width) * components;
     if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
         rowSize * height > kMaxImageBytes) {
         jpeg_destroy_decompress(&cinfo);
         return -1;
     }
+    StraightRows dest;
+    if (cinfo.out_color_space == JCS_EXT_BGRX || (cinfo.out_color_space == JCS_EXT_BGR && straightBytes == 3)) {
+        if (target->Open(width, height, grey, &dest)) {
+            opened = target;
+        } else {
+            cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+            jpeg_calc_output_dimensions(&cinfo);
+        }
+    }
     jpeg_start_decompress(&cinfo);
+    if (opened) {
+        // Several rows a call into a strip that stays in cache, each batch
+        // then copied into the target with its fourth byte cleared. The
+        // strip's rows start off the 16-byte grid on purpose: into aligned
+        // rows the library's vector code stores past the cache, and the
+        // rows would come back from memory to be finished.
+        const size_t stripPitch = (size_t(width) * straightBytes + 63) / 64 * 64;
+        auto* strip = static_cast<uint8_t*>((*cinfo.mem->alloc_large)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                                                     JPOOL_IMAGE, stripPitch * kRowsPerRead + 128));
+        uint8_t* stripRows = strip + (64 - reinterpret_cast<uintptr_t>(strip) % 64) + 4;
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const JDIMENSION first = cinfo.output_scanline;
+            JSAMPROW rows[kRowsPerRead];
+            const JDIMENSION count = std::min<JDIMENSION>(kRowsPerRead, cinfo.output_height - first);
+            for (JDIMENSION k = 0; k < count; ++k) rows[k] = stripRows + stripPitch * k;
+            const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, count);
+            for (JDIMENSION k = 0; k < got; ++k)
+                image_io::CopyStraightRow(dest.pixels + size_t(dest.pitch) * (first + k), rows[k], width,
+                                          straightBytes, 0,
+                                          grey && dest.alpha ? dest.alpha + size_t(dest.alphaPitch) * (first + k)
+                                                             : nullptr);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        opened = nullptr;
+        target->Finish();
+        return 1;
+    }
     pixels = static_cast<uint8_t*>(image_io::AllocPixels(width, height, rowSize));
     if (!pixels) {
         jpeg_destroy_decompress(&cinfo);
@@ -189,4 +235,8 @@ int ReadJpegImage(ImageSource* source, GraphImage* out) {
     out->pitch = int(rowSize);
     out->pixels = pixels;
     return 0;
+}
+
+int ReadJpegImage(ImageSource* source, GraphImage* out) {
+    return ReadJpegImageStraight(source, out, nullptr) == 0 ? 0 : -1;
 }

@@ -112,19 +112,34 @@ int InsertAlphaSuffix(const char* name, const char* at, char* out, size_t outSiz
     return 0;
 }
 
-}  // namespace
-
-int RunImageReaders(ImageSource* source, GraphImage* out) {
+// The readers in order; with a target, the JPEG and PNG readers may decode
+// straight into it (1).
+int RunReaders(ImageSource* source, GraphImage* out, StraightTarget* target) {
     for (const ImageReader* reader = ImageReaderTable; *reader; ++reader) {
         source->ops.Seek(source->stream, 0, SEEK_SET);
         GraphImage image{};
-        if ((*reader)(source, &image) == 0) {
+        int r;
+        if (target && *reader == ReadJpegImage)
+            r = ReadJpegImageStraight(source, &image, target);
+        else if (target && *reader == ReadPngImage)
+            r = ReadPngImageStraight(source, &image, target);
+        else
+            r = (*reader)(source, &image);
+        if (r == 1) return 1;
+        if (r == 0) {
             *out = image;
             return 0;
         }
     }
     return -1;
 }
+
+int LoadImage(const char* fileName, const void* data, int size, int fromMemory, int kind, int mirror,
+              GraphImage* imageOut, BITMAPINFO** headerOut, void** bitsOut, StraightTarget* target);
+
+}  // namespace
+
+int RunImageReaders(ImageSource* source, GraphImage* out) { return RunReaders(source, out, nullptr); }
 
 int AddUserFullImageLoader(UserFullImageLoader loader) { return g_fullLoaders.Add(loader); }
 int RemoveUserFullImageLoader(UserFullImageLoader loader) { return g_fullLoaders.Remove(loader); }
@@ -135,6 +150,17 @@ int RemoveUserFileImageLoader(UserFileImageLoader loader) { return g_fileLoaders
 
 int LoadImageWithConversion(const char* fileName, const void* data, int size, int fromMemory, int kind,
                             int mirror, GraphImage* imageOut, BITMAPINFO** headerOut, void** bitsOut) {
+    return LoadImage(fileName, data, size, fromMemory, kind, mirror, imageOut, headerOut, bitsOut, nullptr);
+}
+
+int LoadImageFileStraight(const char* fileName, StraightTarget* target, GraphImage* out) {
+    return LoadImage(fileName, nullptr, 0, 0, 0, 0, out, nullptr, nullptr, target);
+}
+
+namespace {
+
+int LoadImage(const char* fileName, const void* data, int size, int fromMemory, int kind, int mirror,
+              GraphImage* imageOut, BITMAPINFO** headerOut, void** bitsOut, StraightTarget* target) {
     ImageSource source{};
     void* file = nullptr;
     if (fromMemory) {
@@ -148,9 +174,11 @@ int LoadImageWithConversion(const char* fileName, const void* data, int size, in
     if (!source.stream) return -1;
 
     HeldPicture held;
-    if (RunImageReaders(&source, &held.image) == 0) {
+    const int found = RunReaders(&source, &held.image, target);
+    if (found >= 0) {
         source.ops.Close(source.stream);
         file = nullptr;
+        if (found == 1) return 1;
     } else {
         if (fromMemory) {
             source.ops.Close(source.stream);
@@ -226,6 +254,8 @@ int LoadImageWithConversion(const char* fileName, const void* data, int size, in
     return 0;
 }
 
+}  // namespace
+
 int LoadImageToGraphImage(const char* fileName, const void* data, int size, int fromMemory,
                           GraphImage* image, int mirror) {
     return LoadImageWithConversion(fileName, data, size, fromMemory, 0, mirror, image, nullptr, nullptr);
@@ -241,9 +271,13 @@ int LoadImageWithAlphaFile(const char* fileName, const void* data, int size, int
         return LoadImageToGraphImage(nullptr, alphaData, alphaSize, 1, alpha, mirror) == 0 ? 0 : 1;
     }
     if (alphaFromMemory != 0 || !fileName) return 1;
+    return LoadAlphaFileOf(fileName, alpha, mirror) == 0 ? 0 : 1;
+}
+
+int LoadAlphaFileOf(const char* fileName, GraphImage* alpha, int mirror) {
     char alphaName[256];
-    if (AlphaFileNameLastDot(fileName, alphaName, sizeof alphaName) != 0) return 1;
-    return LoadImageToGraphImage(alphaName, nullptr, 0, 0, alpha, mirror) == 0 ? 0 : 1;
+    if (!fileName || AlphaFileNameLastDot(fileName, alphaName, sizeof alphaName) != 0) return -1;
+    return LoadImageToGraphImage(alphaName, nullptr, 0, 0, alpha, mirror);
 }
 
 int AlphaFileNameLastDot(const char* name, char* out, size_t outSize) {

@@ -22,6 +22,45 @@ extern const ImageReader ImageReaderTable[];
 // 0 when a built-in reader accepted the data, -1 when none did.
 int RunImageReaders(ImageSource* source, GraphImage* out);
 
+// Rows a reader may decode into straight, in place of a GraphImage that
+// would only be converted into them: B, G, R (3 bytes a pixel) or B, G, R
+// and a fourth byte that must end as 0 (4 bytes), with an 8-bit plane for
+// the picture's alpha (or grey level, which a grey picture's format calls
+// its alpha) when the destination keeps one.
+struct StraightRows {
+    uint8_t* pixels = nullptr;
+    int pitch = 0;
+    uint8_t* alpha = nullptr;  // null: the alpha goes nowhere
+    int alphaPitch = 0;
+};
+
+// A destination for a reader's straight decode.
+class StraightTarget {
+public:
+    virtual ~StraightTarget() = default;
+    // 3 or 4: the destination's bytes a pixel, known before the decode.
+    virtual int BytesPerPixel() const = 0;
+    // The picture is width x height and has an alpha channel (or is grey):
+    // makes the destination. False: decode into a GraphImage instead.
+    virtual bool Open(int width, int height, bool alpha, StraightRows* rows) = 0;
+    // Every row is written.
+    virtual void Finish() = 0;
+    // The decode failed after Open: the destination is dropped.
+    virtual void Abandon() = 0;
+};
+
+// The JPEG and PNG readers with a straight target: 1 decoded into the
+// target, 0 decoded into `out` (a picture the target does not take), -1 as
+// the plain readers (declined, damaged, out of memory; a target opened is
+// abandoned first).
+int ReadJpegImageStraight(ImageSource* source, GraphImage* out, StraightTarget* target);
+int ReadPngImageStraight(ImageSource* source, GraphImage* out, StraightTarget* target);
+
+// LoadImageWithConversion of a file into a GraphImage without mirroring,
+// whose JPEG and PNG readers may decode straight into `target`: 1 when one
+// did (nothing in `out`), 0 with the picture in `out`, -1 failure.
+int LoadImageFileStraight(const char* fileName, StraightTarget* target, GraphImage* out);
+
 // Largest side and largest decoded picture any reader accepts; both are
 // checked before anything is allocated.
 constexpr int kMaxImageSide = 65535;
@@ -40,7 +79,17 @@ long Remaining(ImageSource* source);
 void* AllocPixels(int width, int height, int64_t pitch);
 uint16_t Le16(const uint8_t* p);
 uint32_t Le32(const uint8_t* p);
+// Ends a straight-decoded row: with 4 bytes a pixel, byte `alphaByte` of
+// each pixel goes to `alpha` (when given) and the fourth byte becomes 0;
+// with 3, byte `alphaByte` goes to `alpha` when given.
+void FinishStraightRow(uint8_t* row, int width, int bytesPerPixel, int alphaByte, uint8_t* alpha);
+// The same for a row decoded elsewhere and copied into `to`.
+void CopyStraightRow(uint8_t* to, const uint8_t* from, int width, int bytesPerPixel, int alphaByte, uint8_t* alpha);
 }  // namespace image_io
+
+// The alpha picture of a file as LoadImageWithAlphaFile finds it ("_a"
+// before the last '.'): 0 loaded, -1 none.
+int LoadAlphaFileOf(const char* fileName, GraphImage* alpha, int mirror);
 
 // The alpha picture's name: "_a" before the last '.' (or appended), or,
 // for the DIB pair, before the first '.'. -1 when it does not fit.

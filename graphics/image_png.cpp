@@ -1,7 +1,8 @@
 // PNG reader on libpng 1.6: palette, grey and low depths expanded to 8-bit
 // channels, 16-bit channels stripped, bytes in B, G, R (, A) order. Plain
 // grey stays an 8-bit picture; grey with alpha or a transparent grey
-// becomes B, G, R, A so that its alpha survives.
+// becomes B, G, R, A so that its alpha survives. Given a straight target,
+// rows of a non-interlaced file are read into the target's own.
 #include <cstdlib>
 #include <cstring>
 
@@ -39,7 +40,7 @@ void QuietWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-int ReadPngImage(ImageSource* source, GraphImage* out) {
+int ReadPngImageStraight(ImageSource* source, GraphImage* out, StraightTarget* target) {
     uint8_t signature[8];
     if (!image_io::ReadExact(source, signature, 8) || png_sig_cmp(signature, 0, 8) != 0) return -1;
     if (!image_io::SeekTo(source, 0)) return -1;
@@ -55,10 +56,12 @@ int ReadPngImage(ImageSource* source, GraphImage* out) {
     // Kept outside the jump's reach so that an error frees them.
     uint8_t* volatile pixels = nullptr;
     png_bytep* volatile rows = nullptr;
+    StraightTarget* volatile opened = nullptr;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         std::free(rows);
         std::free(pixels);
+        if (opened) opened->Abandon();
         return -1;
     }
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
@@ -71,6 +74,23 @@ int ReadPngImage(ImageSource* source, GraphImage* out) {
     const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     const bool grey = (colorType & PNG_COLOR_MASK_COLOR) == 0;
     const bool greyAlpha = grey && (colorType == PNG_COLOR_TYPE_GRAY_ALPHA || transparency);
+    const bool alphaChannel = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || transparency;
+    // Straight: every kind as B, G, R (, A or a zero filler); a 3-byte
+    // destination takes no alpha channel.
+    int straightBytes = target && interlace == PNG_INTERLACE_NONE ? target->BytesPerPixel() : 0;
+    if (straightBytes != 4 && (straightBytes != 3 || alphaChannel)) straightBytes = 0;
+    // What the plain decode would refuse as too large is never opened.
+    const int plainChannels = grey && !greyAlpha ? 1 : alphaChannel ? 4 : 3;
+    if (int64_t(width) * plainChannels * height > kMaxImageBytes) straightBytes = 0;
+    // A grey file's level is its alpha, as its 8-bit picture would say.
+    const bool alphaOut = alphaChannel || grey;
+    StraightRows dest;
+    if (straightBytes) {
+        if (target->Open(int(width), int(height), alphaOut, &dest))
+            opened = target;
+        else
+            straightBytes = 0;
+    }
 
     png_set_strip_16(png);
     png_set_packing(png);
@@ -78,7 +98,8 @@ int ReadPngImage(ImageSource* source, GraphImage* out) {
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_expand(png);
     if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth <= 8) png_set_expand(png);
     if (transparency) png_set_expand(png);
-    if (greyAlpha) png_set_gray_to_rgb(png);
+    if (greyAlpha || (grey && straightBytes)) png_set_gray_to_rgb(png);
+    if (straightBytes == 4 && !alphaChannel) png_set_filler(png, 0, PNG_FILLER_AFTER);
     png_set_bgr(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -88,6 +109,20 @@ int ReadPngImage(ImageSource* source, GraphImage* out) {
     if (int64_t(rowBytes) * height > kMaxImageBytes ||
         rowBytes < size_t(width) * (channels == 1 ? 1 : channels == 4 ? 4 : 3))
         png_error(png, "Image too large");
+    if (straightBytes) {
+        if (channels != straightBytes || rowBytes != size_t(width) * channels) png_error(png, "Unexpected rows");
+        for (png_uint_32 y = 0; y < height; ++y) {
+            uint8_t* row = dest.pixels + size_t(dest.pitch) * y;
+            png_read_row(png, row, nullptr);
+            image_io::FinishStraightRow(row, int(width), straightBytes, alphaChannel ? 3 : 0,
+                                        alphaOut && dest.alpha ? dest.alpha + size_t(dest.alphaPitch) * y : nullptr);
+        }
+        png_read_end(png, nullptr);
+        png_destroy_read_struct(&png, &info, nullptr);
+        opened = nullptr;
+        target->Finish();
+        return 1;
+    }
     pixels = static_cast<uint8_t*>(image_io::AllocPixels(int(width), int(height), int64_t(rowBytes)));
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
     if (!pixels || !rows) png_error(png, "Out of memory");
@@ -114,4 +149,8 @@ int ReadPngImage(ImageSource* source, GraphImage* out) {
     std::free(rows);
     png_destroy_read_struct(&png, &info, nullptr);
     return 0;
+}
+
+int ReadPngImage(ImageSource* source, GraphImage* out) {
+    return ReadPngImageStraight(source, out, nullptr) == 0 ? 0 : -1;
 }

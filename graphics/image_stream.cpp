@@ -1,6 +1,12 @@
 // Stream helpers of the image readers: whole reads, seeks, the length left
-// and checked pixel allocations, so that no reader trusts a header's sizes.
+// and checked pixel allocations, so that no reader trusts a header's sizes;
+// and the end of a straight-decoded row.
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "graphics/image_load.h"
 
@@ -27,6 +33,63 @@ void* AllocPixels(int width, int height, int64_t pitch) {
     if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return nullptr;
     if (pitch <= 0 || pitch * height > kMaxImageBytes) return nullptr;
     return std::malloc(size_t(pitch * height));
+}
+
+void CopyStraightRow(uint8_t* to, const uint8_t* from, int width, int bytesPerPixel, int alphaByte, uint8_t* alpha) {
+    if (bytesPerPixel == 3) {
+        if (to != from) std::memcpy(to, from, size_t(width) * 3);
+        if (alpha)
+            for (int x = 0; x < width; ++x) alpha[x] = from[3 * x + alphaByte];
+        return;
+    }
+    int x = 0;
+#if defined(__SSE2__)
+    // The fourth byte masked off four pixels at a time; with an alpha plane
+    // sixteen at a time, the chosen byte of each shifted down and packed
+    // into sixteen alpha bytes. A row copied elsewhere goes past the cache,
+    // as the decoder's own aligned stores would have: nothing reads it again
+    // soon.
+    const __m128i low3 = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i count = _mm_cvtsi32_si128(8 * alphaByte);
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const bool stream = to != from && (reinterpret_cast<uintptr_t>(to) & 15) == 0;
+    if (!alpha) {
+        if (stream) {
+            for (; x + 4 <= width; x += 4)
+                _mm_stream_si128(reinterpret_cast<__m128i*>(to + 4 * x),
+                                 _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * x)), low3));
+        } else {
+            for (; x + 4 <= width; x += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * x),
+                                 _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * x)), low3));
+        }
+    }
+    for (; alpha && x + 16 <= width; x += 16) {
+        __m128i p[4];
+        for (int k = 0; k < 4; ++k) p[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * (x + 4 * k)));
+        __m128i a[4];
+        for (int k = 0; k < 4; ++k) a[k] = _mm_and_si128(_mm_srl_epi32(p[k], count), byte);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha + x),
+                         _mm_packus_epi16(_mm_packs_epi32(a[0], a[1]), _mm_packs_epi32(a[2], a[3])));
+        for (int k = 0; k < 4; ++k) {
+            __m128i* at = reinterpret_cast<__m128i*>(to + 4 * (x + 4 * k));
+            if (stream)
+                _mm_stream_si128(at, _mm_and_si128(p[k], low3));
+            else
+                _mm_storeu_si128(at, _mm_and_si128(p[k], low3));
+        }
+    }
+    if (stream) _mm_sfence();
+#endif
+    for (; x < width; ++x) {
+        if (alpha) alpha[x] = from[4 * x + alphaByte];
+        std::memcpy(to + 4 * x, from + 4 * x, 3);
+        to[4 * x + 3] = 0;
+    }
+}
+
+void FinishStraightRow(uint8_t* row, int width, int bytesPerPixel, int alphaByte, uint8_t* alpha) {
+    CopyStraightRow(row, row, width, bytesPerPixel, alphaByte, alpha);
 }
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }

@@ -1,11 +1,16 @@
-// Loading 640 x 480 PNG (with and without alpha) and JPEG files into graphs
-// (LoadFileIntoGraph on the headless host's 32-bit screen, then
-// DeleteGraph) against what a program would do without the library: decode
-// the same file with libpng or libjpeg straight into a new 32-bit buffer
-// of the same size (B, G, R and alpha or a filler byte), then free it.
-// Both sides read the file from disk through stdio and end with a picture
-// of their own in memory. The ratios (ours / direct) are printed after the
-// table. Run with --benchmark_repetitions to get medians.
+// Loading PNG (with and without alpha) and JPEG files into graphs
+// (LoadFileIntoGraphNo3DFlag(name, 1), which keeps to the software half
+// whatever the default path is, on the headless host's 640 x 480 32-bit
+// screen, then DeleteGraph) against what a program would do without the
+// library: decode the same file with libpng or libjpeg straight into a new
+// 32-bit buffer of the same size (B, G, R and alpha or a filler byte), then
+// free it. Both sides read the file from disk through stdio and end with a
+// picture of their own in memory. The judged figure is the paired ratio:
+// both sides in each iteration, the median of the per-iteration ratios of
+// thread processor time (ours / direct). 640 x 480 pictures have a goal;
+// 64 x 64 ones, where fixed costs dominate, are reported with the per-load
+// overhead (ours minus direct). Run with --benchmark_repetitions to get
+// medians of the medians.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -27,28 +32,35 @@
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480;
+constexpr int kScreenWidth = 640, kScreenHeight = 480;
+constexpr double kGoal = 1.05;  // paired ratio at 640 x 480
 
-// A photograph-like picture, written by PIL: smooth gradients with fine
-// noise, and with `alpha` a fourth channel that fades across the picture.
-// Returns the file's name in the current directory.
-std::string MakePicture(const std::string& name, bool alpha) {
+// A photograph-like picture of w x h, written by PIL: smooth gradients
+// with fine noise, and with `alpha` a fourth channel that fades across the
+// picture. Returns the file's name in the current directory.
+std::string MakePicture(const std::string& name, int w, int h, bool alpha) {
+    const std::string W = std::to_string(w), H = std::to_string(h);
     std::string command = std::string("/usr/bin/python3 -c \"") +
                           "from PIL import Image; import random; random.seed(7);"
-                          "im = Image.new('RGBA', (640, 480));"
-                          "im.putdata([((x * 255) // 640 ^ (random.random() < 0.1) * 40, (y * 255) // 480,"
-                          " ((x + y) * 3 + random.randrange(16)) % 256, (x + 2 * y) % 256)"
-                          " for y in range(480) for x in range(640)]);"
+                          "im = Image.new('RGBA', (" + W + ", " + H + "));"
+                          "im.putdata([((x * 255) // " + W + " ^ (random.random() < 0.1) * 40, (y * 255) // " + H +
+                          ", ((x + y) * 3 + random.randrange(16)) % 256, (x + 2 * y) % 256)"
+                          " for y in range(" + H + ") for x in range(" + W + ")]);"
                           "im = im if " + (alpha ? "True" : "False") + " else im.convert('RGB');"
                           "im.save('" + name + "', quality=90)\"";
     if (std::system(command.c_str()) != 0) return {};
     return name;
 }
 
+enum class Kind { Png, PngAlpha, Jpeg };
+const char* const kKindNames[] = {"png", "png_alpha", "jpeg"};
+const int kSides[][2] = {{640, 480}, {64, 64}};
+
 // The library on the headless host with a 32-bit screen, started in a
 // directory of its own that also holds the pictures.
 struct Library {
-    std::string dir, png, pngAlpha, jpeg;
+    std::string dir;
+    std::string files[3][2];  // by kind, then size
     bool ready = false;
     Library() {
         setenv("MOVRA_HOST", "headless", 0);
@@ -57,13 +69,18 @@ struct Library {
         if (!mkdtemp(name)) return;
         dir = name;
         if (chdir(name) != 0) return;
-        png = MakePicture("picture.png", false);
-        pngAlpha = MakePicture("picture_alpha.png", true);
-        jpeg = MakePicture("picture.jpg", false);
+        bool made = true;
+        for (int k = 0; k < 3; ++k)
+            for (int s = 0; s < 2; ++s) {
+                const std::string file = "picture_" + std::string(kKindNames[k]) + "_" + std::to_string(kSides[s][0]) +
+                                         (k == int(Kind::Jpeg) ? ".jpg" : ".png");
+                files[k][s] = MakePicture(file, kSides[s][0], kSides[s][1], k == int(Kind::PngAlpha));
+                made = made && !files[k][s].empty();
+            }
         SetDoubleStartAllowed(1);
         ChangeWindowMode(0);
-        RequestScreenMode(kWidth, kHeight, 32, 0);
-        ready = !png.empty() && !pngAlpha.empty() && !jpeg.empty() && StartUpLibrary() == 0;
+        RequestScreenMode(kScreenWidth, kScreenHeight, 32, 0);
+        ready = made && StartUpLibrary() == 0;
     }
     // Shuts the library down and removes the directory with the pictures.
     void Finish() {
@@ -82,7 +99,7 @@ Library& Lib() {
 }
 
 bool LoadOurs(const std::string& name) {
-    const int graph = LoadFileIntoGraph(name.c_str());
+    const int graph = LoadFileIntoGraphNo3DFlag(name.c_str(), 1);
     if (graph == -1) return false;
     DeleteGraphNoLog(graph);
     return true;
@@ -143,28 +160,13 @@ bool DecodeJpegDirect(const std::string& name) {
     return true;
 }
 
-enum class Kind { Png, PngAlpha, Jpeg };
-
 struct Format {
     Kind kind;
-    const std::string& Name() const {
-        return kind == Kind::Png ? Lib().png : kind == Kind::PngAlpha ? Lib().pngAlpha : Lib().jpeg;
-    }
+    int size;  // index into kSides
+    const std::string& Name() const { return Lib().files[int(kind)][size]; }
     bool Ours() const { return LoadOurs(Name()); }
     bool Direct() const { return kind == Kind::Jpeg ? DecodeJpegDirect(Name()) : DecodePngDirect(Name()); }
 };
-
-void LoadIntoGraph(benchmark::State& state, Format format) {
-    if (!Lib().ready) return state.SkipWithError("library or pictures not ready");
-    for (auto _ : state)
-        if (!format.Ours()) return state.SkipWithError("load failed");
-}
-
-void DecodeDirect(benchmark::State& state, Format format) {
-    if (!Lib().ready) return state.SkipWithError("pictures not ready");
-    for (auto _ : state)
-        if (!format.Direct()) return state.SkipWithError("decode failed");
-}
 
 // The thread's processor time (its page faults included), which a busy
 // machine disturbs less than the wall clock.
@@ -174,12 +176,17 @@ double ThreadSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+double Median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 // Both sides in turn within each iteration (the order swapping every
-// time), so that a busy machine slows them alike; the ratio counter is the
-// median of the per-iteration ratios of processor time.
+// time), so that a busy machine slows them alike; the counters are the
+// medians of the per-iteration ratios and differences of processor time.
 void Paired(benchmark::State& state, Format format) {
     if (!Lib().ready) return state.SkipWithError("library or pictures not ready");
-    std::vector<double> ratios;
+    std::vector<double> ratios, overheads;
     bool oursFirst = true;
     for (auto _ : state) {
         double ours = 0, direct = 0;
@@ -190,35 +197,34 @@ void Paired(benchmark::State& state, Format format) {
             (runOurs ? ours : direct) = ThreadSeconds() - start;
         }
         ratios.push_back(ours / direct);
+        overheads.push_back((ours - direct) * 1e6);
         oursFirst = !oursFirst;
     }
-    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
-    state.counters["ratio"] = ratios[ratios.size() / 2];
+    state.counters["ratio"] = Median(ratios);
+    state.counters["overhead_us"] = Median(overheads);
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(LoadIntoGraph, png, Format{Kind::Png})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeDirect, png, Format{Kind::Png})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Paired, png, Format{Kind::Png})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LoadIntoGraph, png_alpha, Format{Kind::PngAlpha})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeDirect, png_alpha, Format{Kind::PngAlpha})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Paired, png_alpha, Format{Kind::PngAlpha})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LoadIntoGraph, jpeg, Format{Kind::Jpeg})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeDirect, jpeg, Format{Kind::Jpeg})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Paired, jpeg, Format{Kind::Jpeg})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Paired, png_640, Format{Kind::Png, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Paired, png_alpha_640, Format{Kind::PngAlpha, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Paired, jpeg_640, Format{Kind::Jpeg, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Paired, png_64, Format{Kind::Png, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Paired, png_alpha_64, Format{Kind::PngAlpha, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Paired, jpeg_64, Format{Kind::Jpeg, 1})->Unit(benchmark::kMicrosecond);
 
 namespace {
 
-// Keeps each run's time per iteration and paired ratio for the summary.
+// Keeps each run's paired counters for the summary.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> times, paired;
+    std::map<std::string, double> ratio, overhead;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
             auto it = r.counters.find("ratio");
-            if (it != r.counters.end()) paired[r.benchmark_name()] = it->second;
+            if (it != r.counters.end()) ratio[r.benchmark_name()] = it->second;
+            it = r.counters.find("overhead_us");
+            if (it != r.counters.end()) overhead[r.benchmark_name()] = it->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -242,14 +248,20 @@ int main(int argc, char** argv) {
         if (it == in.end()) it = in.find(name);
         return it == in.end() ? 0.0 : it->second;
     };
-    for (const char* format : {"png", "png_alpha", "jpeg"}) {
-        const double ours = find(reporter.times, std::string("LoadIntoGraph/") + format);
-        const double direct = find(reporter.times, std::string("DecodeDirect/") + format);
-        const double paired = find(reporter.paired, std::string("Paired/") + format);
-        if (ours > 0 && direct > 0)
-            std::printf("%s: load into graph / direct decode = %.3f (separate runs)\n", format, ours / direct);
-        if (paired > 0) std::printf("%s: load into graph / direct decode = %.3f (paired)\n", format, paired);
-    }
+    for (int s = 0; s < 2; ++s)
+        for (const char* kind : kKindNames) {
+            const std::string name = std::string("Paired/") + kind + "_" + std::to_string(kSides[s][0]);
+            const double ratio = find(reporter.ratio, name);
+            if (ratio <= 0) continue;
+            const std::string picture = std::string(kind) + " " + std::to_string(kSides[s][0]) + "x" +
+                                        std::to_string(kSides[s][1]);
+            if (s == 0)
+                std::printf("%s: load into graph / direct decode = %.3f (paired), goal %.2f: %s\n", picture.c_str(),
+                            ratio, kGoal, ratio <= kGoal ? "met" : "MISSED");
+            else
+                std::printf("%s: load into graph / direct decode = %.3f (paired), overhead %.1f us a load\n",
+                            picture.c_str(), ratio, find(reporter.overhead, name));
+        }
     if (g_library) g_library->Finish();
     return 0;
 }

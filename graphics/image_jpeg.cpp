@@ -183,6 +183,7 @@ int ReadJpegImageStraight(ImageSource* source, GraphImage* out, StraightTarget* 
         auto* strip = static_cast<uint8_t*>((*cinfo.mem->alloc_large)(reinterpret_cast<j_common_ptr>(&cinfo),
                                                                      JPOOL_IMAGE, stripPitch * kRowsPerRead + 128));
         uint8_t* stripRows = strip + (64 - reinterpret_cast<uintptr_t>(strip) % 64) + 4;
+        const bool pastCache = image_io::StraightRowsPastCache(dest.pitch, height);
         while (cinfo.output_scanline < cinfo.output_height) {
             const JDIMENSION first = cinfo.output_scanline;
             JSAMPROW rows[kRowsPerRead];
@@ -193,7 +194,8 @@ int ReadJpegImageStraight(ImageSource* source, GraphImage* out, StraightTarget* 
                 image_io::CopyStraightRow(dest.pixels + size_t(dest.pitch) * (first + k), rows[k], width,
                                           straightBytes, 0,
                                           grey && dest.alpha ? dest.alpha + size_t(dest.alphaPitch) * (first + k)
-                                                             : nullptr);
+                                                             : nullptr,
+                                          pastCache);
         }
         jpeg_finish_decompress(&cinfo);
         jpeg_destroy_decompress(&cinfo);

@@ -79,12 +79,16 @@ long Remaining(ImageSource* source);
 void* AllocPixels(int width, int height, int64_t pitch);
 uint16_t Le16(const uint8_t* p);
 uint32_t Le32(const uint8_t* p);
-// Ends a straight-decoded row: with 4 bytes a pixel, byte `alphaByte` of
-// each pixel goes to `alpha` (when given) and the fourth byte becomes 0;
-// with 3, byte `alphaByte` goes to `alpha` when given.
-void FinishStraightRow(uint8_t* row, int width, int bytesPerPixel, int alphaByte, uint8_t* alpha);
-// The same for a row decoded elsewhere and copied into `to`.
-void CopyStraightRow(uint8_t* to, const uint8_t* from, int width, int bytesPerPixel, int alphaByte, uint8_t* alpha);
+// Copies a row decoded for a straight target into the target's row `to`:
+// with 4 bytes a pixel, byte `alphaByte` of each pixel goes to `alpha`
+// (when given) and the fourth byte becomes 0; with 3, byte `alphaByte` goes
+// to `alpha` when given. With `pastCache`, aligned 4-byte rows are stored
+// past the cache (for pictures larger than it, whose rows nothing reads
+// again soon).
+void CopyStraightRow(uint8_t* to, const uint8_t* from, int width, int bytesPerPixel, int alphaByte, uint8_t* alpha,
+                     bool pastCache);
+// Whether a straight target of these rows is large enough for that.
+inline bool StraightRowsPastCache(int pitch, int height) { return int64_t(pitch) * height >= (int64_t(1) << 20); }
 }  // namespace image_io
 
 // The alpha picture of a file as LoadImageWithAlphaFile finds it ("_a"

@@ -111,14 +111,22 @@ int ReadPngImageStraight(ImageSource* source, GraphImage* out, StraightTarget* t
         png_error(png, "Image too large");
     if (straightBytes) {
         if (channels != straightBytes || rowBytes != size_t(width) * channels) png_error(png, "Unexpected rows");
+        // Each row through one buffer that stays in cache, then copied into
+        // the target finished: the target's memory is written once and
+        // never read back.
+        pixels = static_cast<uint8_t*>(std::malloc(rowBytes));
+        if (!pixels) png_error(png, "Out of memory");
+        const bool pastCache = image_io::StraightRowsPastCache(dest.pitch, int(height));
         for (png_uint_32 y = 0; y < height; ++y) {
-            uint8_t* row = dest.pixels + size_t(dest.pitch) * y;
-            png_read_row(png, row, nullptr);
-            image_io::FinishStraightRow(row, int(width), straightBytes, alphaChannel ? 3 : 0,
-                                        alphaOut && dest.alpha ? dest.alpha + size_t(dest.alphaPitch) * y : nullptr);
+            png_read_row(png, pixels, nullptr);
+            image_io::CopyStraightRow(dest.pixels + size_t(dest.pitch) * y, pixels, int(width), straightBytes,
+                                      alphaChannel ? 3 : 0,
+                                      alphaOut && dest.alpha ? dest.alpha + size_t(dest.alphaPitch) * y : nullptr,
+                                      pastCache);
         }
         png_read_end(png, nullptr);
         png_destroy_read_struct(&png, &info, nullptr);
+        std::free(pixels);
         opened = nullptr;
         target->Finish();
         return 1;

@@ -35,7 +35,8 @@ void* AllocPixels(int width, int height, int64_t pitch) {
     return std::malloc(size_t(pitch * height));
 }
 
-void CopyStraightRow(uint8_t* to, const uint8_t* from, int width, int bytesPerPixel, int alphaByte, uint8_t* alpha) {
+void CopyStraightRow(uint8_t* to, const uint8_t* from, int width, int bytesPerPixel, int alphaByte, uint8_t* alpha,
+                     bool pastCache) {
     if (bytesPerPixel == 3) {
         if (to != from) std::memcpy(to, from, size_t(width) * 3);
         if (alpha)
@@ -46,13 +47,11 @@ void CopyStraightRow(uint8_t* to, const uint8_t* from, int width, int bytesPerPi
 #if defined(__SSE2__)
     // The fourth byte masked off four pixels at a time; with an alpha plane
     // sixteen at a time, the chosen byte of each shifted down and packed
-    // into sixteen alpha bytes. A row copied elsewhere goes past the cache,
-    // as the decoder's own aligned stores would have: nothing reads it again
-    // soon.
+    // into sixteen alpha bytes.
     const __m128i low3 = _mm_set1_epi32(0x00FFFFFF);
     const __m128i count = _mm_cvtsi32_si128(8 * alphaByte);
     const __m128i byte = _mm_set1_epi32(0xFF);
-    const bool stream = to != from && (reinterpret_cast<uintptr_t>(to) & 15) == 0;
+    const bool stream = pastCache && to != from && (reinterpret_cast<uintptr_t>(to) & 15) == 0;
     if (!alpha) {
         if (stream) {
             for (; x + 4 <= width; x += 4)
@@ -86,10 +85,6 @@ void CopyStraightRow(uint8_t* to, const uint8_t* from, int width, int bytesPerPi
         std::memcpy(to + 4 * x, from + 4 * x, 3);
         to[4 * x + 3] = 0;
     }
-}
-
-void FinishStraightRow(uint8_t* row, int width, int bytesPerPixel, int alphaByte, uint8_t* alpha) {
-    CopyStraightRow(row, row, width, bytesPerPixel, alphaByte, alpha);
 }
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }

@@ -661,6 +661,31 @@ int DrawDebugConsole(void);
 /* ===== end Fonts and text ================================================= */
 
 /* ===== Input ============================================================== */
+
+/* The keyboard and up to eight joypads. Key codes are DirectInput's (the
+ * set-1 scan code of the key's place, plus 0x80 for extended keys): 1 Esc,
+ * 57 Space, 68 F10, 88 F12, 148 Kanji. A pad argument is the pad number (1 to
+ * 8, 0 none) with 0x1000 added to OR in the keyboard's overlay; a pad bit
+ * mask has down 0x1, left 0x2, right 0x4, up 0x8 and button i 0x10 << i
+ * (i 0..23). Sticks read -1000..1000. The queries start input when it is down
+ * (and no close was asked for) and answer 0 on that call. */
+int StartUpDirectInput(void);
+int ShutDownDirectInput(void);
+/* The enumeration callback of joypads: the platform's device-instance
+ * record, the enumeration context (ignored); 1 goes on, 0 stops. */
+int AddPadDeviceCallback(const void* instance, void* context);
+int TestKeyDown(int keyCode);
+int TestAnyInputDown(void);
+int CopyKeyDownTable(char* table); /* 256 entries, 1 down, 0 up */
+int CountPadDevices(void);
+int ReadPadBitMask(int pad);
+int ReadPadStickXY(int* x, int* y, int pad);
+int SetF10DownFlag(void);
+int ClearF10DownFlag(void);
+int SetF12DownFlag(void);
+int ClearF12DownFlag(void);
+int PollKeyboardDevice(void);
+int PollPadDevice(int slot); /* 0..7 */
 /* ===== end Input ========================================================== */
 
 /* ===== Sound ============================================================== */

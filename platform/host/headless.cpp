@@ -11,6 +11,7 @@
 
 #include "platform/host/host_backends.h"
 #include "platform/host/host_events.h"
+#include "platform/input/key_codes.h"
 #include "platform/window/keyboard.h"
 #include "platform/window/window.h"
 
@@ -152,10 +153,10 @@ void ChangeDesktopMode(int w, int h, int bpp) {
 }
 void SetFocus(bool focused) { host_events::Focus(focused); }
 void PressCloseButton() { host_events::CloseButton(); }
-void Key(int vk, bool down) { KeyAt(vk, 0, down); }
+void Key(int vk, bool down) { KeyAt(vk, KeyCodeOfVirtualKey(vk), down); }
 void PressKey(int vk) {
-    KeyAt(vk, 0, true);
-    KeyAt(vk, 0, false);
+    Key(vk, true);
+    Key(vk, false);
 }
 void Type(const char* sjis) { host_events::Text(sjis); }
 void DropFiles(const std::vector<std::string>& names) { host_events::DropFiles(names, 0, 0); }

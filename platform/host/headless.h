@@ -20,18 +20,43 @@ void ChangeDesktopMode(int width, int height, int bitsPerPixel);
 // The user and the system.
 void SetFocus(bool focused);          // activation gained or lost
 void PressCloseButton();
+// Key and PressKey give the key's place too, from its virtual key.
 void Key(int virtualKey, bool down);
 void PressKey(int virtualKey);        // down then up
 void Type(const char* sjisText);
 void DropFiles(const std::vector<std::string>& sjisNames);
-// A key with its place on the keyboard (HostKeyEvent); Key gives none.
+// A key with its place on the keyboard (HostKeyEvent) as given, and a key
+// by its place alone (DirectInput key code; its virtual key follows).
 void KeyAt(int virtualKey, int positionCode, bool down);
+void KeyByCode(int keyCode, bool down);
 
 // Pads (the input half). PlugPad gives the pad the next instance id and
 // returns it; both tell the input half while its pads are open.
 int32_t PlugPad(const HostPad& pad);
 void UnplugPad(int32_t instanceId);
 int PadOpenCount();  // opens not yet closed
+// What a plugged pad reports: a raw axis value (-32768..32767) or a button;
+// axes and buttons beyond the pad's counts are not there.
+void SetPadAxis(int32_t instanceId, int axis, int raw);
+void SetPadButton(int32_t instanceId, int button, bool down);
+
+// Steps of the input devices (platform/input/direct_input.h) that a test can
+// make fail: the next `times` attempts fail (-1 every one, 0 none again).
+// The reads fail as lost input, as not acquired, or otherwise. Each step
+// also counts its attempts.
+enum class InputStep {
+    CreateObject, InitializeObject,
+    CreateKeyboard, KeyboardFormat, KeyboardCooperation, KeyboardEvent, KeyboardAcquire,
+    KeyboardReadLost, KeyboardReadNotAcquired, KeyboardReadOther,
+    PadCreate, PadFormat, PadCooperation, PadRangeX, PadRangeY, PadDeadZoneX, PadDeadZoneY, PadEvent,
+    PadAcquire, PadRead,
+    // Counted only: every keyboard state read, every pad Poll.
+    KeyboardRead, PadPoll,
+    Count
+};
+void FailInputStep(InputStep step, int times);
+void ClearInputFaults();
+int InputStepCount(InputStep step);
 
 // Text input: what the program set, and the input method's edits and
 // commits (UTF-8), which arrive only while text input is on.

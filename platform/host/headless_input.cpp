@@ -9,13 +9,20 @@
 #include "platform/host/host_backends.h"
 #include "platform/host/host_events.h"
 #include "platform/host/host_input.h"
+#include "platform/input/key_codes.h"
 
 namespace platform {
 
 namespace {
 
+struct PluggedPad {
+    HostPad pad;
+    HostPadState state;
+    int holds = 0;
+};
+
 struct InputState {
-    std::vector<HostPad> pads;
+    std::vector<PluggedPad> pads;
     int32_t nextInstance = 0;
     int padOpens = 0;
     bool textOn = true;
@@ -27,17 +34,50 @@ InputState& S() {
     return s;
 }
 
+PluggedPad* Find(int32_t id) {
+    for (PluggedPad& p : S().pads)
+        if (p.pad.instanceId == id) return &p;
+    return nullptr;
+}
+
 bool OpenPads() {
     if (S().padOpens++ == 0)
-        for (const HostPad& p : S().pads) host_events::PadNotice(p.instanceId, true);
+        for (const PluggedPad& p : S().pads) host_events::PadNotice(p.pad.instanceId, true);
     return true;
 }
 
 void ClosePads() {
-    if (S().padOpens > 0) --S().padOpens;
+    if (S().padOpens > 0 && --S().padOpens == 0)
+        for (PluggedPad& p : S().pads) p.holds = 0;
 }
 
-std::vector<HostPad> Pads() { return S().padOpens > 0 ? S().pads : std::vector<HostPad>{}; }
+std::vector<HostPad> Pads() {
+    std::vector<HostPad> out;
+    if (S().padOpens > 0)
+        for (const PluggedPad& p : S().pads) out.push_back(p.pad);
+    return out;
+}
+
+bool OpenPad(int32_t id) {
+    PluggedPad* p = S().padOpens > 0 ? Find(id) : nullptr;
+    if (!p) return false;
+    ++p->holds;
+    return true;
+}
+
+void ClosePad(int32_t id) {
+    if (PluggedPad* p = Find(id))
+        if (p->holds > 0) --p->holds;
+}
+
+void UpdatePads() {}
+
+bool ReadPad(int32_t id, HostPadState* state) {
+    PluggedPad* p = Find(id);
+    if (!p || p->holds == 0) return false;
+    *state = p->state;
+    return true;
+}
 
 void StartText() { S().textOn = true; }
 void StopText() { S().textOn = false; }
@@ -47,7 +87,8 @@ void TextRect(int x, int y, int w, int h) {
     r[0] = x, r[1] = y, r[2] = w, r[3] = h;
 }
 
-const HostInput kHeadlessInput = {"headless", OpenPads, ClosePads, Pads, StartText, StopText, TextOn, TextRect};
+const HostInput kHeadlessInput = {"headless", OpenPads,  ClosePads, Pads,   OpenPad, ClosePad, UpdatePads,
+                                  ReadPad,    StartText, StopText,  TextOn, TextRect};
 
 }  // namespace
 
@@ -64,22 +105,43 @@ void KeyAt(int virtualKey, int positionCode, bool down) {
 }
 
 int32_t PlugPad(const HostPad& pad) {
-    HostPad p = pad;
-    p.instanceId = S().nextInstance++;
+    PluggedPad p;
+    p.pad = pad;
+    p.pad.instanceId = S().nextInstance++;
     S().pads.push_back(p);
-    if (S().padOpens > 0) host_events::PadNotice(p.instanceId, true);
-    return p.instanceId;
+    if (S().padOpens > 0) host_events::PadNotice(p.pad.instanceId, true);
+    return p.pad.instanceId;
 }
 
 void UnplugPad(int32_t instanceId) {
     auto& pads = S().pads;
-    auto it = std::find_if(pads.begin(), pads.end(), [&](const HostPad& p) { return p.instanceId == instanceId; });
+    auto it = std::find_if(pads.begin(), pads.end(), [&](const PluggedPad& p) { return p.pad.instanceId == instanceId; });
     if (it == pads.end()) return;
     pads.erase(it);
     if (S().padOpens > 0) host_events::PadNotice(instanceId, false);
 }
 
 int PadOpenCount() { return S().padOpens; }
+
+void SetPadAxis(int32_t instanceId, int axis, int raw) {
+    PluggedPad* p = Find(instanceId);
+    if (!p || axis < 0 || axis >= p->pad.axes || axis >= kHostPadAxes) return;
+    raw = raw < -32768 ? -32768 : raw > 32767 ? 32767 : raw;
+    if (p->state.axes[axis] == raw) return;
+    p->state.axes[axis] = raw;
+    if (p->holds > 0) host_events::PadChanged(instanceId);
+}
+
+void SetPadButton(int32_t instanceId, int button, bool down) {
+    PluggedPad* p = Find(instanceId);
+    if (!p || button < 0 || button >= p->pad.buttons || button >= kHostPadButtons) return;
+    uint8_t now = down ? 1 : 0;
+    if (p->state.buttons[button] == now) return;
+    p->state.buttons[button] = now;
+    if (p->holds > 0) host_events::PadChanged(instanceId);
+}
+
+void KeyByCode(int keyCode, bool down) { KeyAt(VirtualKeyOfKeyCode(keyCode), keyCode, down); }
 
 bool TextInputOn() { return S().textOn; }
 

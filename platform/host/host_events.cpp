@@ -37,7 +37,10 @@ void CloseButton() {
     PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-void Focus(bool gained) { SetAppActive(gained); }
+void Focus(bool gained) {
+    if (!gained) ReleaseHostKeys();
+    SetAppActive(gained);
+}
 
 void Key(const HostKeyEvent& key) {
     KeepKeyEvent(key);

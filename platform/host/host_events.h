@@ -25,6 +25,8 @@ void DesktopChanged(int width, int height, int bitsPerPixel);
 // Kept for the input half only (Key keeps its event here too).
 void KeepKeyEvent(const HostKeyEvent& key);
 void PadNotice(int32_t instanceId, bool added);
+void PadChanged(int32_t instanceId);   // a held pad's axes or buttons moved
+void ReleaseHostKeys();                // focus left: every key up
 void TextEdit(const std::string& utf8, int start, int length);
 void TextCommit(const std::string& utf8);
 

@@ -29,6 +29,15 @@ struct HostPad {
     int buttons = 0;
 };
 
+// What a pad reports now: raw axis values in -32768..32767 (axis 0 is X,
+// axis 1 is Y) and its buttons, 1 = pressed.
+constexpr int kHostPadAxes = 8;
+constexpr int kHostPadButtons = 32;
+struct HostPadState {
+    int32_t axes[kHostPadAxes] = {};
+    uint8_t buttons[kHostPadButtons] = {};
+};
+
 struct HostPadNotice {
     int32_t instanceId = -1;
     bool added = false;  // else removed
@@ -53,6 +62,13 @@ struct HostInput {
     void (*ClosePads)();
     // Every pad seen now, in the window system's order.
     std::vector<HostPad> (*Pads)();
+    // One pad held for reading while the pads are open. ReadPad answers
+    // false once the pad is gone (unplugged) or not held; UpdatePads brings
+    // every held pad's state up to date.
+    bool (*OpenPad)(int32_t instanceId);
+    void (*ClosePad)(int32_t instanceId);
+    void (*UpdatePads)();
+    bool (*ReadPad)(int32_t instanceId, HostPadState* state);
 
     // Text input (the input method's edits and commits) on or off, and where
     // the text being typed sits, in the main window's client coordinates.
@@ -71,5 +87,20 @@ constexpr size_t kHostInputBacklog = 1024;
 std::vector<HostKeyEvent> TakeHostKeyEvents();
 std::vector<HostPadNotice> TakeHostPadNotices();
 std::vector<HostTextEvent> TakeHostTextEvents();
+
+// The keys down now by position code (1 = down), as the host's key events
+// left them: every key event counts, with or without focus, and every key
+// is released when the program loses focus (no key event comes then).
+void CopyHostKeysDown(uint8_t keys[256]);
+
+// Called on every change of the keys down (with -1) and on every change of a
+// held pad's state (with its instance id), on the library's thread as the
+// host's poll sees it. One listener; null removes it.
+using HostInputChanged = void (*)(int32_t padInstanceId);
+void SetHostInputListener(HostInputChanged listener);
+// Called with every pad notice as it is kept (TakeHostPadNotices still
+// hands it out). One listener; null removes it.
+using HostPadNoticed = void (*)(const HostPadNotice& notice);
+void SetHostPadNoticeListener(HostPadNoticed listener);
 
 }  // namespace platform

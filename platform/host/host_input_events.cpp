@@ -36,7 +36,22 @@ Backlog<HostTextEvent>& Texts() {
     return b;
 }
 
+uint8_t g_keysDown[256] = {};
+HostInputChanged g_listener = nullptr;
+HostPadNoticed g_noticeListener = nullptr;
+
+void Tell(int32_t instanceId) {
+    if (g_listener) g_listener(instanceId);
+}
+
 }  // namespace
+
+void CopyHostKeysDown(uint8_t keys[256]) {
+    for (int i = 0; i < 256; ++i) keys[i] = g_keysDown[i];
+}
+
+void SetHostInputListener(HostInputChanged listener) { g_listener = listener; }
+void SetHostPadNoticeListener(HostPadNoticed listener) { g_noticeListener = listener; }
 
 std::vector<HostKeyEvent> TakeHostKeyEvents() { return Keys().Take(); }
 std::vector<HostPadNotice> TakeHostPadNotices() { return PadNotices().Take(); }
@@ -46,9 +61,29 @@ namespace host_events {
 
 void KeepKeyEvent(const HostKeyEvent& key) {
     if ((key.virtualKey > 0 && key.virtualKey <= 255) || key.positionCode > 0) Keys().Keep(key);
+    if (key.positionCode <= 0 || key.positionCode > 255) return;
+    uint8_t now = key.down ? 1 : 0;
+    if (g_keysDown[key.positionCode] == now) return;
+    g_keysDown[key.positionCode] = now;
+    Tell(-1);
 }
 
-void PadNotice(int32_t instanceId, bool added) { PadNotices().Keep(HostPadNotice{instanceId, added}); }
+void ReleaseHostKeys() {
+    bool any = false;
+    for (uint8_t& k : g_keysDown) {
+        any = any || k;
+        k = 0;
+    }
+    if (any) Tell(-1);
+}
+
+void PadChanged(int32_t instanceId) { Tell(instanceId); }
+
+void PadNotice(int32_t instanceId, bool added) {
+    HostPadNotice notice{instanceId, added};
+    PadNotices().Keep(notice);
+    if (g_noticeListener) g_noticeListener(notice);
+}
 
 void TextEdit(const std::string& utf8, int start, int length) {
     HostTextEvent e;

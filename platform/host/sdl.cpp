@@ -12,6 +12,7 @@
 
 #include "platform/host/host_backends.h"
 #include "platform/host/host_events.h"
+#include "platform/input/key_codes.h"
 #include "platform/text/text_convert.h"
 #include "platform/window/window_constants.h"
 
@@ -32,67 +33,6 @@ struct SdlState {
 
 std::string Utf8(const char* sjis) { return ConvertText("UTF-8", "CP932", sjis, kQuestionMarkPerByte); }
 std::string Sjis(const char* utf8) { return ConvertText("CP932", "UTF-8", utf8, kQuestionMarkPerByte); }
-
-int VirtualKeyOf(SDL_Scancode sc) {
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
-    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
-    if (sc == SDL_SCANCODE_0) return '0';
-    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return VK_F1 + (sc - SDL_SCANCODE_F1);
-    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return VK_NUMPAD0 + 1 + (sc - SDL_SCANCODE_KP_1);
-    switch (sc) {
-        case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
-        case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
-        case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
-        case SDL_SCANCODE_BACKSPACE: return VK_BACK;
-        case SDL_SCANCODE_TAB: return VK_TAB;
-        case SDL_SCANCODE_SPACE: return VK_SPACE;
-        case SDL_SCANCODE_MINUS: return VK_OEM_MINUS;
-        case SDL_SCANCODE_EQUALS: return VK_OEM_PLUS;
-        case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_4;
-        case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_6;
-        case SDL_SCANCODE_BACKSLASH: return VK_OEM_5;
-        case SDL_SCANCODE_SEMICOLON: return VK_OEM_1;
-        case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7;
-        case SDL_SCANCODE_GRAVE: return VK_OEM_3;
-        case SDL_SCANCODE_COMMA: return VK_OEM_COMMA;
-        case SDL_SCANCODE_PERIOD: return VK_OEM_PERIOD;
-        case SDL_SCANCODE_SLASH: return VK_OEM_2;
-        case SDL_SCANCODE_NONUSBACKSLASH: return VK_OEM_102;
-        case SDL_SCANCODE_CAPSLOCK: return VK_CAPITAL;
-        case SDL_SCANCODE_PRINTSCREEN: return VK_SNAPSHOT;
-        case SDL_SCANCODE_SCROLLLOCK: return VK_SCROLL;
-        case SDL_SCANCODE_PAUSE: return VK_PAUSE;
-        case SDL_SCANCODE_INSERT: return VK_INSERT;
-        case SDL_SCANCODE_HOME: return VK_HOME;
-        case SDL_SCANCODE_PAGEUP: return VK_PRIOR;
-        case SDL_SCANCODE_DELETE: return VK_DELETE;
-        case SDL_SCANCODE_END: return VK_END;
-        case SDL_SCANCODE_PAGEDOWN: return VK_NEXT;
-        case SDL_SCANCODE_RIGHT: return VK_RIGHT;
-        case SDL_SCANCODE_LEFT: return VK_LEFT;
-        case SDL_SCANCODE_DOWN: return VK_DOWN;
-        case SDL_SCANCODE_UP: return VK_UP;
-        case SDL_SCANCODE_NUMLOCKCLEAR: return VK_NUMLOCK;
-        case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
-        case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
-        case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
-        case SDL_SCANCODE_KP_PLUS: return VK_ADD;
-        case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
-        case SDL_SCANCODE_APPLICATION: return VK_APPS;
-        case SDL_SCANCODE_LCTRL: return VK_LCONTROL;
-        case SDL_SCANCODE_LSHIFT: return VK_LSHIFT;
-        case SDL_SCANCODE_LALT: return VK_LMENU;
-        case SDL_SCANCODE_LGUI: return VK_LWIN;
-        case SDL_SCANCODE_RCTRL: return VK_RCONTROL;
-        case SDL_SCANCODE_RSHIFT: return VK_RSHIFT;
-        case SDL_SCANCODE_RALT: return VK_RMENU;
-        case SDL_SCANCODE_RGUI: return VK_RWIN;
-        case SDL_SCANCODE_INTERNATIONAL3: return VK_OEM_5;
-        case SDL_SCANCODE_LANG1: return VK_KANA;
-        case SDL_SCANCODE_LANG2: return VK_KANJI;
-        default: return 0;
-    }
-}
 
 uint32_t Ms() { return real_clock::Milliseconds(); }
 
@@ -187,13 +127,16 @@ void Poll() {
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
-                if (int vk = VirtualKeyOf(e.key.keysym.scancode)) {
-                    HostKeyEvent key;
-                    key.virtualKey = vk;
-                    key.down = e.type == SDL_KEYDOWN;
-                    host_events::Key(key);
-                }
+            {
+                // By scancode, never the keysym: where the key sits, not
+                // what the layout prints on it.
+                HostKeyEvent key;
+                key.virtualKey = VirtualKeyOfScancode(e.key.keysym.scancode);
+                key.positionCode = KeyCodeOfScancode(e.key.keysym.scancode);
+                key.down = e.type == SDL_KEYDOWN;
+                if (key.virtualKey || key.positionCode) host_events::Key(key);
                 break;
+            }
             case SDL_TEXTEDITING:
                 host_events::TextEdit(e.edit.text, e.edit.start, e.edit.length);
                 break;
@@ -207,6 +150,10 @@ void Poll() {
                 host_events::PadNotice(SDL_JoystickGetDeviceInstanceID(e.jdevice.which), true);
                 break;
             case SDL_JOYDEVICEREMOVED: host_events::PadNotice(e.jdevice.which, false); break;
+            case SDL_JOYAXISMOTION: host_events::PadChanged(e.jaxis.which); break;
+            case SDL_JOYBUTTONDOWN:
+            case SDL_JOYBUTTONUP: host_events::PadChanged(e.jbutton.which); break;
+            case SDL_JOYHATMOTION: host_events::PadChanged(e.jhat.which); break;
             case SDL_TEXTINPUT: {
                 host_events::TextCommit(e.text.text);
                 // Plain ASCII comes from the key itself through TranslateMessage.
@@ -308,6 +255,9 @@ const Host* SdlHost() {
     // Input-method edits longer than an event's 32 bytes come whole
     // (SDL_TEXTEDITING_EXT) instead of cut short; read before video starts.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    // Pads are read in the background as well: without this hint a window
+    // without focus reads every pad as at rest. Read when joysticks start.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "movra: SDL video: %s\n", SDL_GetError());
         return nullptr;

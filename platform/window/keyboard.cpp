@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/host/host_input.h"
 #include "platform/window/window_internal.h"
 
 namespace platform {
@@ -102,6 +103,13 @@ bool WINNLSEnableIME(HWND, bool enable) {
     bool old = g_imeEnabled;
     g_imeEnabled = enable;
     RecordAction("ime %s", enable ? "on" : "off");
+    // The host's text input (SDL starts it with its video) lets an input
+    // method eat plain keys such as Z and the arrows: it runs only while the
+    // IME is on.
+    if (enable)
+        CurrentHostInput().StartTextInput();
+    else
+        CurrentHostInput().StopTextInput();
     return old;
 }
 

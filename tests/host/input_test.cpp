@@ -36,7 +36,7 @@ TEST(HeadlessInput, KeysKeepTheirPositionWhateverTheFocusAndTheBacklogIsBounded)
     platform::headless::SetFocus(false);
     platform::headless::KeyAt(0xA3, 0x9D, true);  // right Control: extended 0x1D
     platform::headless::KeyAt(0xA3, 0x9D, false);
-    platform::headless::Key('Z', true);            // no place given
+    platform::headless::Key('Z', true);            // its place follows the virtual key
     platform::headless::KeyAt(0, 0, true);         // neither: not a key
     auto keys = platform::TakeHostKeyEvents();
     ASSERT_EQ(keys.size(), 3u);
@@ -45,7 +45,7 @@ TEST(HeadlessInput, KeysKeepTheirPositionWhateverTheFocusAndTheBacklogIsBounded)
     EXPECT_TRUE(keys[0].down);
     EXPECT_FALSE(keys[1].down);
     EXPECT_EQ(keys[2].virtualKey, 'Z');
-    EXPECT_EQ(keys[2].positionCode, 0);
+    EXPECT_EQ(keys[2].positionCode, 0x2C);
     EXPECT_TRUE(platform::TakeHostKeyEvents().empty());
 
     const int extra = 10;

@@ -206,4 +206,25 @@ TEST_F(Input, APumpThatShutsInputDownStopsTheQuery) {
     EXPECT_EQ(ReadPadBitMask(0x1001), 0x20);
 }
 
+TEST_F(Input, APumpInsideStartUpThatShutsInputDownLeavesItDown) {
+    Start();
+    Key(1, true);
+    ShutDownDirectInput();
+    SetUserWindowHook(ShutInputDownOn);
+    PostToMainWindow(0x8123);
+    std::string before = Log();
+    EXPECT_EQ(StartUpDirectInput(), 0);
+    std::string added = Log().substr(before.size());
+    EXPECT_NE(added.find("DirectInput 関連の終了処理... 完了"), std::string::npos);
+    EXPECT_EQ(added.find("ジョイパッドの初期化"), std::string::npos);
+    EXPECT_EQ(PollKeyboardDevice(), 0);
+    SetUserWindowHook(nullptr);
+    EXPECT_EQ(TestKeyDown(1), 0);  // starts input again
+    EXPECT_EQ(TestKeyDown(1), 1);
+    // The log's levels came back to where they were.
+    ShutDownLibrary();
+    started_ = false;
+    EXPECT_EQ(IndentOf("ソフトを終了する準備が整いました"), 0);
+}
+
 }  // namespace

@@ -43,6 +43,7 @@ TEST(SdlPadsChild, DISABLED_NineVirtualPadsUnpluggedAndPluggedBack) {
     ChangeWindowMode(1);
     ASSERT_EQ(StartUpLibrary(), 0);
     EXPECT_EQ(CountPadDevices(), 8);
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS), "1");
     for (int n = 1; n <= 8; ++n) EXPECT_EQ(ReadPadBitMask(n), 0x10 << (n - 1)) << n;
 
     SDL_JoystickSetVirtualAxis(own[0], 0, 20479);

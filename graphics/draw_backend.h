@@ -14,6 +14,7 @@
 
 struct DrawState;
 struct GraphRecord;
+struct SurfaceCreateFormat;
 
 // Slots 27 and 28 take a graph or one of the screen values -4, -3, -2; the
 // screen values travel as these reserved record addresses.

@@ -198,7 +198,7 @@ int CreateMovraDivGraph(const GraphImage* image, const GraphImage* alpha, int co
             break;
         }
     }
-    if (ok) ok = HalfOf(records[0]).CreateDivGraphStorage(records, count) == 0;
+    if (ok) ok = HalfOf(records[0]).CreateDivGraphStorage(records, count, xCount, yCount, width, height) == 0;
     std::free(records);
     if (ok) return 0;
     WriteAppLog("グラフィックファイルの格納用グラフィック領域の作成に失敗しました in CreateMovraDivGraph Point1");
@@ -243,7 +243,7 @@ int GetColorFormatForCreationFormat(ColorFormat* out, const SurfaceCreateFormat*
     if (!out || !format) return -1;
     const bool d3d = format->TextureFlag && DS().Use3DFlag && GGraphics.Direct3DUsable &&
                      !GScreen.BackBufferInSystemMemory;
-    return DrawBackendTable[d3d ? 1 : 0].GetGraphColorFormat(out);
+    return DrawBackendTable[d3d ? 1 : 0].GetGraphColorFormat(out, format);
 }
 
 int GetNewGraphColorFormat(int use3D, int alphaChannel, ColorFormat* out) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "graphics/color_format.h"
+#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/graph_table.h"
 #include "graphics/graphics_hooks.h"
 #include "graphics/pixel_convert.h"
@@ -250,6 +251,9 @@ int LockImagePart(int target, int* pitch, void** pointer) {
         return LockSurfaceData(p->Surface, pitch, pointer);
     }
     ScreenLockRecord& rec = GScreen.ScreenLocks[index];
+    // Quads still waiting in the 3D batch belong on the screen before a
+    // program reads or writes its pixels.
+    if (!rec.Locked && GScreen.EndSceneBeforeLock) EndCurrentScene();
     if (rec.Locked) {
         if (pitch && pointer) {
             *pitch = rec.Pitch;

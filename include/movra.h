@@ -337,6 +337,17 @@ ScreenVertex* BuildDrawVertex(ScreenVertex* out, float x, float y, float z, floa
                               int green, int blue, int alpha, float u, float v);
 int MarkGraphsLostAndRestore(void);
 int SetupDefaultCamera3D(void);
+/* Direct3D drawing switches: the vertex batch, one texture per graph side
+ * where it fits, the stage 0 texture, lighting, shading, perspective-correct
+ * texturing and the depth test. */
+int SetVertexBatching(int flag);
+int SetTextureDivision(int flag);
+void SetGraphTexture(int graph);
+int SetLighting(int flag);
+int SetShadeMode(int mode);
+int SetTexturePerspective(int flag);
+int SetZBufferEnable(int flag);
+int SetModiGraphTriangleMode(int flag);
 
 /* Drawing front end for graphs. */
 int DrawGraph(int x, int y, int graph, int trans);

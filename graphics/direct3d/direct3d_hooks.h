@@ -1,7 +1,7 @@
 // What the Direct3D back end (graphics/direct3d/) lets the others call
 // beyond its half of the back-end table. Called by the graphics core, the
-// fonts and the movie player. Stand-ins: core/absent/direct3d.cpp and
-// core/absent/direct3d_font_text.cpp.
+// fonts and the movie player. The fonts' texture-format query is still a
+// stand-in (core/absent/direct3d_font_text.cpp).
 #pragma once
 #include "movra.h"
 

@@ -26,7 +26,7 @@ int G_DDraw_CreateGraphStorage(GraphRecord* graph) {
     return 0;
 }
 
-int G_DDraw_CreateDivGraphStorage(GraphRecord** graphs, int count) {
+int G_DDraw_CreateDivGraphStorage(GraphRecord** graphs, int count, int, int, int, int) {
     if (!HaveDirectDraw() || !graphs) return -1;
     for (int i = 0; i < count; ++i)
         if (G_DDraw_CreateGraphStorage(graphs[i]) == -1) return -1;
@@ -164,7 +164,7 @@ int G_DDraw_AttachZBuffer(GraphRecord* graph, int flag) {
     return 0;
 }
 
-int G_DDraw_GetGraphColorFormat(ColorFormat* out) {
+int G_DDraw_GetGraphColorFormat(ColorFormat* out, const SurfaceCreateFormat*) {
     if (!out) return -1;
     if (GScreen.ScreenBits == 8)
         SetColorFormat24Bit(out);

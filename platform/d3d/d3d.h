@@ -190,7 +190,9 @@ private:
 // ---- What the device offers, for tests ----
 
 struct Direct3DSettings {
-    bool available = true;         // false: QueryDirect3D fails
+    // Whether the display object offers the 3D device at all; while it is
+    // off, every program draws through the software path.
+    bool available = false;
     bool hal = true, tnlHal = true;
     uint32_t renderBitDepths = DDBD_16 | DDBD_32;  // further limited by what GL completes
     bool zBuffer16 = true;

@@ -205,7 +205,7 @@ struct Direct3DDevice7::Impl {
     std::map<uint32_t, GLuint> programs;
     GLuint vao = 0, vbo = 0, ibo = 0, sampler = 0;
 
-    GLuint Program(uint32_t key, bool textured, bool keyed, bool flat);
+    GLuint Program(uint32_t key, bool textured, bool keyed, bool flat, bool linear);
     HRESULT Draw(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count, const uint16_t* indices,
                  uint32_t indexCount);
 };
@@ -370,7 +370,7 @@ HRESULT Direct3DDevice7::GetViewport(Viewport7* out) {
     return DD_OK;
 }
 
-GLuint Direct3DDevice7::Impl::Program(uint32_t key, bool textured, bool keyed, bool flat) {
+GLuint Direct3DDevice7::Impl::Program(uint32_t key, bool textured, bool keyed, bool flat, bool linear) {
     auto it = programs.find(key);
     if (it != programs.end()) return it->second;
     const GlApi* gl = GlReady();
@@ -395,18 +395,22 @@ GLuint Direct3DDevice7::Impl::Program(uint32_t key, bool textured, bool keyed, b
                      "in vec2 vUv;\n"
                      "uniform sampler2D uTex;\n"
                      "uniform vec4 uKeyScale;\n"
-                     "uniform ivec4 uKey;\n"
+                     "uniform vec4 uKey;\n"
                      "uniform int uWrap;\n"
                      "out vec4 oColor;\n"
                      "void main() {\n"
                      "  vec4 t = vec4(1.0);\n";
     if (textured) fs += "  t = texture(uTex, vUv);\n";
-    if (textured && keyed)
+    // The key is compared with the unfiltered texel: under point sampling
+    // that is the sampled one, else it is fetched.
+    if (textured && keyed && !linear)
+        fs += "  if (all(lessThan(abs(t * uKeyScale - uKey), vec4(0.5)))) discard;\n";
+    if (textured && keyed && linear)
         fs +=
             "  ivec2 size = textureSize(uTex, 0);\n"
             "  ivec2 tc = ivec2(floor(vUv * vec2(size)));\n"
             "  tc = uWrap == 1 ? ((tc % size) + size) % size : clamp(tc, ivec2(0), size - 1);\n"
-            "  if (all(equal(ivec4(round(texelFetch(uTex, tc, 0) * uKeyScale)), uKey))) discard;\n";
+            "  if (all(lessThan(abs(texelFetch(uTex, tc, 0) * uKeyScale - uKey), vec4(0.5)))) discard;\n";
     fs += "  oColor = vec4(" + colour + ", " + alpha + ");\n}\n";
     auto compile = [&](GLenum kind, const std::string& src) {
         GLuint s = gl->CreateShader(kind);
@@ -452,11 +456,12 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
     ColorKey key{};
     const bool keyed = tex && render[D3DRENDERSTATE_COLORKEYENABLE] && texture->GetColorKey(DDCKEY_SRCBLT, &key) == DD_OK;
     const bool flat = render[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT;
-    uint32_t progKey = (textured ? 1u : 0u) | (keyed ? 2u : 0u) | (flat ? 4u : 0u) |
+    const bool linear = stage[D3DTSS_MAGFILTER] == D3DTFG_LINEAR || stage[D3DTSS_MINFILTER] == D3DTFN_LINEAR;
+    uint32_t progKey = (textured ? 1u : 0u) | (keyed ? 2u : 0u) | (flat ? 4u : 0u) | (linear ? 1u << 17 : 0u) |
                        (stage[D3DTSS_COLOROP] & 7u) << 3 | (stage[D3DTSS_COLORARG1] & 3u) << 6 |
                        (stage[D3DTSS_COLORARG2] & 3u) << 8 | (stage[D3DTSS_ALPHAOP] & 7u) << 10 |
                        (stage[D3DTSS_ALPHAARG1] & 3u) << 13 | (stage[D3DTSS_ALPHAARG2] & 3u) << 15;
-    GLuint program = Program(progKey, textured, keyed, flat);
+    GLuint program = Program(progKey, textured, keyed, flat, linear);
     gl->UseProgram(program);
     gl->Uniform2f(gl->GetUniformLocation(program, "uTarget"), float(target->Width()), float(target->Height()));
     gl->Viewport(0, 0, target->Width(), target->Height());
@@ -500,7 +505,7 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
             int kb = channel(pf.blueMask, key.low, &sb);
             int ka = channel(tex->Format().alphaOne ? 0 : pf.alphaMask, key.low, &sa);
             gl->Uniform4f(gl->GetUniformLocation(program, "uKeyScale"), float(sr), float(sg), float(sb), float(sa));
-            gl->Uniform4i(gl->GetUniformLocation(program, "uKey"), kr, kg, kb, ka);
+            gl->Uniform4f(gl->GetUniformLocation(program, "uKey"), float(kr), float(kg), float(kb), float(ka));
             gl->Uniform1i(gl->GetUniformLocation(program, "uWrap"), stage[D3DTSS_ADDRESSU] == D3DTADDRESS_CLAMP ? 0 : 1);
         }
     }

@@ -37,6 +37,7 @@ protected:
     void SetUp() override {
         pf::ResetDisplayDevice();
         pf::ResetDirect3DSettings();
+        pf::D3DSettings().available = true;
         ASSERT_EQ(pf::DirectDrawCreate(&dd_), pf::DD_OK);
         ASSERT_EQ(dd_->Initialize(nullptr), pf::DD_OK);
         ASSERT_EQ(pf::QueryDirect3D(dd_, &d3d_), pf::DD_OK);

@@ -81,12 +81,12 @@ TEST_F(Tables, EightBitSurfacesKeyOnZeroAndTheGraphFormatIs24Bit) {
     GetSurfaceData(s)->Surface->GetColorKey(platform::DDCKEY_SRCBLT, &key);
     EXPECT_EQ(key.low, 0u);
     ColorFormat cf{};
-    EXPECT_EQ(G_DDraw_GetGraphColorFormat(&cf), 0);
+    EXPECT_EQ(G_DDraw_GetGraphColorFormat(&cf, nullptr), 0);
     EXPECT_EQ(cf.BitsPerPixel, 24);
     EXPECT_EQ(cf.RedMask, 0xFF0000u);
     EXPECT_EQ(cf.GreenMask, 0xFF00u);
     EXPECT_EQ(cf.BlueMask, 0xFFu);
-    EXPECT_EQ(G_DDraw_GetGraphColorFormat(nullptr), -1);
+    EXPECT_EQ(G_DDraw_GetGraphColorFormat(nullptr, nullptr), -1);
     DeleteSurfaceData(s);
 }
 

@@ -1,0 +1,190 @@
+// The Direct3D graph drawers: each texture piece becomes one quad of the
+// vertex batch, placed half a pixel up and left, coloured by the bright
+// colour and blend parameter, clipped to the draw area (plain and stretched)
+// or by the viewport (rotated).
+#include <cmath>
+
+#include "graphics/direct3d/direct3d_state.h"
+#include "graphics/draw_backend.h"
+#include "graphics/screen.h"
+#include "graphics/surface_data.h"
+
+using namespace platform;
+
+namespace {
+
+const DrawState& DS() { return GD3D.Draw ? *GD3D.Draw : *GetDrawState(); }
+
+// The piece's texture and its surface-data record; false for a bad handle.
+bool PieceTexture(int handle, TexData** piece, SurfaceData** texture) {
+    *piece = GetTexDataRecord(handle);
+    *texture = *piece ? GetSurfaceData((*piece)->Texture) : nullptr;
+    return *texture != nullptr;
+}
+
+void AddTargetPlace(ScreenVertex* q) {
+    if (!IsWindowFrontTarget()) return;
+    const DrawState& ds = DS();
+    for (int i = 0; i < 4; ++i) q[i].x += float(ds.TargetPlace.left), q[i].y += float(ds.TargetPlace.top);
+}
+
+void EndAfterDraw() {
+    if (GD3D.EndSceneAfterDraw) EndDeviceScene(GD3D.CurrentDevice);
+}
+
+void Swap12(ScreenVertex* q) {
+    ScreenVertex t = q[1];
+    q[1] = q[2];
+    q[2] = t;
+}
+
+}  // namespace
+
+int GraphDrawPrologue(GraphRecord* graph, int trans, TexData** first) {
+    if (!GD3D.Object) return -1;
+    if (GD3D.SoftwareFallback) return 1;
+    BeginDeviceScene(GD3D.CurrentDevice);
+    TexData* p;
+    SurfaceData* sd;
+    if (!graph || graph->StorageCount == 0 || !PieceTexture(graph->StorageHandles[0], &p, &sd)) return -1;
+    const int dev = GD3D.CurrentDevice;
+    const int ck = sd->Format.AlphaTestFlag == 1 ? 0 : trans;
+    if (ck != GD3D.LastColorKeySwitch) {
+        SetDeviceColorKeyEnable(dev, ck);
+        GD3D.LastColorKeySwitch = ck;
+    }
+    const DrawState& ds = DS();
+    if (ds.BlendMode != 0) SetDeviceBlendMode(dev, ds.BlendMode, ds.BlendParam);
+    const int t = sd->Format.AlphaTestFlag == 1 ? (trans != 0) : (sd->Format.AlphaChFlag != 0);
+    D3DDeviceData* r = DeviceRecord(dev);
+    if (r && t != r->TextureAlpha) SetDeviceBlendMode(dev, 7, t);
+    *first = p;
+    return 0;
+}
+
+int G_D3D_DrawGraph(int x, int y, GraphRecord* graph, int trans) {
+    TexData* first;
+    int pro = GraphDrawPrologue(graph, trans, &first);
+    if (pro != 0) return pro == 1 ? 0 : -1;
+    const DrawState& ds = DS();
+    const float L = float(ds.DrawArea.left), T = float(ds.DrawArea.top);
+    const float R = float(ds.DrawArea.right), B = float(ds.DrawArea.bottom);
+    const uint32_t colour = BrightDiffuse();
+    for (int i = 0; i < graph->StorageCount; ++i) {
+        TexData* p;
+        SurfaceData* sd;
+        if (!PieceTexture(graph->StorageHandles[i], &p, &sd)) return -1;
+        SetDeviceTexture(GD3D.CurrentDevice, sd->Surface);
+        ScreenVertex* q = GetBatchQuadSlot();
+        if (!q) return -1;
+        const float TW = float(sd->Width), TH = float(sd->Height);
+        for (int k = 0; k < 4; ++k) {
+            ScreenVertex& v = q[k];
+            v = p->Corners[k];
+            v.diffuse = colour;
+            v.x += float(x) - 0.5f;
+            v.y += float(y) - 0.5f;
+            if (v.x < L) v.u += (L - v.x) / TW, v.x = L;
+            else if (v.x > R) v.u -= (v.x - R) / TW, v.x = R;
+            if (v.y < T) v.v += (T - v.y) / TH, v.y = T;
+            else if (v.y > B) v.v -= (v.y - B) / TH, v.y = B;
+        }
+        if (q[0].x == q[3].x || q[0].y == q[3].y) continue;
+        AddTargetPlace(q);
+        CommitBatchQuad();
+    }
+    EndAfterDraw();
+    return 0;
+}
+
+int G_D3D_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, int trans) {
+    if (!GD3D.Object) return -1;
+    if (GD3D.SoftwareFallback) return 0;
+    if (!graph) return -1;
+    if (x2 - x1 == graph->Width && y2 - y1 == graph->Height) return G_D3D_DrawGraph(x1, y1, graph, trans);
+    if (x1 == x2 || y1 == y2) return -1;
+    TexData* first;
+    int pro = GraphDrawPrologue(graph, trans, &first);
+    if (pro != 0) return pro == 1 ? 0 : -1;
+    const DrawState& ds = DS();
+    const float sx = float(x2 - x1) / float(graph->Width), sy = float(y2 - y1) / float(graph->Height);
+    const float L = float(ds.DrawArea.left) - 0.5f, T = float(ds.DrawArea.top) - 0.5f;
+    const float R = float(ds.DrawArea.right) - 0.5f, B = float(ds.DrawArea.bottom) - 0.5f;
+    const uint32_t colour = BrightDiffuse();
+    for (int i = 0; i < graph->StorageCount; ++i) {
+        TexData* p;
+        SurfaceData* sd;
+        if (!PieceTexture(graph->StorageHandles[i], &p, &sd)) return -1;
+        SetDeviceTexture(GD3D.CurrentDevice, sd->Surface);
+        ScreenVertex* q = GetBatchQuadSlot();
+        if (!q) return -1;
+        const float Qx = float(sd->Width) * sx, Qy = float(sd->Height) * sy;
+        for (int k = 0; k < 4; ++k) {
+            ScreenVertex& v = q[k];
+            v = p->Corners[k];
+            v.diffuse = colour;
+            v.x = float(x1) + sx * p->Corners[k].x - 0.5f;
+            v.y = float(y1) + sy * p->Corners[k].y - 0.5f;
+            if (v.x < L) v.u += (L - v.x) / Qx, v.x = L;
+            else if (v.x > R) v.u -= (v.x - R) / Qx, v.x = R;
+            if (v.y < T) v.v += (T - v.y) / Qy, v.y = T;
+            else if (v.y > B) v.v -= (v.y - B) / Qy, v.y = B;
+        }
+        if ((sx < 0) != (sy < 0)) Swap12(q);
+        AddTargetPlace(q);
+        CommitBatchQuad();
+    }
+    EndAfterDraw();
+    return 0;
+}
+
+int G_D3D_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* graph, int trans, int turn) {
+    if (!GD3D.Object) return -1;
+    if (GD3D.SoftwareFallback) return 0;
+    // A scale or angle that is not a finite number places nothing.
+    if (scale == 0.0 || !std::isfinite(scale) || !std::isfinite(angle) || !graph) return -1;
+    BeginDeviceScene(GD3D.CurrentDevice);
+    ApplyDrawAreaViewport();
+    TexData* first;
+    int pro = GraphDrawPrologue(graph, trans, &first);
+    if (pro != 0) return pro == 1 ? 0 : -1;
+    const DrawState& ds = DS();
+    const float s = float(scale), sn = float(std::sin(angle)), cs = float(std::cos(angle));
+    const float m = turn == 1 ? -1.0f : 1.0f;
+    const int w = graph->Width, h = graph->Height;
+    float hw = float(w) / 2.0f, hh = float(h) / 2.0f, X = float(x) - 0.5f, Y = float(y) - 0.5f;
+    if (scale == 1.0 && (w % 2 || h % 2)) {
+        X = float(x), Y = float(y);
+        if (w % 2 == 0) hw -= 0.5f;
+        if (h % 2 == 0) hh -= 0.5f;
+    }
+    const uint32_t colour = BrightDiffuse();
+    const float TWd = float(ds.TargetWidth), THd = float(ds.TargetHeight);
+    for (int i = 0; i < graph->StorageCount; ++i) {
+        TexData* p;
+        SurfaceData* sd;
+        if (!PieceTexture(graph->StorageHandles[i], &p, &sd)) return -1;
+        SetDeviceTexture(GD3D.CurrentDevice, sd->Surface);
+        ScreenVertex* q = GetBatchQuadSlot();
+        if (!q) return -1;
+        for (int k = 0; k < 4; ++k) {
+            ScreenVertex& v = q[k];
+            v = p->Corners[k];
+            v.diffuse = colour;
+            const float dx = (p->Corners[k].x - hw) * m * s, dy = (p->Corners[k].y - hh) * s;
+            v.x = X + dx * cs - dy * sn;
+            v.y = Y + dx * sn + dy * cs;
+        }
+        if (turn != 0) Swap12(q);
+        bool allLeft = true, allRight = true, allAbove = true, allBelow = true;
+        for (int k = 0; k < 4; ++k) {
+            allLeft &= q[k].x < 0.0f, allRight &= q[k].x > TWd;
+            allAbove &= q[k].y < 0.0f, allBelow &= q[k].y > THd;
+        }
+        if (allLeft || allRight || allAbove || allBelow) continue;
+        AddTargetPlace(q);
+        CommitBatchQuad();
+    }
+    EndAfterDraw();
+    return 0;
+}

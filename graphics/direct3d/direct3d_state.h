@@ -1,0 +1,142 @@
+// What the Direct3D back end's files share: its one state record, the
+// device records with their cached states and vertex batch, and the texture
+// pieces of Direct3D graphs.
+#pragma once
+#include <cstdint>
+
+#include "core/handle_table.h"
+#include "graphics/direct3d/direct3d_hooks.h"
+#include "graphics/draw_state.h"
+#include "graphics/graph_table.h"
+#include "movra.h"
+#include "platform/d3d/d3d.h"
+
+// A texture piece of a Direct3D graph.
+struct TexData {
+    int CheckId;
+    int* DeletedFlag;
+    uint16_t XInGraph, YInGraph;
+    uint16_t XInTexture, YInTexture;
+    uint16_t SourceX, SourceY;
+    uint16_t Width, Height;
+    ScreenVertex Corners[4];  // top-left, top-right, bottom-left, bottom-right
+    uint8_t CornerFlags[4];
+    int Owner;
+    int Texture;  // SurfaceData handle
+};
+constexpr int kTexDataKind = 6;
+constexpr int kTexDataCapacity = 12000;
+using TexDataTable = movra::HandleTable<TexData, kTexDataKind, kTexDataCapacity>;
+
+constexpr int kBatchVertices = 3000;
+
+struct D3DDeviceData {
+    int InUse;
+    platform::Direct3DDevice7* Device;
+    platform::Surface* DefaultTarget;
+    platform::Surface* CurrentTarget;
+    int BlendMode;
+    int BlendParam;
+    int InScene;
+    int FilterMode;
+    platform::Surface* Texture;
+    int TextureAlpha;
+    int ZEnable;
+    int ShadeMode;
+    int TextureAddress;
+    int TexturePerspective;
+    int Lighting;
+    int ForceReapply;
+    int Batching;
+    ScreenVertex Batch[kBatchVertices];
+    int BatchCount;
+    platform::Viewport7 Viewport;
+    int ColorKeyEnable;
+};
+constexpr int kDeviceRecords = 10;
+
+struct TextureFormatEntry {
+    platform::PixelFormat Pixel;
+    ColorFormat Color;
+};
+
+struct Direct3DState {
+    platform::Direct3D7* Object;
+    int CurrentDevice;
+    int ScreenDevice;
+    platform::DeviceDesc7 DeviceDesc;
+    int MinTextureSide;
+    int MaxTextureSide;
+    TextureFormatEntry TextureFormats[6];
+    int LastColorKeySwitch;
+    int ViewportApplied;
+    platform::RECT PendingDrawArea;
+    TexDataTable Pieces;
+    int EndSceneAfterDraw;
+    int SoftwareFallback;
+    DrawState* Draw;
+    platform::Surface* ZSurface;
+    platform::PixelFormat ZFormat;
+    int ZBufferRequest;
+    int OneTexture;
+    int ReadBackMethods[2];
+    int ModiTriangleMode;
+    int Started;
+};
+
+extern Direct3DState GD3D;
+extern D3DDeviceData GD3DDevices[kDeviceRecords];
+
+// Device records and cached setters.
+int CreateD3DDevice(platform::Surface* target);
+int DeleteD3DDevice(int index);
+int DeleteAllD3DDevices(void);
+int BeginDeviceScene(int index);
+int EndDeviceScene(int index);
+void ReapplyDeviceStates(int index);
+int RestoreD3DDevice(int index);
+int FlushDeviceBatch(int index);
+int SetDeviceTexture(int index, platform::Surface* texture);
+int SetDeviceFilterMode(int index, int mode);
+int SetDeviceBlendMode(int index, int mode, int param);
+int SetDeviceRenderTarget(int index, platform::Surface* target);
+int SetDeviceZEnable(int flag, int index);
+int SetDeviceColorKeyEnable(int index, int flag);
+int SetDeviceViewport(int index, const platform::Viewport7* viewport);
+int SetDeviceTextureAddress(int index, int mode);
+int SetDeviceBatching(int index, int flag);
+D3DDeviceData* DeviceRecord(int index);
+
+// The batch.
+ScreenVertex* GetBatchQuadSlot(void);
+void CommitBatchQuad(void);
+int BeginCurrentScene(void);
+uint32_t BrightDiffuse(void);
+
+// Formats.
+int GetTextureFormatIndex(const SurfaceCreateFormat* format);
+const ColorFormat* SelectTextureColorFormat(const SurfaceCreateFormat* format);
+
+// Texture pieces.
+int SplitTextureSize(int length, int* out, int drawValid);
+int AddTexData(int texWidth, int texHeight, int x, int y, int width, int height, int srcX, int srcY, int owner,
+               const TexData* share, int u, int v, const SurfaceCreateFormat* format);
+int DeleteTexData(int handle);
+int DeleteAllTexData(void);
+TexData* GetTexDataRecord(int handle);
+int LockTexData(int handle, int* pitch, void** pixels);
+int UnlockTexData(int handle);
+int TransferImageToTexture(const ColorFormat* bitmapFormat, void* colourBitmap, void* alphaBitmap,
+                           const platform::RECT* srcRect, int destX, int destY, int handle, int useBitmaps,
+                           const GraphImage* image, const GraphImage* alphaImage);
+void SetCornerFlags(TexData* piece, int graphWidth, int graphHeight);
+
+// The viewport of the pending draw area.
+void ApplyDrawAreaViewport(void);
+// The graph-draw prologue P1 to P7: 0 to draw, 1 to draw nothing and
+// return 0, -1 to return -1. `first` receives the first piece.
+int GraphDrawPrologue(GraphRecord* graph, int trans, TexData** first);
+
+// Makes the screen's Z buffer and attaches it to the back buffer; a failure
+// ends the program.
+void MakeScreenZBuffer(void);

@@ -364,4 +364,104 @@ TEST_F(Backend, GraphsAt16Bits) {
     EXPECT_LE(worst, 1);
 }
 
+std::vector<uint8_t> g_bmp;
+int g_restored = -1;
+void RefillRestored() { RecreateGraphFromImageBuffer(g_bmp.data(), int(g_bmp.size()), g_restored, nullptr, 0, 0, 0); }
+
+// A 24-bit bottom-up picture file in memory.
+std::vector<uint8_t> Bmp(int w, int h, std::mt19937& rng) {
+    const int row = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> f(size_t(54 + row * h));
+    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); };
+    f[0] = 'B', f[1] = 'M';
+    put32(2, uint32_t(f.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(w));
+    put32(22, uint32_t(h));
+    f[26] = 1, f[28] = 24;
+    for (size_t i = 54; i < f.size(); ++i) f[i] = uint8_t(rng());
+    return f;
+}
+
+// The display is lost to another program and comes back: the 3D object is
+// released and taken again, the graph refilled by its restore handler, and
+// the next frame equals the one before.
+TEST_F(Backend, LossReleasesAndRestoresTheDevice) {
+    StartAt(32);
+    std::mt19937 rng(9);
+    g_bmp = Bmp(30, 20, rng);
+    g_restored = CreateGraphFromImageBuffer(g_bmp.data(), int(g_bmp.size()), nullptr, 0, 1, 0);
+    ASSERT_NE(g_restored, -1);
+    ASSERT_EQ(GetGraphRecord(g_restored)->BackEnd, 1);
+    SetGraphRestoreHandler(&RefillRestored);
+    auto frame = [&] {
+        ChangeDrawScreen(-2);
+        ClearDrawTargets();
+        DrawGraph(10, 10, g_restored, 0);
+        DrawExtendGraph(100, 10, 160, 50, g_restored, 0);
+        std::vector<uint32_t> px;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 200; ++x) px.push_back(Back(x, y));
+        return px;
+    };
+    const std::vector<uint32_t> before = frame();
+    ASSERT_GT(std::count_if(before.begin(), before.end(), [](uint32_t v) { return v != 0; }), 30 * 20);
+    const std::string logBefore = screentest::ReadFile("AppLog.txt");
+    platform::headless::SetFocus(false);
+    platform::LoseAllSurfaces();
+    platform::headless::SetFocus(true);
+    PumpMessages();
+    PresentScreen();
+    const std::string log = screentest::ReadFile("AppLog.txt").substr(logBefore.size());
+    EXPECT_NE(log.find("Ｄｉｒｅｃｔ３Ｄオブジェクトを解放しました"), std::string::npos);
+    EXPECT_NE(log.find("Ｄｉｒｅｃｔ３Ｄオブジェクトは正常に取得されました"), std::string::npos);
+    EXPECT_EQ(frame(), before);
+    SetGraphRestoreHandler(nullptr);
+}
+
+// What the drawers send, read from the journal: a graph at the corner is
+// clamped to the draw area with its texture coordinates moved along, one
+// wholly outside sends nothing, and a rotated odd-sized graph at scale 1
+// sits on whole pixels.
+TEST_F(Backend, DrawersClipAndPlaceQuads) {
+    StartAt(32);
+    std::vector<uint32_t> px(size_t(64 * 64), 0xFF808080u);
+    const int g = Graph(64, 64, px, false);
+    std::vector<uint32_t> odd(size_t(5 * 3), 0xFF808080u);
+    const int small = Graph(5, 3, odd, false);
+    pf::D3DSettings().journal = true;
+    auto lastQuad = [] {
+        std::vector<ScreenVertex> v;
+        for (const auto& c : pf::DeviceJournal())
+            if (c.op == "DrawPrimitive") {
+                v.resize(c.data.size() / sizeof(ScreenVertex));
+                std::memcpy(v.data(), c.data.data(), c.data.size());
+            }
+        pf::DeviceJournal().clear();
+        return v;
+    };
+    ASSERT_EQ(DrawGraph(0, 0, g, 0), 0);
+    EndCurrentScene();
+    std::vector<ScreenVertex> q = lastQuad();
+    ASSERT_EQ(q.size(), 6u);
+    EXPECT_FLOAT_EQ(q[0].x, 0.0f);
+    EXPECT_FLOAT_EQ(q[0].u, 0.5f / 64);
+    EXPECT_FLOAT_EQ(q[3].x, 63.5f);
+    EXPECT_FLOAT_EQ(q[3].v, 1.0f);
+    ASSERT_EQ(DrawGraph(-100, 0, g, 0), 0);
+    EndCurrentScene();
+    EXPECT_TRUE(lastQuad().empty());
+    ASSERT_EQ(DrawRotaGraph(100, 100, 1.0, 0.0, small, 0, 0), 0);
+    EndCurrentScene();
+    q = lastQuad();
+    ASSERT_EQ(q.size(), 6u);
+    EXPECT_FLOAT_EQ(q[0].x, 97.5f);
+    EXPECT_FLOAT_EQ(q[0].y, 98.5f);
+    EXPECT_FLOAT_EQ(q[3].x, 102.5f);
+    // Scales that are no number place nothing.
+    EXPECT_EQ(DrawRotaGraph(100, 100, std::nan(""), 0.0, small, 0, 0), -1);
+    EXPECT_EQ(DrawRotaGraph(100, 100, 1.0, INFINITY, small, 0, 0), -1);
+}
+
 }  // namespace

@@ -116,8 +116,8 @@ int G_D3D_CreateDivGraphStorage(GraphRecord** graphs, int count, int across, int
     const int drawValid = graphs[0] ? graphs[0]->DrawValid : 0;
     if (across > 0 && down > 0 && cellW > 0 && cellH > 0 && SplitTextureSize(across * cellW, &tw, drawValid) == 1 &&
         SplitTextureSize(down * cellH, &th, drawValid) == 1) {
-        AddDivTexData(tw, th, count, across, down, cellW, cellH, graphs, graphs[0]->CreateFormat());
-        return 0;
+        if (AddDivTexData(tw, th, count, across, down, cellW, cellH, graphs, graphs[0]->CreateFormat()) == 0)
+            return 0;
     }
     for (int i = 0; i < count; ++i) G_D3D_CreateGraphStorage(graphs[i]);
     return 0;

@@ -464,4 +464,27 @@ TEST_F(Backend, DrawersClipAndPlaceQuads) {
     EXPECT_EQ(DrawRotaGraph(100, 100, 1.0, INFINITY, small, 0, 0), -1);
 }
 
+// A divided set whose cells fit one texture shares it: each cell's piece
+// starts at its place in the texture, and the cells draw their own pixels.
+TEST_F(Backend, DividedSetsShareOneTexture) {
+    StartAt(32);
+    std::vector<uint32_t> px(size_t(128 * 128));
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) px[size_t(y * 128 + x)] = 0xFF000000u | uint32_t((y / 32) * 4 + x / 32) * 0x101010u;
+    GraphImage image{};
+    ColorFormatFromMasks(&image.format, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    image.width = image.height = 128, image.pitch = 128 * 4, image.pixels = px.data();
+    int cells[16];
+    ASSERT_EQ(BuildDivGraphFromGraphImage(&image, 16, 4, 4, 32, 32, cells, 1, 0), 0);
+    TexData* five = GetTexDataRecord(GetGraphRecord(cells[5])->StorageHandles[0]);
+    TexData* zero = GetTexDataRecord(GetGraphRecord(cells[0])->StorageHandles[0]);
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(five->Texture, zero->Texture);
+    EXPECT_EQ(five->XInTexture, 32);
+    EXPECT_FLOAT_EQ(five->Corners[0].u, 0.25f);
+    EXPECT_FLOAT_EQ(five->Corners[3].u, 0.5f);
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(DrawGraph(i * 33, 200, cells[i], 0), 0);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(Back(i * 33 + 16, 216), uint32_t(i) * 0x101010u) << i;
+}
+
 }  // namespace

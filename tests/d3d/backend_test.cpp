@@ -487,4 +487,21 @@ TEST_F(Backend, DividedSetsShareOneTexture) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(Back(i * 33 + 16, 216), uint32_t(i) * 0x101010u) << i;
 }
 
+// In a window, drawing into the front buffer lands at the client area's
+// place on the desktop-sized primary, one scene a draw.
+TEST_F(Backend, WindowFrontBufferTakesTheClientPlace) {
+    Start(true, 32, 640, 480, 32);
+    ASSERT_TRUE(IsDirect3DUsable());
+    ASSERT_EQ(ChangeDrawScreen(-4), 0);
+    std::vector<uint32_t> px(size_t(8 * 8), 0xFF3060A0u);
+    const int g = Graph(8, 8, px, false);
+    ASSERT_EQ(DrawGraph(10, 10, g, 0), 0);
+    const DrawState* ds = GetDrawState();
+    const pf::Surface* front = GScreen.PrimarySurface;
+    const int x = ds->TargetPlace.left + 12, y = ds->TargetPlace.top + 12;
+    uint32_t v;
+    std::memcpy(&v, front->Pixels() + size_t(y) * size_t(front->Pitch()) + size_t(x) * 4, 4);
+    EXPECT_EQ(v & 0xFFFFFF, 0x3060A0u);
+}
+
 }  // namespace

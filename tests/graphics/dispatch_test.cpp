@@ -213,7 +213,8 @@ TEST_F(Tables, TheDirect3DHalfAnswersAsOneThatIsNotRunning) {
     EXPECT_EQ(d3d.DrawGraph(0, 0, nullptr, 0), -1);
     EXPECT_EQ(d3d.DrawFillBox(0, 0, 1, 1, 0), -1);
     EXPECT_EQ(d3d.SetMaskDraw(1), -1);
-    EXPECT_EQ(d3d.SelectDrawTarget(-2), -1);
+    // A target switch while no 3D device runs has nothing to do and succeeds.
+    EXPECT_EQ(d3d.SelectDrawTarget(-2), 0);
     EXPECT_EQ(d3d.ApplyDrawBright(1, 2, 3), 0);
     EXPECT_EQ(d3d.BeginMaskedDraw(0, 0, 1, 1), 0);
     EXPECT_EQ(d3d.EndMaskedDraw(0, 0, 1, 1), 0);

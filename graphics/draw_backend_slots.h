@@ -31,8 +31,8 @@
     X(14, int, DrawGraph,                 DrawGraphRecord,           DrawGraph,                 -1, ,             , (int x, int y, GraphRecord* graph, int trans)) \
     X(15, int, DrawExtendGraph,           DrawExtendGraph,           DrawExtendGraph,           -1, ,             , (int x1, int y1, int x2, int y2, GraphRecord* graph, int trans)) \
     X(16, int, DrawRotaGraph,             DrawRotaGraph,             DrawRotaGraph,             -1, ,             , (int x, int y, double scale, double angle, GraphRecord* graph, int trans, int turn)) \
-    X(17, int, DrawModiGraph,             DrawModiGraph,             DrawModiGraph,             -1, absent, absent, (int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph, int trans)) \
-    X(18, int, DrawModiGraphFloat,        DrawModiGraphFloat,        DrawModiGraphFloat,        -1, absent, absent, (float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, GraphRecord* graph, int trans)) \
+    X(17, int, DrawModiGraph,             DrawModiGraph,             DrawModiGraph,             -1, ,       absent, (int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph, int trans)) \
+    X(18, int, DrawModiGraphFloat,        DrawModiGraphFloat,        DrawModiGraphFloat,        -1, ,       absent, (float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, GraphRecord* graph, int trans)) \
     X(19, int, DrawChipMap,               DrawChipMap,               DrawChipMap,               -1, ,       absent, (int x, int y, int columns, int rows, const int* map, int pitch, int graphCount, GraphRecord** graphs, int trans)) \
     X(20, int, DrawTiledGraph,            DrawTiledGraph,            DrawTiledGraph,            -1, ,       absent, (int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale, double angle, GraphRecord* graph, int trans)) \
     X(21, int, DrawPrimitive,             DrawPrimitive,             DrawPrimitive,             -1, ,       absent, (const ScreenVertex* vertices, int count, int type, GraphRecord* graph, int trans)) \
@@ -48,13 +48,13 @@
     X(31, int, AttachZBuffer,             AttachZBuffer,             AttachZBuffer,             -1, ,             , (GraphRecord* graph, int flag)) \
     X(32, int, GetGraphColorFormat,       GetGraphColorFormat,       GetGraphColorFormat,       -1, ,             , (ColorFormat* out, const SurfaceCreateFormat* format)) \
     X(33, int, ClearDrawTarget,           ClearDrawTarget,           ClearDrawTarget,           -1, ,             , (void)) \
-    X(34, int, DrawFillBox,               DrawFillBox,               DrawFillBox,               -1, absent, absent, (int x1, int y1, int x2, int y2, int color)) \
-    X(35, int, DrawLine,                  DrawLine,                  DrawLine,                  -1, absent, absent, (int x1, int y1, int x2, int y2, int color)) \
-    X(36, int, DrawBoxOutline,            DrawBoxOutline,            DrawBoxOutline,            -1, absent, absent, (int x1, int y1, int x2, int y2, int color)) \
-    X(37, int, DrawCircle,                DrawCircle,                DrawCircle,                -1, absent, absent, (int x, int y, int radius, int color, int fill)) \
-    X(38, int, DrawOval,                  DrawOval,                  DrawOval,                  -1, absent, absent, (int x, int y, int radiusX, int radiusY, int color, int fill)) \
-    X(39, int, DrawTri,                   DrawTri,                   DrawTri,                   -1, absent, absent, (int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill)) \
-    X(40, int, DestPixel,                 DestPixel,                 DestPixel,                 -1, absent, absent, (int x, int y, int color)) \
+    X(34, int, DrawFillBox,               DrawFillBox,               DrawFillBox,               -1, ,       absent, (int x1, int y1, int x2, int y2, int color)) \
+    X(35, int, DrawLine,                  DrawLine,                  DrawLine,                  -1, ,       absent, (int x1, int y1, int x2, int y2, int color)) \
+    X(36, int, DrawBoxOutline,            DrawBoxOutline,            DrawBoxOutline,            -1, ,       absent, (int x1, int y1, int x2, int y2, int color)) \
+    X(37, int, DrawCircle,                DrawCircle,                DrawCircle,                -1, ,       absent, (int x, int y, int radius, int color, int fill)) \
+    X(38, int, DrawOval,                  DrawOval,                  DrawOval,                  -1, ,       absent, (int x, int y, int radiusX, int radiusY, int color, int fill)) \
+    X(39, int, DrawTri,                   DrawTri,                   DrawTri,                   -1, ,       absent, (int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill)) \
+    X(40, int, DestPixel,                 DestPixel,                 DestPixel,                 -1, ,       absent, (int x, int y, int color)) \
     X(41, int, DrawPixelArray,            DrawPixel,                 DrawPixelArray,            -1, ,       absent, (const PointRecord* points, int count)) \
     X(42, int, DrawLineArray,             DrawLineArray,             DrawLineArray,             -1, ,       absent, (const LineRecord* lines, int count)) \
     X(43, int, DrawFontText,              DrawFontText,              DrawFontText,              -1, ,             , (int x, int y, const char* text, int color, int font, int edgeColor, int vertical)) \

@@ -19,7 +19,7 @@ bool ResolvePart(const FrameEnv& env, int handle, FramePart* out) {
 bool FrameLocks::Fail(int result, const char* message) {
     // Backwards: the source before the drawing surface.
     if (held_ >= 3) env_.ops->unlock(old_);
-    if (held_ >= 2) env_.ops->unlock(source_);
+    if (held_ >= 2 && source_) env_.ops->unlock(source_);
     if (held_ >= 1) env_.ops->unlock(drawing_);
     held_ = 0;
     if (result != kSurfaceLost) env_.ops->fatal(message);
@@ -34,8 +34,10 @@ bool FrameLocks::Acquire(Surf drawing, uint32_t drawFlags, Surf source, uint32_t
     int r = env_.ops->lock(drawing, drawFlags, &d_);
     if (r != kSurfaceOk) return Fail(r, msgs_.target);
     held_ = 1;
-    r = env_.ops->lock(source, srcFlags, &s_);
-    if (r != kSurfaceOk) return Fail(r, msgs_.source);
+    if (source) {
+        r = env_.ops->lock(source, srcFlags, &s_);
+        if (r != kSurfaceOk) return Fail(r, msgs_.source);
+    }
     held_ = 2;
     if (old) {
         r = env_.ops->lock(old, oldFlags, &o_);
@@ -47,7 +49,7 @@ bool FrameLocks::Acquire(Surf drawing, uint32_t drawFlags, Surf source, uint32_t
 
 void FrameLocks::Release() {
     if (held_ >= 1) env_.ops->unlock(drawing_);
-    if (held_ >= 2) env_.ops->unlock(source_);
+    if (held_ >= 2 && source_) env_.ops->unlock(source_);
     if (held_ >= 3) env_.ops->unlock(old_);
     held_ = 0;
 }

@@ -53,6 +53,12 @@ struct FrameOps {
     uint32_t (*rgbToScreen)(uint32_t rgb);
     // Ends the program with the message; never returns.
     void (*fatal)(const char* message);
+    // Splits a screen colour into 0..255 channels; -1 (nothing written) for
+    // a value that is no colour of the screen.
+    int (*screenToRgb)(uint32_t value, int* r, int* g, int* b);
+    // Fills a rectangle of the surface with a pixel value, by the display's
+    // blitter: no wait, the result not looked at.
+    void (*colorFill)(Surf s, const Box& rect, uint32_t value);
 };
 
 // What the frame reads of the screen and the draw state, taken at the call.
@@ -128,8 +134,8 @@ class FrameLocks {
   public:
     FrameLocks(const FrameEnv& env, const LockMessages& msgs) : env_(env), msgs_(msgs) {}
     ~FrameLocks() { Release(); }
-    // Locks the drawing surface, the source and, when `old` is set, the old
-    // pixels' surface in that order. A failed lock unlocks those already held
+    // Locks the drawing surface, the source (when set) and, when `old` is
+    // set, the old pixels' surface in that order. A failed lock unlocks those already held
     // and ends the program, except that a surface lost since the last wait
     // makes the draw give up (false): the next wait restores it.
     bool Acquire(Surf drawing, uint32_t drawFlags, Surf source, uint32_t srcFlags, Surf old, uint32_t oldFlags);

@@ -8,6 +8,7 @@
 #include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_backend.h"
 #include "graphics/screen.h"
+#include "graphics/software/shapes.h"
 #include "graphics/software/slots_internal.h"
 
 using namespace platform;
@@ -62,61 +63,25 @@ Surface* BeginArray(uint32_t lockFlags, const char* message, Locked* out) {
     return s;
 }
 
-// A point of the line at x = X or y = Y, from the slope and intercept in
-// double precision, held inside the int range.
-int AtCoordinate(double v, double k, double b) {
-    double r = std::trunc(v * k + b);
-    return r > 1e9 ? 1000000000 : r < -1e9 ? -1000000000 : int(r);
-}
-
-int Sign(int v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
-
+// The line's clip (truncated intercepts) and stepping are the line
+// member's; the line is drawn when it meets the area.
 void DrawOneLine(const Locked& L, const Clip& c, LineRecord line) {
-    int x1 = line.x1, y1 = line.y1, x2 = line.x2, y2 = line.y2;
-    auto inX = [&](int x) { return x >= c.left && x < c.right; };
-    auto inY = [&](int y) { return y >= c.top && y < c.bottom; };
-    if (!inX(x1) && !inX(x2) && !inY(y1) && !inY(y2)) return;
-    // A vertical or horizontal line has no slope on that side; its clip
-    // never needs one, since the bounding-box test below keeps it inside.
-    double ky = x2 != x1 ? double(y2 - y1) / double(x2 - x1) : 0.0;
-    double kx = y2 != y1 ? double(x2 - x1) / double(y2 - y1) : 0.0;
-    double by = std::trunc(y1 - x1 * ky), bx = std::trunc(x1 - y1 * kx);
-    if (c.left > std::max(x1, x2) || c.top > std::max(y1, y2) || c.right <= std::min(x1, x2) ||
-        c.bottom <= std::min(y1, y2))
+    movra::prim::ClippedLine l;
+    if (!movra::prim::ClipLine(movra::blit::Box{c.left, c.top, c.right, c.bottom}, line.x1, line.y1, line.x2,
+                               line.y2, true, &l))
         return;
-    auto yAt = [&](int X, int keep) { return x2 != x1 ? AtCoordinate(X, ky, by) : keep; };
-    auto xAt = [&](int Y, int keep) { return y2 != y1 ? AtCoordinate(Y, kx, bx) : keep; };
-    if (x1 < c.left) x1 = c.left, y1 = yAt(x1, y1);
-    else if (x1 >= c.right) x1 = c.right - 1, y1 = yAt(x1, y1);
-    if (x2 < c.left) x2 = c.left - 1, y2 = yAt(x2, y2);
-    else if (x2 >= c.right) x2 = c.right, y2 = yAt(x2, y2);
-    if (y1 < c.top) y1 = c.top, x1 = xAt(y1, x1);
-    else if (y1 >= c.bottom) y1 = c.bottom - 1, x1 = xAt(y1, x1);
-    if (y2 < c.top) y2 = c.top - 1, x2 = xAt(y2, x2);
-    else if (y2 >= c.bottom) y2 = c.bottom, x2 = xAt(y2, x2);
-    x1 = std::min(std::max(x1, c.left), c.right - 1);
-    x2 = std::min(std::max(x2, c.left - 1), c.right);
-    y1 = std::min(std::max(y1, c.top), c.bottom - 1);
-    y2 = std::min(std::max(y2, c.top - 1), c.bottom);
-    const int dx = x2 - x1, dy = y2 - y1;
-    if (dx == 0 && dy == 0) return;
-    const int ax = std::abs(dx), ay = std::abs(dy);
-    int x = x1, y = y1, err = 0;
-    if (ax >= ay) {
-        const int sx = Sign(dx), sy = dy == 0 ? 1 : Sign(dy);
-        for (int i = 0; i < ax; ++i) {
-            L.Put(x, y, line.color);
-            x += sx;
-            err += ay;
-            if (err >= ax) y += sy, err -= ax;
-        }
-    } else {
-        const int sy = Sign(dy), sx = dx == 0 ? 1 : Sign(dx);
-        for (int i = 0; i < ay; ++i) {
-            L.Put(x, y, line.color);
-            y += sy;
-            err += ax;
-            if (err >= ay) x += sx, err -= ay;
+    const bool xMajor = l.dx >= l.dy;
+    const int n = xMajor ? l.dx : l.dy, minor = xMajor ? l.dy : l.dx;
+    int x = l.x1, y = l.y1, err = 0;
+    for (int i = 0; i < n; ++i) {
+        L.Put(x, y, line.color);
+        if (xMajor) x += l.sx;
+        else y += l.sy;
+        err += minor;
+        if (err >= n) {
+            if (xMajor) y += l.sy;
+            else x += l.sx;
+            err -= n;
         }
     }
 }

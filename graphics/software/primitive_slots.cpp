@@ -7,6 +7,7 @@
 #include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_backend.h"
 #include "graphics/screen.h"
+#include "graphics/software/shape_frame.h"
 #include "graphics/software/slots_internal.h"
 
 using namespace platform;
@@ -20,12 +21,25 @@ int ScreenColorOf(uint32_t diffuse) {
 
 int DrawTriangles(const ScreenVertex* v, int count, int type, GraphRecord* graph, int trans,
                   SurfaceData* texture, const ImagePart* part) {
-    std::vector<RasterTriangle> tris;
-    const int W = graph ? graph->Width : 0, H = graph ? graph->Height : 0;
-    auto corner = [&](int i) {
-        return RasterTriangleVertex{int(v[i].x), int(v[i].y), int(W * v[i].u), int(H * v[i].v)};
+    // Corners as whole pixels and texels; a triangle with a corner that is
+    // not a number (or infinite) is left out.
+    struct Tri {
+        movra::prim::RasterVertex v[3];
     };
-    auto add = [&](int a, int b, int c) { tris.push_back(RasterTriangle{{corner(a), corner(b), corner(c)}}); };
+    std::vector<Tri> tris;
+    const int64_t W = graph ? graph->Width : 0, H = graph ? graph->Height : 0;
+    auto corner = [&](int i, movra::prim::RasterVertex* out) {
+        int64_t u, w;
+        if (!movra::prim::CornerOf(v[i].x, &out->x) || !movra::prim::CornerOf(v[i].y, &out->y) ||
+            !movra::prim::CornerOf(double(W) * v[i].u, &u) || !movra::prim::CornerOf(double(H) * v[i].v, &w))
+            return false;
+        out->u = u, out->v = w;
+        return true;
+    };
+    auto add = [&](int a, int b, int c) {
+        Tri t;
+        if (corner(a, &t.v[0]) && corner(b, &t.v[1]) && corner(c, &t.v[2])) tris.push_back(t);
+    };
     if (type == 4)
         for (int i = 0; i + 2 < count; i += 3) add(i, i + 1, i + 2);
     else if (type == 5)
@@ -71,9 +85,9 @@ int DrawTriangles(const ScreenVertex* v, int count, int type, GraphRecord* graph
                 : nullptr;
     const void* back = readBack ? wd.surface : dest;
     int backPitch = readBack ? wd.pitch : dd.pitch;
-    for (const RasterTriangle& t : tris)
-        G_DDraw_RasterTriangle(&t, graph, trans, dest, dd.pitch, texels, texture ? td.pitch : 0, back,
-                               backPitch, 0);
+    for (const Tri& t : tris)
+        movra::prim::RasterWithDrawState(t.v, graph, trans, dest, dd.pitch, texels, texture ? td.pitch : 0, back,
+                                         backPitch, 0);
     if (readBack) work->Unlock(nullptr);
     if (texture) texture->Surface->Unlock(nullptr);
     target->Unlock(nullptr);

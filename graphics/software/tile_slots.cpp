@@ -6,6 +6,7 @@
 
 #include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_backend.h"
+#include "graphics/software/shape_frame.h"
 #include "graphics/graph_table.h"
 #include "graphics/graphics_hooks.h"
 
@@ -74,11 +75,21 @@ int G_DDraw_DrawTiledGraph(int x1, int y1, int x2, int y2, int ox, int oy, doubl
     for (int j = 0; j < n; ++j, rowX += vx, rowY += vy) {
         float X = rowX, Y = rowY;
         for (int i = 0; i < n; ++i, X += ux, Y += uy) {
-            if (angle == 0.0)
-                dd.DrawExtendGraph(int(X), int(Y), int(X + ux), int(Y + vy), graph, trans);
-            else
-                dd.DrawModiGraph(int(X), int(Y), int(X + ux), int(Y + uy), int(X + vx), int(Y + vy),
-                                 int(X + ux + vx), int(Y + uy + vy), graph, trans);
+            // Corners past +-2^30 are held there; a tile whose corner is not
+            // a number is left out.
+            int64_t c[8];
+            const double xs[8] = {X, Y, X + ux, Y + uy, X + vx, Y + vy, X + ux + vx, Y + uy + vy};
+            bool finite = true;
+            for (int k = 0; k < 8; ++k) finite = finite && movra::prim::CornerOf(xs[k], &c[k]);
+            if (!finite) continue;
+            if (angle == 0.0) {
+                int64_t bottom;
+                movra::prim::CornerOf(double(Y + vy), &bottom);
+                dd.DrawExtendGraph(int(c[0]), int(c[1]), int(c[2]), int(bottom), graph, trans);
+            } else {
+                dd.DrawModiGraph(int(c[0]), int(c[1]), int(c[2]), int(c[3]), int(c[4]), int(c[5]), int(c[6]),
+                                 int(c[7]), graph, trans);
+            }
         }
     }
     ChangeDrawArea(saved.left, saved.top, saved.right, saved.bottom);

@@ -17,10 +17,29 @@ using Pixels = std::set<std::pair<int, int>>;
 // term that starts at 0 and never draws the end point.
 Pixels ModelLine(int x1, int y1, int x2, int y2, int L, int T, int R, int B) {
     Pixels out;
-    auto inX = [&](int x) { return x >= L && x < R; };
-    auto inY = [&](int y) { return y >= T && y < B; };
-    if (!inX(x1) && !inX(x2) && !inY(y1) && !inY(y2)) return out;
-    if (L > std::max(x1, x2) || T > std::max(y1, y2) || R <= std::min(x1, x2) || B <= std::min(y1, y2))
+    // Drawn when the segment meets the closed box [L, R - 1] x [T, B - 1]: an
+    // end inside, or the segment crossing one of the box's four sides. (Ends
+    // outside on both axes no longer reject a line that crosses the area:
+    // (-30, -20) to (130, 120) draws.)
+    auto inside = [&](long long x, long long y) { return x >= L && x <= R - 1 && y >= T && y <= B - 1; };
+    auto orient = [](long long ax, long long ay, long long bx, long long by, long long cx, long long cy) {
+        const long long v = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+        return (v > 0) - (v < 0);
+    };
+    auto onSeg = [](long long ax, long long ay, long long bx, long long by, long long cx, long long cy) {
+        return std::min(ax, bx) <= cx && cx <= std::max(ax, bx) && std::min(ay, by) <= cy && cy <= std::max(ay, by);
+    };
+    auto cross = [&](long long ax, long long ay, long long bx, long long by, long long cx, long long cy, long long dx,
+                     long long dy) {
+        const int o1 = orient(ax, ay, bx, by, cx, cy), o2 = orient(ax, ay, bx, by, dx, dy);
+        const int o3 = orient(cx, cy, dx, dy, ax, ay), o4 = orient(cx, cy, dx, dy, bx, by);
+        if (o1 != o2 && o3 != o4) return true;
+        return (o1 == 0 && onSeg(ax, ay, bx, by, cx, cy)) || (o2 == 0 && onSeg(ax, ay, bx, by, dx, dy)) ||
+               (o3 == 0 && onSeg(cx, cy, dx, dy, ax, ay)) || (o4 == 0 && onSeg(cx, cy, dx, dy, bx, by));
+    };
+    const long long l = L, t = T, r = R - 1, b = B - 1;
+    if (!inside(x1, y1) && !inside(x2, y2) && !cross(x1, y1, x2, y2, l, t, r, t) &&
+        !cross(x1, y1, x2, y2, r, t, r, b) && !cross(x1, y1, x2, y2, r, b, l, b) && !cross(x1, y1, x2, y2, l, b, l, t))
         return out;
     double ky = x2 != x1 ? double(y2 - y1) / (x2 - x1) : 0, kx = y2 != y1 ? double(x2 - x1) / (y2 - y1) : 0;
     double by = std::trunc(y1 - x1 * ky), bx = std::trunc(x1 - y1 * kx);
@@ -73,6 +92,7 @@ TEST_F(Tables, LinesFollowTheClipAndStepModel) {
         {0, 0, 10, 0}, {10, 0, 0, 0}, {5, 5, 5, 5}, {-10, 5, 10, 5}, {-5, -5, -1, -9},
         {5, -10, 5, 10}, {3, 3, 40, 17}, {50, 90, 20, 3}, {-30, -20, 130, 120}, {99, 0, 0, 99},
         {150, 50, 50, 150}, {7, 120, 7, -40}, {-1000000, 3, 1000000, 4}, {0, 99, 99, 99},
+        {-10, -10, 1000, 1000}, {60, -21, 196, 0}, {-5, -200, -1, -300},
     };
     for (auto& l : lines) {
         SCOPED_TRACE(std::to_string(l[0]) + "," + std::to_string(l[1]) + " " + std::to_string(l[2]) + "," +

@@ -1,0 +1,109 @@
+// The software half's primitive slots (34 to 40), its quadrilateral slots
+// (17, 18) and the rasteriser entry the primitive dispatch calls: each takes
+// the display's frame and runs its member on it.
+#include <algorithm>
+
+#include "graphics/draw_backend.h"
+#include "graphics/draw_state.h"
+#include "graphics/graph_table.h"
+#include "graphics/image_part.h"
+#include "graphics/screen.h"
+#include "graphics/screen_state.h"
+#include "graphics/software/frame_display.h"
+#include "graphics/software/raster_triangle.h"
+#include "graphics/software/shape_frame.h"
+#include "graphics/surface_data.h"
+
+using namespace movra::blit;
+using namespace movra::prim;
+
+namespace {
+
+static_assert(sizeof(ArrayLine) == sizeof(LineRecord), "line records match");
+
+int LineArray(const ArrayLine* lines, int count) {
+    return G_DDraw_DrawLineArray(reinterpret_cast<const LineRecord*>(lines), count);
+}
+
+}  // namespace
+
+int G_DDraw_DrawFillBox(int x1, int y1, int x2, int y2, int color) {
+    return FillBoxFrame(DisplayFrame(), x1, y1, x2, y2, color);
+}
+int G_DDraw_DrawLine(int x1, int y1, int x2, int y2, int color) {
+    return LineFrame(DisplayFrame(), x1, y1, x2, y2, color);
+}
+int G_DDraw_DrawBoxOutline(int x1, int y1, int x2, int y2, int color) {
+    return BoxOutlineFrame(DisplayFrame(), x1, y1, x2, y2, color);
+}
+int G_DDraw_DrawCircle(int x, int y, int radius, int color, int fill) {
+    return CircleFrame(DisplayFrame(), x, y, radius, color, fill);
+}
+int G_DDraw_DrawOval(int x, int y, int radiusX, int radiusY, int color, int fill) {
+    return OvalFrame(DisplayFrame(), x, y, radiusX, radiusY, color, fill);
+}
+int G_DDraw_DrawTri(int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill) {
+    return TriFrame(DisplayFrame(), x1, y1, x2, y2, x3, y3, color, fill, LineArray);
+}
+int G_DDraw_DestPixel(int x, int y, int color) { return PixelFrame(DisplayFrame(), x, y, color); }
+
+int G_DDraw_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph,
+                          int trans) {
+    const int64_t xy[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
+    return ModiFrame(DisplayFrame(), xy, GraphOf(graph), trans);
+}
+
+int G_DDraw_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                               GraphRecord* graph, int trans) {
+    const float xy[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
+    return ModiFloatFrame(DisplayFrame(), xy, GraphOf(graph), trans);
+}
+
+namespace movra::prim {
+
+// The rasteriser over locked memory with the draw state's settings; the
+// texture's alpha bytes and key come from its first image part.
+int RasterWithDrawState(const RasterVertex v[3], const GraphRecord* texture, int trans, void* dest, int destPitch,
+                        const void* texels, int texelPitch, const void* readBack, int readBackPitch, int color) {
+    if (!GScreen.DirectDrawObject) return -1;
+    RasterTexture tex;
+    if (texture) {
+        const ImagePart* part =
+            texture->StorageCount ? GImageParts.Lookup(texture->StorageHandles[0]) : nullptr;
+        const SurfaceData* sd = part ? GetSurfaceData(part->Surface) : nullptr;
+        if (!sd) return -1;
+        tex.texels = static_cast<const uint8_t*>(texels);
+        tex.pitch = texelPitch;
+        tex.w = texture->Width;
+        tex.h = texture->Height;
+        if (sd->Format.AlphaChFlag && sd->AlphaPlane) {
+            tex.alpha = sd->AlphaPlane + (ptrdiff_t)part->YInSurface * sd->AlphaPitch + part->XInSurface;
+            tex.alphaPitch = sd->AlphaPitch;
+        }
+        const uint32_t k = sd->ColorKey;
+        tex.key = (uint32_t)RgbToScreenColor((k >> 16) & 0xFF, (k >> 8) & 0xFF, k & 0xFF);
+        tex.trans = trans;
+    }
+    const DrawState& d = GGraphics.Draw;
+    RasterSetup s;
+    s.bits = GScreen.ScreenBits;
+    s.format = GScreen.ScreenColorFormat;
+    s.blendMode = d.BlendMode;
+    s.blendParam = d.BlendParam;
+    s.bright = d.BrightColor;
+    s.area = Box{d.DrawArea.left, d.DrawArea.top, d.DrawArea.right, d.DrawArea.bottom};
+    return RasterTriangleOn(s, v, texture ? &tex : nullptr, static_cast<uint8_t*>(dest), destPitch,
+                            static_cast<const uint8_t*>(readBack), readBackPitch, (uint32_t)color);
+}
+
+}  // namespace movra::prim
+
+int G_DDraw_RasterTriangle(const RasterTriangle* triangle, const GraphRecord* texture, int trans, void* dest,
+                           int destPitch, const void* texels, int texelPitch, const void* readBack,
+                           int readBackPitch, int color) {
+    if (!triangle) return -1;
+    RasterVertex v[3];
+    for (int i = 0; i < 3; ++i) v[i] = {triangle->v[i].x, triangle->v[i].y, triangle->v[i].u, triangle->v[i].v};
+    return RasterWithDrawState(v, texture, trans, dest, destPitch, texels, texelPitch, readBack, readBackPitch,
+                               color);
+}

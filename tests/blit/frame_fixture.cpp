@@ -68,6 +68,25 @@ const movra::blit::FrameOps kOps = {
         Log(std::string("fatal ") + message);
         throw Fatal(message);
     },
+    [](uint32_t v, int* r, int* g, int* b) {
+        const auto& sc = Display::Current().env.screen;
+        if (sc.bits == 8) {
+            if (v > 255) return -1;
+            *r = 0, *g = 0, *b = (int)v;  // the fixture's palette: index i is blue i
+            return 0;
+        }
+        const ColorFormat& f = sc.format;
+        auto ch = [&](uint32_t m, int sh, int w) { return (int)(((v & m) >> sh) * 255 / ((1u << w) - 1)); };
+        *r = ch(f.RedMask, f.RedShift, f.RedWidth);
+        *g = ch(f.GreenMask, f.GreenShift, f.GreenWidth);
+        *b = ch(f.BlueMask, f.BlueShift, f.BlueWidth);
+        return 0;
+    },
+    [](Surf s, const Box& r, uint32_t value) {
+        Log("fill " + S(s)->name + " " + RectText(r));
+        for (int j = r.top; j < r.bottom; ++j)
+            for (int i = r.left; i < r.right; ++i) S(s)->img.Set(i, j, value);
+    },
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "graphics/software/raster_triangle.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "graphics/software/shape_rules.h"
 
@@ -47,6 +48,12 @@ void FlatSpan(const TriCtx& c, uint8_t* dst, const uint8_t* back, int n, uint32_
         FillRow32(reinterpret_cast<uint32_t*>(dst), n, c.fill);
     } else if constexpr (L == Layout::Bits32 && M == Mode::Alpha) {
         BlendRow32(reinterpret_cast<uint32_t*>(dst), reinterpret_cast<const uint32_t*>(back), n, c.Pp, c.q);
+    } else if constexpr ((L == Layout::R5G6B5 || L == Layout::R5G5B5) && M == Mode::Copy) {
+        FillRow16(reinterpret_cast<uint16_t*>(dst), n, (uint16_t)c.fill);
+    } else if constexpr ((L == Layout::R5G6B5 || L == Layout::R5G5B5) && M == Mode::Alpha) {
+        const bool six = L == Layout::R5G6B5;
+        BlendRow16(reinterpret_cast<uint16_t*>(dst), reinterpret_cast<const uint16_t*>(back), n, (uint16_t)c.Pp,
+                   (uint16_t)c.q, six ? 11 : 10, 5, six ? 63 : 31);
     } else if constexpr (M == Mode::Copy) {
         for (int i = 0; i < n; ++i) Store<L>(dst + i * B, c.fill);
     } else {
@@ -263,8 +270,16 @@ void Order(const int64_t* key, int o[3]) {
 
 }  // namespace
 
+// Eight (or sixteen) pixels at a time in the processor's vector registers,
+// the rest one by one; each kernel is built for AVX2 and for any processor.
+typedef uint32_t V8u32 __attribute__((vector_size(32)));
+typedef uint16_t V16u16 __attribute__((vector_size(32)));
+
 __attribute__((target_clones("avx2", "default"))) void FillRow32(uint32_t* dst, int n, uint32_t value) {
-    for (int i = 0; i < n; ++i) dst[i] = value;
+    int i = 0;
+    const V8u32 v = {value, value, value, value, value, value, value, value};
+    for (; i + 8 <= n; i += 8) std::memcpy(dst + i, &v, sizeof v);
+    for (; i < n; ++i) dst[i] = value;
 }
 
 void BlendRow32Plain(uint32_t* dst, const uint32_t* old, int n, uint32_t premul, uint32_t q) {
@@ -276,10 +291,47 @@ void BlendRow32Plain(uint32_t* dst, const uint32_t* old, int n, uint32_t premul,
 
 __attribute__((target_clones("avx2", "default"))) void BlendRow32(uint32_t* dst, const uint32_t* old, int n,
                                                                     uint32_t premul, uint32_t q) {
-    for (int i = 0; i < n; ++i) {
-        const uint32_t d = old[i];
-        dst[i] = premul + (((((d & 0xFF00FFu) * q) >> 8) & 0xFF00FFu) | ((((d & 0xFF00u) * q) >> 8) & 0xFF00u));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        V8u32 d;
+        std::memcpy(&d, old + i, sizeof d);
+        const V8u32 rb = (((d & 0xFF00FFu) * q) >> 8) & 0xFF00FFu, g = (((d & 0xFF00u) * q) >> 8) & 0xFF00u;
+        const V8u32 out = premul + (rb | g);
+        std::memcpy(dst + i, &out, sizeof out);
     }
+    BlendRow32Plain(dst + i, old + i, n - i, premul, q);
+}
+
+__attribute__((target_clones("avx2", "default"))) void FillRow16(uint16_t* dst, int n, uint16_t value) {
+    int i = 0;
+    V16u16 v;
+    for (int k = 0; k < 16; ++k) v[k] = value;
+    for (; i + 16 <= n; i += 16) std::memcpy(dst + i, &v, sizeof v);
+    for (; i < n; ++i) dst[i] = value;
+}
+
+void BlendRow16Plain(uint16_t* dst, const uint16_t* old, int n, uint16_t premul, uint16_t q, int rs, int gs,
+                     uint16_t gmask) {
+    for (int i = 0; i < n; ++i) {
+        const uint16_t d = old[i];
+        const uint16_t r = (uint16_t)((uint16_t)(((d >> rs) & 31) * q) >> 8), g = (uint16_t)((uint16_t)(((d >> gs) & gmask) * q) >> 8),
+                       b = (uint16_t)((uint16_t)((d & 31) * q) >> 8);
+        dst[i] = (uint16_t)(premul + (r << rs | g << gs | b));
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void BlendRow16(uint16_t* dst, const uint16_t* old, int n,
+                                                                    uint16_t premul, uint16_t q, int rs, int gs,
+                                                                    uint16_t gmask) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        V16u16 d;
+        std::memcpy(&d, old + i, sizeof d);
+        const V16u16 r = (((d >> rs) & 31) * q) >> 8, g = (((d >> gs) & gmask) * q) >> 8, b = ((d & 31) * q) >> 8;
+        const V16u16 out = premul + (r << rs | g << gs | b);
+        std::memcpy(dst + i, &out, sizeof out);
+    }
+    BlendRow16Plain(dst + i, old + i, n - i, premul, q, rs, gs, gmask);
 }
 
 int RasterTriangleOn(const RasterSetup& s, const RasterVertex vin[3], const RasterTexture* tex, uint8_t* dst,

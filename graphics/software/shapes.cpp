@@ -98,6 +98,13 @@ inline void Span(const ShapeCtx& c, const ShapeSurface& m, int64_t y, int64_t x0
         FillRow32(reinterpret_cast<uint32_t*>(d), n, c.s);
     } else if constexpr (L == Layout::Bits32 && M == Mode::Alpha && !RuleLayout<R>::kDirect) {
         BlendRow32(reinterpret_cast<uint32_t*>(d), reinterpret_cast<const uint32_t*>(o), n, c.S, c.q);
+    } else if constexpr ((L == Layout::R5G6B5 || L == Layout::R5G5B5) && M == Mode::Copy) {
+        FillRow16(reinterpret_cast<uint16_t*>(d), n, (uint16_t)c.s);
+    } else if constexpr ((L == Layout::R5G6B5 || L == Layout::R5G5B5) && M == Mode::Alpha &&
+                         !RuleLayout<R>::kDirect) {
+        const bool six = L == Layout::R5G6B5;
+        BlendRow16(reinterpret_cast<uint16_t*>(d), reinterpret_cast<const uint16_t*>(o), n, (uint16_t)c.S,
+                   (uint16_t)c.q, six ? 11 : 10, 5, six ? 63 : 31);
     } else {
         for (int i = 0; i < n; ++i) {
             uint32_t old = 0;

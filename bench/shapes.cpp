@@ -213,7 +213,7 @@ void Public(benchmark::State& st, int bits, Case c, int mode) {
         case kLines:
             for (const Seg& l : s.lines) DrawLine(l.x1, l.y1, l.x2, l.y2, colour);
             break;
-        case kQuad: DrawModiGraph(q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7], graph, 0); break;
+        case kQuad: DrawModiGraph(q[0], q[1], q[2], q[3], q[6], q[7], q[4], q[5], graph, 0); break;  // clockwise
         }
         benchmark::ClobberMemory();
     }

@@ -36,8 +36,14 @@ MovieHandleRecord* OverlayMovieOf(const GraphRecord* g) {
 
 FrontRect BoxOfCorners(const float* xs, const float* ys, int n) {
     int maxX = 0, maxY = 0, minX = 0xFFFFFF, minY = 0xFFFFFF;
+    // Corners that are no number or past the int range are held at its
+    // ends (NaN at 0) rather than converted out of range.
+    auto whole = [](float v) {
+        if (v != v) return 0;
+        return v >= 2147483647.0f ? INT32_MAX : v <= -2147483648.0f ? INT32_MIN : int(v);
+    };
     for (int i = 0; i < n; ++i) {
-        int x = int(xs[i]), y = int(ys[i]);
+        int x = whole(xs[i]), y = whole(ys[i]);
         maxX = std::max(maxX, x), maxY = std::max(maxY, y);
         minX = std::min(minX, x), minY = std::min(minY, y);
     }

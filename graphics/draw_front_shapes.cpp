@@ -1,6 +1,7 @@
 // The drawing front end for primitives, strings and numbers: the same frame
 // as graphs, with the back end chosen from the draw state at each call.
 #include <algorithm>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -8,11 +9,25 @@
 
 #include "core/core_hooks.h"
 #include "graphics/draw_front.h"
+#include "graphics/software/shapes.h"
 
 namespace {
 
 int ShapeHalf() { return PrimitivesUseDirect3D() ? kBackendDirect3D : kBackendSoftware; }
 int TextHalf() { return TextUsesDirect3D() ? kBackendDirect3D : kBackendSoftware; }
+
+// A rectangle from 64-bit edges, held inside the int range (sides past it
+// are clipped to the draw area anyway).
+FrontRect Clamped(int64_t l, int64_t t, int64_t r, int64_t b) {
+    auto c = [](int64_t v) { return (int)std::clamp<int64_t>(v, INT32_MIN, INT32_MAX); };
+    return FrontRect{c(l), c(t), c(r), c(b)};
+}
+
+// The pixels a line or an outline reaches: its start point is drawn wherever
+// it lies, so both corners are inside.
+FrontRect Spanned(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    return Clamped(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1);
+}
 
 template <class Call>
 int ShapeFrame(int backend, FrontRect r, Call&& call) {
@@ -27,14 +42,15 @@ FrontRect TriangleBox(int x1, int y1, int x2, int y2, int x3, int y3) {
         r.left = std::min(r.left, xs[i]), r.top = std::min(r.top, ys[i]);
         r.right = std::max(r.right, xs[i]), r.bottom = std::max(r.bottom, ys[i]);
     }
-    return r;
+    // Spans end on the column and row of their vertex, both drawn.
+    return Clamped(r.left, r.top, (int64_t)r.right + 1, (int64_t)r.bottom + 1);
 }
 
 }  // namespace
 
 int DrawLine(int x1, int y1, int x2, int y2, int color) {
     if (FrontEndIdle()) return 0;
-    return ShapeFrame(ShapeHalf(), FrontRect{x1, y1, x2, y2},
+    return ShapeFrame(ShapeHalf(), Spanned(x1, y1, x2, y2),
                       [&](DrawBackend& b) { return b.DrawLine(x1, y1, x2, y2, color); });
 }
 
@@ -52,7 +68,7 @@ int DrawFillBox(int x1, int y1, int x2, int y2, int color) {
 
 int DrawOutlineBox(int x1, int y1, int x2, int y2, int color) {
     if (FrontEndIdle()) return 0;
-    return ShapeFrame(ShapeHalf(), FrontRect{x1, y1, x2, y2},
+    return ShapeFrame(ShapeHalf(), Spanned(x1, y1, x2, y2),
                       [&](DrawBackend& b) { return b.DrawBoxOutline(x1, y1, x2, y2, color); });
 }
 
@@ -61,7 +77,8 @@ int DrawCircle(int x, int y, int radius, int color, int fill) {
     int half = ShapeHalf();
     WaitWhileInactive();
     if (radius < 0) return 0;
-    FrontRect r{x - radius - 1, y - radius - 1, x + radius + 1, y + radius + 1};
+    const int64_t X = x, Y = y, R = radius;
+    const FrontRect r = Clamped(X - R - 1, Y - R - 1, X + R + 1, Y + R + 1);
     return RunDrawFrame(half, r,
                         [&](DrawBackend& b) { return b.DrawCircle(x, y, radius, color, fill); });
 }
@@ -75,7 +92,13 @@ int DrawOval(int x, int y, int rx, int ry, int color, int fill) {
     int half = ShapeHalf();
     WaitWhileInactive();
     if (rx < 0 && ry < 0) return 0;
-    FrontRect r{x - rx - 1, y - ry - 1, x + rx + 1, y + ry + 1};
+    // One negative half-axis draws as its magnitude; a tall oval's walk can
+    // pass its vertical half-axis, and the rectangle follows it there.
+    const int64_t X = x, Y = y, RX = std::abs((int64_t)rx), RY = std::abs((int64_t)ry);
+    const int64_t reach = RX > 0 && RY > 0 && RX <= movra::prim::kOvalAxisLimit && RY <= movra::prim::kOvalAxisLimit
+                              ? std::max(movra::prim::OvalReach(RX, RY), RY)
+                              : RY;
+    const FrontRect r = Clamped(X - RX - 1, Y - reach - 1, X + RX + 1, Y + reach + 1);
     return RunDrawFrame(half, r,
                         [&](DrawBackend& b) { return b.DrawOval(x, y, rx, ry, color, fill); });
 }
@@ -89,7 +112,7 @@ int DrawTriangleShape(int x1, int y1, int x2, int y2, int x3, int y3, int color,
 
 int DrawPixel(int x, int y, int color) {
     if (FrontEndIdle()) return 0;
-    return ShapeFrame(ShapeHalf(), FrontRect{x, y, x + 1, y + 1},
+    return ShapeFrame(ShapeHalf(), Clamped(x, y, (int64_t)x + 1, (int64_t)y + 1),
                       [&](DrawBackend& b) { return b.DestPixel(x, y, color); });
 }
 

@@ -9,6 +9,9 @@
 // through the mask screen, which blocks the columns left of 100.
 // LIST lines:   sheet MODE PARAM RED GREEN BLUE TRANS
 //               graph PIC X Y | extend PIC X1 Y1 X2 Y2 | rota PIC X Y SCALE ANGLE
+//               box X1 Y1 X2 Y2 R G B FILL | line X1 Y1 X2 Y2 R G B | pixel X Y R G B
+//               circle X Y RADIUS R G B FILL | oval X Y RX RY R G B FILL
+//               tri X1 Y1 X2 Y2 X3 Y3 R G B FILL | modi PIC X1 Y1 X2 Y2 X3 Y3 X4 Y4
 //               save FILE
 // RESULTS gets each draw's result, one a line.
 #include <movra.h>
@@ -80,6 +83,27 @@ int main(int argc, char** argv) {
             double scale, angle;
             in >> pic >> x >> y >> scale >> angle;
             results << DrawRotaGraph(x, y, scale, angle, pics[pic], trans, 0) << "\n";
+        } else if (what == "box" || what == "line" || what == "pixel" || what == "circle" || what == "oval" ||
+                   what == "tri") {
+            const int n = what == "pixel" ? 2 : what == "circle" ? 3 : what == "tri" ? 6 : 4;
+            int v[6] = {0, 0, 0, 0, 0, 0}, r, g, b, fill = 0;
+            for (int i = 0; i < n; ++i) in >> v[i];
+            in >> r >> g >> b;
+            if (what != "line" && what != "pixel") in >> fill;
+            const int c = RgbToScreenColor(r, g, b);
+            int res = 0;
+            if (what == "box") res = DrawBoxShape(v[0], v[1], v[2], v[3], c, fill);
+            else if (what == "line") res = DrawLine(v[0], v[1], v[2], v[3], c);
+            else if (what == "pixel") res = DrawPixel(v[0], v[1], c);
+            else if (what == "circle") res = DrawCircle(v[0], v[1], v[2], c, fill);
+            else if (what == "oval") res = DrawOval(v[0], v[1], v[2], v[3], c, fill);
+            else res = DrawTriangleShape(v[0], v[1], v[2], v[3], v[4], v[5], c, fill);
+            results << res << "\n";
+        } else if (what == "modi") {
+            int pic, v[8];
+            in >> pic;
+            for (int& x : v) in >> x;
+            results << DrawModiGraph(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], pics[pic], trans) << "\n";
         } else if (what == "save") {
             std::string file;
             in >> file;

@@ -348,6 +348,352 @@ def draw_rota(st, scr, pic, x, y, scale, angle):
     return 0
 
 
+# ---- the shapes ----------------------------------------------------------------
+
+def shape_colour(st, r, g, b):
+    """The colour as the screen holds it, through the bright colour (x b / 255)."""
+    lay = st.lay
+    s = lay.from_rgb(r, g, b)
+    c8 = [(c * 255) // m for c, m in zip(lay.chans(s), lay.maxes)]
+    c8 = [(c * br) // 255 for c, br in zip(c8, st.bright)]
+    return lay.from_rgb(*c8)
+
+
+def shape_pixel(st, s, d, direct=False):
+    """New value of one shape pixel; None = not written."""
+    lay, mode, p = st.lay, st.mode, st.p
+    if mode not in (0, 1, 2, 3, 4) or (mode in (1, 2, 3) and p == 0):
+        return None
+    if mode == 0 or (mode == 1 and p == 255):
+        return s
+    sc, dc = lay.chans(s), lay.chans(d)
+    if direct:
+        out = []
+        for x, y, m, wd in zip(sc, dc, lay.maxes, lay.widths):
+            if mode == 1:
+                n = (y * (255 - p) + x * p) >> 8
+            elif mode == 2:
+                n = (y * 256 + x * p) >> 8
+                n = m if (n >> wd) & 1 else n
+            elif mode == 3:
+                n = max(0, (y * 256 - x * p)) >> 8
+            else:
+                n = (y * x) // m
+            out.append(n)
+        return lay.pack(out)
+    if mode == 1:
+        return lay.pack([T(255 - p, y) + T(p, x) for x, y in zip(sc, dc)])
+    if mode == 4:
+        return lay.pack([(x * y) // m for x, y, m in zip(sc, dc, lay.maxes)])
+    S = lay.pack([T(p, x) for x in sc])
+    return packed_add(lay, d, S, lay.F) if mode == 2 else packed_sub(lay, d, S, lay.F)
+
+
+def put(st, scr, pts, s, direct=False):
+    for x, y in pts:
+        if 0 <= x < 640 and 0 <= y < 480:
+            out = shape_pixel(st, s, int(scr[y, x]), direct)
+            if out is not None:
+                scr[y, x] = out
+
+
+def line_points(x1, y1, x2, y2, truncated=False):
+    """The line's pixels; `truncated` truncates the intercepts first, as the line array does."""
+    L, T_, R, B = 0, 0, 640, 480
+
+    def orient(ax, ay, bx, by, cx, cy):
+        v = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax)
+        return (v > 0) - (v < 0)
+
+    def within(ax, ay, bx, by, cx, cy):
+        return min(ax, bx) <= cx <= max(ax, bx) and min(ay, by) <= cy <= max(ay, by)
+
+    def crosses(cx, cy, dx, dy):
+        o1, o2 = orient(x1, y1, x2, y2, cx, cy), orient(x1, y1, x2, y2, dx, dy)
+        o3, o4 = orient(cx, cy, dx, dy, x1, y1), orient(cx, cy, dx, dy, x2, y2)
+        if o1 != o2 and o3 != o4:
+            return True
+        return ((o1 == 0 and within(x1, y1, x2, y2, cx, cy)) or (o2 == 0 and within(x1, y1, x2, y2, dx, dy)) or
+                (o3 == 0 and within(cx, cy, dx, dy, x1, y1)) or (o4 == 0 and within(cx, cy, dx, dy, x2, y2)))
+
+    def inside(x, y):
+        return L <= x <= R - 1 and T_ <= y <= B - 1
+
+    if not (inside(x1, y1) or inside(x2, y2) or crosses(L, T_, R - 1, T_) or crosses(R - 1, T_, R - 1, B - 1) or
+            crosses(R - 1, B - 1, L, B - 1) or crosses(L, B - 1, L, T_)):
+        return []
+    kx = (x2 - x1) / (y2 - y1) if y1 != y2 else 0.0
+    ky = (y2 - y1) / (x2 - x1) if x1 != x2 else 0.0
+    cx, cy = x1 - kx * y1, y1 - ky * x1
+    if truncated:
+        cx, cy = float(trunc(cx)), float(trunc(cy))
+    if x1 < L: x1, y1 = L, trunc(cy + ky * L)
+    if x1 >= R: x1, y1 = R - 1, trunc(cy + ky * (R - 1))
+    if x2 < L: x2, y2 = L - 1, trunc(cy + ky * (L - 1))
+    if x2 >= R: x2, y2 = R, trunc(cy + ky * R)
+    if y1 < T_: y1, x1 = T_, trunc(kx * T_ + cx)
+    if y1 >= B: y1, x1 = B - 1, trunc(kx * (B - 1) + cx)
+    if y2 < T_: y2, x2 = T_ - 1, trunc(kx * (T_ - 1) + cx)
+    if y2 >= B: y2, x2 = B, trunc(kx * B + cx)
+    x1, y1 = min(max(x1, L), R - 1), min(max(y1, T_), B - 1)
+    x2, y2 = min(max(x2, L - 1), R), min(max(y2, T_ - 1), B)
+    dx, dy = abs(x2 - x1), abs(y2 - y1)
+    sx, sy = (-1 if x2 < x1 else 1), (-1 if y2 < y1 else 1)
+    n = max(dx, dy)
+    if dx >= dy:
+        return [(x1 + sx * i, y1 + sy * (i * dy // dx)) for i in range(n)]
+    return [(x1 + sx * (i * dx // dy), y1 + sy * i) for i in range(n)]
+
+
+def circle_v(r, u):
+    if r == 0:
+        return 0
+    w = math.isqrt(max(r * r - u * u, 0)) + 2
+    while w >= 0 and not (2 * u * u + w * w + (w - 1) * (w - 1) < 2 * r * r):
+        w -= 1
+    return w
+
+
+def circle_points(x, y, r):
+    pts = [(x - r, y), (x + r, y), (x, y + r), (x, y - r)]
+    u = 1
+    while u <= circle_v(r, u):
+        v = circle_v(r, u)
+        pts += [(x - v, y + u), (x + v, y + u), (x - v, y - u), (x + v, y - u),
+                (x - u, y + v), (x + u, y + v), (x - u, y - v), (x + u, y - v)]
+        u += 1
+    return pts
+
+
+def rows_to_points(rows):
+    return [(X, Y) for Y, (a, b) in rows.items() for X in range(a, b + 1)]
+
+
+def widen(rows, Y, a, b):
+    lo, hi = rows.get(Y, (a, b))
+    rows[Y] = (min(lo, a), max(hi, b))
+
+
+def disc_points(x, y, r):
+    rows = {}
+    u = 0
+    while u <= circle_v(r, u):
+        v = circle_v(r, u)
+        for Y in (y + u, y - u):
+            widen(rows, Y, x - v, x + v)
+        if 2 * (u + 1) ** 2 + v * v + (v - 1) ** 2 - 2 * r * r >= 0:
+            for Y in (y + v, y - v):
+                widen(rows, Y, x - u, x + u)
+        u += 1
+    return rows_to_points(rows)
+
+
+def oval_points(x, y, rx, ry):
+    wide = rx >= ry
+    H, V, A, d1, d2 = rx, 0, 0, 3 - 2 * rx, 3 - 4 * rx
+    K = rx * rx // ry if wide else ry * ry // rx
+    pts = [(x - rx, y), (x + rx, y)]
+    while True:
+        h0, v0 = H, V
+        if wide:
+            if d1 < 0:
+                A += ry
+                if A >= K: A, V = A - K, V + 1
+                d1, d2 = d1 + 4 * V + 2, d2 + 4 * V
+            elif d2 >= 0:
+                H -= 1
+                d1, d2 = d1 - 4 * H, d2 + 2 - 4 * H
+            else:
+                H -= 1
+                A += ry
+                if A >= K: A, V = A - K, V + 1
+                d1, d2 = d1 + 4 * (V - H) + 2, d2 + 4 * (V - H) + 2
+        else:
+            if d1 < 0:
+                V += 1
+                d1, d2 = d1 + 4 * V + 2, d2 + 4 * V
+            else:
+                A += rx
+                if A >= K: A, H = A - K, H - 1
+                if d2 >= 0:
+                    d1, d2 = d1 - 4 * H, d2 + 2 - 4 * H
+                else:
+                    V += 1
+                    d1, d2 = d1 + 4 * (V - H) + 2, d2 + 4 * (V - H) + 2
+        if H <= 0:
+            return pts + [(x + H, y - V), (x - H, y + V)]
+        if H != h0 or V != v0:
+            pts += [(x - H, y + V), (x + H, y + V), (x - H, y - V), (x + H, y - V)]
+
+
+def filled_oval_points(x, y, rx, ry):
+    rows = {}
+    for X, Y in oval_points(x, y, rx, ry):
+        widen(rows, Y, X, X)
+    return rows_to_points(rows)
+
+
+def triangle_pixels(v):
+    """(x, y, column, row) of each pixel a triangle covers, in order."""
+    one = 262144
+    X = [p[0] * one + one // 2 for p in v]
+    Y = [p[1] * one + one // 2 for p in v]
+
+    def order(k):
+        o = [0, 1, 2]
+        for i in range(2):
+            for j in range(i + 1, 3):
+                if k[o[i]] > k[o[j]]:
+                    o[i], o[j] = o[j], o[i]
+        return o
+
+    ox, oy = order(X), order(Y)
+    a, b, c = (v[i] for i in ox)
+    dxba, dyba, dxca, dyca = b[0] - a[0], b[1] - a[1], c[0] - a[0], c[1] - a[1]
+    den = dyba * dxca - dxba * dyca
+    if den == 0:
+        return []
+    duba, dvba, duca, dvca = b[2] - a[2], b[3] - a[3], c[2] - a[2], c[3] - a[3]
+
+    def grad(num):
+        return tdiv(num * one, den) & 0xFFFFFFFF
+
+    dudx, dudy = grad(dyba * duca - dyca * duba), grad(duba * dxca - dxba * duca)
+    dvdx, dvdy = grad(dyba * dvca - dvba * dyca), grad(dvba * dxca - dxba * dvca)
+    xref, yref = tdiv(X[ox[0]], one), tdiv(Y[ox[0]], one)
+    uref, vref = (a[2] << 18) & 0xFFFFFFFF, (a[3] << 18) & 0xFFFFFFFF
+    t, m, bo = oy
+    if Y[t] == Y[m]:
+        lt = t if X[t] <= X[m] else m
+        rt = m if lt == t else t
+        left, right = [(X[lt], Y[lt], X[bo], Y[bo])], [(X[rt], Y[rt], X[bo], Y[bo])]
+    elif Y[m] == Y[bo]:
+        lb = m if X[m] <= X[bo] else bo
+        rb = bo if lb == m else m
+        left, right = [(X[t], Y[t], X[lb], Y[lb])], [(X[t], Y[t], X[rb], Y[rb])]
+    elif (X[bo] - X[t]) / ((Y[bo] - Y[t]) / one) > (X[m] - X[t]) / ((Y[m] - Y[t]) / one):
+        left = [(X[t], Y[t], X[m], Y[m]), (X[m], Y[m], X[bo], Y[bo])]
+        right = [(X[t], Y[t], X[bo], Y[bo])]
+    else:
+        right = [(X[t], Y[t], X[m], Y[m]), (X[m] + 1, Y[m], X[bo], Y[bo])]
+        left = [(X[t], Y[t], X[bo], Y[bo])]
+
+    def lines(segs, reset):
+        out, y = [], tdiv(segs[0][1], one)
+        for i, (x0, y0, x1, y1) in enumerate(segs):
+            h = tdiv(y1 - y0, one)
+            step = tdiv(x1 - x0, h)
+            if i and reset:
+                y = tdiv(y0, one)
+            for k in range(h):
+                out.append((y, x0 + k * step))
+                y += 1
+        return out
+
+    Ls, Rs = lines(left, True), lines(right, False)
+    out = []
+    for (y, xl), (_, xr) in zip(Ls, Rs):
+        if not 0 <= y < 480:
+            continue
+        for x in range(max(tdiv(xl, one), 0), min(tdiv(xr, one), 639) + 1):
+            u = (uref + ((x - xref) * dudx) + ((y - yref) * dudy)) & 0xFFFFFFFF
+            w = (vref + ((x - xref) * dvdx) + ((y - yref) * dvdy)) & 0xFFFFFFFF
+            out.append((x, y, u >> 18, w >> 18))
+    return out
+
+
+def draw_shape(st, scr, d):
+    kind = d[0]
+    if kind == "modi":
+        # The public call takes the corners clockwise from the top left: the
+        # graph's bottom-right corner third, its bottom-left fourth.
+        pic, c = d[1], d[2:]
+        q = c[0:4] + c[6:8] + c[4:6]
+        W, H = pic.w, pic.h
+        lay = st.lay
+        for tri in (((q[0], q[1], 0, 0), (q[2], q[3], W, 0), (q[4], q[5], 0, H)),
+                    ((q[2], q[3], W, 0), (q[4], q[5], 0, H), (q[6], q[7], W, H))):
+            for x, y, c, r in triangle_pixels(tri):
+                if c >= W or r >= H:
+                    continue
+                s, _ = pic.at(c, r)
+                if st.trans == 1 and s == st.key:
+                    continue
+                scr[y, x] = s if (st.white or lay.other) else lay.pack(st.lit(s))
+        return 0
+    r, g, b = d[-4:-1] if kind not in ("line", "pixel") else d[-3:]
+    s = shape_colour(st, r, g, b)
+    fill = d[-1] if kind not in ("line", "pixel") else 0
+    if kind == "box":
+        x1, y1, x2, y2 = d[1:5]
+        if fill:
+            pts = [(x, y) for y in range(max(y1, 0), min(y2, 480)) for x in range(max(x1, 0), min(x2, 640))]
+            put(st, scr, pts, s, direct=st.lay.other)
+        else:
+            for l in ((x1, y1, x2, y1), (x2 - 1, y1, x2, y2), (x2 - 1, y2 - 1, x1, y2), (x1, y2 - 1, x1, y1)):
+                put(st, scr, line_points(*l), s)
+        return 0
+    if kind == "line":
+        put(st, scr, line_points(*d[1:5]), s)
+        return 0
+    if kind == "pixel":
+        x, y = d[1:3]
+        if not (0 <= x < 640 and 0 <= y < 480):
+            return -1
+        put(st, scr, [(x, y)], s, direct=True)
+        return 0
+    if kind == "circle":
+        x, y, rad = d[1:4]
+        put(st, scr, disc_points(x, y, rad) if fill else circle_points(x, y, rad), s)
+        return 0
+    if kind == "oval":
+        x, y, rx, ry = d[1:5]
+        if rx == 0 or ry == 0:
+            return -1
+        rx, ry = abs(rx), abs(ry)
+        put(st, scr, filled_oval_points(x, y, rx, ry) if fill else oval_points(x, y, rx, ry), s)
+        return 0
+    if kind == "tri":
+        v = d[1:7]
+        if fill:
+            put(st, scr, [(x, y) for x, y, _, _ in triangle_pixels(((v[0], v[1], 0, 0), (v[2], v[3], 0, 0),
+                                                                   (v[4], v[5], 0, 0)))], s)
+        else:
+            plain = Settings(st.lay, 0, 255, (255, 255, 255), 0, 0)
+            s0 = st.lay.from_rgb(r, g, b)
+            for l in ((v[0], v[1], v[2], v[3]), (v[2], v[3], v[4], v[5]), (v[4], v[5], v[0], v[1])):
+                put(plain, scr, line_points(*l, truncated=True), s0)
+        return 0
+    raise ValueError(kind)
+
+
+# Shapes that write each pixel once (radii without a diagonal step, ovals
+# that are not flat), so the result does not depend on where old pixels are
+# read from; the box outline's corners are blended by two of its lines.
+SHAPES = [
+    ("box", 40, 330, 120, 380, 250, 120, 30, 1), ("box", 600, 440, 700, 520, 30, 200, 90, 1),
+    ("box", 150, 330, 230, 395, 20, 40, 250, 0), ("line", -40, 470, 700, -30, 240, 240, 240),
+    ("line", 300, 400, 310, 300, 10, 250, 10), ("line", 302, -103, 979, 0, 255, 0, 0),
+    ("pixel", 639, 479, 255, 255, 255), ("pixel", 640, 3, 255, 255, 255),
+    ("circle", 520, 120, 60, 90, 160, 220, 1), ("circle", 30, 460, 45, 200, 80, 80, 1),
+    ("circle", 420, 400, 12, 250, 250, 60, 0), ("circle", 630, 250, 25, 250, 250, 60, 0),
+    ("oval", 330, 420, 70, 30, 120, 40, 200, 1), ("oval", 560, 380, 20, 70, 30, 230, 200, 1),
+    ("oval", 250, 440, 40, 12, 240, 90, 10, 0), ("oval", 100, 420, 3, 5, 240, 240, 10, 0),
+    ("oval", 20, 20, 0, 5, 0, 0, 0, 1),
+    ("tri", 400, 40, 620, 90, 470, 200, 180, 60, 250, 1), ("tri", -30, 200, 60, 150, 10, 330, 60, 250, 180, 1),
+    ("tri", 250, 300, 380, 330, 300, 380, 250, 250, 250, 0),
+]
+
+
+def shapes_of(mode, param):
+    out = list(SHAPES)
+    # The quad's diagonal is drawn by both of its triangles: shown only where
+    # writing a texel twice gives the same pixel (copies of the keyed card).
+    if mode == 0 or (mode == 1 and param == 255):
+        out += [("modi", 1, 460, 300, 520, 330, 490, 380, 430, 350), ("modi", 1, 120, 200, 90, 200, 90, 222, 120, 222)]
+    return out
+
+
 # ---- the sheets --------------------------------------------------------------
 
 DRAWS = [
@@ -405,7 +751,7 @@ def main():
     lines = []
     for n, (mode, param, bright, trans) in enumerate(sheets(bits)):
         lines.append("sheet %d %d %d %d %d %d" % ((mode, param) + bright + (trans,)))
-        for d in draws_of(n):
+        for d in draws_of(n) + shapes_of(mode, param):
             lines.append(" ".join(repr(v) for v in d).replace("'", ""))
         lines.append("save sheet%d.bmp" % n)
     with open(os.path.join(work, "list.txt"), "w") as f:
@@ -422,7 +768,8 @@ def main():
         return 1
     with open(os.path.join(work, "results.txt")) as f:
         got_results = [int(v) for v in f.read().split()]
-    if len(got_results) != sum(len(draws_of(n)) for n in range(len(sheets(bits)))):
+    if len(got_results) != sum(len(draws_of(n)) + len(shapes_of(m, p))
+                               for n, (m, p, _, _) in enumerate(sheets(bits))):
         print("draw_sheets gave %d results" % len(got_results))
         return 1
 
@@ -431,15 +778,25 @@ def main():
     for n, (mode, param, bright, trans) in enumerate(sheets(bits)):
         st = Settings(lay, mode, param, bright, trans, key)
         scr = np.array(bg.px, dtype=np.uint32).reshape(480, 640)
-        for d in draws_of(n):
-            kind, pic = d[0], pics[d[1]]
+        for d in draws_of(n) + shapes_of(mode, param):
             old = scr.copy()
-            want = {"graph": draw_graph, "extend": draw_extend, "rota": draw_rota}[kind](st, scr, pic, *d[2:])
+            if d[0] in ("graph", "extend", "rota"):
+                kind, pic = d[0], pics[d[1]]
+                want = {"graph": draw_graph, "extend": draw_extend, "rota": draw_rota}[kind](st, scr, pic, *d[2:])
+            else:
+                want = draw_shape(st, scr, (d[0], pics[d[1]]) + d[2:] if d[0] == "modi" else d)
             if where == "mask":
                 # Drawn into the mask surface and copied back keyed by its
                 # colour key (0): blocked pixels and pixels drawn as 0 stay.
                 keep = scr == 0
                 keep[:, :100] = True
+                if d[0] == "modi":
+                    # Only the box of the corners is copied back, its last
+                    # column and row left out.
+                    c = d[2:]
+                    box = np.ones((480, 640), dtype=bool)
+                    box[max(min(c[1::2]), 0):max(max(c[1::2]), 0), max(min(c[0::2]), 0):max(max(c[0::2]), 0)] = False
+                    keep |= box
                 scr[keep] = old[keep]
             if got_results[at] != want:
                 failures += 1

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "graph_pixels.h"
-#include "graphics/screen_fixture.h"
+#include "support/screen_fixture.h"
 #include "shape_model.h"
 
 namespace sm = shapemodel;

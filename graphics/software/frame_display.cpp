@@ -2,7 +2,7 @@
 // and the snapshot of the screen and draw state each draw starts from.
 #include "graphics/software/frame_display.h"
 
-#include "core/subsystem_hooks.h"
+#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_backend.h"
 #include "graphics/draw_state.h"
 #include "graphics/graph_table.h"

@@ -55,7 +55,9 @@ int LoadFileAsMovieGraph(const char* fileName, int allow3D, int movieSurfaceType
         WriteAppLogFormat("右記のグラフィックファイルのロードに失敗しました：%s \n", fileName);
         return -1;
     }
-    if (movieSurfaceType != 0) ChangeUse3DFlag(0);
+    // The type the movie settled on decides, not the one asked for.
+    MovieHandleRecord* record = GetMovieHandleRecord(movie);
+    if (record && record->SurfaceType != 0) ChangeUse3DFlag(0);
     DS().NewGraphColorBitDepth = ScreenBitsOrDefault();
     DS().NewGraphAlphaCh = 0;
     DS().NewGraphSystemMem = 1;
@@ -66,8 +68,12 @@ int LoadFileAsMovieGraph(const char* fileName, int allow3D, int movieSurfaceType
     DS().NewGraphAlphaCh = savedAlpha;
     DS().NewGraphSystemMem = savedSystemMem;
     ChangeUse3DFlag(saved3D);
-    if (graph == -1) return -1;
+    if (graph == -1) {
+        CloseMovieHandle(movie);
+        return -1;
+    }
     GetGraphRecord(graph)->MovieHandle = movie;
+    if (record) record->OwnerGraph = graph;
     return graph;
 }
 

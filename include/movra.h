@@ -796,8 +796,28 @@ int SetFilterGraphMusicVolume(int volume); /* 0..255 */
 int PauseFilterGraphMusic(void);
 int ResumeFilterGraphMusic(void);
 int HandleFilterGraphMusicEvent(void);
+int ReleaseFilterGraphMusic(void);
+int QueryFilterGraphMusicPlaying(void);
+int SeekFilterGraphMusic(int timeMs);
 int StartUpMediaPlayback(void);
 int ShutDownMediaPlayback(void); /* returns 1 */
+
+
+/* Movies in graphs: LoadFileIntoGraph / LoadFileIntoGraphEx open a file that
+ * is not a picture as a movie graph; each draw of it brings its frame up to
+ * date. Times in milliseconds, frame times in 100 ns. */
+int StartGraphMovie(int graph);
+int PauseGraphMovie(int graph);
+int SeekGraphMovie(int graph, int timeMs);
+int GetGraphMovieState(int graph); /* 1 while playing */
+int SetGraphMovieVolume(int volume, int graph); /* 0..10000, 10000 = full */
+int GetGraphMovieTime(int graph);
+int GetGraphMovieFrame(int graph);
+int SeekGraphMovieToFrame(int graph, int frame);
+int64_t GetGraphMovieFrameTime(int graph);
+/* Plays a movie centred on the screen, enlarged `scale` times, until it ends,
+ * a key or button is pressed (unless noSkip) or the window closes; 0. */
+int PlayMovieFullScreen(const char* fileName, int scale, int noSkip);
 
 /* ===== end MIDI music and media =========================================== */
 

@@ -17,7 +17,10 @@ std::unique_ptr<MusicVoice> MusicVoice::Open(const char* path) {
     if (!path) return nullptr;
     std::string host = PathToHost(path);
     if (host.empty()) return nullptr;
-    auto source = OpenMusicFile(host);
+    return FromSource(OpenMusicFile(host));
+}
+
+std::unique_ptr<MusicVoice> MusicVoice::FromSource(std::unique_ptr<MusicFileSource> source) {
     if (!source) return nullptr;
     std::unique_ptr<MusicVoice> v(new MusicVoice);
     v->source_ = std::move(source);
@@ -60,6 +63,14 @@ void MusicVoice::Rewind() {
     sourceDone_ = false;
 }
 
+void MusicVoice::Seek(int64_t frame) {
+    std::lock_guard<std::mutex> hold(MusicLock());
+    source_->Seek(frame);
+    count_ = 0;
+    at_ = 0;
+    sourceDone_ = false;
+}
+
 void MusicVoice::SetVolume(int32_t hundredthsDb) {
     std::lock_guard<std::mutex> hold(MusicLock());
     gain_ = hundredthsDb <= -10000 ? 0.0f : float(std::pow(10.0, hundredthsDb / 2000.0));
@@ -76,6 +87,11 @@ bool MusicVoice::GetEvent(int32_t* code) {
     if (code) *code = events_.front();
     events_.pop_front();
     return true;
+}
+
+bool MusicVoice::HasEvents() const {
+    std::lock_guard<std::mutex> hold(MusicLock());
+    return !events_.empty();
 }
 
 // Keeps the last frame of the previous block at index 0 so interpolation runs

@@ -20,6 +20,8 @@ public:
     // Opens the file (Shift-JIS path) and joins the mix stopped; null when no
     // decoder takes the file.
     static std::unique_ptr<MusicVoice> Open(const char* path);
+    // The same over a decoder already open.
+    static std::unique_ptr<MusicVoice> FromSource(std::unique_ptr<MusicFileSource> source);
     ~MusicVoice() override;
 
     void SetNotify(uintptr_t window, uint32_t message);
@@ -27,10 +29,14 @@ public:
     void Pause();
     void Stop();
     void Rewind();
+    // Goes to `frame` of the file (its own rate); a voice at its end may run again.
+    void Seek(int64_t frame);
+    int Rate() const { return source_->rate; }
     void SetVolume(int32_t hundredthsDb);  // 0 full, -10000 silent
     bool IsRunning() const;
     // Takes the oldest pending event; false when none.
     bool GetEvent(int32_t* code);
+    bool HasEvents() const;
 
     void MixInto(float* out, int frames, int rate) override;
 

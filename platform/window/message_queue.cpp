@@ -70,6 +70,9 @@ LRESULT SendMessageA(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 bool PeekMessageA(MSG* msg, HWND filter, UINT lo, UINT hi, UINT remove) {
     auto& ws = Windows();
     CurrentHost().PollEvents();
+    // A virtual-clock output mixes only when asked: reading the queue asks,
+    // so music ends (and announces it) in a loop that only pumps and waits.
+    PollSoundOutput();
     DeliverMusicMessages();  // notices the music players left from the mixer's thread
     for (auto it = ws.queue.begin(); it != ws.queue.end(); ++it) {
         if (!Matches(*it, filter, lo, hi)) continue;

@@ -58,7 +58,12 @@ struct Heard {
             pcm.push_back(c.channels == 2 ? s[1] : s[0]);
         }
     }
-    void Clear() { pcm.clear(); }
+    // Also drops what the output mixed but nobody took yet (reading the
+    // message queue mixes up to the clock).
+    void Clear() {
+        headless::TakeSoundCapture();
+        pcm.clear();
+    }
 };
 
 class MidiMusicTest : public ::testing::TestWithParam<int> {

@@ -1,0 +1,216 @@
+// Playing movies into their graphs: the frame update that every draw of a
+// movie graph makes, the controls, and the full-screen player.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "graphics/direct3d/direct3d_hooks.h"
+#include "graphics/graph_table.h"
+#include "graphics/image_part.h"
+#include "graphics/surface_data.h"
+#include "input/input_hooks.h"
+#include "media/movie_table.h"
+#include "movra.h"
+#include "platform/movie/media_objects.h"
+
+namespace pf = platform;
+using namespace movra::media;
+
+namespace {
+
+// The common lookup: -1 for a bad graph or movie handle, 0 (no record) for a
+// graph without a movie or a movie whose streams are released.
+int Lookup(int graph, MovieHandleRecord** out) {
+    *out = nullptr;
+    GraphRecord* g = GetGraphRecord(graph);
+    if (!g) return -1;
+    if (g->MovieHandle < 0) return 0;
+    MovieHandleRecord* r = GetMovieHandleRecord(g->MovieHandle);
+    if (!r) return -1;
+    if (!StreamsReleased(r)) *out = r;
+    return 0;
+}
+
+// A graph whose surface was lost (and not yet restored) takes no frame.
+bool GraphSurfaceLost(GraphRecord* g) {
+    if (g->BackEnd != 0 || g->StorageCount == 0) return false;
+    ImagePart* p = GetImagePartRecord(g->StorageHandles[0]);
+    SurfaceData* sd = p ? GetSurfaceData(p->Surface) : nullptr;
+    return sd && sd->Surface && sd->Surface->IsLost() != pf::DD_OK;
+}
+
+// The frame goes into the graph the movie was opened for, whichever of the
+// graphs sharing it is drawn.
+void CopyFrame(MovieHandleRecord* r, GraphRecord* drawn) {
+    if (r->SurfaceType == 1) return;
+    GraphRecord* g = r->OwnerGraph >= 0 ? GetGraphRecord(r->OwnerGraph) : drawn;
+    if (!g) g = drawn;
+    if (GraphSurfaceLost(g)) return;
+    if (r->SampleSurface && r->SampleSurface->IsLost() != pf::DD_OK) r->SampleSurface->Restore();
+    if (g->BackEnd != 0) UploadMovieFrameToTextures(r, g);
+    else CopyMovieFrameToImagePart(r, g);
+}
+
+}  // namespace
+
+namespace movra::media {
+
+void ShowCurrentFrame(MovieHandleRecord* r) {
+    GraphRecord* g = r->OwnerGraph >= 0 ? GetGraphRecord(r->OwnerGraph) : nullptr;
+    if (!g || !r->Sample) return;
+    pf::HRESULT result = r->Sample->Update(0, r->FrameEvent, nullptr, 0);
+    if (result == pf::S_OK) CopyFrame(r, g);
+    else if (result == pf::MS_S_PENDING) r->Pending = 1;
+}
+
+}  // namespace movra::media
+
+int UpdateMovieFrameOfGraph(int graph) {
+    MovieHandleRecord* r;
+    int result = Lookup(graph, &r);
+    if (!r) return result;
+    GraphRecord* g = GetGraphRecord(graph);
+    int state = pf::STREAMSTATE_STOP;
+    r->MultiMediaStream->GetState(&state);
+    if (!(r->Playing == 1 && state == pf::STREAMSTATE_RUN)) return 0;
+    if (int64_t(GetFlipCount()) == r->LastUpdateFlipCount) return 0;
+    int count = 0;
+    bool copy = false;
+    if (r->Pending) {
+        if (pf::WaitForSingleObject(r->FrameEvent, 0) != pf::WAIT_OBJECT_0) return 0;
+        copy = true;
+    }
+    for (;;) {
+        if (!copy) {
+            pf::HRESULT result = r->Sample->Update(0, r->FrameEvent, nullptr, 0);
+            if (result == pf::MS_S_PENDING) {
+                r->Pending = 1;
+                return 0;
+            }
+            if (result != pf::S_OK) {
+                r->Playing = 0;
+                return 0;
+            }
+        }
+        CopyFrame(r, g);
+        r->LastUpdateFlipCount = int64_t(GetFlipCount());
+        pf::ResetEvent(r->FrameEvent);
+        r->Pending = 0;
+        if (++count != 1) return 0;
+        copy = false;
+    }
+}
+
+int StartGraphMovie(int graph) {
+    MovieHandleRecord* r;
+    int result = Lookup(graph, &r);
+    if (!r) return result;
+    if (r->Playing != 1) {
+        r->MultiMediaStream->SetState(pf::STREAMSTATE_RUN);
+        r->Playing = 1;
+    }
+    return 0;
+}
+
+int PauseGraphMovie(int graph) {
+    MovieHandleRecord* r;
+    int result = Lookup(graph, &r);
+    if (!r) return result;
+    if (r->Playing) {
+        r->MediaControl->Pause();
+        r->Playing = 0;
+    }
+    return 0;
+}
+
+int SeekGraphMovie(int graph, int time) {
+    MovieHandleRecord* r;
+    int result = Lookup(graph, &r);
+    if (!r) return result;
+    r->MultiMediaStream->Seek(int64_t(time) * 10000);
+    r->LastUpdateFlipCount = -1;
+    return 0;
+}
+
+int GetGraphMovieState(int graph) {
+    MovieHandleRecord* r;
+    int result = Lookup(graph, &r);
+    if (!r) return result;
+    int state = pf::STREAMSTATE_RUN;
+    int64_t position = 0;
+    r->MultiMediaStream->GetState(&state);
+    r->MediaSeeking->GetCurrentPosition(&position);
+    if (position >= r->StopPosition && state == pf::STREAMSTATE_STOP) r->Playing = 0;
+    return r->Playing;
+}
+
+int SetGraphMovieVolume(int volume, int graph) {
+    MovieHandleRecord* r;
+    int result = Lookup(graph, &r);
+    if (!r) return result;
+    volume = std::clamp(volume, 0, 10000);
+    r->BasicAudio->put_Volume(volume - 10000);
+    return 0;
+}
+
+int GetGraphMovieTime(int graph) {
+    MovieHandleRecord* r;
+    int result = Lookup(graph, &r);
+    if (!r) return result;
+    int64_t t = 0;
+    if (r->MultiMediaStream->GetTime(&t) != pf::S_OK) return -1;
+    return int(t / 10000);
+}
+
+int GetGraphMovieFrame(int graph) {
+    MovieHandleRecord* r;
+    int result = Lookup(graph, &r);
+    if (!r) return result;
+    int64_t t = 0;
+    r->MultiMediaStream->GetTime(&t);
+    // A stream without a frame time has no frame numbers.
+    if (r->FrameTime == 0) return 0;
+    return int(t / r->FrameTime);
+}
+
+int SeekGraphMovieToFrame(int graph, int frame) {
+    MovieHandleRecord* r;
+    int result = Lookup(graph, &r);
+    if (!r) return result;
+    r->MultiMediaStream->Seek(r->FrameTime * frame);
+    r->LastUpdateFlipCount = -1;
+    return 0;
+}
+
+int64_t GetGraphMovieFrameTime(int graph) {
+    MovieHandleRecord* r;
+    int result = Lookup(graph, &r);
+    if (!r) return result;
+    return r->FrameTime;
+}
+
+int PlayMovieFullScreen(const char* fileName, int scale, int noSkip) {
+    const int graph = LoadFileIntoGraphEx(fileName, 0, 0, 1);
+    if (graph == -1) return 0;
+    StartGraphMovie(graph);
+    int w = 0, h = 0, sw = 640, sh = 480;
+    QueryGraphSize(graph, &w, &h);
+    GetScreenResolution(&sw, &sh);
+    // Products in 64 bits, kept inside the int range for drawing.
+    auto clampInt = [](int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN / 2, INT_MAX / 2)); };
+    const int64_t W = int64_t(w) * scale, H = int64_t(h) * scale;
+    const int x1 = clampInt((int64_t(sw) - W) >> 1), y1 = clampInt((int64_t(sh) - H) >> 1);
+    const int x2 = clampInt(int64_t(x1) + W), y2 = clampInt(int64_t(y1) + H);
+    const int saved = GetDrawScreenHandle();
+    ChangeDrawScreen(-2);
+    while (GetGraphMovieState(graph) == 1) {
+        ClearDrawTargets();
+        DrawExtendGraph(x1, y1, x2, y2, graph, 0);
+        PresentScreen();
+        if (PumpMessages() != 0) break;
+        if (noSkip == 0 && TestAnyInputDown() != 0) break;
+    }
+    DeleteGraphHandle(graph, 0);
+    ChangeDrawScreen(saved);
+    return 0;
+}

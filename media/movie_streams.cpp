@@ -1,0 +1,323 @@
+// Movie handles: opening a movie's streams into its record, closing it, and
+// dropping and re-building the streams around focus changes.
+#include <cstdlib>
+#include <cstring>
+
+#include "graphics/color_format.h"
+#include "graphics/graphics_hooks.h"
+#include "graphics/graph_table.h"
+#include "graphics/screen.h"
+#include "media/movie_table.h"
+#include "movra.h"
+#include "platform/movie/media_objects.h"
+
+namespace pf = platform;
+
+namespace movra::media {
+
+MovieTable& Movies() {
+    static MovieTable table{};
+    return table;
+}
+
+namespace {
+
+template <class T>
+void Drop(T*& p) {
+    if (p) p->Release();
+    p = nullptr;
+}
+
+// Every interface of the record, in the order the release goes.
+void ReleaseInterfaces(MovieHandleRecord* r) {
+    Drop(r->VideoStream);
+    Drop(r->DirectDrawMediaStream);
+    Drop(r->Sample);
+    Drop(r->SampleSurface);
+    Drop(r->Surfaces[1]);
+    Drop(r->Surfaces[0]);
+    Drop(r->AMMediaStream);
+    Drop(r->MultiMediaStream);
+    Drop(r->DirectDraw4);
+}
+
+void ReleaseGraphInterfaces(MovieHandleRecord* r) {
+    Drop(r->GraphBuilder);
+    Drop(r->MediaControl);
+    Drop(r->MediaSeeking);
+    Drop(r->BasicAudio);
+}
+
+const pf::PixelFormat kRgb24{sizeof(pf::PixelFormat), pf::DDPF_RGB, 0, 24, 0xFF0000, 0xFF00, 0xFF, 0};
+
+}  // namespace
+
+void ReleaseMovieObjects(MovieHandleRecord* r) {
+    ReleaseInterfaces(r);
+    ReleaseGraphInterfaces(r);
+    if (r->FrameEvent) pf::CloseHandle(r->FrameEvent);
+    r->FrameEvent = nullptr;
+    r->Pending = 0;
+}
+
+int OpenMovieStreams(void* directDrawObject, MovieHandleRecord* r, const char* fileName, int* width, int* height,
+                     int surfaceType) {
+    auto* directDraw = static_cast<pf::DirectDraw*>(directDrawObject);
+    pf::MultiMediaStream* local = nullptr;
+    pf::Surface* made = nullptr;
+    const char* failure = nullptr;
+    bool fileFailure = false;
+    int w = 0, h = 0;
+
+    // 1. The surface type this screen can have.
+    if (surfaceType == 1 && !GetOverlayPixelFormat()) surfaceType = 2;
+    if (surfaceType == 2 && GetScreenBitsPerPixel() == 32) surfaceType = 0;
+
+    do {
+        if (pf::FilterGraph::Create(&r->GraphBuilder) < 0) {
+            failure = "CLSID_FilterGraph の作成に失敗しました";
+            break;
+        }
+        if (pf::MultiMediaStream::Create(&local) < 0) {
+            failure = "IAMMultimediaインターフェイスを取得できませんでした！";
+            break;
+        }
+        if (local->Initialize(pf::STREAMTYPE_READ, pf::AMMSF_NOGRAPHTHREAD, r->GraphBuilder) < 0) {
+            failure = "ストリームを読み取り用にセットアップできませんでした！";
+            break;
+        }
+        if (r->GraphBuilder->QueryInterface(pf::MediaInterface::MediaControl, &r->MediaControl) < 0) {
+            failure = "IID_IMediaControlインターフェイスの取得に失敗しました";
+            break;
+        }
+        // Without graphics there is no display object to ask.
+        if (pf::QueryDirectDraw4(directDraw, &r->DirectDraw4) != pf::S_OK) {
+            failure = "DirectDraw4オブジェクトを取得できませんでした";
+            break;
+        }
+        if (local->AddMediaStream(r->DirectDraw4, pf::MediaPurpose::PrimaryVideo, 0, nullptr) < 0) {
+            failure = "プライマリビデオストリームを追加できませんでした！";
+            break;
+        }
+        if (local->AddMediaStream(nullptr, pf::MediaPurpose::PrimaryAudio, pf::AMMSF_ADDDEFAULTRENDERER, nullptr) < 0) {
+            failure = "デフォルトサウンドレンダラを追加できませんでした！\n";
+            break;
+        }
+        // The whole name is kept, however long.
+        if (r->FileName != fileName) {
+            std::free(r->FileName);
+            r->FileName = strdup(fileName);
+        }
+        if (!r->FileName || local->OpenFile(r->FileName, 0) != pf::S_OK) {
+            fileFailure = true;
+            break;
+        }
+        r->MultiMediaStream = local;
+        local = nullptr;  // the record owns it now; a later failure releases it once
+        if (r->GraphBuilder->QueryInterface(pf::MediaInterface::MediaSeeking, &r->MediaSeeking) < 0) {
+            failure = "メディアシーキングインターフェースの取得に失敗しました";
+            break;
+        }
+        r->MediaSeeking->GetStopPosition(&r->StopPosition);
+        if (r->GraphBuilder->QueryInterface(pf::MediaInterface::BasicAudio, &r->BasicAudio) < 0) {
+            failure = "BasicAudio インターフェースの取得に失敗しました";
+            break;
+        }
+        if (r->MultiMediaStream->GetMediaStream(pf::MediaPurpose::PrimaryVideo, &r->VideoStream) < 0) {
+            failure = "プライマリビデオストリームインターフェイスを取得できませんでした！";
+            break;
+        }
+        if (r->VideoStream->QueryInterface(pf::MediaInterface::AMMediaStream, &r->AMMediaStream) < 0) {
+            failure = "AMMediaStreamインターフェイスの取得に失敗しました";
+            break;
+        }
+        if (r->VideoStream->QueryInterface(pf::MediaInterface::DirectDrawMediaStream, &r->DirectDrawMediaStream) < 0) {
+            failure = "DirectDrawメディアストリームインターフェイスを取得できませんでした！";
+            break;
+        }
+        if (surfaceType == 1 || surfaceType == 2) {
+            pf::SurfaceDesc desired{};
+            desired.size = 108;
+            uint32_t flags = 0;
+            r->DirectDrawMediaStream->GetFormat(nullptr, nullptr, &desired, &flags);
+            if (desired.width == 0 || desired.height == 0) {
+                failure = "動画ファイルではない可能性があります！";
+                break;
+            }
+            pf::SurfaceDesc desc{};
+            desc.size = 108;
+            desc.flags = pf::DDSD_CAPS | pf::DDSD_HEIGHT | pf::DDSD_WIDTH | pf::DDSD_PIXELFORMAT;
+            desc.width = desired.width;
+            desc.height = desired.height;
+            if (surfaceType == 1) {
+                desc.caps.caps = pf::DDSCAPS_OVERLAY | pf::DDSCAPS_VIDEOMEMORY;
+                desc.pixelFormat = *GetOverlayPixelFormat();
+            } else {
+                desc.caps.caps = pf::DDSCAPS_OFFSCREENPLAIN | pf::DDSCAPS_SYSTEMMEMORY;
+                desc.pixelFormat = kRgb24;
+            }
+            if (r->DirectDraw4->CreateSurface(&desc, &made) != pf::DD_OK) {
+                made = nullptr;
+                failure = "DirectDrawSurface オブジェクトの作成に失敗しました";
+                break;
+            }
+        }
+        r->SurfaceType = surfaceType;
+        // The stream's own surfaces take the screen's format.
+        if (const pf::PixelFormat* screen = GetScreenPixelFormat()) {
+            pf::SurfaceDesc own{};
+            own.size = 108;
+            own.flags = pf::DDSD_PIXELFORMAT;
+            own.pixelFormat = *screen;
+            r->DirectDrawMediaStream->SetFormat(&own, nullptr);
+        }
+        pf::HRESULT made1 = r->DirectDrawMediaStream->CreateSample(made, nullptr, pf::DDSFF_PROGRESSIVERENDER, &r->Sample);
+        Drop(made);
+        if (made1 < 0) {
+            r->SurfaceType = 0;
+            if (r->DirectDrawMediaStream->CreateSample(nullptr, nullptr, 0, &r->Sample) < 0) {
+                failure = "ストリームサンプルを作成できませんでした！";
+                break;
+            }
+        }
+        pf::RECT rect{};
+        if (r->Sample->GetSurface(&r->SampleSurface, &rect) < 0) {
+            failure = "ストリームサンプルからIDirectDrawSurfaceインターフェイスを取得できませんでした！";
+            break;
+        }
+        r->SampleRect[0] = rect.left;
+        r->SampleRect[1] = rect.top;
+        r->SampleRect[2] = rect.right;
+        r->SampleRect[3] = rect.bottom;
+        w = rect.right - rect.left;
+        h = rect.bottom - rect.top;
+        r->VideoWidth = w;
+        r->VideoHeight = h;
+        if (width) *width = w;
+        if (height) *height = h;
+        pf::Surface** as = r->SurfaceType == 1 ? &r->Surfaces[0] : &r->Surfaces[1];
+        if (pf::QuerySurfaceInterface(r->SampleSurface, as) < 0) {
+            failure = r->SurfaceType == 1 ? "IDirectDrawSurface7インターフェイスを取得できませんでした！"
+                                          : "IDirectDrawSurface4インターフェイスを取得できませんでした！";
+            break;
+        }
+        pf::SurfaceDesc desc{};
+        desc.size = 124;
+        (*as)->GetSurfaceDesc(&desc);
+        ColorFormatFromPixelFormat(&desc.pixelFormat, &r->SampleFormat);
+        r->FrameEvent = pf::CreateEventA(nullptr, true, false, nullptr);
+        r->LastUpdateFlipCount = -1;
+        r->Pending = 0;
+        r->DirectDrawMediaStream->GetTimePerFrame(&r->FrameTime);
+        return 0;
+    } while (false);
+
+    ReleaseInterfaces(r);
+    Drop(local);
+    ReleaseGraphInterfaces(r);
+    Drop(made);
+    if (fileFailure) {
+        WriteAppLog("ファイル:");
+        WriteAppLog(r->FileName ? r->FileName : fileName);
+        return WriteAppLog(" が開けませんでした、終了します");
+    }
+    return WriteAppLog(failure);
+}
+
+}  // namespace movra::media
+
+using namespace movra::media;
+
+MovieHandleRecord* GetMovieHandleRecord(int movie) { return Movies().Lookup(movie); }
+
+int OpenMovieToGraph(const char* fileName, int* width, int* height, int surfaceType) {
+    MovieTable& t = Movies();
+    int slot = t.FreeSlotFromZero();
+    if (slot < 0 || !fileName) return -1;
+    auto* r = static_cast<MovieHandleRecord*>(std::calloc(1, sizeof(MovieHandleRecord)));
+    if (!r) return WriteAppLog("メモリの確保に失敗しました in OpenMovieToGraph");
+    r->OwnerGraph = -1;
+    if (OpenMovieStreams(GetDirectDrawObject(), r, fileName, width, height, surfaceType) == -1) {
+        std::free(r->FileName);
+        std::free(r);
+        return WriteAppLog("ムービーファイルオープン処理時にエラーが発生しました");
+    }
+    r->Playing = 0;
+    r->CheckId = t.TakeCheckId();
+    return t.Place(slot, r);
+}
+
+int CloseMovieHandle(int movie) {
+    MovieHandleRecord* r = GetMovieHandleRecord(movie);
+    if (!r) return -1;
+    // A released movie has no overlay to hide.
+    if (r->SurfaceType == 1 && r->Surfaces[0])
+        r->Surfaces[0]->UpdateOverlay(nullptr, GetPrimarySurface(), nullptr, pf::DDOVER_HIDE, nullptr);
+    ReleaseMovieObjects(r);
+    Movies().Vacate(movra::HandleSlot(movie));
+    std::free(r->FileName);
+    std::free(r);
+    return 0;
+}
+
+int CloseMovieOfGraph(int graph) {
+    GraphRecord* g = GetGraphRecord(graph);
+    if (!g) return -1;
+    if (g->MovieHandle < 0) return 0;
+    MovieHandleRecord* r = GetMovieHandleRecord(g->MovieHandle);
+    if (!r) return -1;
+    // A piece cut from the movie's graph shares the movie; only the graph it
+    // was opened for closes it.
+    if (r->OwnerGraph >= 0 && r->OwnerGraph != graph) return 0;
+    return CloseMovieHandle(g->MovieHandle);
+}
+
+int ReleaseAllMovieSurfaces(void) {
+    MovieTable& t = Movies();
+    for (int i = 0; i < kMovieCapacity; ++i) {
+        MovieHandleRecord* r = t.slots[i];
+        if (!r || StreamsReleased(r)) continue;
+        r->MultiMediaStream->GetTime(&r->SavedTime);
+        ReleaseMovieObjects(r);
+    }
+    return 0;
+}
+
+int ReopenAllMovies(void) {
+    MovieTable& t = Movies();
+    for (int i = 0; i < kMovieCapacity; ++i) {
+        MovieHandleRecord* r = t.slots[i];
+        if (!r || !StreamsReleased(r)) continue;
+        if (OpenMovieStreams(GetDirectDrawObject(), r, r->FileName, nullptr, nullptr, r->SurfaceType) == -1) return -1;
+        r->MultiMediaStream->Seek(r->SavedTime);
+        if (r->Playing) r->MultiMediaStream->SetState(pf::STREAMSTATE_RUN);
+        else ShowCurrentFrame(r);
+    }
+    return 0;
+}
+
+int PauseAllGraphMovies(void) {
+    GraphTable& t = GGraphics.Graphs;
+    for (int i = 0; i < t.usedRange; ++i) {
+        GraphRecord* g = t.slots[i];
+        if (!g || g->MovieHandle < 0) continue;
+        MovieHandleRecord* r = GetMovieHandleRecord(g->MovieHandle);
+        if (r && r->Playing) r->PausedByFocus = 1;
+        PauseGraphMovie(t.HandleOf(i));
+    }
+    return 0;
+}
+
+int ResumeAllGraphMovies(void) {
+    GraphTable& t = GGraphics.Graphs;
+    for (int i = 0; i < t.usedRange; ++i) {
+        GraphRecord* g = t.slots[i];
+        if (!g || g->MovieHandle < 0) continue;
+        MovieHandleRecord* r = GetMovieHandleRecord(g->MovieHandle);
+        // Only what the focus change paused goes on.
+        if (!r || !r->PausedByFocus) continue;
+        r->PausedByFocus = 0;
+        StartGraphMovie(t.HandleOf(i));
+    }
+    return 0;
+}

@@ -1,0 +1,384 @@
+// The movie decoder thread and its frame queue.
+#include "platform/movie/movie_decoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "platform/movie/av_container.h"
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kFramesAhead = 4;
+constexpr int kMaxSide = 16384;
+constexpr AVRational k100ns = {1, 10000000};
+
+AVPixelFormat PixelFormatOf(FrameLayout layout) {
+    switch (layout) {
+    case FrameLayout::BGR24: return AV_PIX_FMT_BGR24;
+    case FrameLayout::BGRX32: return AV_PIX_FMT_BGR0;
+    case FrameLayout::RGB565: return AV_PIX_FMT_RGB565LE;
+    case FrameLayout::RGB555: return AV_PIX_FMT_RGB555LE;
+    case FrameLayout::RGB444: return AV_PIX_FMT_RGB444LE;
+    case FrameLayout::UYVY: return AV_PIX_FMT_UYVY422;
+    case FrameLayout::YUY2: return AV_PIX_FMT_YUYV422;
+    }
+    return AV_PIX_FMT_BGR24;
+}
+
+bool IsYuvLayout(FrameLayout layout) { return layout == FrameLayout::UYVY || layout == FrameLayout::YUY2; }
+
+bool IsFullRange(const AVFrame* f) {
+    if (f->color_range == AVCOL_RANGE_JPEG) return true;
+    if (f->color_range == AVCOL_RANGE_MPEG) return false;
+    switch (f->format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+int BytesPerPixel(FrameLayout layout) {
+    switch (layout) {
+    case FrameLayout::BGR24: return 3;
+    case FrameLayout::BGRX32: return 4;
+    default: return 2;
+    }
+}
+
+std::unique_ptr<MovieDecoder> MovieDecoder::Open(const std::string& hostPath, OpenResult* result) {
+    *result = OpenResult::NotFound;
+    AVFormatContext* ctx = OpenContainer(hostPath);
+    if (!ctx) return nullptr;
+    std::unique_ptr<MovieDecoder> d(new MovieDecoder);
+    d->ctx_ = ctx;
+    if (!d->OpenStreams(result)) return nullptr;
+    return d;
+}
+
+std::unique_ptr<MovieDecoder> MovieDecoder::OpenMemory(const uint8_t* data, size_t size, OpenResult* result) {
+    *result = OpenResult::NotFound;
+    AVFormatContext* ctx = OpenContainerFromMemory(data, size);
+    if (!ctx) return nullptr;
+    std::unique_ptr<MovieDecoder> d(new MovieDecoder);
+    d->ctx_ = ctx;
+    if (!d->OpenStreams(result)) return nullptr;
+    return d;
+}
+
+MovieDecoder::~MovieDecoder() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        quit_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    sws_freeContext(sws_);
+    av_frame_free(&held_);
+    av_packet_free(&packet_);
+    avcodec_free_context(&codec_);
+    CloseContainer(ctx_);
+}
+
+bool MovieDecoder::OpenStreams(OpenResult* result) {
+    for (unsigned i = 0; i < ctx_->nb_streams; ++i) {
+        AVCodecParameters* p = ctx_->streams[i]->codecpar;
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO && videoStream_ < 0 &&
+            !(ctx_->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            videoStream_ = int(i);
+        if (p->codec_type == AVMEDIA_TYPE_AUDIO && audioStream_ < 0) audioStream_ = int(i);
+    }
+    if (videoStream_ < 0 && audioStream_ < 0) return false;
+    // A stream that counts but cannot be decoded renders the file in part only.
+    *result = OpenResult::PartialRender;
+    if (audioStream_ >= 0 && !avcodec_find_decoder(ctx_->streams[audioStream_]->codecpar->codec_id)) return false;
+    packet_ = av_packet_alloc();
+    if (!packet_) return false;
+    if (videoStream_ >= 0) {
+        AVStream* s = ctx_->streams[videoStream_];
+        const AVCodec* dec = avcodec_find_decoder(s->codecpar->codec_id);
+        if (!dec) return false;
+        codec_ = avcodec_alloc_context3(dec);
+        if (!codec_ || avcodec_parameters_to_context(codec_, s->codecpar) < 0) return false;
+        codec_->pkt_timebase = s->time_base;
+        codec_->thread_count = 1;
+        if (avcodec_open2(codec_, dec, nullptr) < 0) return false;
+        AVRational rate = s->avg_frame_rate;
+        frameTime_ = rate.num > 0 && rate.den > 0 ? av_rescale(10000000, rate.den, rate.num) : 0;
+        held_ = av_frame_alloc();
+        if (!held_ || !DecodeOne(held_)) return false;
+        if (held_->width <= 0 || held_->height <= 0 || held_->width > kMaxSide || held_->height > kMaxSide)
+            return false;
+        width_ = held_->width;
+        height_ = held_->height;
+        origin_ = held_->best_effort_timestamp != AV_NOPTS_VALUE
+                      ? av_rescale_q(held_->best_effort_timestamp, s->time_base, k100ns)
+                      : 0;
+    } else {
+        AVStream* s = ctx_->streams[audioStream_];
+        origin_ = s->start_time != AV_NOPTS_VALUE ? av_rescale_q(s->start_time, s->time_base, k100ns) : 0;
+    }
+    // The stop: where the longest stream ends.
+    int64_t stop = 0;
+    const bool guessed = ctx_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+    for (int i : {videoStream_, audioStream_}) {
+        if (i < 0 || guessed) continue;
+        AVStream* s = ctx_->streams[i];
+        if (s->duration == AV_NOPTS_VALUE || s->duration <= 0) continue;
+        int64_t start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+        stop = std::max(stop, av_rescale_q(start + s->duration, s->time_base, k100ns) - origin_);
+    }
+    // A length guessed from the bit rate is no length: the last frame tells.
+    if (stop <= 0 && ctx_->duration > 0 && !guessed) {
+        int64_t start = ctx_->start_time != AV_NOPTS_VALUE ? ctx_->start_time : 0;
+        stop = av_rescale_q(start + ctx_->duration, {1, AV_TIME_BASE}, k100ns) - origin_;
+    }
+    knownStop_ = std::max<int64_t>(stop, 0);
+    prevTime_ = INT64_MIN;
+    if (held_) {
+        heldTime_ = TimeOf(held_);
+        heldValid_ = true;
+        lastEnd_ = heldTime_ + frameTime_;
+    }
+    *result = OpenResult::Ok;
+    return true;
+}
+
+// Decodes the next picture of the video stream; packets that do not decode
+// are passed over.
+bool MovieDecoder::DecodeOne(AVFrame* into) {
+    for (;;) {
+        int r = avcodec_receive_frame(codec_, into);
+        if (r == 0) {
+            if (into->width > 0 && into->height > 0) return true;
+            av_frame_unref(into);
+            continue;
+        }
+        if (r == AVERROR_EOF || drained_) return false;
+        if (demuxEnded_) {
+            avcodec_send_packet(codec_, nullptr);
+            drained_ = true;
+            continue;
+        }
+        if (av_read_frame(ctx_, packet_) < 0) {
+            demuxEnded_ = true;
+            continue;
+        }
+        if (packet_->stream_index == videoStream_) avcodec_send_packet(codec_, packet_);
+        av_packet_unref(packet_);
+    }
+}
+
+// Best-effort time from the first picture; a frame without one, or one that
+// would go back, follows the previous by a frame time.
+int64_t MovieDecoder::TimeOf(AVFrame* f) {
+    int64_t t;
+    if (f->best_effort_timestamp != AV_NOPTS_VALUE) {
+        t = av_rescale_q(f->best_effort_timestamp, ctx_->streams[videoStream_]->time_base, k100ns) - origin_;
+        if (prevTime_ != INT64_MIN && t <= prevTime_) t = prevTime_ + std::max<int64_t>(frameTime_, 1);
+    } else {
+        t = prevTime_ == INT64_MIN ? 0 : prevTime_ + frameTime_;
+    }
+    if (prevTime_ == INT64_MIN && t < 0) t = 0;
+    prevTime_ = t;
+    return t;
+}
+
+void MovieDecoder::Convert(AVFrame* src, int64_t time, DecodedFrame* out) {
+    const int bpp = BytesPerPixel(layout_);
+    out->time = time;
+    out->pitch = (width_ * bpp + 3) & ~3;
+    out->pixels.resize(size_t(out->pitch) * height_);
+    sws_ = sws_getCachedContext(sws_, src->width, src->height, AVPixelFormat(src->format), width_, height_,
+                                PixelFormatOf(layout_), SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!sws_) {
+        std::fill(out->pixels.begin(), out->pixels.end(), 0);
+        return;
+    }
+    int space = SWS_CS_ITU601;
+    switch (src->colorspace) {
+    case AVCOL_SPC_BT709: space = SWS_CS_ITU709; break;
+    case AVCOL_SPC_FCC: space = SWS_CS_FCC; break;
+    case AVCOL_SPC_SMPTE240M: space = SWS_CS_SMPTE240M; break;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: space = SWS_CS_BT2020; break;
+    default: break;
+    }
+    const int* coefficients = sws_getCoefficients(space);
+    const bool yuvOut = IsYuvLayout(layout_);
+    sws_setColorspaceDetails(sws_, coefficients, IsFullRange(src) ? 1 : 0, coefficients, yuvOut ? 0 : 1, 0, 1 << 16,
+                             1 << 16);
+    uint8_t* dst[4] = {out->pixels.data(), nullptr, nullptr, nullptr};
+    int dstPitch[4] = {out->pitch, 0, 0, 0};
+    sws_scale(sws_, src->data, src->linesize, 0, src->height, dst, dstPitch);
+}
+
+int64_t MovieDecoder::StopTime() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (ended_) return std::max(knownStop_, lastEnd_);
+    return knownStop_ > 0 ? knownStop_ : INT64_MAX;
+}
+
+void MovieDecoder::Start(FrameLayout layout) {
+    if (thread_.joinable() || !HasVideo()) return;
+    layout_ = layout;
+    thread_ = std::thread([this] { Run(); });
+}
+
+void MovieDecoder::Seek(int64_t time) {
+    if (!HasVideo()) return;
+    std::unique_lock<std::mutex> hold(lock_);
+    queue_.clear();
+    seekWanted_ = true;
+    seekTo_ = std::max<int64_t>(time, 0);
+    ended_ = false;
+    changed_.notify_all();
+    if (thread_.joinable()) changed_.wait(hold, [&] { return !seekWanted_ || quit_; });
+}
+
+void MovieDecoder::Run() {
+    AVFrame* frame = av_frame_alloc();
+    AVFrame* candidate = av_frame_alloc();
+    if (!frame || !candidate) {
+        std::lock_guard<std::mutex> hold(lock_);
+        ended_ = true;
+        changed_.notify_all();
+    }
+    while (frame && candidate) {
+        int64_t seekTo = -1;
+        {
+            std::unique_lock<std::mutex> hold(lock_);
+            changed_.wait(hold, [&] { return quit_ || seekWanted_ || (!ended_ && queue_.size() < kFramesAhead); });
+            if (quit_) break;
+            if (seekWanted_) seekTo = seekTo_;
+        }
+        DecodedFrame out;
+        bool have = false, atEnd = false;
+        int64_t time = 0;
+        if (seekTo >= 0) {
+            // Back to the key frame before the time, then forward to the newest
+            // picture not after it (or the first one, for a time before it).
+            av_frame_unref(held_);
+            heldValid_ = false;
+            // Some containers land after the time asked for: go back further
+            // until the first picture decoded is not later than it.
+            AVStream* s = ctx_->streams[videoStream_];
+            bool haveCandidate = false;
+            int64_t candidateTime = 0;
+            static const int64_t kBackoff[] = {0, 10000000, 30000000, 100000000, -1};
+            for (int64_t back : kBackoff) {
+                if (back >= 0) {
+                    int64_t ts = av_rescale_q(origin_ + std::max<int64_t>(seekTo - back, 0), k100ns, s->time_base);
+                    if (av_seek_frame(ctx_, videoStream_, ts, AVSEEK_FLAG_BACKWARD) < 0) continue;
+                } else if (av_seek_frame(ctx_, -1, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD) < 0) {
+                    av_seek_frame(ctx_, videoStream_, INT64_MIN, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+                }
+                avcodec_flush_buffers(codec_);
+                demuxEnded_ = drained_ = false;
+                prevTime_ = INT64_MIN;
+                if (!DecodeOne(frame)) {
+                    if (back < 0) atEnd = true;
+                    continue;
+                }
+                int64_t t = TimeOf(frame);
+                if (t > seekTo && back >= 0 && back < seekTo) {
+                    av_frame_unref(frame);
+                    continue;
+                }
+                av_frame_move_ref(candidate, frame);
+                candidateTime = t;
+                haveCandidate = true;
+                break;
+            }
+            while (haveCandidate && candidateTime <= seekTo) {
+                if (!DecodeOne(frame)) {
+                    atEnd = true;
+                    break;
+                }
+                int64_t t = TimeOf(frame);
+                if (t <= seekTo) {
+                    av_frame_unref(candidate);
+                    av_frame_move_ref(candidate, frame);
+                    candidateTime = t;
+                    continue;
+                }
+                av_frame_move_ref(held_, frame);
+                heldTime_ = t;
+                heldValid_ = true;
+                break;
+            }
+            if (haveCandidate) {
+                Convert(candidate, candidateTime, &out);
+                av_frame_unref(candidate);
+                have = true;
+                time = candidateTime;
+            }
+        } else if (heldValid_) {
+            time = heldTime_;
+            Convert(held_, time, &out);
+            av_frame_unref(held_);
+            heldValid_ = false;
+            have = true;
+        } else if (DecodeOne(frame)) {
+            time = TimeOf(frame);
+            Convert(frame, time, &out);
+            av_frame_unref(frame);
+            have = true;
+        } else {
+            atEnd = true;
+        }
+        std::lock_guard<std::mutex> hold(lock_);
+        if (seekTo >= 0) {
+            if (seekTo_ != seekTo) continue;  // a newer seek came meanwhile
+            seekWanted_ = false;
+        }
+        if (have) {
+            queue_.push_back(std::move(out));
+            lastEnd_ = std::max(lastEnd_, time + frameTime_);
+        }
+        if (atEnd && !heldValid_) ended_ = true;
+        changed_.notify_all();
+    }
+    av_frame_free(&frame);
+    av_frame_free(&candidate);
+}
+
+bool MovieDecoder::TakeDue(int64_t time, bool wait, DecodedFrame* out) {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (wait)
+        changed_.wait(hold, [&] {
+            return quit_ || (!seekWanted_ && (ended_ || (!queue_.empty() && queue_.back().time > time)));
+        });
+    bool found = false;
+    while (!queue_.empty() && queue_.front().time <= time) {
+        *out = std::move(queue_.front());
+        queue_.pop_front();
+        found = true;
+    }
+    if (found) changed_.notify_all();
+    return found;
+}
+
+int64_t MovieDecoder::NextTime(bool wait) {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (wait) changed_.wait(hold, [&] { return quit_ || (!seekWanted_ && (ended_ || !queue_.empty())); });
+    if (!queue_.empty()) return queue_.front().time;
+    return ended_ || !HasVideo() ? INT64_MIN : INT64_MAX;
+}
+
+
+}  // namespace platform

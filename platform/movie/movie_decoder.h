@@ -1,0 +1,104 @@
+// A movie file's first video stream decoded on a thread of its own, a few
+// frames ahead, each converted by libswscale into the pixel layout of the
+// surface that will show it. Times are in 100 ns from the first picture.
+// Only the library thread calls the public functions; pixels leave the
+// decoder as plain memory and the caller writes them into its surfaces.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+namespace platform {
+
+struct DecodedFrame {
+    int64_t time = 0;
+    int pitch = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// The layouts frames are delivered in.
+enum class FrameLayout { BGR24, BGRX32, RGB565, RGB555, RGB444, UYVY, YUY2 };
+int BytesPerPixel(FrameLayout layout);
+
+enum class OpenResult { Ok, NotFound, PartialRender };
+
+class MovieDecoder {
+public:
+    static std::unique_ptr<MovieDecoder> Open(const std::string& hostPath, OpenResult* result);
+    // The same over a whole file in memory (kept by the caller while open).
+    static std::unique_ptr<MovieDecoder> OpenMemory(const uint8_t* data, size_t size, OpenResult* result);
+    ~MovieDecoder();
+
+    bool HasVideo() const { return videoStream_ >= 0; }
+    bool HasAudio() const { return audioStream_ >= 0; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int64_t FrameTime() const { return frameTime_; }
+    // The end of the longest stream; grows to the last frame's end when the
+    // container did not know it.
+    int64_t StopTime() const;
+    // The container time of the first picture (the sound's origin).
+    int64_t Origin() const { return origin_; }
+
+    // Starts the thread delivering frames of this size in `layout`.
+    void Start(FrameLayout layout);
+    // From now on frames begin with the newest one at or before `time`.
+    // Returns once the decoder has found it.
+    void Seek(int64_t time);
+
+    // The newest frame at or before `time` that has not been taken, older
+    // ones dropped; false when none is ready. With `wait` (a virtual clock)
+    // it waits for the decoder until it knows.
+    bool TakeDue(int64_t time, bool wait, DecodedFrame* out);
+    // The time of the next frame waiting, INT64_MAX when none is known yet
+    // (`wait` waits for the decoder), INT64_MIN at the end of the stream.
+    int64_t NextTime(bool wait);
+
+
+private:
+    MovieDecoder() = default;
+    bool OpenStreams(OpenResult* result);
+    void Run();
+    bool DecodeOne(AVFrame* into);  // false at the end
+    void Convert(AVFrame* src, int64_t time, DecodedFrame* out);
+    int64_t TimeOf(AVFrame* f);
+
+    AVFormatContext* ctx_ = nullptr;
+    AVCodecContext* codec_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    AVFrame* held_ = nullptr;  // decoded, not yet converted: the first picture, or the one after a seek's
+    int64_t heldTime_ = 0;
+    bool heldValid_ = false;
+    SwsContext* sws_ = nullptr;
+    int videoStream_ = -1, audioStream_ = -1;
+    int width_ = 0, height_ = 0;
+    int64_t frameTime_ = 0;
+    int64_t origin_ = 0;
+    int64_t knownStop_ = 0;
+    int64_t prevTime_ = INT64_MIN;
+    bool demuxEnded_ = false, drained_ = false;
+    FrameLayout layout_ = FrameLayout::BGR24;
+
+    std::thread thread_;
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<DecodedFrame> queue_;
+    bool ended_ = false;  // no frames after the queue
+    bool quit_ = false;
+    bool seekWanted_ = false;
+    int64_t seekTo_ = 0;
+    int64_t lastEnd_ = 0;  // end of the last frame decoded
+};
+
+}  // namespace platform

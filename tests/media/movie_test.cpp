@@ -1,0 +1,317 @@
+// Movies in graphs: every container of the table plays its pictures in
+// order and in time, a seek shows the frame ffmpeg decodes there, the length
+// is ffprobe's, bad files and failing steps leave log lines and nothing
+// behind, focus changes go on where they were, and the full-screen player
+// returns at the end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "graphics/graph_table.h"
+#include "media/movie_table.h"
+#include "movie_fixtures.h"
+#include "platform/host/headless.h"
+#include "platform/host/headless_audio.h"
+#include "platform/movie/media_objects.h"
+#include "platform/music/music_mix.h"
+#include "support/screen_fixture.h"
+
+namespace pf = platform;
+using namespace movietest;
+
+namespace {
+
+class Movie : public screentest::Screen {
+protected:
+    void SetUp() override {
+        FixtureDir();
+        Screen::SetUp();
+        pf::ResetMediaFaults();
+    }
+    void TearDown() override {
+        pf::ResetMediaFaults();
+        Screen::TearDown();
+        EXPECT_EQ(pf::LiveMediaObjects(), 0);
+    }
+    // The frame number the graph shows (-1 the flash).
+    int Shown(int graph) {
+        int pitch = 0;
+        void* bits = nullptr;
+        EXPECT_EQ(LockGraphPixels(graph, &pitch, &bits), 0);
+        int n = SpelledFrame(static_cast<const uint8_t*>(bits), pitch, GetScreenColorBits() / 8);
+        UnlockGraphPixels(graph);
+        return n;
+    }
+    // One frame of a program: draw the graph, present.
+    void Frame(int graph) {
+        DrawGraph(0, 0, graph, 0);
+        PresentScreen();
+        PumpMessages();
+    }
+};
+
+TEST_F(Movie, EveryContainerPlaysItsFramesInOrderAndInTimeToItsLength) {
+    Start(true, 32, 640, 480, 32);
+    for (const Container& c : Containers()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = FixturePath(c.file);
+        const int graph = LoadFileIntoGraph(path.c_str());
+        ASSERT_NE(graph, -1);
+        int w = 0, h = 0;
+        QueryGraphSize(graph, &w, &h);
+        EXPECT_EQ(w, kWidth);
+        EXPECT_EQ(h, kHeight);
+        EXPECT_EQ(GetGraphMovieFrameTime(graph), 400000);
+        ASSERT_EQ(StartGraphMovie(graph), 0);
+        const std::vector<double> times = FfprobeFrameTimes(path);
+        ASSERT_EQ(times.size(), size_t(kFrames));
+        std::vector<int> shown;
+        int late = 0, steps = 0;
+        while (GetGraphMovieState(graph) == 1 && steps++ < 400) {
+            Frame(graph);
+            const int t = GetGraphMovieTime(graph);
+            const int n = Shown(graph);
+            const int expected = FrameAt(times, t / 1000.0);
+            // The picture shown is the one due now, give or take one presented
+            // frame's worth of clock.
+            if (n != -1 && std::abs(n - expected) > 1) ++late;
+            shown.push_back(n == -1 ? kFlashFrame : n);
+        }
+        EXPECT_EQ(late, 0);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_LE(shown.front(), 1);
+        EXPECT_EQ(shown.back(), kFrames - 1);
+        EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+        // Ended at the length ffprobe reports, measured from the first picture.
+        const double ends = GetGraphMovieTime(graph) / 1000.0;
+        // (ffprobe's length counts from the container's start, which may lie
+        // before the first picture.)
+        double expectedEnd = FfprobeEndFromFirstPicture(path);
+        if (expectedEnd <= 0) expectedEnd = times.back() + 0.04;  // no length known: the last picture's end
+        EXPECT_NEAR(ends, expectedEnd, 0.05);
+        EXPECT_EQ(DeleteGraphHandle(graph, 0), 0);
+    }
+}
+
+TEST_F(Movie, ASeekShowsTheFrameFfmpegDecodesThere) {
+    Start(true, 32, 640, 480, 32);
+    for (const Container& c : Containers()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = FixturePath(c.file);
+        const int graph = LoadFileIntoGraph(path.c_str());
+        ASSERT_NE(graph, -1);
+        const std::vector<double> times = FfprobeFrameTimes(path);
+        StartGraphMovie(graph);
+        PauseGraphMovie(graph);
+        for (int ms : {1480, 480}) {
+            SCOPED_TRACE(ms);
+            ASSERT_EQ(SeekGraphMovie(graph, ms), 0);
+            StartGraphMovie(graph);
+            DrawGraph(0, 0, graph, 0);
+            PauseGraphMovie(graph);
+            EXPECT_EQ(GetGraphMovieFrame(graph), ms / 40);
+            const int frame = FrameAt(times, ms / 1000.0);
+            EXPECT_EQ(Shown(graph), frame);
+            std::vector<uint8_t> ref = FfmpegFrame(path, frame);
+            ASSERT_EQ(ref.size(), size_t(kWidth) * kHeight * 3);
+            int pitch = 0;
+            void* bits = nullptr;
+            ASSERT_EQ(LockGraphPixels(graph, &pitch, &bits), 0);
+            int worst = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    for (int k = 0; k < 3; ++k) {
+                        int ours = static_cast<const uint8_t*>(bits)[y * pitch + x * 4 + k];
+                        worst = std::max(worst, std::abs(ours - ref[(size_t(y) * kWidth + x) * 3 + k]));
+                    }
+            UnlockGraphPixels(graph);
+            EXPECT_LE(worst, 1);
+        }
+        DeleteGraphHandle(graph, 0);
+    }
+}
+
+// Each type's sample: 24-bit RGB on a 16-bit screen (type 2, copied into
+// the graph's 5:6:5), the screen's own format for type 0.
+TEST_F(Movie, SurfaceTypesSettleByTheScreenAndDrawTheSamePicture) {
+    Start(true, 16, 640, 480, 16);
+    const std::string path = FixturePath("movie.avi");
+    for (int type : {0, 1, 2}) {
+        SCOPED_TRACE(type);
+        const int graph = LoadFileIntoGraphEx(path.c_str(), 1, 0, type);
+        ASSERT_NE(graph, -1);
+        MovieHandleRecord* r = GetMovieHandleRecord(GetGraphRecord(graph)->MovieHandle);
+        ASSERT_NE(r, nullptr);
+        // No overlay here: 1 becomes 2.
+        EXPECT_EQ(r->SurfaceType, type == 0 ? 0 : 2);
+        EXPECT_EQ(r->SampleFormat.BitsPerPixel, type == 0 ? 16 : 24);
+        StartGraphMovie(graph);
+        SeekGraphMovie(graph, 760);
+        DrawGraph(0, 0, graph, 0);
+        int pitch = 0;
+        void* bits = nullptr;
+        ASSERT_EQ(LockGraphPixels(graph, &pitch, &bits), 0);
+        const uint16_t* row = static_cast<const uint16_t*>(bits) + (kHeight / 4) * pitch / 2;
+        int spelled = 0;
+        for (int k = 0; k < 8; ++k)
+            if ((row[k * 20 + 10] >> 11) > 16) spelled |= 1 << k;
+        UnlockGraphPixels(graph);
+        EXPECT_EQ(spelled, FrameAt(FfprobeFrameTimes(path), 0.76));
+        DeleteGraphHandle(graph, 0);
+    }
+}
+
+// A flash at 1.0 s and a click at 1.0 s come out together.
+TEST_F(Movie, PictureAndSoundMeet) {
+    Start(true, 32, 640, 480, 32);
+    const int graph = LoadFileIntoGraph(FixturePath("movie.mkv").c_str());
+    ASSERT_NE(graph, -1);
+    pf::headless::TakeSoundCapture();
+    StartGraphMovie(graph);
+    size_t heard = 0, flashAt = 0;
+    int rate = 0;
+    std::vector<int16_t> left;
+    for (int i = 0; i < 120; ++i) {
+        Frame(graph);
+        pf::PollSoundOutput();
+        pf::headless::SoundCapture c = pf::headless::TakeSoundCapture();
+        rate = c.rate ? c.rate : rate;
+        const size_t frames = c.bytes.size() / size_t(c.channels * c.bits / 8 ? c.channels * c.bits / 8 : 1);
+        for (size_t k = 0; k < frames && c.bits == 16; ++k)
+            left.push_back(int16_t(c.bytes[k * c.channels * 2] | c.bytes[k * c.channels * 2 + 1] << 8));
+        heard += frames;
+        if (!flashAt && Shown(graph) == -1) flashAt = heard;
+    }
+    ASSERT_GT(rate, 0);
+    ASSERT_GT(flashAt, 0u);
+    size_t click = 0;
+    while (click < left.size() && std::abs(left[click]) < 3000) ++click;
+    ASSERT_LT(click, left.size());
+    EXPECT_NEAR(double(click) / rate, double(flashAt) / rate, 0.040);
+    DeleteGraphHandle(graph, 0);
+}
+
+TEST_F(Movie, FilesThatAreNoMovieFailWithTheirLogLines) {
+    Start(true, 16, 640, 480, 16);
+    {
+        std::ofstream("notes.txt") << "Just some text, which probes as a movie elsewhere.\n";
+        std::ofstream("empty.avi");
+        std::ifstream in(FixturePath("movie.avi"), std::ios::binary);
+        std::string whole((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream("cut.avi", std::ios::binary) << whole.substr(0, 300);
+    }
+    for (const char* name : {"notes.txt", "empty.avi", "cut.avi"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(LoadFileIntoGraph(name), -1);
+    }
+    // A music file has no size: types 1 and 2 stop at the format.
+    std::string mp3 = FixturePath("tone.mp3");
+    EXPECT_EQ(LoadFileIntoGraph(mp3.c_str()), -1);
+    EXPECT_EQ(LoadFileIntoGraphEx(mp3.c_str(), 1, 0, 2), -1);
+    const std::string log = Log();
+    EXPECT_NE(log.find("が開けませんでした、終了します"), std::string::npos);
+    EXPECT_NE(log.find("動画ファイルではない可能性があります！"), std::string::npos);
+    EXPECT_NE(log.find("ストリームサンプルを作成できませんでした！"), std::string::npos);
+    EXPECT_NE(log.find("ムービーファイルオープン処理時にエラーが発生しました"), std::string::npos);
+}
+
+TEST_F(Movie, EachFailingStepLogsItsTextAndReleasesEverything) {
+    Start(true, 32, 640, 480, 16);
+    struct Step {
+        pf::MediaFault fault;
+        const char* text;
+    } steps[] = {
+        {pf::MediaFault::CreateFilterGraph, "CLSID_FilterGraph の作成に失敗しました"},
+        {pf::MediaFault::CreateMultiMediaStream, "IAMMultimediaインターフェイスを取得できませんでした！"},
+        {pf::MediaFault::Initialize, "ストリームを読み取り用にセットアップできませんでした！"},
+        {pf::MediaFault::QueryMediaControl, "IID_IMediaControlインターフェイスの取得に失敗しました"},
+        {pf::MediaFault::QueryDirectDraw4, "DirectDraw4オブジェクトを取得できませんでした"},
+        {pf::MediaFault::AddVideoStream, "プライマリビデオストリームを追加できませんでした！"},
+        {pf::MediaFault::AddAudioStream, "デフォルトサウンドレンダラを追加できませんでした！\n"},
+        {pf::MediaFault::OpenFile, " が開けませんでした、終了します"},
+        {pf::MediaFault::QueryMediaSeeking, "メディアシーキングインターフェースの取得に失敗しました"},
+        {pf::MediaFault::QueryBasicAudio, "BasicAudio インターフェースの取得に失敗しました"},
+        {pf::MediaFault::GetMediaStream, "プライマリビデオストリームインターフェイスを取得できませんでした！"},
+        {pf::MediaFault::QueryAMMediaStream, "AMMediaStreamインターフェイスの取得に失敗しました"},
+        {pf::MediaFault::QueryDirectDrawMediaStream, "DirectDrawメディアストリームインターフェイスを取得できませんでした！"},
+        {pf::MediaFault::GetSurface, "ストリームサンプルからIDirectDrawSurfaceインターフェイスを取得できませんでした！"},
+        {pf::MediaFault::QuerySurface, "IDirectDrawSurface4インターフェイスを取得できませんでした！"},
+    };
+    const std::string path = FixturePath("movie.avi");
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.text);
+        pf::FailMediaStep(s.fault, true);
+        const size_t before = Log().size();
+        EXPECT_EQ(OpenMovieToGraph(path.c_str(), nullptr, nullptr, 0), -1);
+        pf::FailMediaStep(s.fault, false);
+        const std::string added = Log().substr(before);
+        EXPECT_NE(added.find(s.text), std::string::npos);
+        EXPECT_NE(added.find("ムービーファイルオープン処理時にエラーが発生しました"), std::string::npos);
+        EXPECT_EQ(pf::LiveMediaObjects(), 0);
+    }
+    // A sample that cannot be made on the surface made for it falls back to
+    // the stream's own.
+    pf::FailMediaStep(pf::MediaFault::CreateSample, true);
+    EXPECT_EQ(OpenMovieToGraph(path.c_str(), nullptr, nullptr, 2), -1);
+    pf::FailMediaStep(pf::MediaFault::CreateSample, false);
+}
+
+TEST_F(Movie, TheHundredAndFirstMovieIsRefusedSilently) {
+    Start(true, 32, 640, 480, 16);
+    const std::string path = FixturePath("movie.m1v");
+    std::vector<int> handles;
+    for (int i = 0; i < 100; ++i) handles.push_back(OpenMovieToGraph(path.c_str(), nullptr, nullptr, 0));
+    EXPECT_EQ(std::count(handles.begin(), handles.end(), -1), 0);
+    const size_t before = Log().size();
+    EXPECT_EQ(OpenMovieToGraph(path.c_str(), nullptr, nullptr, 0), -1);
+    EXPECT_EQ(Log().size(), before);
+    for (int h : handles) CloseMovieHandle(h);
+}
+
+// Losing the focus pauses what played and only that comes back; full
+// screen drops and re-builds the streams and goes on from where it was.
+TEST_F(Movie, FocusChangesGoOnWhereTheyWere) {
+    Start(true, 32, 640, 480, 32);
+    const int playing = LoadFileIntoGraph(FixturePath("movie.mkv").c_str());
+    const int paused = LoadFileIntoGraph(FixturePath("movie.mp4").c_str());
+    ASSERT_NE(playing, -1);
+    ASSERT_NE(paused, -1);
+    StartGraphMovie(playing);
+    for (int i = 0; i < 30; ++i) Frame(playing);
+    EXPECT_EQ(PauseAllGraphMovies(), 0);
+    const int at = GetGraphMovieTime(playing);
+    pf::headless::AdvanceClock(500);
+    EXPECT_EQ(GetGraphMovieTime(playing), at);
+    EXPECT_EQ(ResumeAllGraphMovies(), 0);
+    EXPECT_EQ(GetGraphMovieState(playing), 1);
+    EXPECT_EQ(GetGraphMovieState(paused), 0);  // never started, stays so
+
+    PauseGraphMovie(playing);
+    const int kept = GetGraphMovieTime(playing);
+    EXPECT_EQ(ReleaseAllMovieSurfaces(), 0);
+    EXPECT_EQ(ReleaseAllMovieSurfaces(), 0);
+    EXPECT_EQ(StartGraphMovie(playing), 0);  // released: no effect
+    EXPECT_EQ(ReopenAllMovies(), 0);
+    EXPECT_EQ(std::abs(GetGraphMovieTime(playing) - kept), 0);
+    EXPECT_EQ(GetGraphMovieState(playing), 0);
+    // The paused movie's frame is back in its graph at once.
+    EXPECT_EQ(Shown(playing), std::min(kept / 40, kFrames - 1));
+    DeleteGraphHandle(playing, 0);
+    DeleteGraphHandle(paused, 0);
+}
+
+TEST_F(Movie, FullScreenPlayerReturnsAtTheEnd) {
+    Start(false, 32, 640, 480, 32);
+    const int before = GetDrawScreenHandle();
+    const double start = pf::headless::ClockMicroseconds() / 1e6;
+    EXPECT_EQ(PlayMovieFullScreen(FixturePath("movie.avi").c_str(), 2, 1), 0);
+    const double took = pf::headless::ClockMicroseconds() / 1e6 - start;
+    EXPECT_NEAR(took, FfprobeDuration(FixturePath("movie.avi")), 0.2);
+    EXPECT_EQ(GetDrawScreenHandle(), before);
+    EXPECT_EQ(PlayMovieFullScreen("missing.avi", 1, 0), 0);
+}
+
+}  // namespace

@@ -54,10 +54,14 @@ public:
         frame_ = av_frame_alloc();
         packet_ = av_packet_alloc();
         if (!frame_ || !packet_) return false;
-        if (origin == INT64_MIN) {
-            origin = s->start_time != AV_NOPTS_VALUE ? av_rescale_q(s->start_time, s->time_base, {1, 10000000}) : 0;
-        }
         origin_ = origin;
+        if (origin == INT64_MIN) {
+            // Music starts at its first sound, whatever delay the coder keeps
+            // before it.
+            originFromFirst_ = true;
+            origin_ = 0;
+            Decode();
+        }
         return true;
     }
 
@@ -149,6 +153,11 @@ private:
         if (got <= 0) return false;
         // Where this frame lies on the timeline.
         int64_t start = nextFrame_;
+        if (originFromFirst_) {
+            originFromFirst_ = false;
+            if (frame_->best_effort_timestamp != AV_NOPTS_VALUE)
+                origin_ = av_rescale_q(frame_->best_effort_timestamp, ctx_->streams[stream_]->time_base, {1, 10000000});
+        }
         if (frame_->best_effort_timestamp != AV_NOPTS_VALUE) {
             AVStream* s = ctx_->streams[stream_];
             int64_t t = av_rescale_q(frame_->best_effort_timestamp, s->time_base, {1, 10000000}) - origin_;
@@ -194,6 +203,7 @@ private:
     int64_t nextFrame_ = 0;
     bool nextKnown_ = false;
     bool ended_ = false, drained_ = false;
+    bool originFromFirst_ = false;
 };
 
 }  // namespace

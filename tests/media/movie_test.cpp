@@ -315,3 +315,47 @@ TEST_F(Movie, FullScreenPlayerReturnsAtTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A piece cut from a movie graph shares the movie: drawing it brings the
+// whole frame into the movie's graph, and deleting it leaves the movie open.
+TEST_F(Movie, APieceOfAMovieGraphSharesTheMovie) {
+    Start(true, 32, 640, 480, 32);
+    const std::string path = FixturePath("movie.mp4");
+    const int graph = LoadFileIntoGraph(path.c_str());
+    ASSERT_NE(graph, -1);
+    const int piece = DeriveGraph(0, 0, 40, 40, graph);
+    ASSERT_NE(piece, -1);
+    StartGraphMovie(piece);
+    SeekGraphMovie(piece, 1480);
+    DrawGraph(0, 0, piece, 0);
+    EXPECT_EQ(Shown(graph), FrameAt(FfprobeFrameTimes(path), 1.48));
+    EXPECT_EQ(DeleteGraphHandle(piece, 0), 0);
+    EXPECT_EQ(GetGraphMovieState(graph), 1);
+    EXPECT_EQ(DeleteGraphHandle(graph, 0), 0);
+    EXPECT_EQ(pf::LiveMediaObjects(), 0);
+}
+
+// Full screen: losing the focus drops the streams and marks the surfaces
+// lost; coming back re-opens them and the movie goes on from where it was.
+TEST_F(Movie, FullScreenFocusLossGoesOnWhereItWas) {
+    Start(false, 32, 640, 480, 32);
+    const std::string path = FixturePath("movie.ogv");
+    const int graph = LoadFileIntoGraph(path.c_str());
+    ASSERT_NE(graph, -1);
+    StartGraphMovie(graph);
+    for (int i = 0; i < 30; ++i) Frame(graph);
+    const int at = GetGraphMovieTime(graph);
+    pf::headless::SetFocus(false);
+    pf::headless::SetFocus(true);
+    PumpMessages();
+    DrawGraph(0, 0, graph, 0);
+    EXPECT_NEAR(GetGraphMovieTime(graph), at, 20);
+    EXPECT_EQ(GetGraphMovieState(graph), 1);
+    for (int i = 0; i < 10; ++i) Frame(graph);
+    EXPECT_EQ(Shown(graph), FrameAt(FfprobeFrameTimes(path), GetGraphMovieTime(graph) / 1000.0));
+    DeleteGraphHandle(graph, 0);
+}
+
+}  // namespace

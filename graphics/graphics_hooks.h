@@ -46,3 +46,23 @@ int PaintDIBGraphToWindow(void* bitmap, platform::HWND window, int x, int y);
 int GetGraphBackEnd(int graph);              // 0 DirectDraw, 1 Direct3D, -1 not a graph
 int DeleteAllImageParts(void);
 int IsImagePartInSystemMemory(int part);     // -1 not a part
+// What the movie player (media/) asks of the graphics core: the graph a
+// movie plays into, the frame copy into it, and the screen's formats.
+struct MovieHandleRecord;
+struct ColorFormat;
+namespace platform {
+struct PixelFormat;
+class Surface;
+}  // namespace platform
+int GetGraphMovieHandle(int graph);  // -1 none, -2 not a graph
+int SetGraphMovieHandle(int graph, int movie);
+// The graphs holding a movie, in slot order: their count (at most `capacity` written).
+int ListMovieGraphs(int* graphs, int capacity);
+// The frame of the movie's sample surface into the graph's storage (the
+// Direct3D back end's textures or the software image part); skipped while
+// the graph's surface is lost. 0, or -1 when skipped or not a graph.
+int CopyMovieFrameToGraph(MovieHandleRecord* movie, int graph);
+const platform::PixelFormat* GetOverlayPixelFormat(void);
+const platform::PixelFormat* GetScreenPixelFormat(void);
+platform::Surface* GetPrimarySurface(void);
+int ColorFormatFromPixelFormat(const platform::PixelFormat* pixelFormat, ColorFormat* out);

@@ -4,10 +4,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "graphics/direct3d/direct3d_hooks.h"
-#include "graphics/graph_table.h"
-#include "graphics/image_part.h"
-#include "graphics/surface_data.h"
+#include "graphics/graphics_hooks.h"
 #include "input/input_hooks.h"
 #include "media/movie_table.h"
 #include "movra.h"
@@ -22,33 +19,21 @@ namespace {
 // graph without a movie or a movie whose streams are released.
 int Lookup(int graph, MovieHandleRecord** out) {
     *out = nullptr;
-    GraphRecord* g = GetGraphRecord(graph);
-    if (!g) return -1;
-    if (g->MovieHandle < 0) return 0;
-    MovieHandleRecord* r = GetMovieHandleRecord(g->MovieHandle);
+    const int movie = GetGraphMovieHandle(graph);
+    if (movie == -2) return -1;
+    if (movie < 0) return 0;
+    MovieHandleRecord* r = GetMovieHandleRecord(movie);
     if (!r) return -1;
     if (!StreamsReleased(r)) *out = r;
     return 0;
 }
 
-// A graph whose surface was lost (and not yet restored) takes no frame.
-bool GraphSurfaceLost(GraphRecord* g) {
-    if (g->BackEnd != 0 || g->StorageCount == 0) return false;
-    ImagePart* p = GetImagePartRecord(g->StorageHandles[0]);
-    SurfaceData* sd = p ? GetSurfaceData(p->Surface) : nullptr;
-    return sd && sd->Surface && sd->Surface->IsLost() != pf::DD_OK;
-}
-
 // The frame goes into the graph the movie was opened for, whichever of the
 // graphs sharing it is drawn.
-void CopyFrame(MovieHandleRecord* r, GraphRecord* drawn) {
+void CopyFrame(MovieHandleRecord* r, int drawn) {
     if (r->SurfaceType == 1) return;
-    GraphRecord* g = r->OwnerGraph >= 0 ? GetGraphRecord(r->OwnerGraph) : drawn;
-    if (!g) g = drawn;
-    if (GraphSurfaceLost(g)) return;
-    if (r->SampleSurface && r->SampleSurface->IsLost() != pf::DD_OK) r->SampleSurface->Restore();
-    if (g->BackEnd != 0) UploadMovieFrameToTextures(r, g);
-    else CopyMovieFrameToImagePart(r, g);
+    const int target = r->OwnerGraph >= 0 && GetGraphMovieHandle(r->OwnerGraph) >= 0 ? r->OwnerGraph : drawn;
+    CopyMovieFrameToGraph(r, target);
 }
 
 }  // namespace
@@ -56,10 +41,9 @@ void CopyFrame(MovieHandleRecord* r, GraphRecord* drawn) {
 namespace movra::media {
 
 void ShowCurrentFrame(MovieHandleRecord* r) {
-    GraphRecord* g = r->OwnerGraph >= 0 ? GetGraphRecord(r->OwnerGraph) : nullptr;
-    if (!g || !r->Sample) return;
+    if (r->OwnerGraph < 0 || !r->Sample) return;
     pf::HRESULT result = r->Sample->Update(0, r->FrameEvent, nullptr, 0);
-    if (result == pf::S_OK) CopyFrame(r, g);
+    if (result == pf::S_OK) CopyFrame(r, r->OwnerGraph);
     else if (result == pf::MS_S_PENDING) r->Pending = 1;
 }
 
@@ -69,7 +53,6 @@ int UpdateMovieFrameOfGraph(int graph) {
     MovieHandleRecord* r;
     int result = Lookup(graph, &r);
     if (!r) return result;
-    GraphRecord* g = GetGraphRecord(graph);
     int state = pf::STREAMSTATE_STOP;
     r->MultiMediaStream->GetState(&state);
     if (!(r->Playing == 1 && state == pf::STREAMSTATE_RUN)) return 0;
@@ -92,7 +75,7 @@ int UpdateMovieFrameOfGraph(int graph) {
                 return 0;
             }
         }
-        CopyFrame(r, g);
+        CopyFrame(r, graph);
         r->LastUpdateFlipCount = int64_t(GetFlipCount());
         pf::ResetEvent(r->FrameEvent);
         r->Pending = 0;

@@ -2,11 +2,9 @@
 // dropping and re-building the streams around focus changes.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
-#include "graphics/color_format.h"
 #include "graphics/graphics_hooks.h"
-#include "graphics/graph_table.h"
-#include "graphics/screen.h"
 #include "media/movie_table.h"
 #include "movra.h"
 #include "platform/movie/media_objects.h"
@@ -261,15 +259,15 @@ int CloseMovieHandle(int movie) {
 }
 
 int CloseMovieOfGraph(int graph) {
-    GraphRecord* g = GetGraphRecord(graph);
-    if (!g) return -1;
-    if (g->MovieHandle < 0) return 0;
-    MovieHandleRecord* r = GetMovieHandleRecord(g->MovieHandle);
+    const int movie = GetGraphMovieHandle(graph);
+    if (movie == -2) return -1;
+    if (movie < 0) return 0;
+    MovieHandleRecord* r = GetMovieHandleRecord(movie);
     if (!r) return -1;
     // A piece cut from the movie's graph shares the movie; only the graph it
     // was opened for closes it.
     if (r->OwnerGraph >= 0 && r->OwnerGraph != graph) return 0;
-    return CloseMovieHandle(g->MovieHandle);
+    return CloseMovieHandle(movie);
 }
 
 int ReleaseAllMovieSurfaces(void) {
@@ -296,28 +294,37 @@ int ReopenAllMovies(void) {
     return 0;
 }
 
+namespace {
+
+std::vector<int> MovieGraphs() {
+    std::vector<int> graphs(64);
+    int n = ListMovieGraphs(graphs.data(), int(graphs.size()));
+    if (n > int(graphs.size())) {
+        graphs.resize(size_t(n));
+        n = ListMovieGraphs(graphs.data(), n);
+    }
+    graphs.resize(size_t(n));
+    return graphs;
+}
+
+}  // namespace
+
 int PauseAllGraphMovies(void) {
-    GraphTable& t = GGraphics.Graphs;
-    for (int i = 0; i < t.usedRange; ++i) {
-        GraphRecord* g = t.slots[i];
-        if (!g || g->MovieHandle < 0) continue;
-        MovieHandleRecord* r = GetMovieHandleRecord(g->MovieHandle);
-        if (r && r->Playing) r->PausedByFocus = 1;
-        PauseGraphMovie(t.HandleOf(i));
+    for (int graph : MovieGraphs()) {
+        MovieHandleRecord* r = GetMovieHandleRecord(GetGraphMovieHandle(graph));
+        if (r && r->Playing && !StreamsReleased(r)) r->PausedByFocus = 1;
+        PauseGraphMovie(graph);
     }
     return 0;
 }
 
 int ResumeAllGraphMovies(void) {
-    GraphTable& t = GGraphics.Graphs;
-    for (int i = 0; i < t.usedRange; ++i) {
-        GraphRecord* g = t.slots[i];
-        if (!g || g->MovieHandle < 0) continue;
-        MovieHandleRecord* r = GetMovieHandleRecord(g->MovieHandle);
+    for (int graph : MovieGraphs()) {
+        MovieHandleRecord* r = GetMovieHandleRecord(GetGraphMovieHandle(graph));
         // Only what the focus change paused goes on.
         if (!r || !r->PausedByFocus) continue;
         r->PausedByFocus = 0;
-        StartGraphMovie(t.HandleOf(i));
+        StartGraphMovie(graph);
     }
     return 0;
 }

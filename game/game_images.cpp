@@ -115,8 +115,13 @@ bool LoadGameImages() {
         {"ok", 1, 1, 1, 80, 40, r.ok},
         {"light", 9, 9, 1, 64, 64, r.light},
     };
-    for (const Picture& p : pictures)
-        if (!LoadGameImage(p.name, p.count, p.columns, p.rows, p.width, p.height, p.handles)) return false;
+    for (const Picture& p : pictures) {
+        if (!LoadGameImage(p.name, p.count, p.columns, p.rows, p.width, p.height, p.handles)) {
+            // The game then ends without a window message; say which picture stopped it.
+            fprintf(stderr, "numarokipe: the picture %s%s could not be loaded\n", kImageFolder, p.name);
+            return false;
+        }
+    }
     return true;
 }
 

@@ -6,7 +6,8 @@
 class GameScene {
 public:
     virtual ~GameScene() {}
-    virtual void Run() {}
+    // Init on the scene's first frame (sub-state 0), then Update and Draw.
+    virtual void Run();
     virtual void Init() {}
     virtual void Update() {}
     virtual void Draw() {}

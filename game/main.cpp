@@ -1,10 +1,14 @@
-// The card game's entry point: the library up, the frames, the library down.
-#include "movra.h"
+// The program's entry: the arguments joined with blanks become the game's
+// command line.
+#include <string>
 
-int main() {
-    if (StartUpLibrary() == -1) return -1;
-    while (PumpMessages() == 0) {
+#include "game/win_main.h"
+
+int main(int argc, char** argv) {
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += ' ';
+        commandLine += argv[i];
     }
-    ShutDownLibrary();
-    return 0;
+    return WinMain(nullptr, nullptr, commandLine.c_str(), 1) == -1 ? 255 : 0;
 }

@@ -62,10 +62,24 @@ public:
     int32_t WIN;              // rounds needed to win the match
     int32_t TIME;             // minutes per round, 0 for no limit
 
+    void Run() override;
+    void Init() override;
+    void Draw() override;
+    static void DrawCard(int x, int y, int face, int flip, int faceUp);
+
     void Deal();
     static void PlaceTableCards(const int32_t* order, CardSlot* slots, int pattern);
     static int MarkFollowers(const char* requiredKana, const int32_t* order, CardSlot* slots);
+    static int StepCardFlips(const int32_t* order, CardSlot* slots);
+    int StepBoardAnimation();
+    void ShowPopup(int k);
     void AddMessage(const char* text);
+    void FadeIn();
+    void StartRound();
+    void Play();
+    void EndRound();
+    void ShowRoundResult();
+    void EndMatch();
 };
 
 #endif

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -43,6 +44,25 @@ bool SetCurrentDirectoryA(const char* sjisPath) {
     if (!sjisPath) return false;
     std::string path = PathToHost(sjisPath);
     return !path.empty() && chdir(path.c_str()) == 0;
+}
+
+bool EnterProgramFolder() {
+    if (const char* folder = std::getenv("MOVRA_PROGRAM_FOLDER"); folder && *folder)
+        return chdir(folder) == 0;
+    std::string path;
+    for (size_t size = 256;; size *= 2) {
+        std::string buffer(size, '\0');
+        ssize_t n = readlink("/proc/self/exe", &buffer[0], size);
+        if (n < 0) return false;
+        if (size_t(n) < size) {
+            path.assign(buffer, 0, size_t(n));
+            break;
+        }
+    }
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return false;
+    path.resize(slash + 1);
+    return chdir(path.c_str()) == 0;
 }
 
 int GetCurrentDirectoryA(int size, char* buffer) {

@@ -1,0 +1,13 @@
+// The game's entry point and its frame counter.
+#ifndef NUMAROKIPE_WIN_MAIN_H
+#define NUMAROKIPE_WIN_MAIN_H
+
+// Only the command line is read: blank-separated options, later ones win.
+int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
+void ApplyCommandLine(const char* commandLine);
+// now: the millisecond counter; the frames begun in the last whole second.
+int CountFramesPerSecond(int now);
+// Back to the program-start values (for running the game again in one process).
+void ResetFrameLoopCounters();
+
+#endif

@@ -216,7 +216,10 @@ int CreateMainWindow(void) {
         }
     }
 
-    SeedMersenneTwister(uint32_t(GetMsCounter(0)));
+    // MOVRA_RANDOM_SEED fixes the seed, so that a run can be repeated exactly.
+    const char* fixedSeed = std::getenv("MOVRA_RANDOM_SEED");
+    SeedMersenneTwister(fixedSeed && *fixedSeed ? uint32_t(std::strtoul(fixedSeed, nullptr, 0))
+                                                : uint32_t(GetMsCounter(0)));
 
     uint32_t begin = uint32_t(GetMsCounter(0));
     do {

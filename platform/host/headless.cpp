@@ -37,16 +37,20 @@ struct HeadlessState {
     uint64_t closeAfterUs = 0;  // MOVRA_CLOSE_AFTER_MS: press the close box once
     uint64_t shownAt = 0;
     bool closeSent = false;
+    void (*presentObserver)(void*) = nullptr;
+    void* presentContext = nullptr;
 };
 
 HeadlessState& S() {
     static HeadlessState s = [] {
         HeadlessState st;
-        // MOVRA_HEADLESS_DESKTOP=WxHxBPP picks the desktop for whole programs.
+        // MOVRA_HEADLESS_DESKTOP=WxHxBPP[@HZ] picks the desktop for whole programs.
         if (const char* d = std::getenv("MOVRA_HEADLESS_DESKTOP")) {
-            int w = 0, h = 0, b = 0;
-            if (std::sscanf(d, "%dx%dx%d", &w, &h, &b) == 3 && w > 0 && h > 0 && (b == 8 || b == 16 || b == 24 || b == 32))
+            int w = 0, h = 0, b = 0, hz = 0;
+            int n = std::sscanf(d, "%dx%dx%d@%d", &w, &h, &b, &hz);
+            if (n >= 3 && w > 0 && h > 0 && (b == 8 || b == 16 || b == 24 || b == 32))
                 st.desktopW = w, st.desktopH = h, st.desktopBpp = b;
+            if (n == 4 && hz > 0 && hz <= 1000) st.refresh = hz;
         }
         if (const char* ms = std::getenv("MOVRA_CLOSE_AFTER_MS")) st.closeAfterUs = std::strtoull(ms, nullptr, 10) * 1000;
         return st;
@@ -103,6 +107,7 @@ void Present(const HostFrame& f) {
     auto& s = S();
     FrameToXrgb(f, s.lastFrame, &s.frameW, &s.frameH);
     ++s.frames;
+    if (s.presentObserver) s.presentObserver(s.presentContext);
 }
 void GetCursor(int* x, int* y) {
     if (x) *x = S().cursorX;
@@ -163,6 +168,14 @@ void DropFiles(const std::vector<std::string>& names) { host_events::DropFiles(n
 uint64_t ClockMicroseconds() { return S().micros; }
 void AdvanceClock(uint32_t ms) { S().micros += uint64_t(ms) * 1000; }
 void SetClockTick(uint32_t us) { S().tick = us; }
+void SetClockMicroseconds(uint64_t us) { S().micros = us; }
+void SetRefreshRate(int hz) {
+    if (hz > 0 && hz <= 1000) S().refresh = hz;
+}
+void SetPresentObserver(void (*observer)(void* context), void* context) {
+    S().presentObserver = observer;
+    S().presentContext = context;
+}
 std::string DebugOutput() { return S().debugOutput; }
 void ClearDebugOutput() { S().debugOutput.clear(); }
 std::vector<std::string> MessageBoxes() { return S().messageBoxes; }

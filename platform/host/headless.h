@@ -70,6 +70,13 @@ void CommitText(const std::string& utf8);
 uint64_t ClockMicroseconds();
 void AdvanceClock(uint32_t milliseconds);
 void SetClockTick(uint32_t microseconds);
+// Sets the virtual clock (to start it near a counter's wrap, say).
+void SetClockMicroseconds(uint64_t microseconds);
+// The desktop's refresh rate, which the vertical-blank waits keep.
+void SetRefreshRate(int hz);
+// Called after every presented frame (LastFrame holds it): a test reads
+// the frame there and sets the next frame's keys and pads.
+void SetPresentObserver(void (*observer)(void* context), void* context);
 
 // What the program did.
 std::string DebugOutput();            // Shift-JIS, as written

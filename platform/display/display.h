@@ -418,6 +418,9 @@ public:
 // unlocks, device contexts, palette changes) present it; writes that only
 // mark it (unlocks, device contexts) show at the next vertical-blank read.
 void PresentPrimary(Surface* primary);
+// Waits for the next vertical blank of the current mode (the desktop's, or a
+// full-screen mode's own rate).
+void WaitModeVerticalBlank();
 uint64_t PresentedFrameCount();
 // Live surfaces and the bytes of video memory they hold (tests).
 int LiveSurfaceCount();

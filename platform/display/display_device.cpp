@@ -134,6 +134,23 @@ int RefreshNow() {
 
 }  // namespace
 
+// A full-screen mode may run at another rate than the desktop: its blanks
+// come at the mode's own period on the host's clock.
+void WaitModeVerticalBlank() {
+    const Host& host = CurrentHost();
+    int desktopHz = 0;
+    host.GetDesktopMode(nullptr, nullptr, nullptr, &desktopHz);
+    int hz = RefreshNow();
+    int64_t freq = host.PerformanceFrequency();
+    if (hz == desktopHz || hz <= 0 || freq / hz <= 0) {
+        host.WaitVerticalBlank();
+        return;
+    }
+    int64_t period = freq / hz;
+    int64_t target = (host.PerformanceCounter() / period + 1) * period;
+    while (host.PerformanceCounter() < target) host.Sleep(1);
+}
+
 // ---- the device object ----
 
 HRESULT DirectDrawCreate(DirectDraw** out) {
@@ -275,7 +292,7 @@ HRESULT DirectDraw::GetVerticalBlankStatus(int* inBlank) {
 }
 
 HRESULT DirectDraw::WaitForVerticalBlank(uint32_t, void*) {
-    CurrentHost().WaitVerticalBlank();
+    WaitModeVerticalBlank();
     PresentDirtyPrimary();
     return DD_OK;
 }

@@ -392,7 +392,7 @@ HRESULT Surface::Flip(Surface*, uint32_t flags) {
     for (Surface* b : attached_)
         if (b->lockCount_ > 0 || b->dcCount_ > 0) return DDERR_SURFACEBUSY;
     if ((flags & DDFLIP_WAIT) && !(flags & DDFLIP_NOVSYNC)) {
-        CurrentHost().WaitVerticalBlank();
+        WaitModeVerticalBlank();
     }
     // The front takes the first back buffer's pixels, each back buffer the
     // next one's, and the last back buffer the old front.

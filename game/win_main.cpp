@@ -17,6 +17,7 @@ struct FrameCounter {
     int64_t lastReportMs = 0;
 };
 FrameCounter g_fps;
+uint32_t g_lastStart = 0;  // the millisecond time the last frame began
 
 }  // namespace
 
@@ -32,7 +33,12 @@ int CountFramesPerSecond(int now) {
     return g_fps.report;
 }
 
-void ResetFrameLoopCounters() { g_fps = FrameCounter{}; }
+void ResetFrameLoopCounters() {
+    g_fps = FrameCounter{};
+    g_lastStart = 0;
+}
+
+uint32_t LastFrameStart() { return g_lastStart; }
 
 void ApplyCommandLine(const char* commandLine) {
     if (!commandLine) return;
@@ -62,14 +68,13 @@ int WinMain(void*, void*, const char* commandLine, int) {
     Game.Initialize();
     ChangeDrawScreen(-2);
 
-    uint32_t lastStart = 0;
     while (Game.running == 1) {
         uint32_t now = uint32_t(GetMsCounter(0));
-        if (Game.syncMode == 0 && int32_t(now - lastStart) < 16) {
+        if (Game.syncMode == 0 && now - g_lastStart < 16u) {
             platform::Sleep(1);
             continue;
         }
-        lastStart = now;
+        g_lastStart = now;
         Game.framesPerSecond = CountFramesPerSecond(int(now));
         int keyboard = ReadPadBitMask(0x1000), pad1 = ReadPadBitMask(1), pad2 = ReadPadBitMask(2);
         switch (Game.deviceAssignment) {

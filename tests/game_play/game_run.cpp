@@ -1,0 +1,51 @@
+#include "game_run.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "game/win_main.h"
+#include "platform/host/headless.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Observe(void* context) {
+    GameRun* run = static_cast<GameRun*>(context);
+    int frame = run->framesSeen++;
+    bool more = run->onFrame ? run->onFrame(frame) : true;
+    if (!more || run->framesSeen >= run->maxFrames) platform::headless::PressCloseButton();
+}
+
+}  // namespace
+
+GameRun::GameRun(const char* missingPicture) {
+    char pattern[] = "/tmp/game_play_XXXXXX";
+    folder = mkdtemp(pattern);
+    fs::path source = fs::path(MOVRA_SOURCE_DIR) / "Resource";
+    if (!missingPicture) {
+        fs::create_directory_symlink(source, fs::path(folder) / "Resource");
+    } else {
+        fs::create_directories(fs::path(folder) / "Resource");
+        fs::create_directory_symlink(source / "sound", fs::path(folder) / "Resource" / "sound");
+        fs::create_directories(fs::path(folder) / "Resource" / "image");
+        for (const auto& e : fs::directory_iterator(source / "image"))
+            if (e.path().stem() != missingPicture)
+                fs::create_symlink(e.path(), fs::path(folder) / "Resource" / "image" / e.path().filename());
+    }
+}
+
+GameRun::~GameRun() {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+int GameRun::Start(const char* commandLine) {
+    setenv("MOVRA_PROGRAM_FOLDER", folder.c_str(), 1);
+    platform::headless::SetPresentObserver(Observe, this);
+    int result = WinMain(nullptr, nullptr, commandLine, 1);
+    platform::headless::SetPresentObserver(nullptr, nullptr);
+    return result;
+}

@@ -1,0 +1,24 @@
+// Runs the game in this process from its entry, in a folder of its own with
+// a link to the pictures and sounds, and calls back after every presented
+// frame, where a test reads the state and sets the next frame's keys and pads.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct GameRun {
+    // Called after each presented frame with its index (0 the first); return
+    // false to stop the game at the end of that frame.
+    std::function<bool(int frame)> onFrame;
+    std::string folder;
+    int maxFrames = 20000;
+    int framesSeen = 0;
+
+    // A fresh folder linking Resource/ (or without the named picture).
+    explicit GameRun(const char* missingPicture = nullptr);
+    ~GameRun();
+    int Start(const char* commandLine);
+};
+
+// DirectInput key codes the game's keyboard overlay reads.
+enum : int { kKeyEsc = 0x01, kKeyZ = 0x2C, kKeyUp = 0xC8, kKeyLeft = 0xCB, kKeyRight = 0xCD, kKeyDown = 0xD0 };

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Opens the main program's window on the real SDL host under Xvfb, closes it
 # the way a window manager's close button does, and checks the clean exit:
-# status 0, a window captioned "Movra", the sdl host in use, and the
-# closing lines in the log. Usage: check-sdl-window.sh [build dir] [program args]
+# status 0, a window captioned "ヌマロキペ！", the sdl host in use, and the
+# closing lines in AppLog.txt, which the game writes beside itself with
+# -errlg. Usage: check-sdl-window.sh [build dir] [program args]
 build=${1:-build/default}
 [ $# -gt 0 ] && shift
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,8 +14,9 @@ for need in xvfb-run:xvfb xauth:xauth xdotool:xdotool; do
         { echo "sdl check: ${need%%:*} missing: it comes with the Debian package ${need#*:}"; exit 1; }
 done
 dir=$(mktemp -d)
-cp -r "$here/Resource" "$dir/" 2>/dev/null || true
 cd "$dir" || exit 1
+log="$(dirname "$prog")/AppLog.txt"
+rm -f "$log"
 
 cat > inside.sh <<'INSIDE'
 #!/bin/sh
@@ -22,8 +24,8 @@ cat > inside.sh <<'INSIDE'
 prog=$1; tools=$2; shift 2
 MOVRA_HOST=sdl SDL_AUDIODRIVER=dummy "$prog" "$@" 2>stderr.txt &
 pid=$!
-win=$(timeout 30 xdotool search --sync --name '^Movra$' | head -n 1)
-[ -n "$win" ] || { echo "no window captioned Movra"; kill "$pid"; wait "$pid"; exit 3; }
+win=$(/usr/bin/python3 "$tools/find-x-window.py" "ヌマロキペ！" 30)
+[ -n "$win" ] || { echo "no window captioned ヌマロキペ！"; kill "$pid"; wait "$pid"; exit 3; }
 sleep 1
 /usr/bin/python3 "$tools/close-x-window.py" "$win" || { kill "$pid"; wait "$pid"; exit 4; }
 i=0
@@ -34,11 +36,11 @@ INSIDE
 
 export LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0"
 rc=0
-timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" sh inside.sh "$prog" "$here/tools" "$@" || rc=$?
+timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" sh inside.sh "$prog" "$here/tools" -disp2 -errlg "$@" || rc=$?
 status=0
 if [ $rc -ne 0 ]; then echo "sdl check: exit status $rc"; cat stderr.txt 2>/dev/null; status=1; fi
 if grep -q "running headless" stderr.txt 2>/dev/null; then echo "sdl check: no display, ran headless"; status=1; fi
-log=$(iconv -f CP932 -t UTF-8 AppLog.txt 2>/dev/null)
+log=$(iconv -f CP932 -t UTF-8 "$log" 2>/dev/null)
 for line in "ウインドウを閉じようとしています" "ソフトを終了する準備が整いました"; do
     if ! printf '%s\n' "$log" | grep -q "$line"; then
         echo "sdl check: log lacks \"$line\""; status=1

@@ -6,12 +6,8 @@
 #include "game/play_scene.h"
 #include "movra.h"
 
-namespace {
-
 // Never reset: the glint and the flash come round once every 256 draws.
-uint8_t g_drawCounter = 0;
-
-}  // namespace
+uint8_t PlayScene::drawCounter = 0;
 
 void PlayScene::DrawCard(int x, int y, int face, int flip, int faceUp) {
     int nearSide = faceUp == 1 ? face : Resources.cardback[0];
@@ -38,9 +34,9 @@ void PlayScene::DrawCard(int x, int y, int face, int flip, int faceUp) {
 }
 
 void PlayScene::Draw() {
-    ++g_drawCounter;
-    int glintRow = g_drawCounter < 8 ? (g_drawCounter / 2) % 4 : 0;
-    int flash = g_drawCounter < 10 ? g_drawCounter : 0;
+    ++drawCounter;
+    int glintRow = drawCounter < 8 ? (drawCounter / 2) % 4 : 0;
+    int flash = drawCounter < 10 ? drawCounter : 0;
     const int* digits = Resources.font + 12 * glintRow;
 
     ClearDrawTargets();

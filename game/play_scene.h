@@ -66,6 +66,7 @@ public:
     void Init() override;
     void Draw() override;
     static void DrawCard(int x, int y, int face, int flip, int faceUp);
+    static uint8_t drawCounter;  // advanced by every Draw, wrapping at 256
 
     void Deal();
     static void PlaceTableCards(const int32_t* order, CardSlot* slots, int pattern);

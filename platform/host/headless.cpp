@@ -4,6 +4,9 @@
 // shows, says and asks of the window system is kept for tests to read.
 #include "platform/host/headless.h"
 
+#include <functional>
+#include <utility>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +40,7 @@ struct HeadlessState {
     uint64_t closeAfterUs = 0;  // MOVRA_CLOSE_AFTER_MS: press the close box once
     uint64_t shownAt = 0;
     bool closeSent = false;
+    std::vector<std::pair<uint64_t, std::function<void()>>> scheduled;  // by virtual time
     void (*presentObserver)(void*) = nullptr;
     void* presentContext = nullptr;
 };
@@ -98,6 +102,13 @@ void Place(const HostWindowPlacement& p) { S().placement = p; }
 void Caption(const char* c) { S().caption = c ? c : ""; }
 void Poll() {
     auto& s = S();
+    // Events due on the virtual clock, in their order, even while the
+    // program waits inside its message pump.
+    while (!s.scheduled.empty() && s.scheduled.front().first <= s.micros) {
+        std::function<void()> event = std::move(s.scheduled.front().second);
+        s.scheduled.erase(s.scheduled.begin());
+        event();
+    }
     if (s.closeAfterUs && s.windowCreated && !s.closeSent && s.micros - s.shownAt >= s.closeAfterUs) {
         s.closeSent = true;
         host_events::CloseButton();
@@ -171,6 +182,13 @@ void SetClockTick(uint32_t us) { S().tick = us; }
 void SetClockMicroseconds(uint64_t us) { S().micros = us; }
 void SetRefreshRate(int hz) {
     if (hz > 0 && hz <= 1000) S().refresh = hz;
+}
+void ScheduleAfter(uint32_t milliseconds, std::function<void()> event) {
+    auto& list = S().scheduled;
+    uint64_t at = S().micros + uint64_t(milliseconds) * 1000;
+    auto place = list.begin();
+    while (place != list.end() && place->first <= at) ++place;
+    list.emplace(place, at, std::move(event));
 }
 void SetPresentObserver(void (*observer)(void* context), void* context) {
     S().presentObserver = observer;

@@ -4,6 +4,7 @@
 // headless host runs (MOVRA_HOST=headless).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,10 @@ void SetRefreshRate(int hz);
 // Called after every presented frame (LastFrame holds it): a test reads
 // the frame there and sets the next frame's keys and pads.
 void SetPresentObserver(void (*observer)(void* context), void* context);
+// Runs an event (focus, desktop change, key, close...) from the host's poll
+// once the virtual clock has moved on by the given time, also while the
+// program is held inside its message pump.
+void ScheduleAfter(uint32_t milliseconds, std::function<void()> event);
 
 // What the program did.
 std::string DebugOutput();            // Shift-JIS, as written

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "game/game_state.h"
 #include "game/win_main.h"
 #include "platform/host/headless.h"
 
@@ -12,8 +13,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The library presents on its own too (start-up, restoring the screen);
+// only the frame loop's presents count, each with a new frame in scene.
+struct Seen {
+    int scene = -1, framesInScene = -1;
+    uint32_t start = 0;
+} g_seen;
+
 void Observe(void* context) {
     GameRun* run = static_cast<GameRun*>(context);
+    if (Game.framesInScene == 0) return;
+    if (Game.scene == g_seen.scene && Game.framesInScene == g_seen.framesInScene && LastFrameStart() == g_seen.start)
+        return;
+    g_seen = Seen{Game.scene, Game.framesInScene, LastFrameStart()};
     int frame = run->framesSeen++;
     bool more = run->onFrame ? run->onFrame(frame) : true;
     if (!more || run->framesSeen >= run->maxFrames) platform::headless::PressCloseButton();
@@ -44,6 +56,7 @@ GameRun::~GameRun() {
 
 int GameRun::Start(const char* commandLine) {
     setenv("MOVRA_PROGRAM_FOLDER", folder.c_str(), 1);
+    g_seen = Seen{};
     platform::headless::SetPresentObserver(Observe, this);
     int result = WinMain(nullptr, nullptr, commandLine, 1);
     platform::headless::SetPresentObserver(nullptr, nullptr);

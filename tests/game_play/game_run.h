@@ -7,8 +7,8 @@
 #include <string>
 
 struct GameRun {
-    // Called after each presented frame with its index (0 the first); return
-    // false to stop the game at the end of that frame.
+    // Called after each frame the game's loop presents, with its index (0
+    // the first); return false to stop the game at the end of that frame.
     std::function<bool(int frame)> onFrame;
     std::string folder;
     int maxFrames = 20000;

@@ -1,0 +1,137 @@
+// The option screen's device assignment and the frame loop's routing of the
+// keyboard and pads to the players; the close box and start-up failure.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/game_scenes.h"
+#include "game/game_state.h"
+#include "game/play_scene.h"
+#include "game_run.h"
+#include "platform/host/headless.h"
+
+namespace hl = platform::headless;
+
+namespace {
+
+struct Devices {
+    int32_t pad1 = -1, pad2 = -1;
+    Devices() {
+        platform::HostPad pad;
+        pad.axes = 2, pad.buttons = 4, pad.name = "pad one";
+        pad1 = hl::PlugPad(pad);
+        pad.name = "pad two";
+        pad2 = hl::PlugPad(pad);
+    }
+    ~Devices() {
+        hl::UnplugPad(pad1);
+        hl::UnplugPad(pad2);
+    }
+};
+
+// Goes to the option screen, moves to DEVICE and presses left `lefts`
+// times (from 1: one press gives 0, two give 2), enters the match, and once
+// the board has settled sends each move of `moves` (a device and a
+// direction) in its own frame; returns both players' cells afterwards.
+struct Move {
+    int device;  // 0 keyboard, 1 pad 1, 2 pad 2
+    int dx;
+};
+
+std::vector<int> PlayWithDevices(int lefts, const std::vector<Move>& moves, int* device) {
+    Devices d;
+    GameRun run;
+    size_t next = 0;
+    int settledFrames = 0;
+    std::vector<int> cells;
+    run.onFrame = [&](int) {
+        hl::KeyByCode(kKeyZ, false), hl::KeyByCode(kKeyUp, false), hl::KeyByCode(kKeyLeft, false);
+        hl::KeyByCode(kKeyRight, false);
+        hl::SetPadAxis(d.pad1, 0, 0), hl::SetPadAxis(d.pad2, 0, 0);
+        int f = Game.framesInScene;
+        if (Game.scene == 0 && f == 2) hl::KeyByCode(kKeyZ, true);
+        if (Game.scene == 1 && (f == 2 || f == 4)) hl::KeyByCode(kKeyZ, true);
+        if (Game.scene == 3 && f >= 20 && f % 2 == 0) {
+            int step = (f - 20) / 2;
+            if (step == 0) hl::KeyByCode(kKeyUp, true);  // WIN wraps up to DEVICE
+            else if (step <= lefts) hl::KeyByCode(kKeyLeft, true);
+            else if (step == lefts + 1) hl::KeyByCode(kKeyZ, true);
+        }
+        if (Game.scene == 2 && Game.subState == 3 && Play.band == 255) {
+            if (++settledFrames % 20 == 0) {
+                if (next < moves.size()) {
+                    const Move& m = moves[next++];
+                    if (m.device == 0) hl::KeyByCode(m.dx < 0 ? kKeyLeft : kKeyRight, true);
+                    else hl::SetPadAxis(m.device == 1 ? d.pad1 : d.pad2, 0, m.dx < 0 ? -32768 : 32767);
+                } else {
+                    cells = {Play.players[0].column, Play.players[1].column};
+                    return false;
+                }
+            }
+        }
+        return Game.framesInScene < 2000;
+    };
+    EXPECT_EQ(run.Start("-disp2 -draw2"), 0);
+    *device = Game.deviceAssignment;
+    return cells;
+}
+
+}  // namespace
+
+TEST(RoutingTest, AssignmentZeroGivesPlayerOneThePadAndKeyboardAndPlayerTwoPadTwo) {
+    int device = -1;
+    // Player 1 starts in column 0, player 2 in column 4.
+    auto cells = PlayWithDevices(1, {{0, +1}, {1, +1}, {2, -1}}, &device);
+    EXPECT_EQ(device, 0);
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0], 2);
+    EXPECT_EQ(cells[1], 3);
+}
+
+TEST(RoutingTest, AssignmentTwoGivesPlayerOnePadOneAndPlayerTwoTheKeyboard) {
+    int device = -1;
+    auto cells = PlayWithDevices(2, {{0, -1}, {1, +1}, {2, +1}}, &device);
+    EXPECT_EQ(device, 2);
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0], 1);  // pad 2 steers nobody
+    EXPECT_EQ(cells[1], 3);
+}
+
+TEST(CloseBoxTest, EndsTheGameInEveryScene) {
+    // Scene and sub-state at which the close box is pressed.
+    const int cases[][2] = {{0, 0}, {1, 0}, {3, 0}, {2, 0}, {2, 3}};
+    for (const auto& c : cases) {
+        Game = GameState();
+        GameRun run;
+        int after = -1;
+        run.onFrame = [&](int) {
+            hl::KeyByCode(kKeyZ, false);
+            if (after >= 0) {
+                ++after;
+                return after < 50;
+            }
+            if (Game.scene == c[0] && Game.subState == c[1] && Game.framesInScene >= 20) {
+                hl::PressCloseButton();
+                after = 0;
+                return true;
+            }
+            if (Game.framesInScene % 2 == 0 && Game.framesInScene >= 16 && !(Game.scene == c[0]))
+                hl::KeyByCode(kKeyZ, true);
+            return Game.framesInScene < 3000;
+        };
+        EXPECT_EQ(run.Start("-disp2 -draw2"), 0);
+        EXPECT_EQ(after, 0) << "scene " << c[0] << " sub-state " << c[1];  // no frame after the close
+    }
+}
+
+TEST(StartUpFailureTest, ShowsTheBoxAndReturnsMinusOne) {
+    hl::FailInputStep(hl::InputStep::CreateObject, -1);
+    GameRun run;
+    int result = run.Start("-disp2 -draw2");
+    hl::ClearInputFaults();
+    EXPECT_EQ(result, -1);
+    std::vector<std::string> boxes = hl::MessageBoxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), std::string("エラー|ごめんなさいっっ、初期化に失敗しちゃいました…っ"));
+}

@@ -3,6 +3,8 @@
 // and -draw1 giving the frames of -draw2 while Direct3D is absent.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,7 +26,7 @@ struct Frames {
 
 // Logo at full brightness, the title at full brightness, then (after one
 // decide press) the option screen once its fade has ended.
-Frames Capture(const char* commandLine) {
+Frames Capture(const char* commandLine, std::string* log = nullptr) {
     GameRun run;
     Frames f;
     bool pressed = false;
@@ -45,6 +47,10 @@ Frames Capture(const char* commandLine) {
     };
     EXPECT_EQ(run.Start(commandLine), 0);
     EXPECT_TRUE(pressed);
+    if (log) {
+        std::ifstream in(run.folder + "/AppLog.txt", std::ios::binary);
+        log->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     return f;
 }
 
@@ -150,9 +156,12 @@ TEST(SceneFramesTest, LogoTitleAndOptionAt32Bits) { CheckScenes(32, "-draw2"); }
 TEST(SceneFramesTest, LogoTitleAndOptionAt16Bits) { CheckScenes(16, "-draw2 -dpth1"); }
 
 TEST(SceneFramesTest, Draw1GivesTheFramesOfDraw2WithoutDirect3D) {
-    Frames a = Capture("-draw1 -disp2");
+    std::string logA, logB;
+    Frames a = Capture("-draw1 -disp2 -errlg", &logA);
     Game = GameState();
-    Frames b = Capture("-draw2 -disp2");
+    Frames b = Capture("-draw2 -disp2 -errlg", &logB);
+    EXPECT_NE(logA.find("３Ｄグラフィック描画機能は使用しません"), std::string::npos);
+    EXPECT_NE(logB.find("BaskBuffer : SYSTEMMEMORY"), std::string::npos);
     ASSERT_FALSE(a.option.empty());
     EXPECT_TRUE(a.logo == b.logo);
     EXPECT_TRUE(a.title == b.title);

@@ -135,3 +135,28 @@ TEST(StartUpFailureTest, ShowsTheBoxAndReturnsMinusOne) {
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back(), std::string("エラー|ごめんなさいっっ、初期化に失敗しちゃいました…っ"));
 }
+
+TEST(PlaySceneTest, AnUnknownSubStateRestartsTheScene) {
+    GameRun run;
+    int setAt = -1;
+    std::vector<std::pair<int, int>> after;  // frames in scene, sub-state
+    run.onFrame = [&](int) {
+        hl::KeyByCode(kKeyZ, false);
+        if (setAt >= 0) {
+            after.push_back({Game.framesInScene, Game.subState});
+            return after.size() < 3;
+        }
+        if (Game.scene == 2 && Game.subState == 3 && Game.framesInScene > 100) {
+            Game.subState = 9;
+            setAt = Game.framesInScene;
+            return true;
+        }
+        if (Game.scene != 2 && Game.framesInScene >= 16 && Game.framesInScene % 2 == 0) hl::KeyByCode(kKeyZ, true);
+        return Game.framesInScene < 3000;
+    };
+    EXPECT_EQ(run.Start("-disp2 -draw2"), 0);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0], std::make_pair(setAt + 1, 9));  // the request is made in this frame
+    EXPECT_EQ(after[1], std::make_pair(1, 0));          // Init and the fade-in again
+    EXPECT_EQ(Game.scene, 2);
+}

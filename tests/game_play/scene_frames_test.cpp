@@ -5,12 +5,14 @@
 
 #include <fstream>
 #include <iterator>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "game/game_scenes.h"
 #include "game/game_state.h"
+#include "game/play_scene.h"
 #include "game_run.h"
 #include "image_test_support.h"
 #include "model.h"
@@ -79,7 +81,7 @@ struct Composer {
     explicit Composer(int bits_) : bits(bits_) {
         screen.w = 640, screen.h = 480, screen.bpp = bits / 8;
         screen.px.assign(size_t(640) * 480 * screen.bpp, 0);
-        const char* names[] = {"logo", "title", "black", "font_ascii2"};
+        const char* names[] = {"logo", "title", "black", "font_ascii2", "wall", "font", "status", "card", "cursol"};
         std::vector<std::string> files;
         for (const char* n : names) files.push_back(std::string(MOVRA_SOURCE_DIR) + "/Resource/image/" + n + ".bmp");
         std::vector<imgtest::Rgba> decoded = imgtest::ReferenceDecode(files);
@@ -93,6 +95,16 @@ struct Composer {
         settings.drawer = model::kGraph;
         settings.trans = trans;
         model::DrawGraph(settings, screen, Cell(pictures[name], cell, columns, w, h, bits), x, y, {0, 0, 640, 480});
+    }
+    void Number(int value, int n, int x, int y, int dx, bool zeros) {
+        int limit = 1;
+        for (int i = 0; i < n; ++i) limit *= 10;
+        value = value < 0 ? 0 : value > limit - 1 ? limit - 1 : value;
+        std::string digits = std::to_string(value);
+        if (zeros) digits = std::string(n - digits.size(), '0') + digits;
+        int first = n - int(digits.size());
+        for (size_t i = 0; i < digits.size(); ++i)
+            Draw("font", digits[i] - '0', 12, 10, 20, x + (first + int(i)) * dx, y, 1);
     }
     void Extend(const char* name, int w, int h, int x1, int y1, int x2, int y2, int trans) {
         settings.drawer = model::kExtend;
@@ -150,6 +162,97 @@ void CheckScenes(int bits, const char* commandLine) {
 }
 
 }  // namespace
+
+// The play screen at rest mid-round (no popup, no flash, glint row 0),
+// composed from the state the frame was drawn from; the message lines are
+// boxes that must hold ink.
+void CheckPlayAtRest(int bits, const char* commandLine) {
+    GameRun run;
+    std::vector<uint32_t> frame;
+    PlayScene seen;
+    int fps = 0;
+    run.onFrame = [&](int) {
+        hl::KeyByCode(kKeyZ, false);
+        const PlayScene& s = Play;
+        if (Game.scene == 2 && Game.subState == 3 && s.band == 255 && s.popup == 0 && s.currentTurn == 0 &&
+            PlayScene::drawCounter >= 10 && s.players[0].settled && s.players[1].settled) {
+            bool rest = true;
+            for (int p = 0; p < kTableCells; ++p) rest = rest && s.slots[s.order[p]].flip == 0;
+            if (rest) {
+                int w = 0, h = 0;
+                frame = hl::LastFrame(&w, &h);
+                std::memcpy(static_cast<void*>(&seen), static_cast<const void*>(&s), sizeof seen);
+                fps = Game.framesPerSecond;
+                return false;
+            }
+        }
+        if (Game.scene != 2 && Game.framesInScene >= 16 && Game.framesInScene % 2 == 0) hl::KeyByCode(kKeyZ, true);
+        return Game.framesInScene < 3000;
+    };
+    ASSERT_EQ(run.Start(commandLine), 0);
+    ASSERT_FALSE(frame.empty());
+
+    Composer c(bits);
+    c.Draw("wall", 0, 1, 640, 480, 0, 0, 0);
+    c.Number(fps, 3, 605, 0, 11, false);
+    int t = seen.timeLeft;
+    c.Number((t / 3600) % 100, 2, 276, 10, 11, false);
+    c.Draw("font", 10, 12, 10, 20, 298, 10, 1);
+    c.Number((t / 60) % 60, 2, 309, 10, 11, true);
+    c.Draw("font", 11, 12, 10, 20, 331, 10, 1);
+    c.Number(((t % 60) * 100) / 60, 2, 342, 10, 11, true);
+    c.Blend(1, 127);
+    c.Draw("status", 0, 3, 150, 200, 0, 30, 1);
+    c.Draw("status", 0, 3, 150, 200, 490, 160, 1);
+    c.Blend(1, 255);
+    c.Draw("status", 1, 3, 150, 200, 0, 30, 1);
+    c.Draw("status", 2, 3, 150, 200, 490, 160, 1);
+    const int origin[2][2] = {{33, 64}, {523, 194}};
+    for (int i = 0; i < 2; ++i) {
+        const PlayerState& p = seen.players[i];
+        int x0 = origin[i][0], y0 = origin[i][1];
+        c.Number(p.roundScoreShown, 5, x0, y0, 10, false);
+        c.Number(p.matchScoreShown, 5, x0, y0 + 40, 10, false);
+        c.Number(p.chainShown, 3, x0, y0 + 80, 10, false);
+        c.Number(p.bestChain, 3, x0 + 52, y0 + 80, 10, false);
+        c.Number(p.wins, 5, x0, y0 + 120, 10, false);
+    }
+    for (int p = 0; p < kTableCells; ++p) {
+        int card = seen.order[p];
+        if (seen.slots[card].onTable) c.Draw("card", card, 10, 64, 64, 152 + 67 * (p % 5), 30 + 67 * (p / 5), 1);
+    }
+    c.Blend(1, 170);
+    c.Draw("black", 0, 1, 640, 90, 0, 372, 1);
+    c.Blend(1, 255);
+    for (int i = 0; i < 2; ++i)
+        c.Draw("cursol", i, 2, 64, 64, 152 + seen.players[i].cursorX, 30 + seen.players[i].cursorY, 1);
+    c.Draw("card", seen.currentCard, 10, 64, 64, 53, 385, 1);
+
+    // Outside the text boxes the frame is the composition; each box has ink.
+    int lines = 0;
+    for (int i = 0; i < kMessageLines; ++i) lines += seen.messageLines[i][0] != 0;
+    ASSERT_GT(lines, 0);
+    auto inBox = [&](int x, int y) { return x >= 130 && y >= 375 && y < 375 + 22 * lines; };
+    model::Image without = c.screen;
+    std::vector<uint32_t> masked = frame;
+    std::vector<int> ink(lines, 0);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            if (!inBox(x, y)) continue;
+            uint32_t f = frame[size_t(y) * 640 + x];
+            uint32_t m = without.Get(x, y);
+            uint32_t f16 = (f >> 19 & 0x1F) << 11 | (f >> 10 & 0x3F) << 5 | (f >> 3 & 0x1F);
+            if ((bits == 16 ? f16 : f & 0xFFFFFF) != (m & 0xFFFFFF)) ++ink[(y - 375) / 22];
+            masked[size_t(y) * 640 + x] = bits == 16 ? ((m >> 11 & 0x1F) << 19 | (m >> 5 & 0x3F) << 10 | (m & 0x1F) << 3)
+                                                     : m;
+        }
+    EXPECT_EQ(c.Compare(masked), "") << "play screen at rest";
+    for (int i = 0; i < lines; ++i) EXPECT_GT(ink[i], 20) << "message line " << i;
+}
+
+TEST(SceneFramesTest, PlayScreenAtRestAt32Bits) { CheckPlayAtRest(32, "-draw2"); }
+
+TEST(SceneFramesTest, PlayScreenAtRestAt16Bits) { CheckPlayAtRest(16, "-draw2 -dpth1"); }
 
 TEST(SceneFramesTest, LogoTitleAndOptionAt32Bits) { CheckScenes(32, "-draw2"); }
 

@@ -6,6 +6,7 @@
 
 #include "font/font_hooks.h"
 #include "font/font_internal.h"
+#include "font/font_query.h"
 #include "font/graphics_link.h"
 #include "platform/text/text_convert.h"
 
@@ -308,6 +309,8 @@ int UseFontTextureCache(int flag) {
     State().textureCacheForbidden = flag == 0;
     return 0;
 }
+
+int QueryFontTextureCacheUse(void) { return State().textureCacheForbidden ? 0 : 1; }
 
 int SetFontCacheCellCount(int count) {
     State().cellCountSetting = count < 0 ? 0 : count;

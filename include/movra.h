@@ -834,4 +834,93 @@ int BuildLookAtViewMatrix(Matrix4* out, const Vector3* eye, const Vector3* targe
 int BuildPerspectiveMatrix(Matrix4* out, float fieldOfView, float zNear, float zFar);
 /* ===== end 3D math and models ============================================= */
 
+/* ===== Network and HTTP =================================================== */
+/* TCP sockets driven by the event window's messages, the 4-byte length-framed
+ * protocol (little-endian payload length, then the payload), and an HTTP/1.0
+ * client. Socket handles are kind 9; an IPv4 address is an int whose memory
+ * bytes are the address in network order; port -1 means 10001. */
+int StartUpNetWork(WindowHandle parent);
+int ShutDownNetWork(void);
+int PumpNetWorkWindow(int closeLost);
+int GetHostIPv4(const char* name, unsigned char* out); /* 4 bytes */
+int QueryOwnIPv4(int* out);
+int WriteNetWorkLog(const char* text);
+int WriteNetWorkErrorLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int IndentNetWorkLog(void);
+int OutdentNetWorkLog(void);
+
+/* Connections. */
+int OpenNetWorkSocket(int address, int port);
+int StartNetWorkListen(int port);
+int EndNetWorkListen(void);
+int AcceptNetWork(void);
+int CloseNetWorkSocket(int socket);
+
+/* Growable byte rings (storage from malloc, owned by the ring). */
+struct ByteRing {
+    unsigned char* data;
+    int64_t readPos;
+    int64_t writePos;
+    int64_t count;
+    int64_t capacity;
+};
+int InitByteRing(ByteRing* ring);
+int FreeByteRing(ByteRing* ring);
+int ReserveByteRing(ByteRing* ring, int64_t n);
+int PushByteRing(ByteRing* ring, const void* bytes, int64_t n);
+int PopByteRing(ByteRing* ring, void* out, int64_t n, int peek);
+int64_t ByteRingCount(const ByteRing* ring);
+
+/* Data: framed sockets read and write their rings, raw sockets the socket. */
+int ReceiveNetWorkFrames(int socket);
+int SendNetWorkFrames(int socket);
+int ReadNetWorkData(int socket, void* buffer, int size);
+int PeekNetWorkData(int socket, void* buffer, int size);
+int WriteNetWorkData(int socket, const void* data, int size);
+
+/* Queries and settings. */
+int CheckNetWorkConnected(int socket);
+int QueryNetWorkReceivable(int socket);
+int QueryNetWorkUnsent(int socket);
+int QuerySocketPeerIPv4(int socket, int* out);
+int TakeNewAcceptedSocket(void);
+int TakeLostSocket(void);
+int SetNetWorkConnectTimeOut(int milliseconds);
+int SetNetWorkFraming(int flag);
+int QueryNetWorkFraming(void);
+int SetFramedProtocolUse(int flag);
+int QueryFramedProtocolUse(void);
+int SetCloseAfterLoss(int flag);
+int QueryCloseAfterLoss(void);
+
+/* URLs and form bodies. */
+int SplitUrl(const char* url, char* host, char* path, char* fileName, int* port);
+int PercentEncodeInPlace(char* text, int mode, int countOnly);
+int BuildFormBody(const char* const* list, char** body); /* free the body with free() */
+
+/* HTTP transfers, named by their index 0..99. */
+int ClearHttpState(void);
+int ShutDownHttp(void);
+int BeginHttpTransfer(const char* url, const char* saveName, void** memoryOut, const char* const* formList);
+int BeginHttpHead(const char* url);
+int StepHttpTransfer(int index);
+int StepAllHttp(void);
+int CloseHttpTransfer(int index);
+int CloseAllHttp(void);
+int QueryHttpResult(int index);  /* -1 running, 0 done, 2 failed */
+int QueryHttpFailure(int index); /* 0 status, 1 404, 2 no storage, 3 closed early */
+int QueryHttpLength(int index);
+int QueryHttpReceived(int index);
+int QueryHttpContentSize(const char* url);
+int SetHttpProxy(int use, const char* host, int port);
+int QueryHttpProxy(int* use, char* host, int* port); /* host: 256 bytes */
+int LoadHttpProxyFromRegistry(void);
+
+/* Blocking download with a progress window. */
+int DownloadHttpWithProgress(const char* url, const char* saveName, void** memoryOut, int* sizeOut,
+                             const char* const* formList);
+int FormatByteCount(int value, char* out);
+int FormatRemainingTime(int milliseconds, char* out);
+/* ===== end Network and HTTP =============================================== */
+
 #endif /* MOVRA_H */

@@ -1,13 +1,15 @@
 // The one message queue of the library's thread: posted messages in order,
 // then WM_QUIT once posted, then WM_PAINT for invalid windows, then due
 // timers. Sent messages call the window procedure at once. Every look at the
-// queue first lets the host move its events in.
+// queue first lets the host move its events in, then the music players' and
+// the selected sockets' notices.
 #include <algorithm>
 
 #include "platform/system/clock.h"
 #include "platform/host/host.h"
 #include "platform/window/keyboard.h"
 #include "platform/music/music_mix.h"
+#include "platform/net/winsock.h"
 #include "platform/window/window_internal.h"
 
 namespace platform {
@@ -74,6 +76,7 @@ bool PeekMessageA(MSG* msg, HWND filter, UINT lo, UINT hi, UINT remove) {
     // so music ends (and announces it) in a loop that only pumps and waits.
     PollSoundOutput();
     DeliverMusicMessages();  // notices the music players left from the mixer's thread
+    PollSelectedSockets();   // socket events become messages here
     for (auto it = ws.queue.begin(); it != ws.queue.end(); ++it) {
         if (!Matches(*it, filter, lo, hi)) continue;
         if (msg) *msg = *it;
@@ -133,7 +136,10 @@ LRESULT DispatchMessageA(const MSG* msg) {
         return 0;
     }
     if (!msg->hwnd) return 0;
-    return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    SocketMessageDispatching(*msg, true);
+    LRESULT r = SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    SocketMessageDispatching(*msg, false);
+    return r;
 }
 
 bool IsDialogMessageA(HWND dialog, MSG* msg) {

@@ -1,0 +1,101 @@
+// The work done on FD_READ and FD_WRITE and the application's data calls:
+// framed sockets move payload between the socket and their rings, raw
+// sockets pass the socket's own results through.
+#include "movra.h"
+#include "network/network_state.h"
+#include "platform/net/winsock.h"
+
+namespace pf = platform;
+using namespace movra::net;
+
+namespace {
+
+class SocketConnection final : public Connection {
+public:
+    explicit SocketConnection(pf::SOCKET s) : s_(s) {}
+    int Peek(char* b, int n) override { return pf::recv(s_, b, n, pf::MSG_PEEK_); }
+    int Receive(char* b, int n) override { return pf::recv(s_, b, n, 0); }
+    int Send(const char* d, int n) override { return pf::send(s_, d, n, 0); }
+    bool Connected() override { return true; }
+
+private:
+    pf::SOCKET s_;
+};
+
+// The checks every data call makes, after letting pending events in.
+NetWorkSocket* Checked(int handle) {
+    if (!Net().started) return nullptr;
+    PumpNetWorkWindow(0);
+    NetWorkSocket* r = SocketOfHandle(handle);
+    if (!r || r->Has(kFailed)) return nullptr;
+    return r;
+}
+
+NetWorkSocket* CheckedForData(int handle, int size) {
+    NetWorkSocket* r = Checked(handle);
+    if (!r || IndexOf(r) == kListenIndex || !r->Has(kUsed) || size < 0) return nullptr;
+    return r;
+}
+
+FrameBetween StillUsable(NetWorkSocket* r, pf::SOCKET s) {
+    return [r, s] {
+        PumpNetWorkWindow(0);
+        return r->Has(kUsed) && !r->Has(kFailed) && r->socket == s;
+    };
+}
+
+int ReadOrPeek(int handle, void* buffer, int size, bool peek) {
+    NetWorkSocket* r = CheckedForData(handle, size);
+    if (!r) return -1;
+    if (ReceiveNetWorkFrames(handle) == -1) return -1;
+    if (!r->Has(kUsed)) return -1;
+    if (r->Has(kFramed)) {
+        if (r->receiveRing.count < size) return -1;
+        PopByteRing(&r->receiveRing, buffer, size, peek ? 1 : 0);
+        if (!peek) ReceiveNetWorkFrames(handle);
+        return 0;
+    }
+    return pf::recv(r->socket, static_cast<char*>(buffer), size, peek ? pf::MSG_PEEK_ : 0);
+}
+
+}  // namespace
+
+int ReceiveNetWorkFrames(int handle) {
+    NetWorkSocket* r = Checked(handle);
+    if (!r) return -1;
+    if (!r->Has(kFramed) || IndexOf(r) == kListenIndex) return 0;
+    SocketConnection c(r->socket);
+    int result = ReceiveFrames(c, r->receiveRing, r->receiver, StillUsable(r, r->socket));
+    if (result == kFramesOk) return 0;
+    r->Set(kFailed, true);
+    if (result == kFramesBadLength) WriteNetWorkErrorLog("受信したフレームの長さが不正です");
+    return -1;
+}
+
+int SendNetWorkFrames(int handle) {
+    NetWorkSocket* r = Checked(handle);
+    if (!r) return -1;
+    if (r->sendRing.count == 0 || !r->Has(kFramed)) return 0;
+    SocketConnection c(r->socket);
+    SendFrames(c, r->sendRing, r->sender, StillUsable(r, r->socket));
+    return 0;
+}
+
+int ReadNetWorkData(int handle, void* buffer, int size) { return ReadOrPeek(handle, buffer, size, false); }
+int PeekNetWorkData(int handle, void* buffer, int size) { return ReadOrPeek(handle, buffer, size, true); }
+
+int WriteNetWorkData(int handle, const void* data, int size) {
+    NetWorkSocket* r = CheckedForData(handle, size);
+    if (!r || !r->Has(kConnected)) return -1;
+    SendNetWorkFrames(handle);
+    if (!r->Has(kUsed) || !r->Has(kConnected)) return -1;
+    if (r->Has(kFramed)) {
+        if (PushByteRing(&r->sendRing, data, size) != 0) {
+            r->Set(kFailed, true);
+            return -1;
+        }
+        SendNetWorkFrames(handle);
+        return 0;
+    }
+    return pf::send(r->socket, static_cast<const char*>(data), size, 0);
+}

@@ -112,6 +112,7 @@ int DownloadHttpWithProgress(const char* url, const char* saveName, void** memor
     ChangeDrawScreen(-4);
     int oldMode = 0, oldParam = 0;
     GetBlendMode(&oldMode, &oldParam);
+    ChangeBlendMode(0, 0);  // the window is drawn plainly whatever the caller blends with
     int oldTextureUse = QueryFontTextureCacheUse();
     int oldCells = QueryFontCacheCellCount();
     UseFontTextureCache(0);

@@ -322,12 +322,16 @@ void FinishHttp(HttpTransfer& t, int result, int failure) {
     t.request = nullptr;
     if (t.file) std::fclose(t.file);
     t.file = nullptr;
-    if (t.result == kHttpRunning) t.result = result;
+    if (t.result != kHttpRunning) return;  // the first finish decided
+    t.result = result;
     if (t.failure == kFailNone) t.failure = failure;
+    // The caller's pointer is touched only now: a block of a failed transfer
+    // is freed, a done one is the caller's, and later the variable may be gone.
     if (t.toMemory && t.result != kHttpDone && t.memoryOut) {
         std::free(*t.memoryOut);
         *t.memoryOut = nullptr;
     }
+    t.memoryOut = nullptr;
 }
 
 int StepHttp(HttpTransfer& t, Connection& c) {

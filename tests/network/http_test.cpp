@@ -1,0 +1,506 @@
+// HTTP transfers over loopback: python's http.server for GET, HEAD and 404;
+// a small server thread that records each request byte for byte and plays
+// scripted responses (each fault a server can commit); a proxy; the proxy
+// setting from http_proxy; and the blocking download with its window.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "network_fixture.h"
+#include "platform/host/headless.h"
+#include "platform/window/window.h"
+
+namespace {
+
+// Accepts one connection per response, reads the request (headers and a
+// Content-Length body), keeps it, sends the response in pieces and closes.
+class ScriptedServer {
+public:
+    explicit ScriptedServer(std::vector<std::string> responses, size_t piece = 0)
+        : responses_(std::move(responses)), piece_(piece) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        ::listen(listener_, 8);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~ScriptedServer() {
+        thread_.join();
+        ::close(listener_);
+    }
+    std::vector<std::string> Requests() {
+        std::lock_guard<std::mutex> l(m_);
+        return requests_;
+    }
+    int port = 0;
+
+private:
+    void Serve() {
+        for (const std::string& response : responses_) {
+            pollfd p{listener_, POLLIN, 0};
+            if (::poll(&p, 1, 10000) <= 0) return;
+            int fd = ::accept(listener_, nullptr, nullptr);
+            timeval tv{5, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            std::string request = ReadRequest(fd);
+            {
+                std::lock_guard<std::mutex> l(m_);
+                requests_.push_back(request);
+            }
+            size_t step = piece_ ? piece_ : response.size() + 1;
+            for (size_t at = 0; at < response.size(); at += step) {
+                if (!SendAll(fd, response.substr(at, step))) break;
+                if (piece_) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            ::shutdown(fd, SHUT_WR);
+            char sink[4096];
+            while (::recv(fd, sink, sizeof sink, 0) > 0) {
+            }
+            ::close(fd);
+        }
+    }
+    static std::string ReadRequest(int fd) {
+        std::string r;
+        char buf[65536];
+        for (;;) {
+            size_t end = r.find("\r\n\r\n");
+            size_t endLf = r.find("\n\n");
+            size_t headEnd = end != std::string::npos ? end + 4 : endLf != std::string::npos ? endLf + 2 : 0;
+            if (headEnd) {
+                size_t cl = r.find("Content-Length: ");
+                size_t want = cl != std::string::npos && cl < headEnd ? std::stoul(r.substr(cl + 16)) : 0;
+                if (r.size() >= headEnd + want) return r;
+            }
+            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) return r;
+            r.append(buf, size_t(n));
+        }
+    }
+    std::vector<std::string> responses_;
+    size_t piece_;
+    int listener_ = -1;
+    std::thread thread_;
+    std::mutex m_;
+    std::vector<std::string> requests_;
+};
+
+std::string Url(int port, const std::string& path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+int WaitResult(int index) {
+    PumpUntil([&] { return QueryHttpResult(index) != -1; });
+    return QueryHttpResult(index);
+}
+
+std::string FileText(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct ResponseCase {
+    const char* name;
+    std::string response;
+    bool toMemory;
+    int result;
+    int failure;
+    int length;
+    std::string body;  // memory block or file (null block for a failed memory transfer)
+    size_t piece;
+};
+
+std::string Ok(const std::string& headers, const std::string& body) {
+    return "HTTP/1.0 200 OK\r\n" + headers + "\r\n" + body;
+}
+
+std::string ManyHeaders(int n) {
+    std::string h;
+    for (int i = 0; i < n; ++i) h += "X-Filler: 0123456789012345678901234\r\n";
+    return h;
+}
+
+}  // namespace
+
+class HttpResponse : public NetworkTest, public ::testing::WithParamInterface<ResponseCase> {};
+
+TEST_P(HttpResponse, EndsWithTheResultItsBytesCallFor) {
+    const ResponseCase& c = GetParam();
+    ScriptedServer server({c.response}, c.piece);
+    void* block = reinterpret_cast<void*>(1);
+    int index = BeginHttpTransfer(Url(server.port, "/dir/got.bin").c_str(), "ignored", c.toMemory ? &block : nullptr,
+                                  nullptr);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(WaitResult(index), c.result);
+    EXPECT_EQ(QueryHttpFailure(index), c.failure);
+    EXPECT_EQ(QueryHttpLength(index), c.length);
+    if (c.toMemory) {
+        if (c.result == 0) {
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(std::string(static_cast<char*>(block), size_t(c.length)), c.body);
+        } else {
+            EXPECT_EQ(block, nullptr);
+        }
+        std::free(block);
+    } else {
+        EXPECT_EQ(FileText("got.bin"), c.body);
+    }
+    EXPECT_EQ(CloseHttpTransfer(index), 0);
+    EXPECT_EQ(QueryHttpResult(index), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpResponse,
+    ::testing::Values(
+        ResponseCase{"memory", Ok("Content-Length: 5\r\n", "hello"), true, 0, -1, 5, "hello", 0},
+        ResponseCase{"oneByteAtATime", "HTTP/1.1 200 OK\nServer: x\nContent-Length: 5\n\nhello", true, 0, -1, 5, "hello",
+                     1},
+        ResponseCase{"file", Ok("Content-Length: 5\r\n", "hello"), false, 0, -1, 5, "hello", 0},
+        ResponseCase{"fileStopsAtLength", Ok("Content-Length: 3\r\n", "hello"), false, 0, -1, 3, "hel", 0},
+        ResponseCase{"fileToTheClose", Ok("Date: now\r\n", "no length"), false, 0, -1, -1, "no length", 0},
+        ResponseCase{"fileToTheCloseSlowly", Ok("", "no length"), false, 0, -1, -1, "no length", 2},
+        ResponseCase{"memoryWithoutLength", Ok("", "no length"), true, 2, 2, -1, "", 0},
+        ResponseCase{"memoryLengthZero", Ok("Content-Length: 0\r\n", ""), true, 0, -1, 0, "", 0},
+        ResponseCase{"notFound", "HTTP/1.0 404 Not Found\r\n\r\n", true, 2, 1, -1, "", 0},
+        ResponseCase{"serverError", "HTTP/1.0 500 Oops\r\n\r\n", false, 2, 0, -1, "", 0},
+        ResponseCase{"lyingLength", Ok("Content-Length: 100\r\n", "short"), true, 2, 3, 100, "", 0},
+        ResponseCase{"lyingLengthFile", Ok("Content-Length: 100\r\n", "short"), false, 2, 3, 100, "short", 0},
+        ResponseCase{"hugeClaim", Ok("Content-Length: 2147483647\r\n", "tiny"), true, 2, 3, 2147483647, "", 0},
+        ResponseCase{"cutInHeaders", "HTTP/1.0 200 OK\r\nContent-Le", true, 2, 3, -1, "", 0},
+        ResponseCase{"cutInStatus", "HTTP/1.0 2", false, 2, 3, -1, "", 0},
+        ResponseCase{"nothing", "", true, 2, 3, -1, "", 0},
+        ResponseCase{"junkLine", std::string(300, 'j'), true, 2, 0, -1, "", 0},
+        ResponseCase{"statusWordTooLong", std::string(130, 'H') + " 200\r\n\r\n", true, 2, 0, -1, "", 0},
+        ResponseCase{"longHeaderPassedOver", Ok("X: " + std::string(600, 'x') + "\r\nContent-Length: 2\r\n", "ok"),
+                     true, 0, -1, 2, "ok", 0},
+        ResponseCase{"headersPast64KiB", Ok(ManyHeaders(2000), "x"), true, 2, 0, -1, "", 0},
+        ResponseCase{"negativeLength", Ok("Content-Length: -5\r\n", "x"), true, 2, 0, -1, "", 0},
+        ResponseCase{"overlongLength", Ok("Content-Length: 99999999999\r\n", "x"), true, 2, 0, -1, "", 0},
+        ResponseCase{"lengthWithJunk", Ok("Content-Length: 5x\r\n", "hello"), true, 2, 0, -1, "", 0},
+        ResponseCase{"twoLengthsAgree", Ok("Content-Length: 2\r\nContent-Length: 2\r\n", "ok"), true, 0, -1, 2, "ok", 0},
+        ResponseCase{"twoLengthsDiffer", Ok("Content-Length: 2\r\nContent-Length: 3\r\n", "ok!"), true, 2, 0, 2, "", 0},
+        ResponseCase{"lengthWithoutBlank", Ok("Content-Length:5\r\n", "hello"), false, 0, -1, -1, "hello", 0},
+        ResponseCase{"lineWithoutColonEndsHeaders", Ok("Content-Length: 6\r\nodd line\r\n", "body"), true, 0, -1, 6,
+                     "\r\nbody", 0}),
+    [](const ::testing::TestParamInfo<ResponseCase>& i) { return std::string(i.param.name); });
+
+TEST_F(NetworkTest, RequestsGoOutByteForByte) {
+    std::string big(3 << 20, 'v');
+    std::string bigEntry = "big=" + big;
+    ScriptedServer server({Ok("Content-Length: 2\r\n", "ok"), Ok("Content-Length: 2\r\n", "ok"),
+                           "HTTP/1.0 200 OK\nContent-Length: 1234\n\n", Ok("Content-Length: 2\r\n", "ok")});
+    void* block = nullptr;
+    int get = BeginHttpTransfer(Url(server.port, "/d/a b.txt").c_str(), nullptr, &block, nullptr);
+    ASSERT_GE(get, 0);
+    EXPECT_EQ(WaitResult(get), 0);
+    CloseHttpTransfer(get);
+    std::free(block);
+    const char* form[] = {"a=1 2", "b=x/y", nullptr};
+    int post = BeginHttpTransfer(Url(server.port, "/form").c_str(), nullptr, &block, form);
+    ASSERT_GE(post, 0);
+    EXPECT_EQ(WaitResult(post), 0);
+    CloseHttpTransfer(post);
+    std::free(block);
+    EXPECT_EQ(QueryHttpContentSize(Url(server.port, "/size").c_str()), 1234);
+    // A body far bigger than the socket's buffer arrives whole.
+    const char* bigForm[] = {bigEntry.c_str(), nullptr};
+    int large = BeginHttpTransfer(Url(server.port, "/big").c_str(), nullptr, &block, bigForm);
+    ASSERT_GE(large, 0);
+    EXPECT_EQ(WaitResult(large), 0);
+    CloseHttpTransfer(large);
+    std::free(block);
+
+    std::string host = "127.0.0.1:" + std::to_string(server.port);
+    std::vector<std::string> r = server.Requests();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0], "GET /d/a+b.txt HTTP/1.0\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(r[1], "POST /form HTTP/1.0\nHost: " + host + "\nContent-Length: 13\n\na=1+2&b=x%2Fy");
+    EXPECT_EQ(r[2], "HEAD /size HTTP/1.0\n\n");
+    EXPECT_EQ(r[3], "POST /big HTTP/1.0\nHost: " + host + "\nContent-Length: " + std::to_string(bigEntry.size()) +
+                        "\n\n" + bigEntry);
+}
+
+TEST_F(NetworkTest, ProxyGetsTheWholeTargetAndItsOwnHostLine) {
+    ScriptedServer proxy({Ok("Content-Length: 2\r\n", "ok"), Ok("Content-Length: 2\r\n", "ok")});
+    SetNetWorkFraming(1);
+    SetCloseAfterLoss(0);
+    ASSERT_EQ(SetHttpProxy(1, "127.0.0.1", proxy.port), 0);
+    void* block = nullptr;
+    // The server's name is never looked up: the proxy is asked.
+    int a = BeginHttpTransfer("http://far.example.invalid:8080/x y/f.txt", nullptr, &block, nullptr);
+    ASSERT_GE(a, 0);
+    EXPECT_EQ(WaitResult(a), 0);
+    CloseHttpTransfer(a);
+    std::free(block);
+    int b = BeginHttpTransfer("http://far.example.invalid/", nullptr, &block, nullptr);
+    ASSERT_GE(b, 0);
+    EXPECT_EQ(WaitResult(b), 0);
+    CloseHttpTransfer(b);
+    std::free(block);
+    std::string host = "Host: 127.0.0.1:" + std::to_string(proxy.port) + "\r\n";
+    std::vector<std::string> r = proxy.Requests();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0], "GET http://far.example.invalid:8080/x+y/f.txt HTTP/1.0\r\n" + host + "Connection: close\r\n\r\n");
+    EXPECT_EQ(r[1], "GET http://far.example.invalid/ HTTP/1.0\r\n" + host + "Connection: close\r\n\r\n");
+    EXPECT_EQ(QueryNetWorkFraming(), 1) << "settings are the same after a transfer";
+    EXPECT_EQ(QueryCloseAfterLoss(), 0);
+
+    int use = 0, port = 0;
+    char name[256];
+    EXPECT_EQ(SetHttpProxy(1, nullptr, -1), 0);
+    QueryHttpProxy(&use, name, &port);
+    EXPECT_STREQ(name, "");
+    EXPECT_EQ(port, 80);
+    EXPECT_EQ(SetHttpProxy(0, std::string(256, 'h').c_str(), 1), -1);
+    EXPECT_EQ(SetHttpProxy(0, std::string(255, 'h').c_str(), 1), 0);
+    SetHttpProxy(0, "", 80);
+}
+
+TEST_F(NetworkTest, ProxyServerValueComesFromHttpProxy) {
+    struct Case {
+        const char* value;  // null: unset
+        int result;
+        const char* host;
+        int port;
+    } cases[] = {
+        {"http://user:pw@proxy.example:3128/", 0, "proxy.example", 3128},
+        {"proxy2.example:8080", 0, "proxy2.example", 8080},
+        {"proxy3.example", 0, "proxy3.example", 80},
+        {"proxy4.example:abc", 0, "proxy4.example", -1},
+        {"", -1, "", 0},
+        {nullptr, -1, "", 0},
+    };
+    std::string longValue(300, 'p');
+    const char* saved = std::getenv("http_proxy");
+    std::string keep = saved ? saved : "";
+    SetHttpProxy(7, "before", 1);
+    for (const Case& c : cases) {
+        if (c.value) {
+            setenv("http_proxy", c.value, 1);
+        } else {
+            unsetenv("http_proxy");
+        }
+        EXPECT_EQ(LoadHttpProxyFromRegistry(), c.result) << (c.value ? c.value : "unset");
+        if (c.result != 0) continue;
+        int use = 0, port = 0;
+        char host[256];
+        QueryHttpProxy(&use, host, &port);
+        EXPECT_EQ(use, 7) << "the use flag stays";
+        EXPECT_STREQ(host, c.host);
+        EXPECT_EQ(port, c.port);
+    }
+    setenv("http_proxy", longValue.c_str(), 1);
+    EXPECT_EQ(LoadHttpProxyFromRegistry(), -1);
+    if (saved) {
+        setenv("http_proxy", keep.c_str(), 1);
+    } else {
+        unsetenv("http_proxy");
+    }
+    SetHttpProxy(0, "", 80);
+}
+
+TEST_F(NetworkTest, StartFailuresLogTheirLinesAndLeaveNoTransfer) {
+    platform::SocketFaults f;
+    f.failLookups = true;
+    platform::SetSocketFaults(f);
+    void* block = nullptr;
+    EXPECT_EQ(BeginHttpTransfer("http://nowhere.invalid/f", nullptr, &block, nullptr), -1);
+    platform::ClearSocketFaults();
+    EXPECT_EQ(BeginHttpTransfer("no-slashes/f", nullptr, &block, nullptr), -1);
+    EXPECT_EQ(BeginHttpTransfer(("http://h/" + std::string(200, 'p')).c_str(), nullptr, &block, nullptr), -1);
+    EXPECT_EQ(BeginHttpTransfer("http://127.0.0.1/f", nullptr, nullptr, nullptr), -1);
+    ScriptedServer server({"", "", ""});
+    for (const char* name : {"/..", "/a\\b", "/c:d"})
+        EXPECT_EQ(BeginHttpTransfer(Url(server.port, name).c_str(), "x", nullptr, nullptr), -1) << name;
+    std::string log = CleanLog();
+    for (const char* line :
+         {"ダウンロード先ホスト nowhere.invalid が見つかりませんでした\n", "ＵＲＬ no-slashes/f の解析に失敗しました\n",
+          "HTTP ホストへの接続に失敗しました\n", "保存先の指定が不正なためダウンロード出来ません\n",
+          "ダウンロードしたファイルを保存するファイル .. を開けませんでした\n",
+          "ダウンロードしたファイルを保存するファイル a\\b を開けませんでした\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_EQ(QueryHttpResult(0), -1);
+}
+
+TEST_F(NetworkTest, HundredAndFirstTransferIsRefusedUntilOneCloses) {
+    std::vector<std::string> responses(101, Ok("Content-Length: 1\r\n", "x"));
+    ScriptedServer server(responses);
+    std::vector<void*> blocks(101, nullptr);
+    // Finished transfers keep their slots (their sockets are closed).
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(BeginHttpTransfer(Url(server.port, "/f").c_str(), nullptr, &blocks[size_t(i)], nullptr), i);
+        ASSERT_EQ(WaitResult(i), 0);
+    }
+    EXPECT_EQ(BeginHttpTransfer(Url(server.port, "/f").c_str(), nullptr, &blocks[100], nullptr), -1);
+    EXPECT_NE(CleanLog().find("同時にダウンロードしているファイルが限界に達していたためダウンロードを開始できませんでした\n"),
+              std::string::npos);
+    CloseHttpTransfer(37);
+    EXPECT_EQ(BeginHttpTransfer(Url(server.port, "/f").c_str(), nullptr, &blocks[100], nullptr), 37);
+    EXPECT_EQ(WaitResult(37), 0);
+    CloseAllHttp();
+    EXPECT_EQ(QueryHttpResult(0), -1);
+    for (void* b : blocks) std::free(b);
+}
+
+// python's own server on a folder of the test.
+class PythonServerTest : public NetworkTest {
+protected:
+    void SetUp() override {
+        NetworkTest::SetUp();
+        ASSERT_EQ(system("mkdir -p served && head -c 300000 /dev/urandom > served/data.bin"), 0);
+        port_ = FreePort();
+        pid_ = fork();
+        if (pid_ == 0) {
+            int null = ::open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl("/usr/bin/python3", "python3", "-m", "http.server", std::to_string(port_).c_str(), "--bind",
+                  "127.0.0.1", "--directory", "served", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        bool up = false;
+        for (int i = 0; i < 200 && !up; ++i) {
+            int fd = PlainConnect(port_);
+            up = fd >= 0;
+            if (up) ::close(fd);
+            else std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        ASSERT_TRUE(up) << "python's http.server did not start";
+        data_ = FileText("served/data.bin");
+    }
+    void TearDown() override {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        NetworkTest::TearDown();
+    }
+    int port_ = 0;
+    pid_t pid_ = -1;
+    std::string data_;
+};
+
+TEST_F(PythonServerTest, GetsIntoMemoryAndFileLearnsSizesAndSeesNotFound) {
+    void* block = nullptr;
+    int m = BeginHttpTransfer(Url(port_, "/data.bin").c_str(), nullptr, &block, nullptr);
+    ASSERT_GE(m, 0);
+    ASSERT_EQ(WaitResult(m), 0);
+    ASSERT_EQ(QueryHttpLength(m), int(data_.size()));
+    EXPECT_TRUE(std::string(static_cast<char*>(block), data_.size()) == data_);
+    CloseHttpTransfer(m);
+    std::free(block);
+
+    int f = BeginHttpTransfer(Url(port_, "/data.bin").c_str(), "any name", nullptr, nullptr);
+    ASSERT_GE(f, 0);
+    ASSERT_EQ(WaitResult(f), 0);
+    CloseHttpTransfer(f);
+    EXPECT_TRUE(FileText("data.bin") == data_);
+
+    EXPECT_EQ(QueryHttpContentSize(Url(port_, "/data.bin").c_str()), int(data_.size()));
+    EXPECT_EQ(QueryHttpContentSize(Url(port_, "/missing").c_str()), -1);
+    int n = BeginHttpTransfer(Url(port_, "/missing").c_str(), nullptr, &block, nullptr);
+    EXPECT_EQ(WaitResult(n), 2);
+    EXPECT_EQ(QueryHttpFailure(n), 1);
+    EXPECT_EQ(block, nullptr);
+    EXPECT_NE(CleanLog().find("接続に失敗しました (戻り値:404)\n"), std::string::npos);
+}
+
+namespace {
+
+// The window's rectangle of the front buffer (32-bit pixels).
+std::vector<uint32_t> FrontArea(int left, int top) {
+    std::vector<uint32_t> out;
+    int pitch = 0;
+    void* bits = nullptr;
+    if (LockGraphPixels(-4, &pitch, &bits) != 0) return out;
+    for (int y = top; y < top + 120; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<char*>(bits) + y * pitch);
+        out.insert(out.end(), row + left, row + left + 320);
+    }
+    UnlockGraphPixels(-4);
+    return out;
+}
+
+int g_left, g_top;
+std::vector<uint32_t> g_midArea;
+void TakeAreaLater(platform::HWND window, unsigned, uintptr_t id, uint32_t) {
+    platform::KillTimer(window, id);
+    g_midArea = FrontArea(g_left, g_top);
+}
+
+}  // namespace
+
+TEST_F(PythonServerTest, ProgressDownloadShowsItsWindowAndPutsTheScreenBack) {
+    ASSERT_EQ(GetScreenBitsPerPixel(), 32);
+    int w = 0, h = 0;
+    GetScreenResolution(&w, &h);
+    // The front buffer is the desktop's; the window's client area lies in it.
+    int client[4] = {};
+    GetClientScreenRect(client);
+    g_left = client[0] + w / 2 - 160;
+    g_top = client[1] + h / 2 - 60;
+    // A dark pattern under the window.
+    int pitch = 0;
+    void* bits = nullptr;
+    ASSERT_EQ(LockGraphPixels(-4, &pitch, &bits), 0);
+    for (int y = client[1]; y < client[1] + h; ++y)
+        for (int x = client[0]; x < client[0] + w; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<char*>(bits) + y * pitch)[x] = uint32_t((x * 7 + y * 13) & 0x3F3F3F);
+    UnlockGraphPixels(-4);
+    std::vector<uint32_t> before = FrontArea(g_left, g_top);
+    ChangeDrawScreen(-2);
+    ChangeBlendMode(1, 77);
+    SetNewGraphVideoMemFlag(1);
+    UseFontTextureCache(0);
+    SetFontCacheCellCount(12);
+    g_midArea.clear();
+    platform::SetTimer(static_cast<platform::HWND>(GetLibraryWindow()), 77, 1, TakeAreaLater);
+
+    void* block = nullptr;
+    int size = 0;
+    ASSERT_EQ(DownloadHttpWithProgress(Url(port_, "/data.bin").c_str(), nullptr, &block, &size, nullptr), 0);
+    EXPECT_EQ(size, int(data_.size()));
+    EXPECT_TRUE(std::string(static_cast<char*>(block), data_.size()) == data_);
+    std::free(block);
+
+    int mode = 0, param = 0;
+    GetBlendMode(&mode, &param);
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(param, 77);
+    EXPECT_EQ(GetDrawScreenHandle(), -2);
+    EXPECT_EQ(GetNewGraphVideoMemFlag(), 1);
+    EXPECT_EQ(QueryFontCacheCellCount(), 12);
+    EXPECT_TRUE(FrontArea(g_left, g_top) == before) << "the screen under the window is back";
+    // While it ran, the title's bright text stood in the window's top half
+    // and nothing of it below.
+    ASSERT_EQ(g_midArea.size(), before.size());
+    int bright = 0, brightBelow = 0;
+    for (size_t i = 0; i < g_midArea.size(); ++i) {
+        uint32_t p = g_midArea[i];
+        bool b = (p & 0xFF) > 0x80 && ((p >> 8) & 0xFF) > 0x80 && ((p >> 16) & 0xFF) > 0x80;
+        int y = int(i / 320);
+        if (b && y >= 28 && y < 48) ++bright;
+        if (b && y >= 100) ++brightBelow;
+    }
+    EXPECT_GT(bright, 20);
+    EXPECT_EQ(brightBelow, 0);
+
+    // Both outputs null: the body goes to the URL's file name.
+    ASSERT_EQ(DownloadHttpWithProgress(Url(port_, "/data.bin").c_str(), nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_TRUE(FileText("data.bin") == data_);
+    EXPECT_EQ(DownloadHttpWithProgress(Url(port_, "/missing").c_str(), nullptr, &block, nullptr, nullptr), -1);
+    EXPECT_NE(CleanLog().find("ファイル missing のダウンロードでエラーが発生しました\n"), std::string::npos);
+    UseFontTextureCache(1);
+    SetFontCacheCellCount(0);
+    SetNewGraphVideoMemFlag(1);
+}

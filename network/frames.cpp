@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace movra::net {
 
@@ -24,11 +25,13 @@ int ReceiveFrames(Connection& c, ByteRing& r, FrameReceiver& st, const FrameBetw
     int64_t moved = 0;
     while (moved < kPassLimit) {
         if (st.frameRemaining == 0) {
-            int n = c.Receive(reinterpret_cast<char*>(st.header) + st.headerGot, 4 - st.headerGot);
-            if (n <= 0) return kFramesOk;
-            st.headerGot += n;
-            moved += n;
-            if (st.headerGot < 4) continue;
+            if (st.headerGot < 4) {
+                int n = c.Receive(reinterpret_cast<char*>(st.header) + st.headerGot, 4 - st.headerGot);
+                if (n <= 0) return kFramesOk;
+                st.headerGot += n;
+                moved += n;
+                if (st.headerGot < 4) continue;
+            }
             st.headerGot = 0;
             uint32_t length = uint32_t(st.header[0]) | uint32_t(st.header[1]) << 8 | uint32_t(st.header[2]) << 16 |
                               uint32_t(st.header[3]) << 24;
@@ -40,13 +43,19 @@ int ReceiveFrames(Connection& c, ByteRing& r, FrameReceiver& st, const FrameBetw
             return kFramesRingFailed;
         ResetEnds(r);
         int64_t space = r.writePos >= r.readPos ? r.capacity - r.writePos : r.readPos - r.writePos;
-        int64_t ask = std::min({space, st.frameRemaining, kLargestCall});
+        // The next frame's header may come in the same call: it lands past
+        // the payload, inside the free space, and is taken out at once.
+        int64_t ask = std::min({space, st.frameRemaining + 4, kLargestCall});
         int n = c.Receive(reinterpret_cast<char*>(r.data + r.writePos), int(ask));
         if (n <= 0) return kFramesOk;
-        r.writePos += n;
+        int64_t payload = std::min<int64_t>(n, st.frameRemaining);
+        int extra = int(n - payload);
+        if (extra > 0) std::memcpy(st.header, r.data + r.writePos + payload, size_t(extra));
+        st.headerGot = extra;
+        r.writePos += payload;
         if (r.writePos == r.capacity) r.writePos = 0;
-        r.count += n;
-        st.frameRemaining -= n;
+        r.count += payload;
+        st.frameRemaining -= payload;
         moved += n;
         if (st.frameRemaining == 0 && between && !between()) return kFramesOk;
     }

@@ -47,15 +47,16 @@ FrameBetween StillUsable(NetWorkSocket* r, pf::SOCKET s) {
 int ReadOrPeek(int handle, void* buffer, int size, bool peek) {
     NetWorkSocket* r = CheckedForData(handle, size);
     if (!r) return -1;
+    // A raw socket keeps its bytes in the socket: nothing to receive first.
+    if (!r->Has(kFramed)) return pf::recv(r->socket, static_cast<char*>(buffer), size, peek ? pf::MSG_PEEK_ : 0);
     if (ReceiveNetWorkFrames(handle) == -1) return -1;
     if (!r->Has(kUsed)) return -1;
-    if (r->Has(kFramed)) {
+    {
         if (r->receiveRing.count < size) return -1;
         PopByteRing(&r->receiveRing, buffer, size, peek ? 1 : 0);
         if (!peek) ReceiveNetWorkFrames(handle);
         return 0;
     }
-    return pf::recv(r->socket, static_cast<char*>(buffer), size, peek ? pf::MSG_PEEK_ : 0);
 }
 
 }  // namespace
@@ -87,9 +88,10 @@ int PeekNetWorkData(int handle, void* buffer, int size) { return ReadOrPeek(hand
 int WriteNetWorkData(int handle, const void* data, int size) {
     NetWorkSocket* r = CheckedForData(handle, size);
     if (!r || !r->Has(kConnected)) return -1;
-    SendNetWorkFrames(handle);
+    if (!r->Has(kFramed)) return pf::send(r->socket, static_cast<const char*>(data), size, 0);
+    SendNetWorkFrames(handle);  // earlier bytes go first
     if (!r->Has(kUsed) || !r->Has(kConnected)) return -1;
-    if (r->Has(kFramed)) {
+    {
         if (PushByteRing(&r->sendRing, data, size) != 0) {
             r->Set(kFailed, true);
             return -1;
@@ -97,5 +99,4 @@ int WriteNetWorkData(int handle, const void* data, int size) {
         SendNetWorkFrames(handle);
         return 0;
     }
-    return pf::send(r->socket, static_cast<const char*>(data), size, 0);
 }

@@ -180,9 +180,9 @@ void PollOne(SOCKET s, Entry& e, short revents) {
     }
     if (!e.connected) return;
     int avail = 0;
-    if (ioctl(e.fd, FIONREAD, &avail) != 0) avail = 0;
-    if ((e.events & FD_READ) && e.readArmed && !(e.queued & FD_READ) && avail > 0 &&
-        (e.readTaken || avail > e.postedAvail)) {
+    bool readWanted = (e.events & FD_READ) && e.readArmed && !(e.queued & FD_READ) && (revents & POLLIN);
+    if (readWanted && ioctl(e.fd, FIONREAD, &avail) != 0) avail = 0;
+    if (readWanted && avail > 0 && (e.readTaken || avail > e.postedAvail)) {
         e.readArmed = false;
         e.readTaken = false;
         e.postedAvail = avail;
@@ -395,8 +395,11 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events) {
 void PollSelectedSockets(bool force) {
     State& st = S();
     if (st.selected == 0 || (st.hold > 0 && !force)) return;
-    std::vector<pollfd> fds;
-    std::vector<SOCKET> ids;
+    // Kept between polls: this runs on every look at the queue.
+    static std::vector<pollfd> fds;
+    static std::vector<SOCKET> ids;
+    fds.clear();
+    ids.clear();
     for (auto& [s, e] : st.sockets) {
         if (!e.events || !e.window) continue;
         if (!e.listening && !e.connecting && !e.connected) continue;

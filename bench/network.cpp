@@ -1,0 +1,380 @@
+// Network throughput on loopback, headless: 100 MB through the library's raw
+// and framed sockets (64 KiB writes, a plain blocking socket thread at the
+// other end, both directions) against the same copy between two plain
+// blocking sockets; and a 100 MB HTTP download into a file and into memory
+// from a server thread of the benchmark and from python's http.server,
+// against libcurl's easy interface. Prints the ratios (library / other).
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "movra.h"
+
+namespace {
+
+constexpr size_t kTotal = size_t(100) << 20;
+constexpr size_t kWrite = size_t(64) << 10;
+constexpr size_t kRead = size_t(1) << 20;  // every reader, plain or library
+using Clock = std::chrono::steady_clock;
+
+std::map<std::string, double> g_best;  // seconds
+
+void Record(benchmark::State& state, const std::string& name, double seconds) {
+    state.SetIterationTime(seconds);
+    auto it = g_best.find(name);
+    if (it == g_best.end() || seconds < it->second) g_best[name] = seconds;
+}
+
+int ListenLoopback(int* port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::listen(fd, 8);
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
+int ConnectLoopback(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void PlainSend(int fd, size_t total, bool framed) {
+    std::vector<char> buf(kWrite + 4, 'x');
+    for (size_t sent = 0; sent < total;) {
+        size_t n = std::min(kWrite, total - sent);
+        const char* p = buf.data() + 4;
+        size_t len = n;
+        if (framed) {
+            for (int i = 0; i < 4; ++i) buf[size_t(i)] = char(uint32_t(n) >> (8 * i));
+            p = buf.data();
+            len = n + 4;
+        }
+        while (len > 0) {
+            ssize_t w = ::send(fd, p, len, MSG_NOSIGNAL);
+            if (w <= 0) return;
+            p += w;
+            len -= size_t(w);
+        }
+        sent += n;
+    }
+}
+
+// Reads until `total` payload bytes came (frames decoded when framed).
+void PlainReceive(int fd, size_t total, bool framed) {
+    std::vector<char> buf(kRead);
+    size_t payload = 0, frameLeft = 0, headerGot = 0;
+    while (payload < total) {
+        ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+        if (n <= 0) return;
+        if (!framed) {
+            payload += size_t(n);
+            continue;
+        }
+        for (ssize_t i = 0; i < n;) {
+            if (frameLeft == 0) {
+                frameLeft |= size_t(uint8_t(buf[size_t(i)])) << (8 * headerGot);
+                ++i;
+                if (++headerGot == 4) headerGot = 0;
+                continue;
+            }
+            size_t take = std::min(frameLeft, size_t(n - i));
+            frameLeft -= take;
+            payload += take;
+            i += ssize_t(take);
+        }
+    }
+}
+
+void PlainCopy(benchmark::State& state) {
+    for (auto _ : state) {
+        int port = 0;
+        int listener = ListenLoopback(&port);
+        std::thread writer([&] {
+            int fd = ConnectLoopback(port);
+            PlainSend(fd, kTotal, false);
+            ::close(fd);
+        });
+        int fd = ::accept(listener, nullptr, nullptr);
+        auto t0 = Clock::now();
+        PlainReceive(fd, kTotal, false);
+        double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        writer.join();
+        ::close(fd);
+        ::close(listener);
+        Record(state, "plain copy", s);
+    }
+}
+
+// The library at one end: sends (toPlain) or receives the 100 MB.
+void LibraryCopy(benchmark::State& state, bool framed, bool toPlain) {
+    std::string name = std::string(framed ? "framed" : "raw") + (toPlain ? " library->plain" : " plain->library");
+    std::vector<char> buf(kRead, 'y');
+    for (auto _ : state) {
+        SetNetWorkFraming(framed ? 1 : 0);
+        int port = 0;
+        int listener = ListenLoopback(&port);
+        int h = OpenNetWorkSocket(inet_addr("127.0.0.1"), port);
+        int fd = ::accept(listener, nullptr, nullptr);
+        auto t0 = Clock::now();
+        std::thread peer([&] {
+            if (toPlain) PlainReceive(fd, kTotal, framed);
+            else PlainSend(fd, kTotal, framed);
+        });
+        size_t moved = 0;
+        if (toPlain) {
+            while (moved < kTotal) {
+                int n = int(std::min(kWrite, kTotal - moved));
+                if (framed) {
+                    // Keep a few writes queued at most, as a sender that waits would.
+                    while (QueryNetWorkUnsent(h) > int(4 * kWrite)) PumpNetWorkWindow(0);
+                    if (WriteNetWorkData(h, buf.data(), n) == 0) moved += size_t(n);
+                } else {
+                    int w = WriteNetWorkData(h, buf.data(), n);
+                    if (w > 0) moved += size_t(w);
+                    else PumpNetWorkWindow(0);
+                }
+            }
+            while (framed && QueryNetWorkUnsent(h) > 0) PumpNetWorkWindow(0);
+        } else {
+            while (moved < kTotal) {
+                if (framed) {
+                    int n = std::min(QueryNetWorkReceivable(h), int(kRead));
+                    if (n > 0 && ReadNetWorkData(h, buf.data(), n) == 0) moved += size_t(n);
+                    else PumpNetWorkWindow(0);
+                } else {
+                    int n = ReadNetWorkData(h, buf.data(), int(kRead));
+                    if (n > 0) moved += size_t(n);
+                    else PumpNetWorkWindow(0);
+                }
+            }
+        }
+        peer.join();
+        double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        CloseNetWorkSocket(h);
+        ::close(fd);
+        ::close(listener);
+        SetNetWorkFraming(1);
+        Record(state, name, s);
+    }
+}
+
+// ---- HTTP ----------------------------------------------------------------------
+
+std::vector<char>& Content() {
+    static std::vector<char> c = [] {
+        std::vector<char> v(kTotal);
+        for (size_t i = 0; i < v.size(); ++i) v[i] = char(i * 131 + (i >> 12));
+        return v;
+    }();
+    return c;
+}
+
+// Serves `count` requests with the 100 MB, each on its own connection.
+struct ThreadServer {
+    int listener = -1, port = 0;
+    std::thread thread;
+    explicit ThreadServer(int count) {
+        listener = ListenLoopback(&port);
+        thread = std::thread([this, count] {
+            for (int i = 0; i < count; ++i) {
+                int fd = ::accept(listener, nullptr, nullptr);
+                if (fd < 0) return;
+                char req[4096];
+                std::string r;
+                while (r.find("\r\n\r\n") == std::string::npos) {
+                    ssize_t n = ::recv(fd, req, sizeof req, 0);
+                    if (n <= 0) break;
+                    r.append(req, size_t(n));
+                }
+                std::string head = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(kTotal) + "\r\n\r\n";
+                ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+                const char* p = Content().data();
+                size_t left = kTotal;
+                while (left > 0) {
+                    ssize_t w = ::send(fd, p, std::min(left, size_t(1) << 20), MSG_NOSIGNAL);
+                    if (w <= 0) break;
+                    p += w;
+                    left -= size_t(w);
+                }
+                ::shutdown(fd, SHUT_WR);
+                while (::recv(fd, req, sizeof req, 0) > 0) {
+                }
+                ::close(fd);
+            }
+        });
+    }
+    ~ThreadServer() {
+        thread.join();
+        ::close(listener);
+    }
+};
+
+int g_pythonPort = 0;
+pid_t g_python = -1;
+
+void StartPython() {
+    FILE* f = std::fopen("served/data.bin", "wb");
+    std::fwrite(Content().data(), 1, kTotal, f);
+    std::fclose(f);
+    int l = ListenLoopback(&g_pythonPort);
+    ::close(l);
+    g_python = fork();
+    if (g_python == 0) {
+        freopen("/dev/null", "w", stderr);
+        freopen("/dev/null", "w", stdout);
+        execl("/usr/bin/python3", "python3", "-m", "http.server", std::to_string(g_pythonPort).c_str(), "--bind",
+              "127.0.0.1", "--directory", "served", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 400; ++i) {
+        int fd = ConnectLoopback(g_pythonPort);
+        if (fd >= 0) {
+            ::close(fd);
+            return;
+        }
+        usleep(25000);
+    }
+}
+
+double LibraryDownload(const std::string& url, bool toMemory) {
+    void* block = nullptr;
+    auto t0 = Clock::now();
+    int i = BeginHttpTransfer(url.c_str(), toMemory ? nullptr : "x", toMemory ? &block : nullptr, nullptr);
+    while (i >= 0 && QueryHttpResult(i) == -1) PumpMessages();
+    double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (i < 0 || QueryHttpResult(i) != 0 || QueryHttpReceived(i) != int(kTotal)) std::fprintf(stderr, "download failed\n");
+    CloseHttpTransfer(i);
+    std::free(block);
+    return s;
+}
+
+size_t ToString(char* p, size_t size, size_t n, void* out) {
+    static_cast<std::string*>(out)->append(p, size * n);
+    return size * n;
+}
+
+double CurlDownload(const std::string& url, bool toMemory) {
+    CURL* c = curl_easy_init();
+    std::string memory;
+    FILE* file = toMemory ? nullptr : std::fopen("data.bin", "wb");
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+    curl_easy_setopt(c, CURLOPT_PROXY, "");
+    if (toMemory) {
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, ToString);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &memory);
+    } else {
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, file);
+    }
+    auto t0 = Clock::now();
+    CURLcode r = curl_easy_perform(c);
+    if (file) std::fclose(file);
+    double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (r != CURLE_OK) std::fprintf(stderr, "curl failed: %s\n", curl_easy_strerror(r));
+    curl_easy_cleanup(c);
+    return s;
+}
+
+void Download(benchmark::State& state, bool python, bool curl, bool toMemory) {
+    std::string name = std::string(curl ? "curl" : "library") + (python ? " python " : " thread ") +
+                       (toMemory ? "memory" : "file");
+    for (auto _ : state) {
+        double s;
+        if (python) {
+            std::string url = "http://127.0.0.1:" + std::to_string(g_pythonPort) + "/data.bin";
+            s = curl ? CurlDownload(url, toMemory) : LibraryDownload(url, toMemory);
+        } else {
+            ThreadServer server(1);
+            std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/data.bin";
+            s = curl ? CurlDownload(url, toMemory) : LibraryDownload(url, toMemory);
+        }
+        Record(state, name, s);
+    }
+}
+
+void Ratio(const char* what, const std::string& a, const std::string& b, double goal) {
+    if (!g_best.count(a) || !g_best.count(b)) return;
+    double r = g_best[a] / g_best[b];
+    std::printf("%-48s %6.3f  (goal at most %.2f)\n", what, r, goal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("MOVRA_HOST", "headless", 0);
+    setenv("MOVRA_INSTANCE_SCOPE", "process", 1);
+    char dir[] = "/tmp/movra-bench-net-XXXXXX";
+    if (!mkdtemp(dir) || chdir(dir) != 0) return 1;
+    if (system("mkdir -p served") != 0) return 1;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    ChangeWindowMode(1);
+    if (StartUpLibrary() != 0) return 1;
+    StartPython();
+
+    benchmark::RegisterBenchmark("plain_copy", PlainCopy)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    for (int framed = 0; framed < 2; ++framed)
+        for (int toPlain = 0; toPlain < 2; ++toPlain)
+            benchmark::RegisterBenchmark((std::string(framed ? "framed" : "raw") + (toPlain ? "_library_to_plain" : "_plain_to_library")).c_str(),
+                                         [framed, toPlain](benchmark::State& s) { LibraryCopy(s, framed, toPlain); })
+                ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    for (int python = 0; python < 2; ++python)
+        for (int toMemory = 0; toMemory < 2; ++toMemory)
+            for (int curl = 0; curl < 2; ++curl)
+                benchmark::RegisterBenchmark((std::string(curl ? "curl" : "library") + (python ? "_python_" : "_thread_") +
+                                              (toMemory ? "memory" : "file")).c_str(),
+                                             [=](benchmark::State& s) { Download(s, python, curl, toMemory); })
+                    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+
+    std::printf("\nRatios of best times (library / other):\n");
+    Ratio("raw plain->library / plain copy", "raw plain->library", "plain copy", 1.25);
+    Ratio("raw library->plain / plain copy", "raw library->plain", "plain copy", 1.25);
+    Ratio("framed plain->library / plain copy", "framed plain->library", "plain copy", 1.25);
+    Ratio("framed library->plain / plain copy", "framed library->plain", "plain copy", 1.25);
+    for (const char* server : {"thread", "python"})
+        for (const char* mode : {"file", "memory"}) {
+            std::string tail = std::string(" ") + server + " " + mode;
+            Ratio((std::string("HTTP") + tail + ": library / curl").c_str(), "library" + tail, "curl" + tail, 1.1);
+        }
+
+    if (g_python > 0) {
+        kill(g_python, SIGTERM);
+        waitpid(g_python, nullptr, 0);
+    }
+    ShutDownLibrary();
+    curl_global_cleanup();
+    std::string rm = std::string("rm -rf '") + dir + "'";
+    return system(rm.c_str()) == 0 ? 0 : 1;
+}

@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "core/core_fixture.h"
+#include "support/core_fixture.h"
 #include "movra.h"
 #include "platform/net/socket_faults.h"
 

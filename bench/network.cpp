@@ -136,6 +136,13 @@ void PlainCopy(benchmark::State& state) {
     }
 }
 
+// What a loop with nothing to move does: let the events in, give the
+// processor to the other end.
+void Idle() {
+    PumpNetWorkWindow(0);
+    std::this_thread::yield();
+}
+
 // The library at one end: sends (toPlain) or receives the 100 MB.
 void LibraryCopy(benchmark::State& state, bool framed, bool toPlain) {
     std::string name = std::string(framed ? "framed" : "raw") + (toPlain ? " library->plain" : " plain->library");
@@ -157,25 +164,25 @@ void LibraryCopy(benchmark::State& state, bool framed, bool toPlain) {
                 int n = int(std::min(kWrite, kTotal - moved));
                 if (framed) {
                     // Keep a few writes queued at most, as a sender that waits would.
-                    while (QueryNetWorkUnsent(h) > int(4 * kWrite)) PumpNetWorkWindow(0);
+                    while (QueryNetWorkUnsent(h) > int(4 * kWrite)) Idle();
                     if (WriteNetWorkData(h, buf.data(), n) == 0) moved += size_t(n);
                 } else {
                     int w = WriteNetWorkData(h, buf.data(), n);
                     if (w > 0) moved += size_t(w);
-                    else PumpNetWorkWindow(0);
+                    else Idle();
                 }
             }
-            while (framed && QueryNetWorkUnsent(h) > 0) PumpNetWorkWindow(0);
+            while (framed && QueryNetWorkUnsent(h) > 0) Idle();
         } else {
             while (moved < kTotal) {
                 if (framed) {
                     int n = std::min(QueryNetWorkReceivable(h), int(kRead));
                     if (n > 0 && ReadNetWorkData(h, buf.data(), n) == 0) moved += size_t(n);
-                    else PumpNetWorkWindow(0);
+                    else Idle();
                 } else {
                     int n = ReadNetWorkData(h, buf.data(), int(kRead));
                     if (n > 0) moved += size_t(n);
-                    else PumpNetWorkWindow(0);
+                    else Idle();
                 }
             }
         }
@@ -244,6 +251,7 @@ int g_pythonPort = 0;
 pid_t g_python = -1;
 
 void StartPython() {
+    if (g_python > 0) return;
     FILE* f = std::fopen("served/data.bin", "wb");
     std::fwrite(Content().data(), 1, kTotal, f);
     std::fclose(f);
@@ -312,6 +320,7 @@ void Download(benchmark::State& state, bool python, bool curl, bool toMemory) {
     for (auto _ : state) {
         double s;
         if (python) {
+            StartPython();
             std::string url = "http://127.0.0.1:" + std::to_string(g_pythonPort) + "/data.bin";
             s = curl ? CurlDownload(url, toMemory) : LibraryDownload(url, toMemory);
         } else {
@@ -340,7 +349,6 @@ int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     ChangeWindowMode(1);
     if (StartUpLibrary() != 0) return 1;
-    StartPython();
 
     benchmark::RegisterBenchmark("plain_copy", PlainCopy)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
     for (int framed = 0; framed < 2; ++framed)

@@ -13,6 +13,14 @@ public:
     virtual int Peek(char* buffer, int size) = 0;
     virtual int Receive(char* buffer, int size) = 0;
     virtual int Send(const char* data, int size) = 0;
+    // Two pieces in order in one call where the connection can (a frame's
+    // header and payload); the bytes that went, or -1.
+    virtual int SendPair(const char* a, int sizeA, const char* b, int sizeB) {
+        int n = Send(a, sizeA);
+        if (n < sizeA) return n;
+        int m = Send(b, sizeB);
+        return m > 0 ? n + m : n;
+    }
     virtual bool Connected() = 0;
 
 protected:

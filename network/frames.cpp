@@ -75,12 +75,26 @@ int SendFrames(Connection& c, ByteRing& r, FrameSender& st, const FrameBetween& 
             int64_t length = std::min<int64_t>(r.count, 0x7FFFFFFF);
             st.frameRemaining = length;
             for (int i = 0; i < 4; ++i) st.header[i] = uint8_t(uint64_t(length) >> (8 * i));
-            int n = c.Send(reinterpret_cast<const char*>(st.header), 4);
+            // The header and the first stretch of payload in one call.
+            ResetEnds(r);
+            int64_t first = std::min({st.frameRemaining, r.capacity - r.readPos, kLargestCall});
+            int n = c.SendPair(reinterpret_cast<const char*>(st.header), 4,
+                               reinterpret_cast<const char*>(r.data + r.readPos), int(first));
             if (n <= 0) {
                 st.frameRemaining = 0;  // the frame starts again later
                 return kFramesOk;
             }
-            if (n < 4) st.headerUnsent = 4 - n;
+            if (n < 4) {
+                st.headerUnsent = 4 - n;
+                continue;
+            }
+            int payload = n - 4;
+            r.readPos += payload;
+            if (r.readPos == r.capacity) r.readPos = 0;
+            r.count -= payload;
+            st.frameRemaining -= payload;
+            if (st.frameRemaining == 0 && between && !between()) return kFramesOk;
+            if (payload < first) return kFramesOk;  // the connection took no more
             continue;
         }
         ResetEnds(r);

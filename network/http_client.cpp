@@ -35,12 +35,15 @@ HttpState g_http;
 class HandleConnection final : public Connection {
 public:
     explicit HandleConnection(int h) : h_(h) {}
-    int Peek(char* b, int n) override { return PeekNetWorkData(h_, b, n); }
-    int Receive(char* b, int n) override { return ReadNetWorkData(h_, b, n); }
+    int Peek(char* b, int n) override { return Gone(PeekNetWorkData(h_, b, n)); }
+    int Receive(char* b, int n) override { return Gone(ReadNetWorkData(h_, b, n)); }
     int Send(const char* d, int n) override { return WriteNetWorkData(h_, d, n); }
     bool Connected() override { return CheckNetWorkConnected(h_) == 1; }
 
 private:
+    // A socket that was closed under the transfer will never bring more:
+    // it reads as a peer that closed, so the transfer ends.
+    int Gone(int result) { return result == -1 && CheckNetWorkConnected(h_) == -1 ? 0 : result; }
     int h_;
 };
 

@@ -16,6 +16,13 @@ public:
     int Peek(char* b, int n) override { return pf::recv(s_, b, n, pf::MSG_PEEK_); }
     int Receive(char* b, int n) override { return pf::recv(s_, b, n, 0); }
     int Send(const char* d, int n) override { return pf::send(s_, d, n, 0); }
+    int SendPair(const char* a, int na, const char* b, int nb) override {
+        pf::WSABUF parts[2] = {{static_cast<unsigned long>(na), const_cast<char*>(a)},
+                               {static_cast<unsigned long>(nb), const_cast<char*>(b)}};
+        uint32_t sent = 0;
+        if (pf::WSASend(s_, parts, 2, &sent, 0, nullptr, nullptr) != 0) return -1;
+        return int(sent);
+    }
     bool Connected() override { return true; }
 
 private:

@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -352,6 +353,33 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
     }
     if (sent < length) e->writeArmed = true;
     return int(sent);
+}
+
+int WSASend(SOCKET s, WSABUF* buffers, uint32_t count, uint32_t* sent, uint32_t, void* overlapped, void*) {
+    Entry* e = Find(s);
+    if (!e) return Fail(WSAENOTSOCK);
+    if (!buffers || !sent || overlapped || count > 16) return Fail(WSAEINVAL);
+    if (!e->connected) return Fail(WSAENOTCONN);
+    iovec parts[16];
+    size_t total = 0, room = S().faults.sendCap > 0 ? size_t(S().faults.sendCap) : SIZE_MAX;
+    uint32_t used = 0;
+    for (uint32_t i = 0; i < count && room > 0; ++i) {
+        size_t n = std::min<size_t>(buffers[i].len, room);
+        parts[used++] = iovec{buffers[i].buf, n};
+        room -= n;
+    }
+    for (uint32_t i = 0; i < count; ++i) total += buffers[i].len;
+    msghdr m{};
+    m.msg_iov = parts;
+    m.msg_iovlen = used;
+    ssize_t n = ::sendmsg(e->fd, &m, MSG_NOSIGNAL);
+    if (n < 0) {
+        if (errno == EAGAIN) e->writeArmed = true;
+        return FailErrno();
+    }
+    if (size_t(n) < total) e->writeArmed = true;
+    *sent = uint32_t(n);
+    return 0;
 }
 
 int shutdown(SOCKET s, int how) {

@@ -93,6 +93,13 @@ int listen(SOCKET s, int backlog);
 SOCKET accept(SOCKET s, SOCKADDR_IN* address, int* length);
 int recv(SOCKET s, char* buffer, int length, int flags);
 int send(SOCKET s, const char* buffer, int length, int flags);
+// Gathered send: the buffers go out in order in one call; *sent is what went.
+struct WSABUF {
+    unsigned long len;
+    char* buf;
+};
+int WSASend(SOCKET s, WSABUF* buffers, uint32_t count, uint32_t* sent, uint32_t flags, void* overlapped,
+            void* completion);
 int shutdown(SOCKET s, int how);
 int closesocket(SOCKET s);
 // Events of the socket become (message, socket, MAKELPARAM(event, error))

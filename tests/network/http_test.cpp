@@ -504,3 +504,26 @@ TEST_F(PythonServerTest, ProgressDownloadShowsItsWindowAndPutsTheScreenBack) {
     SetFontCacheCellCount(0);
     SetNewGraphVideoMemFlag(1);
 }
+
+TEST_F(NetworkTest, TransferWhoseNetworkWentDownEnds) {
+    int port = 0;
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    ::listen(listener, 1);  // connections wait in the backlog, never answered
+    void* block = nullptr;
+    int index = BeginHttpTransfer(Url(port, "/f").c_str(), nullptr, &block, nullptr);
+    ASSERT_GE(index, 0);
+    for (int i = 0; i < 5; ++i) PumpMessages();
+    EXPECT_EQ(QueryHttpResult(index), -1);
+    ShutDownNetWork();
+    EXPECT_EQ(WaitResult(index), 2);
+    EXPECT_EQ(QueryHttpFailure(index), 3);
+    EXPECT_EQ(block, nullptr);
+    ::close(listener);
+}

@@ -38,6 +38,15 @@ bool Consume(Connection& c, int n) {
     return true;
 }
 
+// True when the peer has closed and the n bytes seen are all there will
+// be. The close is asked first and the bytes counted again after it, as more
+// may have come with the close since they were counted.
+bool ClosedAt(Connection& c, int n) {
+    if (c.Connected()) return false;
+    char buf[kLinePeek];
+    return c.Peek(buf, kLinePeek) == n;
+}
+
 Line ReadLine(HttpTransfer& t, Connection& c, char* line) {
     char buf[kLinePeek];
     int n = c.Peek(buf, kLinePeek);
@@ -53,7 +62,7 @@ Line ReadLine(HttpTransfer& t, Connection& c, char* line) {
         return Line::kRead;
     }
     if (n >= kLinePeek) return Line::kTooLong;
-    return c.Connected() ? Line::kWait : Line::kClosed;  // a closed peer never ends it
+    return ClosedAt(c, n) ? Line::kClosed : Line::kWait;
 }
 
 // Passes over the rest of a line too long to read; true once its LF is taken.
@@ -70,7 +79,7 @@ bool SkipLongLine(HttpTransfer& t, Connection& c, Line* state) {
         return false;
     }
     t.headerBytes += take;
-    if (!lf && n < kLinePeek && !c.Connected()) *state = Line::kClosed;
+    if (!lf && n < kLinePeek && ClosedAt(c, 0)) *state = Line::kClosed;
     return lf != nullptr;
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "graphics/handle_table.h"
+#include "core/handle_table.h"
 #include "movra.h"
 #include "network/frames.h"
 #include "platform/net/winsock.h"

@@ -6,7 +6,6 @@
 
 #include "font/font_hooks.h"
 #include "font/font_internal.h"
-#include "font/font_query.h"
 #include "font/graphics_link.h"
 #include "platform/text/text_convert.h"
 

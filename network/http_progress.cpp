@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "font/font_query.h"
+#include "font/font_hooks.h"
 #include "movra.h"
 #include "network/url.h"
 

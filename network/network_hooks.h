@@ -1,7 +1,6 @@
 // What the network and HTTP (network/) let the others call: their shutdown,
 // the network window's pump, one HTTP step and the socket event handler.
 // Called by the core's shutdown, pump and window procedure.
-// Stand-in: core/absent/network.cpp.
 #pragma once
 #include <cstdint>
 

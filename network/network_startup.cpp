@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/subsystem_hooks.h"
 #include "movra.h"
+#include "network/network_hooks.h"
 #include "network/network_state.h"
 #include "platform/net/winsock.h"
 

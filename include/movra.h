@@ -822,16 +822,76 @@ int PlayMovieFullScreen(const char* fileName, int scale, int noSkip);
 /* ===== end MIDI music and media =========================================== */
 
 /* ===== 3D math and models ================================================= */
-/* Row vectors: a point times the matrix; translation in elements 12 to 14. */
+/* Row vectors: a point times the matrix; translation in elements 12 to 14.
+ * Angles in radians. Every call returns 0 unless said otherwise. */
 struct Matrix4 {
     float m[16];
 };
 struct Vector3 {
     float x, y, z;
 };
+struct Quaternion {
+    float w, x, y, z;
+};
 int MatrixToIdentity(Matrix4* out);
 int BuildLookAtViewMatrix(Matrix4* out, const Vector3* eye, const Vector3* target, const Vector3* up);
+int BuildOrbitViewMatrix(Matrix4* out, const Vector3* eye, double horizontal, double vertical);
+int MultiplyMatrix4(Matrix4* out, const Matrix4* a, const Matrix4* b); /* out may be a or b */
+/* -1 and out untouched when near and far are too close or sin(fov / 2) is near 0. */
 int BuildPerspectiveMatrix(Matrix4* out, float fieldOfView, float zNear, float zFar);
+int BuildScaleMatrix(Matrix4* out, float sx, float sy, float sz);
+int BuildRotateXMatrix(Matrix4* out, float angle);
+int BuildRotateYMatrix(Matrix4* out, float angle);
+int BuildRotateZMatrix(Matrix4* out, float angle);
+int BuildTranslateMatrix(Matrix4* out, float x, float y, float z);
+int NormalizeVector3(Vector3* v);
+int ScaleVector3(Vector3* out, const Vector3* v, float s);
+int SubtractVector3(Vector3* out, const Vector3* a, const Vector3* b);
+int AddVector3(Vector3* out, const Vector3* a, const Vector3* b);
+/* Each writes only the two components of its plane. */
+int RotateVector3X(Vector3* out, const Vector3* v, double angle);
+int RotateVector3Y(Vector3* out, const Vector3* v, double angle);
+int RotateVector3Z(Vector3* out, const Vector3* v, double angle);
+int TransformPoint3(Vector3* out, const Vector3* p, const Matrix4* m); /* divides by m15 */
+int TransformDirection3(Vector3* out, const Vector3* d, const Matrix4* m);
+/* out must not be p. */
+int TransformVector4(Vector3* out, float* outW, const Vector3* p, const float* w, const Matrix4* m);
+
+/* Quaternions. The angle is scaled by 0.05 (a rotation of 0.1 x angle). */
+int QuaternionFromAxisAngle(Quaternion* out, float angle, Vector3* axis); /* normalises axis */
+int MultiplyQuaternion(Quaternion* out, const Quaternion* p, const Quaternion* q); /* out apart */
+int RotateVector3ByQuaternion(Vector3* out, const Quaternion* q, const Vector3* v, const Quaternion* q2);
+int CrossVector3(Vector3* out, const Vector3* u, const Vector3* v); /* out apart from u, v */
+float DotVector3(const Vector3* u, const Vector3* v);
+int ConcatMatrix4(Matrix4* out, const Matrix4* a, const Matrix4* b);
+
+/* Mesh builders: arrays from malloc, released by the caller with free. */
+int CreateBallMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices, int* indexCount, float x,
+                   float y, float z, float radius, int divisions, uint32_t color);
+int CreateCircleMesh(WorldVertex** vertices, int* vertexCount, float x, float y, float z, float radiusX,
+                     float radiusZ, int points, uint32_t color);
+int CreatePaperMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices, int* indexCount, float x,
+                    float y, float z, float width, float height, int divisions, uint32_t color);
+int CreateCubeMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices, int* indexCount, float x,
+                   float y, float z, float sizeX, float sizeY, float sizeZ, int divisionsZ, int divisionsY,
+                   int divisionsX, uint32_t color);
+int CreateTriangularpyramidMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices,
+                                int* indexCount, float x, float y, float z, float radius, float height,
+                                int divisions, int sides, uint32_t color);
+
+/* X-file models, addressed by slot number 0..999. */
+int LoadXFileModel(const char* path); /* slot, or -1 */
+int DeleteModel(int model);
+int ShutDownModelSystem(void);
+int SetModelAnimation(int model, const char* setName, int playMode); /* mode 3 loops */
+int StopModelAnimation(int model);
+int AdvanceModelAnimation(int model, float step);
+int DrawModel(int model);
+
+/* Text scanners. */
+int ReadWordBackward(const char* position, int limit, char* out);
+char* SplitNextToken(char* text, const char* delimiters); /* null text: go on */
+const char* FindBlockEnd(const char* text);
 /* ===== end 3D math and models ============================================= */
 
 /* ===== Network and HTTP =================================================== */

@@ -1,6 +1,6 @@
 // What the 3D math and model subsystem (model/) lets the others call beyond
-// movra.h: its shutdown. Called by the core's shutdown.
-// Stand-in: core/absent/model.cpp (with the matrix helpers of movra.h).
+// movra.h: its shutdown, which deletes every model still loaded. Called by
+// the core's shutdown.
 #pragma once
 
 int ShutDownModelSystem(void);

@@ -32,9 +32,9 @@ def mat(m):
 # ("ints", [...]) / ("floats", [...]) / ("string", s) / ("face_list", ...)
 # in file order; a child may be ("ref", name).
 
-def material(name, face, power, spec, emis, texture=None):
+def material(name, face, power, specular, emis, texture=None):
     children = [("TextureFilename", None, [("string", texture)], [])] if texture else []
-    return ("Material", name, [("floats", face + [power] + spec + emis, "material")], children)
+    return ("Material", name, [("floats", face + [power] + specular + emis, "material")], children)
 
 
 def mesh_fields(verts, faces, vcount=None, fcount=None):

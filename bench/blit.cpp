@@ -28,6 +28,7 @@
 
 #include "graphics/software/blit_memory.h"
 #include "platform/line_aligned.h"
+#include "bench/run_times.h"
 #include "movra.h"
 
 using namespace movra::blit;
@@ -305,21 +306,8 @@ namespace {
 
 // Collects the CPU time of every run (the median when repetitions are
 // aggregated) and prints the ratios once all have run.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public RunTimeReporter {
   public:
-    RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            const std::string name = r.run_name.str();
-            if (r.run_type == Run::RT_Aggregate) {
-                if (r.aggregate_name == "median") median_[name] = r.GetAdjustedCPUTime();
-            } else {
-                samples_[name].push_back(r.GetAdjustedCPUTime());
-            }
-        }
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-22s %10s %8s %8s %8s   %-28s %10s %8s\n", "case", "ours ns", "memcpy", "SDL2", "pixman",
@@ -332,14 +320,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   private:
     // Time of one benchmark, or a negative value when it did not run.
     double Time(const std::string& who, const std::string& what, const std::string& size) {
-        const std::string name = who + "/" + what + "/" + size;
-        auto m = median_.find(name);
-        if (m != median_.end()) return m->second;
-        auto s = samples_.find(name);
-        if (s == samples_.end() || s->second.empty()) return -1;
-        std::vector<double> v = s->second;
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
+        return CpuTime(who + "/" + what + "/" + size);
     }
     void Line(const std::string& what, const std::string& size) {
         const double ours = Time("Movra", what, size);
@@ -371,8 +352,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::printf("%-22s %10.0f %8s %8s %8s   %-28s %10s %8s\n", label.c_str(), ours, cells[0], cells[1], cells[2],
                     goal.c_str(), pubCells[0], pubCells[1]);
     }
-    std::map<std::string, double> median_;
-    std::map<std::string, std::vector<double>> samples_;
 };
 
 }  // namespace

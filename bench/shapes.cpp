@@ -27,6 +27,7 @@
 
 #include "graphics/software/raster_triangle.h"
 #include "graphics/software/shapes.h"
+#include "bench/run_times.h"
 #include "movra.h"
 
 using namespace movra::prim;
@@ -412,21 +413,8 @@ bool Contends(const std::string& who, const std::string& what) {
     return false;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public RunTimeReporter {
   public:
-    RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            const std::string name = r.run_name.str();
-            if (r.run_type == Run::RT_Aggregate) {
-                if (r.aggregate_name == "median") median_[name] = r.GetAdjustedCPUTime();
-            } else {
-                samples_[name].push_back(r.GetAdjustedCPUTime());
-            }
-        }
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-20s %10s %8s %8s %8s   %-8s %10s %8s\n", "case", "ours ns", "SDL2", "cairo", "pixman",
@@ -439,14 +427,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   private:
     double Time(const std::string& who, const std::string& what) {
-        const std::string name = who + "/" + what;
-        auto m = median_.find(name);
-        if (m != median_.end()) return m->second;
-        auto s = samples_.find(name);
-        if (s == samples_.end() || s->second.empty()) return -1;
-        std::vector<double> v = s->second;
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
+        return CpuTime(who + "/" + what);
     }
     void Line(const std::string& what) {
         const double ours = Time("Movra", what);
@@ -471,8 +452,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::printf("%-20s %10.0f %8s %8s %8s   %-8s %10s %8s\n", what.c_str(), ours, cells[0], cells[1], cells[2],
                     worst >= 1.0 ? "met" : "MISSED", pubCells[0], pubCells[1]);
     }
-    std::map<std::string, double> median_;
-    std::map<std::string, std::vector<double>> samples_;
 };
 
 }  // namespace

@@ -9,23 +9,13 @@
 #include <vector>
 
 #include "graphics/software/blit_memory.h"
+#include "fuzz/fuzz_input.h"
 
 using namespace movra::blit;
 
 namespace {
 
-struct Input {
-    const uint8_t* p;
-    size_t n;
-    template <class T>
-    T Take() {
-        T v{};
-        const size_t k = n < sizeof v ? n : sizeof v;
-        std::memcpy(&v, p, k);
-        p += k, n -= k;
-        return v;
-    }
-};
+using Input = FuzzInput;
 
 ColorFormat Format16(uint8_t which) {
     ColorFormat f{};

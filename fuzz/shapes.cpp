@@ -11,23 +11,13 @@
 
 #include "graphics/software/raster_triangle.h"
 #include "graphics/software/shapes.h"
+#include "fuzz/fuzz_input.h"
 
 using namespace movra::prim;
 
 namespace {
 
-struct Input {
-    const uint8_t* p;
-    size_t n;
-    template <class T>
-    T Take() {
-        T v{};
-        const size_t k = n < sizeof v ? n : sizeof v;
-        std::memcpy(&v, p, k);
-        p += k, n -= k;
-        return v;
-    }
-};
+using Input = FuzzInput;
 
 ColorFormat Format(int bits, uint8_t which) {
     ColorFormat f{};

@@ -13,21 +13,11 @@
 #include "graphics/draw_backend.h"
 #include "graphics/graph_table.h"
 #include "platform/d3d/d3d.h"
+#include "fuzz/fuzz_input.h"
 
 namespace {
 
-struct Input {
-    const uint8_t* p;
-    size_t n;
-    template <class T>
-    T Take() {
-        T v{};
-        const size_t k = n < sizeof v ? n : sizeof v;
-        std::memcpy(&v, p, k);
-        p += k, n -= k;
-        return v;
-    }
-};
+using Input = FuzzInput;
 
 void Check(int graph) {
     GraphRecord* g = GetGraphRecord(graph);

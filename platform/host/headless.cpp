@@ -113,6 +113,8 @@ void Poll() {
         s.closeSent = true;
         host_events::CloseButton();
     }
+    // The input method's edits and commits since the last poll made one batch.
+    host_events::TextBatchEnd();
 }
 void Present(const HostFrame& f) {
     auto& s = S();

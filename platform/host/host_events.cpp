@@ -3,6 +3,7 @@
 // the mouse, and desktop mode changes.
 #include "platform/host/host_events.h"
 
+#include "platform/ime/text_bridge.h"
 #include "platform/window/keyboard.h"
 #include "platform/window/window_internal.h"
 
@@ -40,9 +41,13 @@ void CloseButton() {
 void Focus(bool gained) {
     if (!gained) ReleaseHostKeys();
     SetAppActive(gained);
+    text_bridge::FocusChanged(gained);
 }
 
 void Key(const HostKeyEvent& key) {
+    // A key ends the input method's batch: a composition it emptied is
+    // finished before the key's messages, so they come in the order typed.
+    text_bridge::EndBatch();
     KeepKeyEvent(key);
     int vk = key.virtualKey;
     bool down = key.down;
@@ -68,6 +73,8 @@ void Text(const char* sjis) {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(sjis); *p; ++p)
         PostMessageA(w, WM_CHAR, WPARAM(*p), 1);
 }
+
+void TextBatchEnd() { text_bridge::EndBatch(); }
 
 void MouseMove(int x, int y) {
     HWND w = Windows().hostWindow;

@@ -16,13 +16,16 @@ void CloseButton();                    // WM_SYSCOMMAND SC_CLOSE, as the close b
 void Focus(bool gained);               // activation of the whole program
 void Key(const HostKeyEvent& key);     // kept; WM_(SYS)KEYDOWN / WM_(SYS)KEYUP
 void Text(const char* sjis);           // WM_CHAR per byte (typed text the keys did not give)
+void TextBatchEnd();                   // the poll is done: see text_bridge::EndBatch
 void MouseMove(int clientX, int clientY);
 void MouseButton(int button, bool down);  // 0 left, 1 right, 2 middle
 void MouseWheel(int steps);               // +1 away from the user
 void DropFiles(const std::vector<std::string>& sjisNames, int clientX, int clientY);
 void DesktopChanged(int width, int height, int bitsPerPixel);
 
-// Kept for the input half only (Key keeps its event here too).
+// Kept for the input half (Key keeps its event here too); the input
+// method's edits and commits also become IME messages or typed text
+// (platform/ime/text_bridge.h), a poll's events making one batch.
 void KeepKeyEvent(const HostKeyEvent& key);
 void PadNotice(int32_t instanceId, bool added);
 void PadChanged(int32_t instanceId);   // a held pad's axes or buttons moved

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "platform/host/host_events.h"
+#include "platform/ime/text_bridge.h"
 
 namespace platform {
 
@@ -92,6 +93,7 @@ void TextEdit(const std::string& utf8, int start, int length) {
     e.start = start;
     e.length = length;
     Texts().Keep(std::move(e));
+    text_bridge::Edit(utf8, start, length);
 }
 
 void TextCommit(const std::string& utf8) {
@@ -99,6 +101,7 @@ void TextCommit(const std::string& utf8) {
     e.kind = HostTextEvent::Commit;
     e.utf8 = utf8;
     Texts().Keep(std::move(e));
+    text_bridge::Commit(utf8);
 }
 
 }  // namespace host_events

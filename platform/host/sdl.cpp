@@ -154,14 +154,11 @@ void Poll() {
             case SDL_JOYBUTTONDOWN:
             case SDL_JOYBUTTONUP: host_events::PadChanged(e.jbutton.which); break;
             case SDL_JOYHATMOTION: host_events::PadChanged(e.jhat.which); break;
-            case SDL_TEXTINPUT: {
+            case SDL_TEXTINPUT:
+                // Every printable character, plain ASCII too: while text
+                // input runs the keys give control characters only.
                 host_events::TextCommit(e.text.text);
-                // Plain ASCII comes from the key itself through TranslateMessage.
-                const char* t = e.text.text;
-                if (t[0] && !t[1] && (unsigned char)t[0] < 0x80) break;
-                host_events::Text(Sjis(t).c_str());
                 break;
-            }
             case SDL_MOUSEMOTION: host_events::MouseMove(e.motion.x, e.motion.y); break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
@@ -183,6 +180,7 @@ void Poll() {
             default: break;
         }
     }
+    host_events::TextBatchEnd();
 }
 
 void Present(const HostFrame& f) {

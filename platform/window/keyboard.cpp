@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/host/host_input.h"
+#include "platform/ime/text_bridge.h"
 #include "platform/window/window_internal.h"
 
 namespace platform {
@@ -47,12 +48,25 @@ void TakeKeyMessage(unsigned message, uintptr_t vk) {
 
 int CharacterOfKey(int vk) {
     bool shift = IsSyncDown(VK_SHIFT), ctrl = IsSyncDown(VK_CONTROL);
+    // While the host's text input runs, its committed text brings every
+    // printable character (even a plain one the input method let through):
+    // keys then give control characters only, so nothing comes twice.
+    bool printable = !CurrentHostInput().TextInputOn();
     if (vk >= 'A' && vk <= 'Z') {
         if (ctrl) return vk - 'A' + 1;
+        if (!printable) return -1;
         bool upper = shift != g_capsLock;
         return upper ? vk : vk + 32;
     }
     if (ctrl) return -1;
+    switch (vk) {
+        case VK_RETURN: return 0x0D;
+        case VK_BACK: return 0x08;
+        case VK_TAB: return 0x09;
+        case VK_ESCAPE: return 0x1B;
+        default: break;
+    }
+    if (!printable) return -1;
     if (vk >= '0' && vk <= '9') {
         static const char shifted[] = ")!@#$%^&*(";
         return shift ? shifted[vk - '0'] : vk;
@@ -60,10 +74,6 @@ int CharacterOfKey(int vk) {
     if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) return '0' + (vk - VK_NUMPAD0);
     switch (vk) {
         case VK_SPACE: return ' ';
-        case VK_RETURN: return 0x0D;
-        case VK_BACK: return 0x08;
-        case VK_TAB: return 0x09;
-        case VK_ESCAPE: return 0x1B;
         case VK_MULTIPLY: return '*';
         case VK_ADD: return '+';
         case VK_SUBTRACT: return '-';
@@ -106,10 +116,7 @@ bool WINNLSEnableIME(HWND, bool enable) {
     // The host's text input (SDL starts it with its video) lets an input
     // method eat plain keys such as Z and the arrows: it runs only while the
     // IME is on.
-    if (enable)
-        CurrentHostInput().StartTextInput();
-    else
-        CurrentHostInput().StopTextInput();
+    text_bridge::SwitchTextInput(enable);
     return old;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/system/clock.h"
 #include "platform/host/host.h"
+#include "platform/ime/ime_context.h"
 #include "platform/window/keyboard.h"
 #include "platform/music/music_mix.h"
 #include "platform/net/winsock.h"
@@ -54,8 +55,14 @@ void PurgeWindowMessages(HWND w) {
 }
 
 bool PostMessageA(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+    return PostMessageWithMoment(w, message, wParam, lParam, 0);
+}
+
+bool PostMessageWithMoment(HWND w, UINT message, WPARAM wParam, LPARAM lParam, uint32_t moment) {
     if (w && !IsLive(w)) return false;
-    Windows().queue.push_back(Make(w, message, wParam, lParam));
+    MSG m = Make(w, message, wParam, lParam);
+    m.imeMoment = moment;
+    Windows().queue.push_back(m);
     return true;
 }
 
@@ -137,7 +144,9 @@ LRESULT DispatchMessageA(const MSG* msg) {
     }
     if (!msg->hwnd) return 0;
     SocketMessageDispatching(*msg, true);
+    ime::Dispatching(*msg, true);
     LRESULT r = SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    ime::Dispatching(*msg, false);
     SocketMessageDispatching(*msg, false);
     return r;
 }

@@ -55,6 +55,9 @@ struct MSG {
     LPARAM lParam;
     uint32_t time;
     POINT pt;
+    // Which moment of the input context a posted IME message carries
+    // (0: none); see platform/ime/imm.h.
+    uint32_t imeMoment = 0;
 };
 struct WNDCLASSA {
     UINT style;

@@ -72,6 +72,8 @@ void SyncHostWindow(HWND window);
 // Sends the activation messages for the program gaining or losing focus.
 void SetAppActive(bool active);
 uint32_t MessageTime();
+// PostMessageA with the input context's moment the message carries.
+bool PostMessageWithMoment(HWND window, UINT message, WPARAM wParam, LPARAM lParam, uint32_t moment);
 // Removes every queued message and timer of a window that is going away.
 void PurgeWindowMessages(HWND window);
 void ReleaseWindowRegion(HWND window);

@@ -106,6 +106,7 @@ TEST_F(WindowSystemTest, PeekFiltersByWindowThreadAndRange) {
 TEST_F(WindowSystemTest, KeysAndTypedTextBecomeCp932Characters) {
     pf::SetActiveWindow(window_);
     pf::ShowWindow(window_, pf::SW_SHOW);
+    pf::WINNLSEnableIME(window_, false);  // with the host's text input on, keys give control characters only
     struct Case {
         std::vector<int> keys;  // pressed in order, released in reverse
         std::vector<unsigned> chars;
@@ -127,6 +128,7 @@ TEST_F(WindowSystemTest, KeysAndTypedTextBecomeCp932Characters) {
     headless::Type("あ");  // typed text arrives as its Shift-JIS bytes
     Drain();
     EXPECT_EQ(g_chars, (std::vector<unsigned>{0x82, 0xA0}));
+    pf::WINNLSEnableIME(window_, true);
 }
 
 TEST_F(WindowSystemTest, TimersFireWhenDueAndStopWhenKilled) {

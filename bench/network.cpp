@@ -3,7 +3,10 @@
 // other end, both directions) against the same copy between two plain
 // blocking sockets; and a 100 MB HTTP download into a file and into memory
 // from a server thread of the benchmark and from python's http.server,
-// against libcurl's easy interface. Prints the ratios (library / other).
+// against libcurl's easy interface. Each library run is paired with a run of
+// what it is compared with, taken right before or after it (the order
+// alternates), so a busy machine slows both alike; prints the median of the
+// pairs' ratios (library / other).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -33,12 +36,25 @@ constexpr size_t kWrite = size_t(64) << 10;
 constexpr size_t kRead = size_t(1) << 20;  // every reader, plain or library
 using Clock = std::chrono::steady_clock;
 
-std::map<std::string, double> g_best;  // seconds
+std::map<std::string, std::vector<double>> g_ratios;  // library / other, one a pair
 
-void Record(benchmark::State& state, const std::string& name, double seconds) {
-    state.SetIterationTime(seconds);
-    auto it = g_best.find(name);
-    if (it == g_best.end() || seconds < it->second) g_best[name] = seconds;
+// Runs the library's side and the other side of one pair, alternating which
+// goes first; the benchmark's time is the library's.
+template <class Library, class Other>
+void Pair(benchmark::State& state, const std::string& name, Library library, Other other) {
+    int round = 0;
+    for (auto _ : state) {
+        double l, o;
+        if (round++ % 2 == 0) {
+            o = other();
+            l = library();
+        } else {
+            l = library();
+            o = other();
+        }
+        state.SetIterationTime(l);
+        if (o > 0) g_ratios[name].push_back(l / o);
+    }
 }
 
 int ListenLoopback(int* port) {
@@ -116,24 +132,23 @@ void PlainReceive(int fd, size_t total, bool framed) {
     }
 }
 
-void PlainCopy(benchmark::State& state) {
-    for (auto _ : state) {
-        int port = 0;
-        int listener = ListenLoopback(&port);
-        std::thread writer([&] {
-            int fd = ConnectLoopback(port);
-            PlainSend(fd, kTotal, false);
-            ::close(fd);
-        });
-        int fd = ::accept(listener, nullptr, nullptr);
-        auto t0 = Clock::now();
-        PlainReceive(fd, kTotal, false);
-        double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        writer.join();
+// The 100 MB between two plain blocking sockets; seconds.
+double PlainCopy() {
+    int port = 0;
+    int listener = ListenLoopback(&port);
+    std::thread writer([&] {
+        int fd = ConnectLoopback(port);
+        PlainSend(fd, kTotal, false);
         ::close(fd);
-        ::close(listener);
-        Record(state, "plain copy", s);
-    }
+    });
+    int fd = ::accept(listener, nullptr, nullptr);
+    auto t0 = Clock::now();
+    PlainReceive(fd, kTotal, false);
+    double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    writer.join();
+    ::close(fd);
+    ::close(listener);
+    return s;
 }
 
 // What a loop with nothing to move does: let the events in, give the
@@ -143,57 +158,54 @@ void Idle() {
     std::this_thread::yield();
 }
 
-// The library at one end: sends (toPlain) or receives the 100 MB.
-void LibraryCopy(benchmark::State& state, bool framed, bool toPlain) {
-    std::string name = std::string(framed ? "framed" : "raw") + (toPlain ? " library->plain" : " plain->library");
-    std::vector<char> buf(kRead, 'y');
-    for (auto _ : state) {
-        SetNetWorkFraming(framed ? 1 : 0);
-        int port = 0;
-        int listener = ListenLoopback(&port);
-        int h = OpenNetWorkSocket(inet_addr("127.0.0.1"), port);
-        int fd = ::accept(listener, nullptr, nullptr);
-        auto t0 = Clock::now();
-        std::thread peer([&] {
-            if (toPlain) PlainReceive(fd, kTotal, framed);
-            else PlainSend(fd, kTotal, framed);
-        });
-        size_t moved = 0;
-        if (toPlain) {
-            while (moved < kTotal) {
-                int n = int(std::min(kWrite, kTotal - moved));
-                if (framed) {
-                    // Keep a few writes queued at most, as a sender that waits would.
-                    while (QueryNetWorkUnsent(h) > int(4 * kWrite)) Idle();
-                    if (WriteNetWorkData(h, buf.data(), n) == 0) moved += size_t(n);
-                } else {
-                    int w = WriteNetWorkData(h, buf.data(), n);
-                    if (w > 0) moved += size_t(w);
-                    else Idle();
-                }
-            }
-            while (framed && QueryNetWorkUnsent(h) > 0) Idle();
-        } else {
-            while (moved < kTotal) {
-                if (framed) {
-                    int n = std::min(QueryNetWorkReceivable(h), int(kRead));
-                    if (n > 0 && ReadNetWorkData(h, buf.data(), n) == 0) moved += size_t(n);
-                    else Idle();
-                } else {
-                    int n = ReadNetWorkData(h, buf.data(), int(kRead));
-                    if (n > 0) moved += size_t(n);
-                    else Idle();
-                }
+// The library at one end: sends (toPlain) or receives the 100 MB; seconds.
+double LibraryCopy(bool framed, bool toPlain) {
+    static std::vector<char> buf(kRead, 'y');
+    SetNetWorkFraming(framed ? 1 : 0);
+    int port = 0;
+    int listener = ListenLoopback(&port);
+    int h = OpenNetWorkSocket(inet_addr("127.0.0.1"), port);
+    int fd = ::accept(listener, nullptr, nullptr);
+    auto t0 = Clock::now();
+    std::thread peer([&] {
+        if (toPlain) PlainReceive(fd, kTotal, framed);
+        else PlainSend(fd, kTotal, framed);
+    });
+    size_t moved = 0;
+    if (toPlain) {
+        while (moved < kTotal) {
+            int n = int(std::min(kWrite, kTotal - moved));
+            if (framed) {
+                // Keep a few writes queued at most, as a sender that waits would.
+                while (QueryNetWorkUnsent(h) > int(4 * kWrite)) Idle();
+                if (WriteNetWorkData(h, buf.data(), n) == 0) moved += size_t(n);
+            } else {
+                int w = WriteNetWorkData(h, buf.data(), n);
+                if (w > 0) moved += size_t(w);
+                else Idle();
             }
         }
-        peer.join();
-        double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        CloseNetWorkSocket(h);
-        ::close(fd);
-        ::close(listener);
-        SetNetWorkFraming(1);
-        Record(state, name, s);
+        while (framed && QueryNetWorkUnsent(h) > 0) Idle();
+    } else {
+        while (moved < kTotal) {
+            if (framed) {
+                int n = std::min(QueryNetWorkReceivable(h), int(kRead));
+                if (n > 0 && ReadNetWorkData(h, buf.data(), n) == 0) moved += size_t(n);
+                else Idle();
+            } else {
+                int n = ReadNetWorkData(h, buf.data(), int(kRead));
+                if (n > 0) moved += size_t(n);
+                else Idle();
+            }
+        }
     }
+    peer.join();
+    double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    CloseNetWorkSocket(h);
+    ::close(fd);
+    ::close(listener);
+    SetNetWorkFraming(1);
+    return s;
 }
 
 // ---- HTTP ----------------------------------------------------------------------
@@ -314,28 +326,24 @@ double CurlDownload(const std::string& url, bool toMemory) {
     return s;
 }
 
-void Download(benchmark::State& state, bool python, bool curl, bool toMemory) {
-    std::string name = std::string(curl ? "curl" : "library") + (python ? " python " : " thread ") +
-                       (toMemory ? "memory" : "file");
-    for (auto _ : state) {
-        double s;
-        if (python) {
-            StartPython();
-            std::string url = "http://127.0.0.1:" + std::to_string(g_pythonPort) + "/data.bin";
-            s = curl ? CurlDownload(url, toMemory) : LibraryDownload(url, toMemory);
-        } else {
-            ThreadServer server(1);
-            std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/data.bin";
-            s = curl ? CurlDownload(url, toMemory) : LibraryDownload(url, toMemory);
-        }
-        Record(state, name, s);
+double Download(bool python, bool curl, bool toMemory) {
+    if (python) {
+        StartPython();
+        std::string url = "http://127.0.0.1:" + std::to_string(g_pythonPort) + "/data.bin";
+        return curl ? CurlDownload(url, toMemory) : LibraryDownload(url, toMemory);
     }
+    ThreadServer server(1);
+    std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/data.bin";
+    return curl ? CurlDownload(url, toMemory) : LibraryDownload(url, toMemory);
 }
 
-void Ratio(const char* what, const std::string& a, const std::string& b, double goal) {
-    if (!g_best.count(a) || !g_best.count(b)) return;
-    double r = g_best[a] / g_best[b];
-    std::printf("%-48s %6.3f  (goal at most %.2f)\n", what, r, goal);
+void Ratio(const std::string& name, double goal) {
+    auto it = g_ratios.find(name);
+    if (it == g_ratios.end() || it->second.empty()) return;
+    std::vector<double> v = it->second;
+    std::sort(v.begin(), v.end());
+    std::printf("%-44s median %6.3f  (%zu pairs, %.3f..%.3f; goal at most %.2f)\n", name.c_str(), v[v.size() / 2],
+                v.size(), v.front(), v.back(), goal);
 }
 
 }  // namespace
@@ -350,32 +358,34 @@ int main(int argc, char** argv) {
     ChangeWindowMode(1);
     if (StartUpLibrary() != 0) return 1;
 
-    benchmark::RegisterBenchmark("plain_copy", PlainCopy)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    const int pairs = 7;
     for (int framed = 0; framed < 2; ++framed)
-        for (int toPlain = 0; toPlain < 2; ++toPlain)
-            benchmark::RegisterBenchmark((std::string(framed ? "framed" : "raw") + (toPlain ? "_library_to_plain" : "_plain_to_library")).c_str(),
-                                         [framed, toPlain](benchmark::State& s) { LibraryCopy(s, framed, toPlain); })
-                ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+        for (int toPlain = 0; toPlain < 2; ++toPlain) {
+            std::string name = std::string(framed ? "framed" : "raw") + (toPlain ? " library->plain" : " plain->library") +
+                               " / plain copy";
+            benchmark::RegisterBenchmark(
+                (std::string(framed ? "framed" : "raw") + (toPlain ? "_library_to_plain" : "_plain_to_library")).c_str(),
+                [=](benchmark::State& s) {
+                    Pair(s, name, [=] { return LibraryCopy(framed, toPlain); }, [] { return PlainCopy(); });
+                })
+                ->UseManualTime()->Iterations(pairs)->Unit(benchmark::kMillisecond);
+        }
     for (int python = 0; python < 2; ++python)
-        for (int toMemory = 0; toMemory < 2; ++toMemory)
-            for (int curl = 0; curl < 2; ++curl)
-                benchmark::RegisterBenchmark((std::string(curl ? "curl" : "library") + (python ? "_python_" : "_thread_") +
-                                              (toMemory ? "memory" : "file")).c_str(),
-                                             [=](benchmark::State& s) { Download(s, python, curl, toMemory); })
-                    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+        for (int toMemory = 0; toMemory < 2; ++toMemory) {
+            std::string tail = std::string(python ? "python " : "thread ") + (toMemory ? "memory" : "file");
+            benchmark::RegisterBenchmark(("library_" + tail.substr(0, tail.find(' ')) + "_" + tail.substr(tail.find(' ') + 1)).c_str(),
+                                         [=](benchmark::State& s) {
+                                             Pair(s, "HTTP " + tail + ": library / curl",
+                                                  [=] { return Download(python, false, toMemory); },
+                                                  [=] { return Download(python, true, toMemory); });
+                                         })
+                ->UseManualTime()->Iterations(pairs)->Unit(benchmark::kMillisecond);
+        }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
-    std::printf("\nRatios of best times (library / other):\n");
-    Ratio("raw plain->library / plain copy", "raw plain->library", "plain copy", 1.25);
-    Ratio("raw library->plain / plain copy", "raw library->plain", "plain copy", 1.25);
-    Ratio("framed plain->library / plain copy", "framed plain->library", "plain copy", 1.25);
-    Ratio("framed library->plain / plain copy", "framed library->plain", "plain copy", 1.25);
-    for (const char* server : {"thread", "python"})
-        for (const char* mode : {"file", "memory"}) {
-            std::string tail = std::string(" ") + server + " " + mode;
-            Ratio((std::string("HTTP") + tail + ": library / curl").c_str(), "library" + tail, "curl" + tail, 1.1);
-        }
+    std::printf("\nMedian ratios of paired runs (library / other):\n");
+    for (const auto& [name, ratios] : g_ratios) Ratio(name, name.rfind("HTTP", 0) == 0 ? 1.1 : 1.25);
 
     if (g_python > 0) {
         kill(g_python, SIGTERM);

@@ -21,9 +21,9 @@ void ResetEnds(ByteRing& r) {
 
 }  // namespace
 
-int ReceiveFrames(Connection& c, ByteRing& r, FrameReceiver& st, const FrameBetween& between) {
+int ReceiveFrames(Connection& c, ByteRing& r, FrameReceiver& st, const FrameBetween& between, int64_t ahead) {
     int64_t moved = 0;
-    while (moved < kPassLimit) {
+    while (moved < kPassLimit && r.count < ahead) {
         if (st.frameRemaining == 0) {
             if (st.headerGot < 4) {
                 int n = c.Receive(reinterpret_cast<char*>(st.header) + st.headerGot, 4 - st.headerGot);

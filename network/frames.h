@@ -29,10 +29,18 @@ enum : int { kFramesOk = 0, kFramesRingFailed = -1, kFramesBadLength = -2 };
 // false stops the work.
 using FrameBetween = std::function<bool()>;
 
+// Payload the ring may hold unread before the receiver leaves further bytes
+// in the connection: a reader slower than its peer then slows the peer
+// (the socket's own flow control) instead of growing the ring without end
+// and copying it over and over.
+constexpr int64_t kReadAhead = int64_t(1) << 20;
+
 // Takes what the connection has, at most about a megabyte a call so that a
-// peer that never pauses cannot hold the caller. The ring grows only for
-// bytes that arrived. kFramesBadLength: a length with bit 31 set.
-int ReceiveFrames(Connection& c, ByteRing& ring, FrameReceiver& st, const FrameBetween& between = {});
+// peer that never pauses cannot hold the caller, and nothing more once the
+// ring holds `ahead` bytes. The ring grows only for bytes that arrived.
+// kFramesBadLength: a length with bit 31 set.
+int ReceiveFrames(Connection& c, ByteRing& ring, FrameReceiver& st, const FrameBetween& between = {},
+                  int64_t ahead = kReadAhead);
 // Sends what the ring holds until the connection takes no more.
 int SendFrames(Connection& c, ByteRing& ring, FrameSender& st, const FrameBetween& between = {});
 

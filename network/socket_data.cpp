@@ -1,6 +1,8 @@
 // The work done on FD_READ and FD_WRITE and the application's data calls:
 // framed sockets move payload between the socket and their rings, raw
 // sockets pass the socket's own results through.
+#include <algorithm>
+
 #include "movra.h"
 #include "network/network_state.h"
 #include "platform/net/winsock.h"
@@ -51,34 +53,37 @@ FrameBetween StillUsable(NetWorkSocket* r, pf::SOCKET s) {
     };
 }
 
-int ReadOrPeek(int handle, void* buffer, int size, bool peek) {
-    NetWorkSocket* r = CheckedForData(handle, size);
-    if (!r) return -1;
-    // A raw socket keeps its bytes in the socket: nothing to receive first.
-    if (!r->Has(kFramed)) return pf::recv(r->socket, static_cast<char*>(buffer), size, peek ? pf::MSG_PEEK_ : 0);
-    if (ReceiveNetWorkFrames(handle) == -1) return -1;
-    if (!r->Has(kUsed)) return -1;
-    {
-        if (r->receiveRing.count < size) return -1;
-        PopByteRing(&r->receiveRing, buffer, size, peek ? 1 : 0);
-        if (!peek) ReceiveNetWorkFrames(handle);
-        return 0;
-    }
-}
-
-}  // namespace
-
-int ReceiveNetWorkFrames(int handle) {
+// The event work's receive; a reader asking for more than the read-ahead
+// holds lets the ring take that much.
+int ReceiveFramesOf(int handle, int64_t ahead) {
     NetWorkSocket* r = Checked(handle);
     if (!r) return -1;
     if (!r->Has(kFramed) || IndexOf(r) == kListenIndex) return 0;
     SocketConnection c(r->socket);
-    int result = ReceiveFrames(c, r->receiveRing, r->receiver, StillUsable(r, r->socket));
+    int result = ReceiveFrames(c, r->receiveRing, r->receiver, StillUsable(r, r->socket), ahead);
     if (result == kFramesOk) return 0;
     r->Set(kFailed, true);
     if (result == kFramesBadLength) WriteNetWorkErrorLog("受信したフレームの長さが不正です");
     return -1;
 }
+
+int ReadOrPeek(int handle, void* buffer, int size, bool peek) {
+    NetWorkSocket* r = CheckedForData(handle, size);
+    if (!r) return -1;
+    // A raw socket keeps its bytes in the socket: nothing to receive first.
+    if (!r->Has(kFramed)) return pf::recv(r->socket, static_cast<char*>(buffer), size, peek ? pf::MSG_PEEK_ : 0);
+    int64_t ahead = std::max<int64_t>(kReadAhead, size);
+    if (ReceiveFramesOf(handle, ahead) == -1) return -1;
+    if (!r->Has(kUsed)) return -1;
+    if (r->receiveRing.count < size) return -1;
+    PopByteRing(&r->receiveRing, buffer, size, peek ? 1 : 0);
+    if (!peek) ReceiveFramesOf(handle, kReadAhead);
+    return 0;
+}
+
+}  // namespace
+
+int ReceiveNetWorkFrames(int handle) { return ReceiveFramesOf(handle, kReadAhead); }
 
 int SendNetWorkFrames(int handle) {
     NetWorkSocket* r = Checked(handle);
@@ -98,12 +103,10 @@ int WriteNetWorkData(int handle, const void* data, int size) {
     if (!r->Has(kFramed)) return pf::send(r->socket, static_cast<const char*>(data), size, 0);
     SendNetWorkFrames(handle);  // earlier bytes go first
     if (!r->Has(kUsed) || !r->Has(kConnected)) return -1;
-    {
-        if (PushByteRing(&r->sendRing, data, size) != 0) {
-            r->Set(kFailed, true);
-            return -1;
-        }
-        SendNetWorkFrames(handle);
-        return 0;
+    if (PushByteRing(&r->sendRing, data, size) != 0) {
+        r->Set(kFailed, true);
+        return -1;
     }
+    SendNetWorkFrames(handle);
+    return 0;
 }

@@ -57,7 +57,8 @@ void CatchUp() {
     uint64_t limit = kMaxCatchUpSeconds * uint64_t(o.format.rate);
     if (target - o.mixed > limit) o.mixed = target - limit;
     const int block = 4096;
-    std::vector<uint8_t> out(size_t(block) * o.format.BlockAlign());
+    // Sized to the catch-up: the queue is read often, each time a few frames.
+    std::vector<uint8_t> out(size_t(std::min<uint64_t>(block, target - o.mixed)) * o.format.BlockAlign());
     while (o.mixed < target) {
         int n = int(std::min<uint64_t>(block, target - o.mixed));
         o.feed.Pull(out.data(), n);

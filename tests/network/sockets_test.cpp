@@ -216,6 +216,32 @@ TEST_F(NetworkTest, PlainSocketIsAFramePeerInEveryCut) {
     EXPECT_EQ(CheckNetWorkConnected(h), -1);
 }
 
+// A program that does not read leaves the peer's bytes in the socket once
+// its ring holds a read-ahead of about a megabyte (the peer is slowed, the
+// ring does not grow with everything sent); one read bigger than that still
+// gets its bytes, in order.
+TEST_F(NetworkTest, UnreadFramesWaitInTheSocketAndABigReadStillCompletes) {
+    int port = FreePort();
+    ASSERT_EQ(StartNetWorkListen(port), 0);
+    int fd = PlainConnect(port);
+    ASSERT_GE(fd, 0);
+    int h = AcceptOne();
+    ASSERT_NE(h, -1);
+    const std::string data = RandomBytes(size_t(6) << 20, 9);
+    std::thread peer([&] {
+        for (size_t at = 0; at < data.size(); at += 65536)
+            if (!SendAll(fd, Frame(data.substr(at, 65536)))) return;
+    });
+    for (int i = 0; i < 300; ++i) PumpMessages();
+    EXPECT_LE(QueryNetWorkReceivable(h), (2 << 20) + 65536);
+    std::string got(data.size(), '\0');
+    EXPECT_TRUE(PumpUntil([&] { return ReadNetWorkData(h, &got[0], int(got.size())) == 0; }));
+    peer.join();
+    EXPECT_TRUE(got == data);
+    EXPECT_EQ(QueryNetWorkReceivable(h), 0);
+    ::close(fd);
+}
+
 TEST_F(NetworkTest, LengthWithTopBitFailsTheRecordAndIsLogged) {
     int port = FreePort();
     ASSERT_EQ(StartNetWorkListen(port), 0);

@@ -33,9 +33,7 @@ struct Progress {
 void DrawWindow(const Progress& p, const char* title, bool figures, int received, int total, int elapsed) {
     int white = RgbToScreenColor(255, 255, 255);
     ChangeDrawScreen(p.window);
-    // Where filled boxes cannot be drawn yet, the background is still cleared.
-    if (DrawBoxShape(0, 0, kWidth, kHeight, RgbToScreenColor(0, 0, 0), 1) != 0)
-        FillGraphWithColor(p.window, 0, 0, 0, 255);
+    DrawBoxShape(0, 0, kWidth, kHeight, RgbToScreenColor(0, 0, 0), 1);
     int width = MeasureStringWithFont(title, int(std::strlen(title)), p.font, 0);
     DrawStringWithFont(kWidth / 2 - width / 2, 28, title, white, p.font, 0, 0);
     if (figures) {

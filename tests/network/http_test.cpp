@@ -505,6 +505,58 @@ TEST_F(PythonServerTest, ProgressDownloadShowsItsWindowAndPutsTheScreenBack) {
     SetNewGraphVideoMemFlag(1);
 }
 
+// Half the body, then the server holds until the window has been looked
+// at well after its first second: the bar stands at 90 + 500 x 110 / 1000.
+TEST_F(NetworkTest, ProgressWindowDrawsItsBarWhereItsRectanglesSay) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    ::listen(listener, 1);
+    std::atomic<bool> looked{false};
+    std::thread server([&] {
+        pollfd p{listener, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0) return;
+        int fd = ::accept(listener, nullptr, nullptr);
+        char buf[4096];
+        ::recv(fd, buf, sizeof buf, 0);
+        SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(500, 'a'));
+        for (int i = 0; i < 1000 && !looked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        SendAll(fd, std::string(500, 'b'));
+        ::close(fd);
+    });
+    int w = 0, h = 0;
+    GetScreenResolution(&w, &h);
+    int client[4] = {};
+    GetClientScreenRect(client);
+    g_left = client[0] + w / 2 - 160;
+    g_top = client[1] + h / 2 - 60;
+    g_midArea.clear();
+    platform::headless::ScheduleAfter(2500, [&] {
+        g_midArea = FrontArea(g_left, g_top);
+        looked = true;
+    });
+    void* block = nullptr;
+    EXPECT_EQ(DownloadHttpWithProgress(Url(ntohs(a.sin_port), "/f").c_str(), nullptr, &block, nullptr, nullptr), 0);
+    server.join();
+    ::close(listener);
+    std::free(block);
+    ASSERT_EQ(g_midArea.size(), size_t(320 * 120));
+    // The bar's rows, left of the percentage: black, red to 145, grey to 200, black.
+    for (int y = 88; y < 104; ++y)
+        for (int x = 60; x < 212; ++x) {
+            uint32_t want = 0;
+            if (y >= 92 && y < 100 && x >= 90 && x < 200) want = x < 145 ? 0xFF0000u : 0x505050u;
+            ASSERT_EQ(g_midArea[size_t(y * 320 + x)] & 0xFFFFFFu, want) << "at " << x << "," << y;
+        }
+    // Black everywhere outside the text lines and the bar.
+    for (int y : {0, 10, 20, 119})
+        for (int x = 0; x < 320; ++x) ASSERT_EQ(g_midArea[size_t(y * 320 + x)] & 0xFFFFFFu, 0u) << x << "," << y;
+}
+
 TEST_F(NetworkTest, TransferWhoseNetworkWentDownEnds) {
     int port = 0;
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);

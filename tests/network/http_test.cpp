@@ -557,6 +557,27 @@ TEST_F(NetworkTest, ProgressWindowDrawsItsBarWhereItsRectanglesSay) {
         for (int x = 0; x < 320; ++x) ASSERT_EQ(g_midArea[size_t(y * 320 + x)] & 0xFFFFFFu, 0u) << x << "," << y;
 }
 
+// The blocking calls end on a lying, cut or junk response too: the download
+// returns -1 with its line and no block; the size query gives -1 (a lying
+// length is all a HEAD asks for).
+TEST_F(NetworkTest, BlockingCallsFailOnLyingCutAndJunkResponses) {
+    const std::pair<std::string, int> bad[] = {{Ok("Content-Length: 100\r\n", "short"), 100},
+                                               {"HTTP/1.0 200 OK\r\nContent-Le", -1},
+                                               {std::string(300, 'j'), -1},
+                                               {"\x01\x02 junk\r\n\r\n", -1}};
+    for (const auto& [response, headSize] : bad) {
+        SCOPED_TRACE(response.substr(0, 40));
+        ScriptedServer server({response, response});
+        void* block = reinterpret_cast<void*>(1);
+        int size = 12345;
+        EXPECT_EQ(DownloadHttpWithProgress(Url(server.port, "/f.bin").c_str(), nullptr, &block, &size, nullptr), -1);
+        EXPECT_EQ(block, nullptr);
+        EXPECT_EQ(size, 12345);
+        EXPECT_EQ(QueryHttpContentSize(Url(server.port, "/f.bin").c_str()), headSize);
+    }
+    EXPECT_EQ(CountOf(CleanLog(), "ファイル f.bin のダウンロードでエラーが発生しました\n"), 4);
+}
+
 TEST_F(NetworkTest, TransferWhoseNetworkWentDownEnds) {
     int port = 0;
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -81,6 +81,12 @@ inline std::string RecvExactly(int fd, size_t n) {
     return out;
 }
 
+inline int CountOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 inline std::string Frame(const std::string& payload) {
     uint32_t n = uint32_t(payload.size());
     std::string h(4, '\0');

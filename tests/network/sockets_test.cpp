@@ -24,12 +24,6 @@ std::string RandomBytes(size_t n, unsigned seed) {
     return s;
 }
 
-int CountOf(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 // Reads everything a framed or raw socket has until `want` bytes came.
 std::string ReadAll(int handle, size_t want) {
     std::string got;

@@ -505,9 +505,12 @@ TEST_F(PythonServerTest, ProgressDownloadShowsItsWindowAndPutsTheScreenBack) {
     SetNewGraphVideoMemFlag(1);
 }
 
-// Half the body, then the server holds until the window has been looked
-// at well after its first second: the bar stands at 90 + 500 x 110 / 1000.
-TEST_F(NetworkTest, ProgressWindowDrawsItsBarWhereItsRectanglesSay) {
+namespace {
+
+// Runs a blocking download (into a file) whose server sends `head` and 500
+// body bytes, then holds until the window has been looked at well after its
+// first second, then sends 500 more; gives the window's area as it was then.
+std::vector<uint32_t> AreaHalfwayThrough(const std::string& head) {
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -523,7 +526,7 @@ TEST_F(NetworkTest, ProgressWindowDrawsItsBarWhereItsRectanglesSay) {
         int fd = ::accept(listener, nullptr, nullptr);
         char buf[4096];
         ::recv(fd, buf, sizeof buf, 0);
-        SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(500, 'a'));
+        SendAll(fd, head + std::string(500, 'a'));
         for (int i = 0; i < 1000 && !looked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         SendAll(fd, std::string(500, 'b'));
         ::close(fd);
@@ -539,22 +542,35 @@ TEST_F(NetworkTest, ProgressWindowDrawsItsBarWhereItsRectanglesSay) {
         g_midArea = FrontArea(g_left, g_top);
         looked = true;
     });
-    void* block = nullptr;
-    EXPECT_EQ(DownloadHttpWithProgress(Url(ntohs(a.sin_port), "/f").c_str(), nullptr, &block, nullptr, nullptr), 0);
+    EXPECT_EQ(DownloadHttpWithProgress(Url(ntohs(a.sin_port), "/f").c_str(), "x", nullptr, nullptr, nullptr), 0);
     server.join();
     ::close(listener);
-    std::free(block);
-    ASSERT_EQ(g_midArea.size(), size_t(320 * 120));
-    // The bar's rows, left of the percentage: black, red to 145, grey to 200, black.
-    for (int y = 88; y < 104; ++y)
-        for (int x = 60; x < 212; ++x) {
-            uint32_t want = 0;
-            if (y >= 92 && y < 100 && x >= 90 && x < 200) want = x < 145 ? 0xFF0000u : 0x505050u;
-            ASSERT_EQ(g_midArea[size_t(y * 320 + x)] & 0xFFFFFFu, want) << "at " << x << "," << y;
-        }
-    // Black everywhere outside the text lines and the bar.
-    for (int y : {0, 10, 20, 119})
-        for (int x = 0; x < 320; ++x) ASSERT_EQ(g_midArea[size_t(y * 320 + x)] & 0xFFFFFFu, 0u) << x << "," << y;
+    EXPECT_EQ(FileText("f"), std::string(500, 'a') + std::string(500, 'b'));
+    return g_midArea;
+}
+
+}  // namespace
+
+// Halfway, the bar stands at 90 + 500 x 110 / 1000; without a length there
+// is no bar and no percentage.
+TEST_F(NetworkTest, ProgressWindowDrawsItsBarWhereItsRectanglesSay) {
+    for (bool length : {true, false}) {
+        SCOPED_TRACE(length ? "with a length" : "without a length");
+        std::vector<uint32_t> area =
+            AreaHalfwayThrough(length ? "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n" : "HTTP/1.0 200 OK\r\n\r\n");
+        ASSERT_EQ(area.size(), size_t(320 * 120));
+        // The bar's rows: black, red to 145, grey to 200, black (up to the
+        // percentage, or to the edge without one).
+        for (int y = 88; y < 104; ++y)
+            for (int x = 60; x < (length ? 212 : 320); ++x) {
+                uint32_t want = 0;
+                if (length && y >= 92 && y < 100 && x >= 90 && x < 200) want = x < 145 ? 0xFF0000u : 0x505050u;
+                ASSERT_EQ(area[size_t(y * 320 + x)] & 0xFFFFFFu, want) << "at " << x << "," << y;
+            }
+        // Black everywhere above the title and below the bar.
+        for (int y : {0, 10, 20, 119})
+            for (int x = 0; x < 320; ++x) ASSERT_EQ(area[size_t(y * 320 + x)] & 0xFFFFFFu, 0u) << x << "," << y;
+    }
 }
 
 // The blocking calls end on a lying, cut or junk response too: the download

@@ -358,7 +358,7 @@ int main(int argc, char** argv) {
     ChangeWindowMode(1);
     if (StartUpLibrary() != 0) return 1;
 
-    const int pairs = 7;
+    const int pairs = 15;
     for (int framed = 0; framed < 2; ++framed)
         for (int toPlain = 0; toPlain < 2; ++toPlain) {
             std::string name = std::string(framed ? "framed" : "raw") + (toPlain ? " library->plain" : " plain->library") +

@@ -40,7 +40,7 @@
     X(23, int, DrawWorldPrimitive,        DrawWorldPrimitive,        DrawWorldPrimitive,        -1, ,       absent, (const WorldVertex* vertices, int count, int type, GraphRecord* graph, int trans)) \
     X(24, int, DrawWorldPrimitiveIndexed, DrawWorldPrimitiveIndexed, DrawWorldPrimitiveIndexed, -1, ,       absent, (const WorldVertex* vertices, int count, int type, const uint16_t* indices, int indexCount, GraphRecord* graph, int trans)) \
     X(25, int, PaintGraph,                PaintGraph,                PaintGraph,                -1, ,             , (GraphRecord* graph, int red, int green, int blue, int alpha)) \
-    X(26, int, GetDrawScreenGraph,        GetDrawScreenGraph,        GetDrawScreenGraph,        -1, ,       absent, (int x1, int y1, int x2, int y2, GraphRecord* graph, int whole)) \
+    X(26, int, GetDrawScreenGraph,        GetDrawScreenGraph,        GetDrawScreenGraph,        -1, ,             , (int x1, int y1, int x2, int y2, GraphRecord* graph, int whole)) \
     X(27, int, LockGraph,                 LockGraph,                 LockGraph,                 -1, ,             , (GraphRecord* graphOrScreen, int* pitch, void** pointer)) \
     X(28, int, UnlockGraph,               UnlockGraph,               UnlockGraph,               -1, ,             , (GraphRecord* graphOrScreen)) \
     X(29, int, SelectDrawTarget,          SelectDrawTarget,          SelectDrawTarget,          -1, ,             , (int screen)) \
@@ -48,19 +48,19 @@
     X(31, int, AttachZBuffer,             AttachZBuffer,             AttachZBuffer,             -1, ,             , (GraphRecord* graph, int flag)) \
     X(32, int, GetGraphColorFormat,       GetGraphColorFormat,       GetGraphColorFormat,       -1, ,             , (ColorFormat* out, const SurfaceCreateFormat* format)) \
     X(33, int, ClearDrawTarget,           ClearDrawTarget,           ClearDrawTarget,           -1, ,             , (void)) \
-    X(34, int, DrawFillBox,               DrawFillBox,               DrawFillBox,               -1, ,       absent, (int x1, int y1, int x2, int y2, int color)) \
-    X(35, int, DrawLine,                  DrawLine,                  DrawLine,                  -1, ,       absent, (int x1, int y1, int x2, int y2, int color)) \
-    X(36, int, DrawBoxOutline,            DrawBoxOutline,            DrawBoxOutline,            -1, ,       absent, (int x1, int y1, int x2, int y2, int color)) \
-    X(37, int, DrawCircle,                DrawCircle,                DrawCircle,                -1, ,       absent, (int x, int y, int radius, int color, int fill)) \
-    X(38, int, DrawOval,                  DrawOval,                  DrawOval,                  -1, ,       absent, (int x, int y, int radiusX, int radiusY, int color, int fill)) \
-    X(39, int, DrawTri,                   DrawTri,                   DrawTri,                   -1, ,       absent, (int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill)) \
-    X(40, int, DestPixel,                 DestPixel,                 DestPixel,                 -1, ,       absent, (int x, int y, int color)) \
-    X(41, int, DrawPixelArray,            DrawPixel,                 DrawPixelArray,            -1, ,       absent, (const PointRecord* points, int count)) \
-    X(42, int, DrawLineArray,             DrawLineArray,             DrawLineArray,             -1, ,       absent, (const LineRecord* lines, int count)) \
+    X(34, int, DrawFillBox,               DrawFillBox,               DrawFillBox,               -1, ,             , (int x1, int y1, int x2, int y2, int color)) \
+    X(35, int, DrawLine,                  DrawLine,                  DrawLine,                  -1, ,             , (int x1, int y1, int x2, int y2, int color)) \
+    X(36, int, DrawBoxOutline,            DrawBoxOutline,            DrawBoxOutline,            -1, ,             , (int x1, int y1, int x2, int y2, int color)) \
+    X(37, int, DrawCircle,                DrawCircle,                DrawCircle,                -1, ,             , (int x, int y, int radius, int color, int fill)) \
+    X(38, int, DrawOval,                  DrawOval,                  DrawOval,                  -1, ,             , (int x, int y, int radiusX, int radiusY, int color, int fill)) \
+    X(39, int, DrawTri,                   DrawTri,                   DrawTri,                   -1, ,             , (int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill)) \
+    X(40, int, DestPixel,                 DestPixel,                 DestPixel,                 -1, ,             , (int x, int y, int color)) \
+    X(41, int, DrawPixelArray,            DrawPixel,                 DrawPixelArray,            -1, ,             , (const PointRecord* points, int count)) \
+    X(42, int, DrawLineArray,             DrawLineArray,             DrawLineArray,             -1, ,             , (const LineRecord* lines, int count)) \
     X(43, int, DrawFontText,              DrawFontText,              DrawFontText,              -1, ,             , (int x, int y, const char* text, int color, int font, int edgeColor, int vertical)) \
-    X(44, int, SetMaskDraw,               SetMaskDraw,               SetMaskDraw,               -1, ,       absent, (int flag)) \
-    X(45, int, BeginMaskedDraw,           BeginMaskedDraw,           BeginMaskedDraw,           0,  ,       absent, (int x1, int y1, int x2, int y2)) \
-    X(46, int, EndMaskedDraw,             EndMaskedDraw,             EndMaskedDraw,             0,  ,       absent, (int x1, int y1, int x2, int y2)) \
+    X(44, int, SetMaskDraw,               SetMaskDraw,               SetMaskDraw,               -1, ,             , (int flag)) \
+    X(45, int, BeginMaskedDraw,           BeginMaskedDraw,           BeginMaskedDraw,           0,  ,             , (int x1, int y1, int x2, int y2)) \
+    X(46, int, EndMaskedDraw,             EndMaskedDraw,             EndMaskedDraw,             0,  ,             , (int x1, int y1, int x2, int y2)) \
     X(47, int, SetWorldMatrix,            SetWorldMatrix,            SetWorldMatrix,            -1, ,       absent, (const Matrix4* matrix)) \
     X(48, int, SetViewMatrix,             SetViewMatrix,             SetViewMatrix,             -1, ,       absent, (const Matrix4* matrix)) \
     X(49, int, SetProjectionMatrix,       SetProjectionMatrix,       SetProjectionMatrix,       -1, ,       absent, (const Matrix4* matrix)) \

@@ -243,7 +243,7 @@ struct WorldVertex {
     float u, v;
 };
 /* Point and line arrays: colours are pixel values of the screen's format; the
- * last value is the Direct3D half's (alpha in the top byte). */
+ * last value is the Direct3D half's alpha, read from its low 8 bits. */
 struct PointRecord {
     int x, y, color, extra;
 };

@@ -1,7 +1,6 @@
 // What the Direct3D back end (graphics/direct3d/) lets the others call
 // beyond its half of the back-end table. Called by the graphics core, the
-// fonts and the movie player. The fonts' texture-format query is still a
-// stand-in (core/absent/direct3d_font_text.cpp).
+// fonts and the movie player.
 #pragma once
 #include "movra.h"
 
@@ -28,7 +27,7 @@ const platform::PixelFormat* GetTexturePixelFormatByIndex(int index);
 const ColorFormat* GetTextureColorFormatByIndex(int index);
 const platform::PixelFormat* GetZBufferPixelFormat(void);
 // The 16-bit texture format a font's texture cache uses for (alpha channel,
-// alpha test): 0 and the format, or -1 when there is none.
+// alpha test): 0 and the format, or -1 while Direct3D has chosen none.
 int GetFontTextureColorFormat(int alphaChannel, int alphaTest, ColorFormat* out);
 // Copies a movie's current frame into the texture pieces of a Direct3D
 // graph; -1 when the frame cannot be read.

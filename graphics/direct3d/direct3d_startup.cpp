@@ -286,6 +286,14 @@ const ColorFormat* GetTextureColorFormatByIndex(int index) {
     return &GD3D.TextureFormats[index].Color;
 }
 
+int GetFontTextureColorFormat(int alphaChannel, int alphaTest, ColorFormat* out) {
+    const SurfaceCreateFormat f{1, uint8_t(alphaChannel != 0), 0, 0, uint8_t(alphaTest != 0), 16};
+    const ColorFormat* c = GetTextureColorFormatByIndex(GetTextureFormatIndex(&f));
+    if (!c || !out || c->BitsPerPixel == 0) return -1;
+    *out = *c;
+    return 0;
+}
+
 const ColorFormat* SelectTextureColorFormat(const SurfaceCreateFormat* format) {
     return &GD3D.TextureFormats[GetTextureFormatIndex(format)].Color;
 }

@@ -140,3 +140,10 @@ int GraphDrawPrologue(GraphRecord* graph, int trans, TexData** first);
 // Makes the screen's Z buffer and attaches it to the back buffer; a failure
 // ends the program.
 void MakeScreenZBuffer(void);
+
+// The five read-back methods of slot 26, tried in the order 5, 1, 3, 2, 4.
+int G_D3D_GetDrawScreenGraphFunction1(int x1, int y1, int x2, int y2, GraphRecord* graph, int clientCoords);
+int G_D3D_GetDrawScreenGraphFunction2(int x1, int y1, int x2, int y2, GraphRecord* graph, int clientCoords);
+int G_D3D_GetDrawScreenGraphFunction3(int x1, int y1, int x2, int y2, GraphRecord* graph, int clientCoords);
+int G_D3D_GetDrawScreenGraphFunction4(int x1, int y1, int x2, int y2, GraphRecord* graph, int clientCoords);
+int G_D3D_GetDrawScreenGraphFunction5(int x1, int y1, int x2, int y2, GraphRecord* graph, int clientCoords);

@@ -201,6 +201,7 @@ struct Direct3DSettings {
     uint32_t maxTextureSide = 0;   // 0: as GL reports
     uint32_t triTextureCaps = D3DPTEXTURECAPS_POW2;
     std::string failCall;          // the next call of this name fails once
+    int loadBusy = 0;              // the next n Loads answer DDERR_SURFACEBUSY
     bool journal = false;
 };
 Direct3DSettings& D3DSettings();

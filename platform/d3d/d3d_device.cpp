@@ -597,6 +597,11 @@ HRESULT Direct3DDevice7::Clear(uint32_t count, const RECT* rects, uint32_t flags
 HRESULT Direct3DDevice7::Load(Surface* dest, const POINT* destPoint, Surface* source, const RECT* srcRect,
                               uint32_t) {
     if (!dest || !source || Refused("Load")) return D3DERR_INVALIDCALL;
+    if (Settings().loadBusy > 0) {
+        --Settings().loadBusy;
+        Record("Load", 0, 0, 0);
+        return DDERR_SURFACEBUSY;
+    }
     if (dest->Bits() != source->Bits()) return DDERR_INVALIDPIXELFORMAT;
     RECT s = srcRect ? *srcRect : RECT{0, 0, source->Width(), source->Height()};
     POINT p = destPoint ? *destPoint : POINT{s.left, s.top};

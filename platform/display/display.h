@@ -364,6 +364,8 @@ int GetDeviceCaps(HDC dc, int index);
 bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY,
             uint32_t rop);
 bool GdiFlush();
+// The reason the last GDI call failed (0 after one succeeded).
+uint32_t GetLastError();
 Surface* SurfaceOfDC(HDC dc);  // the surface a context draws on, or null
 
 // ---- The display device model, its settings and its faults ----
@@ -398,6 +400,10 @@ void LoseAllSurfaces();                 // every surface reports DDERR_SURFACELO
 void RefuseDisplayMode(int width, int height, int bits, int refresh);  // -1 = any
 void ClearRefusedDisplayModes();
 void FailNextSurfaceCreations(int count);  // CreateSurface fails count times
+// The next call of a surface operation ("BltFast", "Lock", "GetDC",
+// "ReleaseDC" or "BitBlt") fails once, after `skip` calls of it succeeded:
+// DDERR_GENERIC, or for BitBlt false with GetLastError 0x1F.
+void FailSurfaceCall(const char* op, int skip = 0);
 void FailDirectDrawCreate(bool flag);
 void SetOverlaySupport(bool flag);          // overlay surfaces in video memory
 

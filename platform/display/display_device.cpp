@@ -99,6 +99,20 @@ void RefuseDisplayMode(int width, int height, int bits, int refresh) {
 void ClearRefusedDisplayModes() { Model().refused.clear(); }
 void FailNextSurfaceCreations(int count) { Model().failCreations = count; }
 void FailDirectDrawCreate(bool flag) { Model().failCreate = flag; }
+void FailSurfaceCall(const char* op, int skip) {
+    Model().failCall = op ? op : "";
+    Model().failCallSkip = skip;
+}
+bool SurfaceCallRefused(const char* op) {
+    DisplayModel& d = Model();
+    if (d.failCall.empty() || d.failCall != op) return false;
+    if (d.failCallSkip > 0) {
+        --d.failCallSkip;
+        return false;
+    }
+    d.failCall.clear();
+    return true;
+}
 void SetOverlaySupport(bool flag) { Model().overlays = flag; }
 int LiveSurfaceCount() { return int(Model().surfaces.size()); }
 
@@ -110,6 +124,8 @@ void ResetDisplayDevice() {
     d.exclusiveModeSet = false;
     d.refused.clear();
     d.failCreations = 0;
+    d.failCall.clear();
+    d.failCallSkip = 0;
     d.failCreate = false;
     d.overlays = false;
 }

@@ -2,6 +2,7 @@
 // state, the live-surface list and the helpers that reach into surfaces.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/display/display.h"
@@ -21,6 +22,8 @@ struct DisplayModel {
     DisplayMode exclusiveMode{};
     std::vector<RefusedMode> refused;
     int failCreations = 0;
+    std::string failCall;  // the surface call of this name fails once...
+    int failCallSkip = 0;  // ...after this many of its calls succeeded
     int filledByMaker = 0;  // SurfacesFilledByMaker scopes alive
     bool failCreate = false;
     bool overlays = false;
@@ -29,6 +32,8 @@ struct DisplayModel {
 };
 
 DisplayModel& Model();
+// Whether this call of a surface operation is the one the tests made fail.
+bool SurfaceCallRefused(const char* op);
 
 struct DisplayInternals {
     static Surface* NewSurface(int width, int height, const PixelFormat& format, uint32_t caps,

@@ -20,6 +20,27 @@ namespace {
 
 int BytesOf(const PixelFormat& f) { return int(f.rgbBitCount + 7) / 8; }
 
+bool SameLayout(const PixelFormat& a, const PixelFormat& b) {
+    return a.rgbBitCount == b.rgbBitCount && a.redMask == b.redMask && a.greenMask == b.greenMask &&
+           a.blueMask == b.blueMask && a.alphaMask == b.alphaMask;
+}
+
+// One channel of a pixel as GDI widens or narrows it: the top bits kept,
+// shifted into place, nothing replicated.
+uint32_t MoveChannel(uint32_t v, uint32_t from, uint32_t to) {
+    if (!from || !to) return 0;
+    int fs = 0, ts = 0, fw = 0, tw = 0;
+    while (!((from >> fs) & 1)) ++fs;
+    while (!((to >> ts) & 1)) ++ts;
+    while (fs + fw < 32 && ((from >> (fs + fw)) & 1)) ++fw;
+    while (ts + tw < 32 && ((to >> (ts + tw)) & 1)) ++tw;
+    uint32_t c = (v & from) >> fs;
+    c = tw >= fw ? c << (tw - fw) : c >> (fw - tw);
+    return (c << ts) & to;
+}
+
+uint32_t gLastError = 0;
+
 uint32_t ReadPixel(const uint8_t* p, int bytes) {
     uint32_t v = 0;
     std::memcpy(&v, p, size_t(bytes));
@@ -289,6 +310,7 @@ Surface::~Surface() {
 
 HRESULT Surface::Lock(const RECT* rect, SurfaceDesc* desc, uint32_t, void*) {
     if (!desc) return DDERR_INVALIDPARAMS;
+    if (SurfaceCallRefused("Lock")) return DDERR_GENERIC;
     if (lost_) return DDERR_SURFACELOST;
     if (dcCount_ > 0) return DDERR_SURFACEBUSY;
     RECT r{0, 0, width_, height_};
@@ -361,9 +383,11 @@ HRESULT Surface::Blt(const RECT* destRect, Surface* source, const RECT* srcRect,
 
 HRESULT Surface::BltFast(int x, int y, Surface* source, const RECT* srcRect, uint32_t flags) {
     if (!source) return DDERR_INVALIDPARAMS;
+    if (SurfaceCallRefused("BltFast")) return DDERR_GENERIC;
     if (lost_ || source->lost_) return DDERR_SURFACELOST;
     if (lockCount_ > 0 || dcCount_ > 0 || source->lockCount_ > 0 || source->dcCount_ > 0) return DDERR_SURFACEBUSY;
-    if (source->format_.rgbBitCount != format_.rgbBitCount) return DDERR_INVALIDPIXELFORMAT;
+    // A fast copy moves bytes: the layouts must be the same, not only the depth.
+    if (!SameLayout(source->format_, format_)) return DDERR_INVALIDPIXELFORMAT;
     RECT s = srcRect ? *srcRect : RECT{0, 0, source->width_, source->height_};
     if (!Inside(s, source->width_, source->height_)) return DDERR_INVALIDRECT;
     RECT d{x, y, x + (s.right - s.left), y + (s.bottom - s.top)};
@@ -497,6 +521,7 @@ HRESULT Surface::Restore() {
 HRESULT Surface::GetDC(HDC* out) {
     if (!out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
+    if (SurfaceCallRefused("GetDC")) return DDERR_GENERIC;
     if (lost_) return DDERR_SURFACELOST;
     if (lockCount_ > 0) return DDERR_SURFACEBUSY;
     if (format_.flags & (DDPF_FOURCC | DDPF_ZBUFFER)) return DDERR_CANTCREATEDC;
@@ -510,6 +535,8 @@ HRESULT Surface::GetDC(HDC* out) {
 HRESULT Surface::ReleaseDC(HDC dc) {
     if (!dc || dc != dc_ || dcCount_ <= 0) return DDERR_INVALIDPARAMS;
     --dcCount_;
+    // A refused release still lets the context go, so that nothing stays busy.
+    if (SurfaceCallRefused("ReleaseDC")) return DDERR_GENERIC;
     MemoryWritten();
     if (primary_) dirty_ = true;
     return DD_OK;
@@ -604,10 +631,18 @@ Surface* SurfaceOfDC(HDC dc) {
 
 // A GDI copy clips to both surfaces and gives the pixels a plain blit gives.
 bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY, uint32_t rop) {
+    constexpr uint32_t kInvalidHandle = 0x6, kGenFailure = 0x1F;
     Surface* d = SurfaceOfDC(dest);
     Surface* s = SurfaceOfDC(source);
-    if (!d || !s || rop != SRCCOPY || d->Bits() != s->Bits()) return false;
+    gLastError = kInvalidHandle;
+    if (!d || !s || rop != SRCCOPY) return false;
+    gLastError = kGenFailure;
+    if (SurfaceCallRefused("BitBlt")) return false;
+    // Indexed pixels convert only with their palette, which no copy here has.
+    const bool same = SameLayout(d->Format(), s->Format());
+    if (!same && (d->Bits() == 8 || s->Bits() == 8)) return false;
     if (d->Lost() || s->Lost()) return false;
+    gLastError = 0;
     if (srcX < 0) x -= srcX, width += srcX, srcX = 0;
     if (srcY < 0) y -= srcY, height += srcY, srcY = 0;
     if (x < 0) srcX -= x, width += x, x = 0;
@@ -617,7 +652,22 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX,
     if (width <= 0 || height <= 0) return true;
     int bytes = (d->Bits() + 7) / 8;
     RECT dr{x, y, x + width, y + height}, sr{srcX, srcY, srcX + width, srcY + height};
-    if (d == s) {
+    if (!same) {
+        // Between layouts GDI goes through the colour channels; the
+        // destination's alpha bits come out 0.
+        const PixelFormat &df = d->Format(), &sf = s->Format();
+        const int sb = (s->Bits() + 7) / 8;
+        const uint8_t* from = s->Pixels();
+        uint8_t* to = d->MutablePixels();
+        for (int row = 0; row < height; ++row)
+            for (int col = 0; col < width; ++col) {
+                const uint32_t v =
+                    ReadPixel(from + size_t(srcY + row) * size_t(s->Pitch()) + size_t(srcX + col) * sb, sb);
+                const uint32_t o = MoveChannel(v, sf.redMask, df.redMask) | MoveChannel(v, sf.greenMask, df.greenMask) |
+                                   MoveChannel(v, sf.blueMask, df.blueMask);
+                std::memcpy(to + size_t(y + row) * size_t(d->Pitch()) + size_t(x + col) * bytes, &o, size_t(bytes));
+            }
+    } else if (d == s) {
         std::vector<uint8_t> copy(s->Pixels(), s->Pixels() + size_t(s->Pitch()) * s->Height());
         CopyRect(d->MutablePixels(), d->Pitch(), dr, copy.data(), s->Pitch(), sr, bytes, nullptr);
     } else {
@@ -628,5 +678,7 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX,
 }
 
 bool GdiFlush() { return true; }
+
+uint32_t GetLastError() { return gLastError; }
 
 }  // namespace platform

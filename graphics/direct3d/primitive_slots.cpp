@@ -1,0 +1,210 @@
+// The Direct3D half's box, line, box outline, triangle, pixel and the point
+// and line arrays (slots 34 to 36 and 39 to 42): untextured vertices at the
+// integer coordinates, sent to the current device; the filled box joins the
+// vertex batch instead. Under the software fallback each member hands its
+// arguments to the software half's member of the same slot.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "graphics/direct3d/primitive_send.h"
+#include "graphics/screen.h"
+
+using namespace platform;
+
+namespace movra::d3dprim {
+
+uint64_t StepsTaken = 0;
+
+const DrawState& Draw(void) { return GD3D.Draw ? *GD3D.Draw : *GetDrawState(); }
+
+int Prologue(void) {
+    if (!GD3D.Object) return -1;
+    ApplyDrawAreaViewport();
+    FlushVertexBatch();
+    return 0;
+}
+
+uint32_t PrimitiveDiffuse(int color) {
+    const DrawState& ds = Draw();
+    int r = 0, g = 0, b = 0;
+    ScreenColorToRgb(color, &r, &g, &b);
+    const uint32_t alpha = ds.BlendMode != 0 ? uint32_t(std::clamp(ds.BlendParam, 0, 255)) : 255u;
+    const uint32_t bright = ds.BrightColor;
+    auto channel = [](uint32_t brightChannel, int c) { return brightChannel * uint32_t(c & 0xFF) / 255u; };
+    return alpha << 24 | channel((bright >> 16) & 0xFF, r) << 16 | channel((bright >> 8) & 0xFF, g) << 8 |
+           channel(bright & 0xFF, b);
+}
+
+void BeginPrimitive(void) {
+    BeginDeviceScene(GD3D.CurrentDevice);
+    SetDeviceTexture(GD3D.CurrentDevice, nullptr);
+}
+
+void Send(uint32_t type, const ScreenColorVertex* vertices, int count) {
+    D3DDeviceData* r = DeviceRecord(GD3D.CurrentDevice);
+    if (r && r->Device && count > 0) r->Device->DrawPrimitive(type, 0x44, vertices, uint32_t(count), 0);
+}
+
+int EndPrimitive(void) {
+    if (GD3D.EndSceneAfterDraw) EndDeviceScene(GD3D.CurrentDevice);
+    return 0;
+}
+
+}  // namespace movra::d3dprim
+
+using namespace movra::d3dprim;
+
+namespace {
+
+// A float-to-integer step of the line clip, truncating toward zero; values
+// past any screen are held far outside it instead of overflowing.
+int64_t Trunc(double v) {
+    constexpr double kFar = 4.0e18;
+    if (std::isnan(v)) return 0;
+    if (v <= -kFar) return -int64_t(4e18);
+    if (v >= kFar) return int64_t(4e18);
+    return int64_t(v);
+}
+
+// An array entry's channel: c scaled from its width to 8 bits.
+uint32_t ArrayChannel(uint32_t colour, uint32_t mask, int shift, int width) {
+    const uint32_t max = width > 0 && width < 32 ? (1u << width) - 1 : 0;
+    const uint32_t c = (colour & mask) >> shift;
+    if (c == 0 || max == 0) return 0;
+    return uint32_t((uint64_t(c) * 256 - 1) / max) & 0xFF;
+}
+
+uint32_t ArrayDiffuse(int colour, int alpha) {
+    const ColorFormat* f = GetScreenColorFormat();
+    const uint32_t v = uint32_t(colour);
+    return (uint32_t(alpha) & 0xFF) << 24 | ArrayChannel(v, f->RedMask, f->RedShift, f->RedWidth) << 16 |
+           ArrayChannel(v, f->GreenMask, f->GreenShift, f->GreenWidth) << 8 |
+           ArrayChannel(v, f->BlueMask, f->BlueShift, f->BlueWidth);
+}
+
+}  // namespace
+
+int G_D3D_DrawFillBox(int x1, int y1, int x2, int y2, int color) {
+    if (!GD3D.Object) return -1;
+    if (GD3D.SoftwareFallback) return Software().DrawFillBox(x1, y1, x2, y2, color);
+    const DrawState& ds = Draw();
+    RECT box{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    ClipRectTo(&box, ds.DrawArea);
+    if (box.left == box.right || box.top == box.bottom) return 0;
+    SetDeviceTexture(GD3D.CurrentDevice, nullptr);
+    BeginDeviceScene(GD3D.CurrentDevice);
+    ScreenVertex* q = GetBatchQuadSlot();
+    if (!q) return 0;
+    const uint32_t diffuse = PrimitiveDiffuse(color);
+    const float l = float(box.left + ds.TargetPlace.left), r = float(box.right + ds.TargetPlace.left);
+    const float t = float(box.top + ds.TargetPlace.top), b = float(box.bottom + ds.TargetPlace.top);
+    q[0] = ScreenVertex{l, t, 0.0f, 1.0f, diffuse, 0.0f, 0.0f};
+    q[1] = ScreenVertex{r, t, 0.0f, 1.0f, diffuse, 0.0f, 0.0f};
+    q[2] = ScreenVertex{l, b, 0.0f, 1.0f, diffuse, 0.0f, 0.0f};
+    q[3] = ScreenVertex{r, b, 0.0f, 1.0f, diffuse, 0.0f, 0.0f};
+    CommitBatchQuad();
+    return EndPrimitive();
+}
+
+int G_D3D_DrawLine(int ax, int ay, int bx, int by, int color) {
+    if (Prologue() == -1) return -1;
+    if (GD3D.SoftwareFallback) return Software().DrawLine(ax, ay, bx, by, color);
+    int64_t x1 = ax, y1 = ay, x2 = bx, y2 = by;
+    if (x1 > x2 || y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
+    const int64_t dx = x2 - x1, dy = y2 - y1;
+    // Each slope only where its axis moves: a vertical line has no s and
+    // keeps its x, a horizontal one no t and keeps its y.
+    double s = 0.0, t = 0.0;
+    int64_t b = 0, a = 0;
+    if (dx != 0) s = double(dy) / double(dx), b = Trunc(double(y1) - double(x1) * s);
+    if (dy != 0) t = double(dx) / double(dy), a = Trunc(double(x1) - double(y1) * t);
+    const RECT& area = Draw().DrawArea;
+    const int64_t L = area.left, T = area.top, R = area.right, B = area.bottom;
+    if (L > std::max(x1, x2) || T > std::max(y1, y2) || R < std::min(x1, x2) || B < std::min(y1, y2)) return 0;
+    auto yAt = [&](int64_t x) { return Trunc(double(x) * s + double(b)); };
+    auto xAt = [&](int64_t y) { return Trunc(double(y) * t + double(a)); };
+    if (dx != 0) {
+        if (L > x1) x1 = L, y1 = yAt(L);
+        if (R <= x1) x1 = R, y1 = yAt(R);
+        if (L > x2) x2 = L, y2 = yAt(L);
+        if (R <= x2) x2 = R, y2 = yAt(R);
+    } else if (x1 == R) {
+        return 0;
+    }
+    if (dy != 0) {
+        if (T > y1) y1 = T, x1 = xAt(T);
+        if (B <= y1) y1 = B, x1 = xAt(B);
+        if (T > y2) y2 = T, x2 = xAt(T);
+        if (B <= y2) y2 = B, x2 = xAt(B);
+    } else if (y1 == B) {
+        return 0;
+    }
+    if (x1 == x2 && y1 == y2) return 0;
+    BeginPrimitive();
+    const uint32_t d = PrimitiveDiffuse(color);
+    const ScreenColorVertex v[2] = {At(x1, y1, d), At(x2, y2, d)};
+    Send(D3DPT_LINESTRIP, v, 2);
+    return EndPrimitive();
+}
+
+int G_D3D_DrawBoxOutline(int ax, int ay, int bx, int by, int color) {
+    if (Prologue() == -1) return -1;
+    if (GD3D.SoftwareFallback) return Software().DrawBoxOutline(ax, ay, bx, by, color);
+    int64_t x1 = ax, y1 = ay, x2 = bx, y2 = by;
+    if (x1 > x2 || y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
+    BeginPrimitive();
+    const uint32_t d = PrimitiveDiffuse(color);
+    const ScreenColorVertex v[8] = {At(x1, y1, d),     At(x2 - 1, y1, d),     At(x2 - 1, y1, d), At(x2 - 1, y2 - 1, d),
+                                    At(x1, y2 - 1, d), At(x2, y2 - 1, d),     At(x1, y1, d),     At(x1, y2 - 1, d)};
+    Send(D3DPT_LINELIST, v, 8);
+    return EndPrimitive();
+}
+
+int G_D3D_DrawTri(int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill) {
+    if (Prologue() == -1) return -1;
+    if (GD3D.SoftwareFallback) return Software().DrawTri(x1, y1, x2, y2, x3, y3, color, fill);
+    BeginPrimitive();
+    const uint32_t d = PrimitiveDiffuse(color);
+    ScreenColorVertex v[4] = {At(x1, y1, d), At(x2, y2, d), At(x3, y3, d), At(x1, y1, d)};
+    const double area = (double(y3) - y1) * (double(x2) - x1) - (double(y2) - y1) * (double(x3) - x1);
+    if (area <= 0.0) std::swap(v[1], v[2]);
+    if (fill) Send(D3DPT_TRIANGLELIST, v, 3);
+    else Send(D3DPT_LINESTRIP, v, 4);
+    return EndPrimitive();
+}
+
+int G_D3D_DestPixel(int x, int y, int color) {
+    if (Prologue() == -1) return -1;
+    if (GD3D.SoftwareFallback) return Software().DestPixel(x, y, color);
+    BeginPrimitive();
+    const ScreenColorVertex v = At(x, y, PrimitiveDiffuse(color));
+    Send(D3DPT_POINTLIST, &v, 1);
+    return EndPrimitive();
+}
+
+int G_D3D_DrawPixelArray(const PointRecord* points, int count) {
+    if (Prologue() == -1) return -1;
+    if (GD3D.SoftwareFallback) return Software().DrawPixelArray(points, count);
+    BeginPrimitive();
+    VertexRun<1000> run(D3DPT_POINTLIST);
+    for (int i = 0; points && i < count; ++i)
+        run.Add(At(points[i].x, points[i].y, ArrayDiffuse(points[i].color, points[i].extra)));
+    run.Finish();
+    return EndPrimitive();
+}
+
+int G_D3D_DrawLineArray(const LineRecord* lines, int count) {
+    if (Prologue() == -1) return -1;
+    if (GD3D.SoftwareFallback) return Software().DrawLineArray(lines, count);
+    BeginPrimitive();
+    VertexRun<1000> run(D3DPT_LINELIST);
+    for (int i = 0; lines && i < count; ++i) {
+        const LineRecord& l = lines[i];
+        const uint32_t d = ArrayDiffuse(l.color, l.extra);
+        run.Add(At(l.x1, l.y1, d));
+        run.Add(At(l.x2, l.y2, d));
+    }
+    run.Finish();
+    return EndPrimitive();
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/direct3d/direct3d_state.h"
+#include "graphics/draw_backend.h"
 #include "platform/d3d/d3d.h"
 #include "support/screen_fixture.h"
 

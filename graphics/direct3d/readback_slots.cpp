@@ -3,6 +3,7 @@
 // until one works; the one that worked is remembered apart for plain
 // textures and for textures with alpha.
 #include <algorithm>
+#include <cstdio>
 
 #include "graphics/direct3d/direct3d_state.h"
 #include "graphics/draw_backend.h"
@@ -219,20 +220,38 @@ int G_D3D_GetDrawScreenGraphFunction2(int x1, int y1, int x2, int y2, GraphRecor
     return 0;
 }
 
-int G_D3D_GetDrawScreenGraphFunction3(int x1, int y1, int x2, int y2, GraphRecord* graph, int clientCoords) {
-    static const char kName[] = "G_D3D_GetDrawScreenGraphFunction3";
+namespace {
+
+// Methods 3 and 4: each piece through a work surface of its own, which
+// `finish` takes into the texture; false from it fails the method.
+template <class Finish>
+int ThroughWorkTexture(int method, int x1, int y1, int x2, int y2, GraphRecord* graph, int clientCoords,
+                       Finish&& finish) {
+    char name[40];
+    std::snprintf(name, sizeof name, "G_D3D_GetDrawScreenGraphFunction%d", method);
     Area a;
     if (!Measure(x1, y1, x2, y2, graph, clientCoords, false, &a)) return -1;
     SourceDC source(a.source);
-    if (source.Result() != DD_OK)
-        return Fail("Error  G_D3D_GetDrawScreenGraphFunction3 　ＤＣ取得に失敗しました  GetDC  ReturnValue:%d",
-                    source.Result());
+    if (source.Result() != DD_OK) {
+        WriteAppLogFormat("Error  %s 　ＤＣ取得に失敗しました  GetDC  ReturnValue:%d", name, int(source.Result()));
+        return -1;
+    }
     for (int i = 0; i < graph->StorageCount; ++i) {
         const Piece p = PieceAt(graph, i);
         int w, h;
         if (!p.data || !Cut(a, *p.data, &w, &h)) continue;
         WorkTexture work(*p.texture);
-        if (!FillWork(kName, source.Get(), a, p, w, h, work)) return -1;
+        if (!FillWork(name, source.Get(), a, p, w, h, work) || !finish(a, p, w, h, work.Get())) return -1;
+        ApplySurfaceDataColorKey(p.data->Texture);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int G_D3D_GetDrawScreenGraphFunction3(int x1, int y1, int x2, int y2, GraphRecord* graph, int clientCoords) {
+    return ThroughWorkTexture(3, x1, y1, x2, y2, graph, clientCoords,
+                              [](const Area&, const Piece& p, int w, int h, Surface* work) {
         Surface* texture = p.texture->Surface;
         SurfaceDesc to{}, from{};
         to.size = from.size = sizeof(SurfaceDesc);
@@ -240,67 +259,52 @@ int G_D3D_GetDrawScreenGraphFunction3(int x1, int y1, int x2, int y2, GraphRecor
         if (hr != DD_OK)
             return Fail("Error  G_D3D_GetDrawScreenGraphFunction3 　転送先テクスチャサーフェスのロックに失敗しました  Lock  "
                         "ReturnValue:%d",
-                        hr);
-        hr = work.Get()->Lock(nullptr, &from, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr);
+                        hr) == 0;
+        hr = work->Lock(nullptr, &from, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr);
         if (hr != DD_OK) {
             texture->Unlock(nullptr);
             return Fail("Error  G_D3D_GetDrawScreenGraphFunction3 　作業用テクスチャサーフェスのロックに失敗しました  Lock  "
                         "ReturnValue:%d",
-                        hr);
+                        hr) == 0;
         }
         const ColorFormat* cf = GetTextureColorFormatByIndex(p.texture->TextureFormatIndex);
         const RECT r = PieceRect(*p.data, w, h);
         ConvertPixelFormatBlt(to.surface, to.pitch, cf, from.surface, from.pitch, cf, nullptr, 0, nullptr, r.left,
                               r.top, &r, 0, 0, 0, DS().DitherFlag, 0);
-        work.Get()->Unlock(nullptr);
+        work->Unlock(nullptr);
         texture->Unlock(nullptr);
-        ApplySurfaceDataColorKey(p.data->Texture);
-    }
-    return 0;
+        return true;
+    });
 }
 
 int G_D3D_GetDrawScreenGraphFunction4(int x1, int y1, int x2, int y2, GraphRecord* graph, int clientCoords) {
-    static const char kName[] = "G_D3D_GetDrawScreenGraphFunction4";
-    Area a;
-    if (!Measure(x1, y1, x2, y2, graph, clientCoords, false, &a)) return -1;
-    SourceDC source(a.source);
-    if (source.Result() != DD_OK)
-        return Fail("Error  G_D3D_GetDrawScreenGraphFunction4 　ＤＣ取得に失敗しました  GetDC  ReturnValue:%d",
-                    source.Result());
-    D3DDeviceData* device = DeviceRecord(GD3D.CurrentDevice);
-    for (int i = 0; i < graph->StorageCount; ++i) {
-        const Piece p = PieceAt(graph, i);
-        int w, h;
-        if (!p.data || !Cut(a, *p.data, &w, &h)) continue;
-        WorkTexture work(*p.texture);
-        if (!FillWork(kName, source.Get(), a, p, w, h, work)) return -1;
+    return ThroughWorkTexture(4, x1, y1, x2, y2, graph, clientCoords,
+                              [&](const Area& a, const Piece& p, int w, int h, Surface* work) {
+        D3DDeviceData* device = DeviceRecord(GD3D.CurrentDevice);
         const RECT r = PieceRect(*p.data, w, h);
         const POINT at{r.left, r.top};
         HRESULT hr = D3DERR_INVALIDCALL;
         for (int load = 1; load <= 10; ++load) {
-            hr = device && device->Device ? device->Device->Load(p.texture->Surface, &at, work.Get(), &r, 0)
+            hr = device && device->Device ? device->Device->Load(p.texture->Surface, &at, work, &r, 0)
                                           : D3DERR_INVALIDCALL;
             if (hr != DDERR_SURFACEBUSY || load == 10) break;
             p.texture->Surface->Restore();
             PumpMessagesFor(1);
         }
-        if (hr != DD_OK) {
-            int sw = 0, sh = 0;
-            GetScreenResolution(&sw, &sh);
-            WriteAppLogFormat(
-                "hr:%d  W:%d  H:%d  FullMode:%d  Point x:%d y:%d   Rect top:%d bottom:%d left:%d right:%d", int(hr),
-                sw, sh, IsWindowedMode() ? 0 : 1, int(at.x), int(at.y), r.top, r.bottom, r.left, r.right);
-            WriteAppLogFormat("AlphaCh:%d  AlphaTest:%d  ColorBitDepth:%d", p.texture->Format.AlphaChFlag,
-                              p.texture->Format.AlphaTestFlag, p.texture->Format.ColorBitDepth);
-            WriteAppLogFormat(
-                "ScreenColor:%d  SizeX:%d  SizeY:%d  DrawPointX:%d  DrawPointY:%d  WndRect.left:%d  WndRect.top:%d  "
-                "left:%d  top:%d",
-                GetScreenBitsPerPixel(), w, h, p.data->XInGraph, p.data->YInGraph, a.ox, a.oy, x1, y1);
-            return -1;
-        }
-        ApplySurfaceDataColorKey(p.data->Texture);
-    }
-    return 0;
+        if (hr == DD_OK) return true;
+        int sw = 0, sh = 0;
+        GetScreenResolution(&sw, &sh);
+        WriteAppLogFormat("hr:%d  W:%d  H:%d  FullMode:%d  Point x:%d y:%d   Rect top:%d bottom:%d left:%d right:%d",
+                          int(hr), sw, sh, IsWindowedMode() ? 0 : 1, int(at.x), int(at.y), r.top, r.bottom, r.left,
+                          r.right);
+        WriteAppLogFormat("AlphaCh:%d  AlphaTest:%d  ColorBitDepth:%d", p.texture->Format.AlphaChFlag,
+                          p.texture->Format.AlphaTestFlag, p.texture->Format.ColorBitDepth);
+        WriteAppLogFormat(
+            "ScreenColor:%d  SizeX:%d  SizeY:%d  DrawPointX:%d  DrawPointY:%d  WndRect.left:%d  WndRect.top:%d  "
+            "left:%d  top:%d",
+            GetScreenBitsPerPixel(), w, h, p.data->XInGraph, p.data->YInGraph, a.ox, a.oy, x1, y1);
+        return false;
+    });
 }
 
 int G_D3D_GetDrawScreenGraphFunction5(int x1, int y1, int x2, int y2, GraphRecord* graph, int clientCoords) {

@@ -213,12 +213,17 @@ TEST_F(Primitives, ColoursAndArrayBatches) {
 
     std::vector<PointRecord> points(1500);
     for (int i = 0; i < 1500; ++i) points[size_t(i)] = PointRecord{i % 640, i / 640, i % 3 ? c : 0, 0x100 + i};
+    // Two calls of the type: 1000 vertices, then the rest.
+    auto batches = [&](uint32_t type, size_t rest) {
+        got = Draws();
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].type, type);
+        EXPECT_EQ(got[1].type, type);
+        EXPECT_EQ(got[0].v.size(), 1000u);
+        EXPECT_EQ(got[1].v.size(), rest);
+    };
     ASSERT_EQ(DrawPixelArray(points.data(), 1500), 0);
-    got = Draws();
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].type, kPoints);
-    EXPECT_EQ(got[0].v.size(), 1000u);
-    EXPECT_EQ(got[1].v.size(), 500u);
+    batches(kPoints, 500);
     for (int i = 0; i < 1500; ++i) {
         const Vertex& v = got[size_t(i / 1000)].v[size_t(i % 1000)];
         const uint32_t rgb = i % 3 ? (31u * 256 - 1) / 31 << 16 | (32u * 256 - 1) / 63 << 8 | (1u * 256 - 1) / 31 : 0;
@@ -227,11 +232,7 @@ TEST_F(Primitives, ColoursAndArrayBatches) {
     }
     std::vector<LineRecord> lines(700, LineRecord{1, 2, 3, 4, c, 255});
     ASSERT_EQ(DrawLineArray(lines.data(), 700), 0);
-    got = Draws();
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].type, kLines);
-    EXPECT_EQ(got[0].v.size(), 1000u);
-    EXPECT_EQ(got[1].v.size(), 400u);
+    batches(kLines, 400);
     ASSERT_EQ(DrawLineArray(lines.data(), 0), 0);
     EXPECT_TRUE(Draws().empty());
     ChangeBlendMode(0, 255);

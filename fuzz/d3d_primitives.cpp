@@ -74,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t areaLimit = size_t(2) * size_t(r - l + 1) * size_t(b - t + 1) + 8;
     for (int n = 0; n < 4 && in.n; ++n) {
         const uint8_t what = in.Take<uint8_t>() % 10;
+        platform::DeviceJournal().clear();
         const int x1 = Coord(in), y1 = Coord(in), x2 = Coord(in), y2 = Coord(in);
         switch (what) {
             case 0: G_D3D_DrawFillBox(x1, y1, x2, y2, colour); break;

@@ -91,7 +91,7 @@ TEST_F(FontTable, DefaultsResolveAndLineHeightIsEven) {
     EXPECT_EQ(QueryFontHandleLineHeight(odd), 16);
     EXPECT_EQ(QueryFontHandleLineHeight(oddEdge), 18);
     EXPECT_EQ(GetFontHandleRecord(odd)->Vertical, 0);
-    EXPECT_EQ(QueryFontHandleTextureCache(odd), 0);  // no Direct3D: always a DIB cache
+    EXPECT_EQ(QueryFontHandleTextureCache(odd), 0);  // texture caches are off in these suites
     for (int f : {h, odd, oddEdge}) ReleaseFontHandle(f);
     // A size no face can be made at fails with the message, leaving no record.
     EXPECT_EQ(CreateFontToHandle(nullptr, 100000, 4, 0, 1, -1, -1), -1);

@@ -125,7 +125,10 @@ void FontSystem::StartAt(int bits, int layout16) {
     RequestScreenMode(640, 480, bits, 0);
     ASSERT_EQ(StartUpLibrary(), 0);
     ASSERT_EQ(GetScreenBitsPerPixel(), bits);
-    UseFontTextureCache(1);
+    // These suites check the DIB cache's cells and pixels; texture caches,
+    // which fonts take while the 3D device runs, are checked with the
+    // Direct3D half (tests/d3d).
+    UseFontTextureCache(0);
     SetFontCacheCellCount(0);
     ChangeDefaultFontFace(nullptr, 1);
     ChangeDefaultFontStyle(-1);

@@ -317,6 +317,10 @@ private:
     bool primary_ = false;            // shows on the display
     bool dirty_ = false;              // written since it was last handed to the host
     SurfaceMirror* mirror_ = nullptr;
+    // An overlay shown over a primary: the part of this surface shown and
+    // where, in the primary's pixels.
+    Surface* overlayOn_ = nullptr;
+    RECT overlaySource_{}, overlayDest_{};
 };
 
 class Palette {

@@ -346,6 +346,8 @@ void PresentPrimary(Surface* primary) {
         f.srcX = c.left, f.srcY = c.top, f.srcWidth = c.right - c.left, f.srcHeight = c.bottom - c.top;
         if (f.srcWidth <= 0 || f.srcHeight <= 0) return;
     }
+    std::vector<uint32_t> composed;
+    ComposeOverlays(primary, f, composed);
     CurrentHost().Present(f);
     ++Model().presented;
 }

@@ -9,6 +9,8 @@
 
 namespace platform {
 
+struct HostFrame;
+
 struct RefusedMode {
     int width, height, bits, refresh;  // -1 = any
 };
@@ -49,6 +51,10 @@ struct DisplayInternals {
     static void SetChainOwner(Surface* s, Surface* owner) { s->chainOwner_ = owner; }
     static uint32_t Caps(const Surface* s) { return s->caps_.caps; }
     static const PixelFormat& Format(const Surface* s) { return s->format_; }
+    static Surface* OverlayOn(const Surface* s) { return s->overlayOn_; }
+    static void HideOverlay(Surface* s) { s->overlayOn_ = nullptr; }
+    static const RECT& OverlaySource(const Surface* s) { return s->overlaySource_; }
+    static const RECT& OverlayDest(const Surface* s) { return s->overlayDest_; }
 };
 
 // The mode whose pixel format surfaces take by default.
@@ -59,6 +65,12 @@ void PresentDirtyPrimary();
 // frame: it is presented at once. Smaller ones (sprites drawn straight to
 // the front) only mark it, and show at the next vertical-blank read.
 void PrimaryWritten(Surface* primary, const RECT& area);
+// The visible part of the primary in `frame` with the overlays shown over it
+// drawn on top, as 0x00RRGGBB pixels into `pixels`; `frame` then describes
+// those. False (nothing changed) when no overlay is shown on it.
+bool ComposeOverlays(Surface* primary, HostFrame& frame, std::vector<uint32_t>& pixels);
+// A primary going away takes the overlays shown on it down.
+void ForgetOverlaysOn(Surface* primary);
 // Sends WM_DISPLAYCHANGE to the top-level windows, posted.
 void PostDisplayChange(const DisplayMode& mode);
 

@@ -298,6 +298,7 @@ uint32_t Surface::Release() {
 
 Surface::~Surface() {
     if (mirror_) mirror_->Dropped(this);
+    if (primary_) ForgetOverlaysOn(this);
     DisplayInternals::Unlink(this);
     for (Surface* a : attached_) {
         if (a->chainOwner_ == this) a->chainOwner_ = nullptr;
@@ -558,12 +559,6 @@ HRESULT Surface::SetClipper(Clipper* clipper) {
 }
 
 HRESULT Surface::GetBltStatus(uint32_t) { return lost_ ? DDERR_SURFACELOST : DD_OK; }
-
-HRESULT Surface::UpdateOverlay(const RECT*, Surface* dest, const RECT*, uint32_t, void*) {
-    if (!(caps_.caps & DDSCAPS_OVERLAY)) return DDERR_NOTFOUND;
-    if (lost_ || (dest && dest->lost_)) return DDERR_SURFACELOST;
-    return DD_OK;
-}
 
 // ---- palettes and clippers ----
 

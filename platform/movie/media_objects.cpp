@@ -23,6 +23,7 @@ namespace {
 
 std::atomic<int> g_live{0};
 bool g_faults[int(MediaFault::Count)];
+int32_t g_musicEndEvent = 0;
 
 // The host's clock in 100 ns.
 int64_t Now() {
@@ -40,7 +41,11 @@ bool WaitForDecoder() { return IsHeadlessHost(); }
 }  // namespace
 
 void FailMediaStep(MediaFault step, bool fail) { g_faults[int(step)] = fail; }
-void ResetMediaFaults() { std::fill(std::begin(g_faults), std::end(g_faults), false); }
+void ResetMediaFaults() {
+    std::fill(std::begin(g_faults), std::end(g_faults), false);
+    g_musicEndEvent = 0;
+}
+void EndMusicWithEvent(int32_t code) { g_musicEndEvent = code; }
 bool MediaStepFails(MediaFault step) { return g_faults[int(step)]; }
 int LiveMediaObjects() { return g_live.load(); }
 
@@ -317,6 +322,7 @@ HRESULT FilterGraph::GetEvent(int32_t* code, intptr_t* p1, intptr_t* p2, int32_t
     if (p1) *p1 = 0;
     if (p2) *p2 = 0;
     if (music_ && music_->voice->GetEvent(code)) {
+        if (*code == EC_COMPLETE_CODE && g_musicEndEvent) *code = g_musicEndEvent;
         return S_OK;
     }
     return E_ABORT;

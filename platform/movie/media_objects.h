@@ -68,6 +68,9 @@ enum class MediaFault {
     GetSurface, QuerySurface, Count
 };
 void FailMediaStep(MediaFault step, bool fail);
+// Music ends with this event in place of EC_COMPLETE (0: that one), as a
+// piece whose stream fails or is aborted would end.
+void EndMusicWithEvent(int32_t code);
 void ResetMediaFaults();
 bool MediaStepFails(MediaFault step);
 

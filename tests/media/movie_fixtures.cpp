@@ -119,9 +119,10 @@ int SpelledFrame(const uint8_t* pixels, int pitch, int bpp) {
     return n;
 }
 
-std::vector<uint8_t> FfmpegFrame(const std::string& file, int index) {
+std::vector<uint8_t> FfmpegFrame(const std::string& file, int index, const std::string& through) {
     std::string cmd = "ffmpeg -v error -i '" + file + "' -fps_mode passthrough -vf \"select=eq(n\\," +
-                      std::to_string(index) + ")\" -frames:v 1 -f rawvideo -pix_fmt bgr24 -";
+                      std::to_string(index) + ")" + (through.empty() ? "" : ",format=" + through) +
+                      "\" -frames:v 1 -f rawvideo -pix_fmt bgr24 -";
     std::string out = Run(cmd);
     return std::vector<uint8_t>(out.begin(), out.end());
 }

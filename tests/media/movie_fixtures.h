@@ -27,8 +27,9 @@ std::string FixturePath(const std::string& file);
 // The frame number spelled by a BGRX picture (pitch in bytes); -1 for the flash.
 int SpelledFrame(const uint8_t* pixels, int pitch, int bytesPerPixel);
 
-// Frame `index` of the file as ffmpeg decodes it (every frame kept), BGR24.
-std::vector<uint8_t> FfmpegFrame(const std::string& file, int index);
+// Frame `index` of the file as ffmpeg decodes it (every frame kept), BGR24;
+// `through` names a pixel format the picture passes through on the way.
+std::vector<uint8_t> FfmpegFrame(const std::string& file, int index, const std::string& through = "");
 // The times (seconds) of the file's pictures as ffprobe reports them, from
 // the first one; and the index of the newest picture at or before `t`.
 std::vector<double> FfprobeFrameTimes(const std::string& file);

@@ -303,6 +303,73 @@ TEST_F(Movie, FocusChangesGoOnWhereTheyWere) {
     DeleteGraphHandle(paused, 0);
 }
 
+// With the display's overlays on, a type-1 movie plays on an overlay that
+// covers the presented frame at its place and size, and goes with its graph.
+TEST_F(Movie, AnOverlayMovieShowsOverThePresentedFrame) {
+    pf::SetOverlaySupport(true);
+    Start(true, 32, 640, 480, 32);
+    const std::string path = FixturePath("movie.avi");
+    const int graph = LoadFileIntoGraphEx(path.c_str(), 0, 0, 1);
+    ASSERT_NE(graph, -1);
+    MovieHandleRecord* r = GetMovieHandleRecord(GetGraphRecord(graph)->MovieHandle);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->SurfaceType, 1);
+    StartGraphMovie(graph);
+    SeekGraphMovie(graph, 760);
+    const int frame = FrameAt(FfprobeFrameTimes(path), 0.76);
+    // The overlay holds packed 4:2:2 YUV, shown in video range.
+    const std::vector<uint8_t> ref = FfmpegFrame(path, frame, "uyvy422");
+    ASSERT_EQ(ref.size(), size_t(kWidth) * kHeight * 3);
+    // The display places overlays on desktop columns that are multiples of
+    // four (trimming the rest): these places are on such columns.
+    int client[4] = {0, 0, 0, 0};
+    GetClientScreenRect(client);
+    const int aligned = (4 - client[0] % 4) % 4;
+    struct Place {
+        int x, y, scale;
+    } places[] = {{100 + aligned, 50, 1}, {aligned, 0, 2}};
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.scale);
+        ChangeDrawScreen(-2);
+        ClearDrawTargets();
+        if (p.scale == 1) {
+            DrawGraph(p.x, p.y, graph, 0);
+        } else {
+            DrawExtendGraph(p.x, p.y, p.x + kWidth * p.scale, p.y + kHeight * p.scale, graph, 0);
+        }
+        PresentScreen();
+        int w = 0, h = 0;
+        const std::vector<uint32_t> shown = pf::headless::LastFrame(&w, &h);
+        ASSERT_EQ(w, 640);
+        ASSERT_EQ(h, 480);
+        std::vector<uint32_t> picture(size_t(kWidth) * kHeight);
+        int worst = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t px = shown[size_t(p.y + y * p.scale) * w + p.x + x * p.scale];
+                picture[size_t(y) * kWidth + x] = px;
+                const uint8_t* want = &ref[(size_t(y) * kWidth + x) * 3];
+                for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(int((px >> (8 * k)) & 0xFF) - want[k]));
+            }
+        EXPECT_EQ(SpelledFrame(reinterpret_cast<const uint8_t*>(picture.data()), kWidth * 4, 4), frame);
+        EXPECT_LE(worst, 2);
+        // Beside it the cleared back buffer shows.
+        const int right = p.x + kWidth * p.scale, bottom = p.y + kHeight * p.scale;
+        EXPECT_EQ(shown[size_t(p.y) * w + right], 0u);
+        EXPECT_EQ(shown[size_t(bottom) * w + p.x], 0u);
+        if (p.x > 0) {
+            EXPECT_EQ(shown[size_t(p.y) * w + p.x - 1], 0u);
+        }
+    }
+    // Deleting the graph hides the overlay.
+    DeleteGraphHandle(graph, 0);
+    ClearDrawTargets();
+    PresentScreen();
+    int w = 0, h = 0;
+    const std::vector<uint32_t> after = pf::headless::LastFrame(&w, &h);
+    EXPECT_EQ(std::count(after.begin(), after.end(), 0u), std::ptrdiff_t(after.size()));
+}
+
 TEST_F(Movie, FullScreenPlayerReturnsAtTheEnd) {
     Start(false, 32, 640, 480, 32);
     const int before = GetDrawScreenHandle();

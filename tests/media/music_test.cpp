@@ -11,6 +11,7 @@
 
 #include "movie_fixtures.h"
 #include "movra.h"
+#include "platform/movie/media_objects.h"
 #include "platform/music/music_mix.h"
 #include "platform/music/music_source.h"
 
@@ -116,6 +117,42 @@ TEST(FilterGraphMusic, SeekIsSampleExactAndLoopsRewind) {
     EXPECT_GT(RmsDb(pcm, 2.1, 0.3), -30.0);  // the third pass sounds
     EXPECT_EQ(ReleaseFilterGraphMusic(), 0);
     EXPECT_EQ(IsFilterGraphMusicPlaying(), 0);
+}
+
+// Only a completion or a segment's end loops a piece of play type 3; the
+// five ends that report an abort or a failed stream release it as they do
+// any other piece; an event that ends nothing leaves it loaded.
+TEST(FilterGraphMusic, OnlyCompletionAndSegmentEndsLoop) {
+    const std::string path = FixturePath("tone.wav");  // 1.0 s
+    struct End {
+        int32_t code;
+        bool ends, loops;
+    } ends[] = {{platform::EC_COMPLETE_CODE, true, true},      {platform::EC_USERABORT_CODE, true, false},
+                {platform::EC_ERRORABORT_CODE, true, false},   {platform::EC_STREAM_ERROR_STOPPED, true, false},
+                {platform::EC_STREAM_ERROR_STILLPLAYING, true, false}, {platform::EC_ERROR_STILLPLAYING, true, false},
+                {platform::EC_END_OF_SEGMENT, true, true},     {0x0D, false, false}};
+    for (const End& e : ends) {
+        for (int type : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << "code " << e.code << ", play type " << type);
+            platform::EndMusicWithEvent(e.code);
+            ASSERT_EQ(PlayMusicByFilterGraph(path.c_str(), type), 0);
+            std::vector<double> stops;
+            const std::vector<float> pcm = Mix(2.5, &stops);
+            const bool loops = type == 3 && e.loops, released = e.ends && !loops;
+            EXPECT_EQ(IsFilterGraphMusicPlaying(), released ? 0 : 1);
+            if (released) {
+                ASSERT_EQ(stops.size(), 1u);
+                EXPECT_NEAR(stops[0], 1.0, 0.015);
+            }
+            if (loops) {
+                EXPECT_GT(RmsDb(pcm, 2.1, 0.3), -30.0);  // the third pass sounds
+            } else {
+                EXPECT_LT(RmsDb(pcm, 1.1, 1.3), -100.0);
+            }
+            ReleaseFilterGraphMusic();
+        }
+    }
+    platform::ResetMediaFaults();
 }
 
 TEST(FilterGraphMusic, VolumesOutsideTheRangeLeaveTheLevelAlone) {

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "midi_fixtures.h"
+#include "support/system_files.h"
 #include "movra.h"
 #include "platform/music/music_mix.h"
 #include "platform/music/music_source.h"
@@ -205,4 +206,47 @@ TEST(MusicFile, EveryWaveSampleWidthDecodesToItsSixteenBitValue) {
         EXPECT_LE(worst, c.tolerance);
         EXPECT_GT(negatives, 300);
     }
+}
+
+// A MIDI file on the filter graph renders on the synthesiser: quiet before
+// its first note, sounding after it, ending once at mido's length; with play
+// type 3 each pass sounds again and only a stop ends it.
+TEST(MusicFile, MidiFilesPlayOnTheFilterGraphOnceOrLooping) {
+    const std::string dir = TempDir();
+    const std::string tune = WriteFile(dir, "tune.mid", Tune(192, 2));
+    const MidoTiming ref = MidoTimingOf(tune);
+    ASSERT_GT(ref.firstNote, 0.5) << "python3-mido could not read it";
+    const std::string out = dir + "/out.wav";
+    ASSERT_EQ(PlayMusicByFilterGraph(tune.c_str(), 1), 0);
+    std::vector<double> ends;
+    WriteWav(out, Mix(ref.length + 0.5, &ends), kRate);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_NEAR(ends[0], ref.length, 0.05);
+    EXPECT_LT(SoxRmsDb(out, 0, ref.firstNote - 0.01), -70.0);
+    EXPECT_GT(SoxRmsDb(out, ref.firstNote, 0.5), -40.0);
+    EXPECT_EQ(IsFilterGraphMusicPlaying(), 0);
+
+    ASSERT_EQ(PlayMusicByFilterGraph(tune.c_str(), 3), 0);
+    ends.clear();
+    WriteWav(out, Mix(2 * ref.length + ref.firstNote + 0.5, &ends), kRate);
+    EXPECT_TRUE(ends.empty());
+    EXPECT_EQ(IsFilterGraphMusicPlaying(), 1);
+    for (int pass : {1, 2}) {
+        SCOPED_TRACE(pass);
+        EXPECT_LT(SoxRmsDb(out, pass * ref.length + 0.1, ref.firstNote - 0.2), -60.0);
+        EXPECT_GT(SoxRmsDb(out, pass * ref.length + ref.firstNote, 0.3), -40.0);
+    }
+    EXPECT_EQ(StopFilterGraphMusic(), 0);
+    EXPECT_EQ(IsFilterGraphMusicPlaying(), 0);
+
+    // A General MIDI file from Debian sounds from its first note on.
+    const std::string debian = "/usr/share/planetblupi/music/music004.mid";
+    ASSERT_TRUE(systemfiles::Installed(debian, "planetblupi-music-midi"));
+    const MidoTiming song = MidoTimingOf(debian);
+    ASSERT_GE(song.firstNote, 0);
+    ASSERT_EQ(PlayMusicByFilterGraph(debian.c_str(), 1), 0);
+    WriteWav(out, Mix(song.firstNote + 1.0), kRate);
+    EXPECT_GT(SoxRmsDb(out, song.firstNote, 1.0), -40.0);
+    EXPECT_EQ(IsFilterGraphMusicPlaying(), 1);
+    StopFilterGraphMusic();
 }

@@ -1,6 +1,7 @@
-// A console reporter that keeps the CPU time of every run, so a benchmark
-// program can print its ratios once all runs are in: the median aggregate
-// when repetitions are aggregated, else the median of the single runs.
+// A console reporter that keeps the CPU time (and the wall time) of every
+// run, so a benchmark program can print its ratios once all runs are in: the
+// median aggregate when repetitions are aggregated, else the median of the
+// single runs.
 #pragma once
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -19,26 +20,35 @@ class RunTimeReporter : public benchmark::ConsoleReporter {
             if (r.error_occurred) continue;
             const std::string name = r.run_name.str();
             if (r.run_type == Run::RT_Aggregate) {
-                if (r.aggregate_name == "median") median_[name] = r.GetAdjustedCPUTime();
+                if (r.aggregate_name == "median") {
+                    median_[name] = r.GetAdjustedCPUTime();
+                    realMedian_[name] = r.GetAdjustedRealTime();
+                }
             } else {
                 samples_[name].push_back(r.GetAdjustedCPUTime());
+                realSamples_[name].push_back(r.GetAdjustedRealTime());
             }
         }
     }
 
   protected:
     // CPU time of the named benchmark, or a negative value when it did not run.
-    double CpuTime(const std::string& name) const {
-        auto m = median_.find(name);
-        if (m != median_.end()) return m->second;
-        auto s = samples_.find(name);
-        if (s == samples_.end() || s->second.empty()) return -1;
+    double CpuTime(const std::string& name) const { return Median(median_, samples_, name); }
+    // Wall time of the named benchmark, likewise: for work spread over threads.
+    double RealTime(const std::string& name) const { return Median(realMedian_, realSamples_, name); }
+
+  private:
+    using Medians = std::map<std::string, double>;
+    using Samples = std::map<std::string, std::vector<double>>;
+    static double Median(const Medians& medians, const Samples& samples, const std::string& name) {
+        auto m = medians.find(name);
+        if (m != medians.end()) return m->second;
+        auto s = samples.find(name);
+        if (s == samples.end() || s->second.empty()) return -1;
         std::vector<double> v = s->second;
         std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
         return v[v.size() / 2];
     }
-
-  private:
-    std::map<std::string, double> median_;
-    std::map<std::string, std::vector<double>> samples_;
+    Medians median_, realMedian_;
+    Samples samples_, realSamples_;
 };

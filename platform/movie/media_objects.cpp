@@ -609,12 +609,14 @@ bool StreamSample::TakeFrame(int64_t time) {
     if (surface_->IsLost() != DD_OK) surface_->Restore();
     SurfaceDesc desc{};
     desc.size = sizeof desc;
-    if (surface_->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr) != DD_OK) return true;
-    const int rowBytes = movie_->decoder->Width() * BytesPerPixel(FrameLayout(layout_));
-    for (int y = 0; y < movie_->decoder->Height(); ++y)
-        std::memcpy(static_cast<uint8_t*>(desc.surface) + size_t(y) * desc.pitch, frame.pixels.data() + size_t(y) * frame.pitch,
-                    size_t(rowBytes));
-    surface_->Unlock(nullptr);
+    if (surface_->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr) == DD_OK) {
+        const int rowBytes = movie_->decoder->Width() * BytesPerPixel(FrameLayout(layout_));
+        for (int y = 0; y < movie_->decoder->Height(); ++y)
+            std::memcpy(static_cast<uint8_t*>(desc.surface) + size_t(y) * desc.pitch,
+                        frame.pixels.data() + size_t(y) * frame.pitch, size_t(rowBytes));
+        surface_->Unlock(nullptr);
+    }
+    movie_->decoder->Recycle(std::move(frame));
     return true;
 }
 

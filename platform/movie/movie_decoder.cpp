@@ -267,6 +267,13 @@ void MovieDecoder::Run() {
             if (seekWanted_) seekTo = seekTo_;
         }
         DecodedFrame out;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (!spare_.empty()) {
+                out.pixels = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
         bool have = false, atEnd = false;
         int64_t time = 0;
         if (seekTo >= 0) {
@@ -365,12 +372,18 @@ bool MovieDecoder::TakeDue(int64_t time, bool wait, DecodedFrame* out) {
         });
     bool found = false;
     while (!queue_.empty() && queue_.front().time <= time) {
+        if (found) spare_.push_back(std::move(out->pixels));  // a late frame, dropped
         *out = std::move(queue_.front());
         queue_.pop_front();
         found = true;
     }
     if (found) changed_.notify_all();
     return found;
+}
+
+void MovieDecoder::Recycle(DecodedFrame&& frame) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (spare_.size() < kFramesAhead + 2) spare_.push_back(std::move(frame.pixels));
 }
 
 int64_t MovieDecoder::NextTime(bool wait) {

@@ -64,7 +64,9 @@ public:
     // The time of the next frame waiting, INT64_MAX when none is known yet
     // (`wait` waits for the decoder), INT64_MIN at the end of the stream.
     int64_t NextTime(bool wait);
-
+    // Hands a taken frame's memory back for the frames to come: a new buffer
+    // for every frame would cost its page faults each time.
+    void Recycle(DecodedFrame&& frame);
 
 private:
     MovieDecoder() = default;
@@ -94,6 +96,7 @@ private:
     mutable std::mutex lock_;
     std::condition_variable changed_;
     std::deque<DecodedFrame> queue_;
+    std::vector<std::vector<uint8_t>> spare_;  // pixel buffers handed back
     bool ended_ = false;  // no frames after the queue
     bool quit_ = false;
     bool seekWanted_ = false;

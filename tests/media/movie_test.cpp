@@ -13,6 +13,7 @@
 #include "graphics/graph_table.h"
 #include "media/movie_table.h"
 #include "movie_fixtures.h"
+#include "platform/d3d/d3d.h"
 #include "platform/host/headless.h"
 #include "platform/host/headless_audio.h"
 #include "platform/movie/media_objects.h"
@@ -368,6 +369,41 @@ TEST_F(Movie, AnOverlayMovieShowsOverThePresentedFrame) {
     int w = 0, h = 0;
     const std::vector<uint32_t> after = pf::headless::LastFrame(&w, &h);
     EXPECT_EQ(std::count(after.begin(), after.end(), 0u), std::ptrdiff_t(after.size()));
+}
+
+// On the 3D path a movie graph keeps its frames in textures: what is drawn
+// and presented is the frame ffmpeg decodes, after each seek.
+TEST_F(Movie, OnTheDirect3DPathThePresentedFrameIsFfmpegs) {
+    pf::D3DSettings().available = true;
+    Start(true, 32, 640, 480, 32);
+    const std::string path = FixturePath("movie.mp4");
+    const int graph = LoadFileIntoGraph(path.c_str());
+    ASSERT_NE(graph, -1);
+    EXPECT_EQ(GetGraphRecord(graph)->BackEnd, 1);
+    const std::vector<double> times = FfprobeFrameTimes(path);
+    StartGraphMovie(graph);
+    for (int ms : {1480, 480}) {
+        SCOPED_TRACE(ms);
+        SeekGraphMovie(graph, ms);
+        ChangeDrawScreen(-2);
+        ClearDrawTargets();
+        DrawGraph(0, 0, graph, 0);
+        PresentScreen();
+        const std::vector<uint8_t> ref = FfmpegFrame(path, FrameAt(times, ms / 1000.0));
+        ASSERT_EQ(ref.size(), size_t(kWidth) * kHeight * 3);
+        int w = 0, h = 0;
+        const std::vector<uint32_t> shown = pf::headless::LastFrame(&w, &h);
+        ASSERT_GE(w, kWidth);
+        int worst = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                for (int k = 0; k < 3; ++k)
+                    worst = std::max(worst, std::abs(int((shown[size_t(y) * w + x] >> (8 * k)) & 0xFF) -
+                                                     ref[(size_t(y) * kWidth + x) * 3 + k]));
+        EXPECT_LE(worst, 1);
+    }
+    DeleteGraphHandle(graph, 0);
+    pf::ResetDirect3DSettings();
 }
 
 TEST_F(Movie, FullScreenPlayerReturnsAtTheEnd) {

@@ -3,7 +3,7 @@
 show the frames ffmpeg decodes from colours.mp4, first at the window's corner
 at their own size, then centred at twice the size, the colours in order; each
 showing lasted the movie's length (ffprobe); the beeps in the sound that SDL's
-disk driver wrote (16-bit stereo, 44.1 kHz) come a second apart.
+disk driver wrote (16-bit stereo, 44.1 kHz) come a second apart in each.
 Usage: movie_window_shots.py FOLDER"""
 import glob
 import json
@@ -113,9 +113,11 @@ def main():
         if not m or abs(int(m.group(1)) / 1000 - length) > 0.4:
             errors.append("%s took %s, the movie lasts %.2f s" % (label, m.group(1) if m else "?", length))
     starts = beeps(os.path.join(folder, "sound.raw"))
+    # Four beeps a showing, a second apart; the second showing starts
+    # whenever the first has ended.
     gaps = [b - a for a, b in zip(starts, starts[1:])]
-    if len(starts) != 8 or any(abs(g - 1.0) > 0.03 for g in gaps):
-        errors.append("beeps at %s, not eight a second apart" % ["%.3f" % s for s in starts])
+    if len(starts) != 8 or any(abs(g - 1.0) > 0.03 for g in gaps[0:3] + gaps[4:7]):
+        errors.append("beeps at %s, not four a second apart in each showing" % ["%.3f" % s for s in starts])
     for e in errors:
         print("movie window:", e)
     sys.exit(1 if errors else 0)

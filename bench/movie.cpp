@@ -206,6 +206,7 @@ double WindowShare(int graph, double seconds) {
 
 int RunWindow() {
     setenv("MOVRA_HOST", "sdl", 1);
+    setenv("MOVRA_INSTANCE_SCOPE", "process", 1);
     if (!Files().made) return 1;
     ChangeWindowMode(1);
     RequestScreenMode(kWidth, kHeight, 32, 0);

@@ -29,14 +29,16 @@ cat > inside.sh <<'INSIDE'
 # Runs on the Xvfb display: start, find the window, take a screenshot every
 # quarter second until the program ends.
 prog=$1; tools=$2
-MOVRA_HOST=sdl SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$PWD/sound.raw" "$prog" "$PWD/colours.mp4" 2 \
-    >times.txt 2>stderr.txt &
+# Its own instance scope: another Movra program of this user (a test run
+# beside) would otherwise count as this one started twice.
+MOVRA_HOST=sdl MOVRA_INSTANCE_SCOPE=process SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$PWD/sound.raw" \
+    "$prog" "$PWD/colours.mp4" 2 >times.txt 2>stderr.txt &
 pid=$!
 win=$(/usr/bin/python3 "$tools/find-x-window.py" "movie window" 30)
 [ -n "$win" ] || { echo "movie window: no window"; kill "$pid"; wait "$pid"; exit 3; }
 i=0
 while kill -0 "$pid" 2>/dev/null && [ $i -lt 120 ]; do
-    import -window "$win" "shot$(printf %03d $i).png" 2>/dev/null
+    timeout 5 import -window "$win" "shot$(printf %03d $i).png" 2>/dev/null
     sleep 0.25; i=$((i + 1))
 done
 if kill -0 "$pid" 2>/dev/null; then echo "movie window: still playing after 30 s"; kill "$pid"; wait "$pid"; exit 5; fi

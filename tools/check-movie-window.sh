@@ -37,7 +37,8 @@ pid=$!
 win=$(/usr/bin/python3 "$tools/find-x-window.py" "movie window" 30)
 [ -n "$win" ] || { echo "movie window: no window"; kill "$pid"; wait "$pid"; exit 3; }
 i=0
-while kill -0 "$pid" 2>/dev/null && [ $i -lt 120 ]; do
+end=$(($(date +%s) + 30))
+while kill -0 "$pid" 2>/dev/null && [ "$(date +%s)" -lt $end ]; do
     timeout 5 import -window "$win" "shot$(printf %03d $i).png" 2>/dev/null
     sleep 0.25; i=$((i + 1))
 done
@@ -48,7 +49,7 @@ INSIDE
 rc=0
 timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" sh inside.sh "$prog" "$here/tools" || rc=$?
 status=0
-if [ $rc -ne 0 ]; then echo "movie window: exit status $rc"; cat stderr.txt 2>/dev/null; status=1; fi
+if [ $rc -ne 0 ]; then echo "movie window: exit status $rc"; cat times.txt stderr.txt 2>/dev/null; status=1; fi
 /usr/bin/python3 "$here/tools/movie_window_shots.py" "$dir" || status=1
 [ $status -eq 0 ] && echo "movie window: played in a graph and full screen, in time with its sound"
 cd "$here" && rm -rf "$dir"

@@ -103,7 +103,7 @@ TEST(PacingTest, Sync1RunsAcrossTheUnsignedWrapOfTheCounter) {
 }
 
 TEST(FailureTest, AMissingPictureEndsWithStatus0BeforeAnyFrameAndNamesIt) {
-    GameRun run("card");
+    GameRun run("image/card");
     int frames = 0;
     run.onFrame = [&](int) {
         if (Game.framesInScene > 0) ++frames;

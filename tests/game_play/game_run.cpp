@@ -33,19 +33,28 @@ void Observe(void* context) {
 
 }  // namespace
 
-GameRun::GameRun(const char* missingPicture) {
+GameRun::GameRun(const char* missing) {
     char pattern[] = "/tmp/game_play_XXXXXX";
     folder = mkdtemp(pattern);
     fs::path source = fs::path(MOVRA_SOURCE_DIR) / "Resource";
-    if (!missingPicture) {
+    if (!missing) {
         fs::create_directory_symlink(source, fs::path(folder) / "Resource");
-    } else {
-        fs::create_directories(fs::path(folder) / "Resource");
-        fs::create_directory_symlink(source / "sound", fs::path(folder) / "Resource" / "sound");
-        fs::create_directories(fs::path(folder) / "Resource" / "image");
-        for (const auto& e : fs::directory_iterator(source / "image"))
-            if (e.path().stem() != missingPicture)
-                fs::create_symlink(e.path(), fs::path(folder) / "Resource" / "image" / e.path().filename());
+        return;
+    }
+    // Links to every file but the one left out, whose path ends in "missing".
+    std::string end = std::string("/") + missing;
+    for (const auto& e : fs::recursive_directory_iterator(source)) {
+        fs::path target = fs::path(folder) / "Resource" / fs::relative(e.path(), source);
+        if (e.is_directory()) {
+            fs::create_directories(target);
+            continue;
+        }
+        std::string stem = (e.path().parent_path() / e.path().stem()).string();
+        std::string whole = e.path().string();
+        auto endsWith = [&](const std::string& s) {
+            return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+        };
+        if (!endsWith(stem) && !endsWith(whole)) fs::create_symlink(e.path(), target);
     }
 }
 

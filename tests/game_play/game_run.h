@@ -14,8 +14,9 @@ struct GameRun {
     int maxFrames = 20000;
     int framesSeen = 0;
 
-    // A fresh folder linking Resource/ (or without the named picture).
-    explicit GameRun(const char* missingPicture = nullptr);
+    // A fresh folder linking Resource/, or its files but one: "image/card"
+    // leaves out the card picture in every form, "sound/coin.wav" one file.
+    explicit GameRun(const char* missing = nullptr);
     ~GameRun();
     int Start(const char* commandLine);
 };

@@ -12,71 +12,12 @@
 #include "game/game_state.h"
 #include "game/play_scene.h"
 #include "game_run.h"
+#include "play_bot.h"
 #include "platform/host/headless.h"
 
 namespace hl = platform::headless;
 
 namespace {
-
-// Masks of one frame: directions and decide, for the keyboard or the pad.
-enum Press { kNone = 0, kUp, kDown, kLeft, kRight, kDecide };
-
-struct Inputs {
-    int32_t pad = -1;
-    Press key = kNone, button = kNone;
-
-    void Apply() {
-        static const int keyCodes[] = {0, kKeyUp, kKeyDown, kKeyLeft, kKeyRight, kKeyZ};
-        for (int k = 1; k <= 5; ++k) hl::KeyByCode(keyCodes[k], key == k);
-        hl::SetPadAxis(pad, 0, button == kLeft ? -32768 : button == kRight ? 32767 : 0);
-        hl::SetPadAxis(pad, 1, button == kUp ? -32768 : button == kDown ? 32767 : 0);
-        hl::SetPadButton(pad, 0, button == kDecide);
-    }
-};
-
-int FirstMatch(int card, const char* kana) {
-    for (int k = 0; k < kEntriesPerCard; ++k)
-        if (std::strcmp(CardTable[card][k].head, kana) == 0) return k;
-    return -1;
-}
-
-bool BoardAtRest(const PlayScene& s) {
-    for (int p = 0; p < kTableCells; ++p)
-        if (s.slots[s.order[p]].flip != 0) return false;
-    return s.band == 255 && s.currentFaceUp == 1 && s.currentTurn == 0;
-}
-
-// A cell whose card lies on the table and is (right) or is not (wrong) a
-// follower, away from the other player's cell; -1 when there is none.
-int FindCell(const PlayScene& s, int player, bool right) {
-    const PlayerState& other = s.players[1 - player];
-    for (int p = 0; p < kTableCells; ++p) {
-        int c = s.order[p];
-        if (!s.slots[c].onTable || p == 5 * other.row + other.column) continue;
-        if ((FirstMatch(c, s.requiredKana) >= 0) == right) return p;
-    }
-    return -1;
-}
-
-// One step toward a cell, around the other player's cell.
-Press StepToward(const PlayScene& s, int player, int cell) {
-    const PlayerState& me = s.players[player];
-    const PlayerState& other = s.players[1 - player];
-    int tc = cell % 5, tr = cell / 5;
-    auto blocked = [&](int c, int r) { return other.column == c && other.row == r; };
-    if (tc != me.column) {
-        int c = me.column + (tc > me.column ? 1 : -1);
-        if (!blocked(c, me.row)) return tc > me.column ? kRight : kLeft;
-    }
-    if (tr != me.row) {
-        int r = me.row + (tr > me.row ? 1 : -1);
-        if (!blocked(me.column, r)) return tr > me.row ? kDown : kUp;
-    }
-    // The other player stands in the way: step aside.
-    if (tc != me.column) return me.row < 4 ? kDown : kUp;
-    return tc == me.column && tr == me.row ? kNone : (me.column < 4 ? kRight : kLeft);
-    return kNone;
-}
 
 std::string Joined(const PlayScene& s) {
     std::string all;
@@ -214,7 +155,7 @@ TEST(MatchTest, KeyboardAgainstPadToTheTitle) {
                     const PlayerState& me = s.players[player];
                     Press p = kNone;
                     if (5 * me.row + me.column != cell) {
-                        if (me.settled) p = StepToward(s, player, cell);
+                        if (me.settled) p = MoveToward(s, player, cell);
                     } else if (me.settled && rest) {
                         p = kDecide;
                         pending = Predict(s, player);
@@ -260,7 +201,7 @@ TEST(MatchTest, KeyboardAgainstPadToTheTitle) {
                             checks.push_back("both press in one frame");
                             bothDone = true;
                         } else {
-                            if (!there1 && a.settled && c1 >= 0) in.key = StepToward(s, 0, c1);
+                            if (!there1 && a.settled && c1 >= 0) in.key = MoveToward(s, 0, c1);
                             int t2 = -1;
                             for (int p = 0; p < kTableCells && t2 < 0; ++p) {
                                 int c = s.order[p];
@@ -268,7 +209,7 @@ TEST(MatchTest, KeyboardAgainstPadToTheTitle) {
                                     p != 5 * a.row + a.column)
                                     t2 = p;
                             }
-                            if (!there2 && b.settled && t2 >= 0) in.button = StepToward(s, 1, t2);
+                            if (!there2 && b.settled && t2 >= 0) in.button = MoveToward(s, 1, t2);
                             if (t2 < 0) bothDone = true;  // only one follower: skip this case
                         }
                     } else {

@@ -1,10 +1,14 @@
-// Frames of the logo, title and option screens against the blitter tests'
-// per-pixel model fed PIL's decoding of Resource/image, at 32 and 16 bits;
-// and -draw1 giving the frames of -draw2 while Direct3D is absent.
+// Frames of the logo, title, option and play screens against the blitter
+// tests' per-pixel model fed PIL's decoding of Resource/image, at 32 and 16
+// bits: the play screen at rest and in motion (popups zooming, cards and the
+// current card mid-turn, fades, ready marks); and -draw1 giving the frames of
+// -draw2 while Direct3D is absent.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -14,6 +18,7 @@
 #include "game/game_state.h"
 #include "game/play_scene.h"
 #include "game_run.h"
+#include "play_bot.h"
 #include "image_test_support.h"
 #include "model.h"
 #include "platform/host/headless.h"
@@ -57,7 +62,7 @@ Frames Capture(const char* commandLine, std::string* log = nullptr) {
 }
 
 // A picture's cell in the screen's format (16 bits: 5-6-5, channels cut).
-model::Image Cell(const imgtest::Rgba& pic, int cell, int columns, int w, int h, int bits) {
+model::Image MakeCell(const imgtest::Rgba& pic, int cell, int columns, int w, int h, int bits) {
     model::Image im;
     im.w = w, im.h = h, im.bpp = bits / 8;
     im.px.assign(size_t(w) * h * im.bpp, 0);
@@ -72,20 +77,37 @@ model::Image Cell(const imgtest::Rgba& pic, int cell, int columns, int w, int h,
     return im;
 }
 
+// PIL's decoding of the pictures, once per process.
+const std::map<std::string, imgtest::Rgba>& Pictures() {
+    static std::map<std::string, imgtest::Rgba> pictures;
+    if (pictures.empty()) {
+        const char* names[] = {"logo",   "title", "black",  "font_ascii2", "wall",  "font",
+                               "status", "card",  "cursol", "cardback",    "light", "message", "ok"};
+        std::vector<std::string> files;
+        for (const char* n : names) files.push_back(std::string(MOVRA_SOURCE_DIR) + "/Resource/image/" + n + ".bmp");
+        std::vector<imgtest::Rgba> decoded = imgtest::ReferenceDecode(files);
+        for (size_t i = 0; i < files.size(); ++i) pictures[names[i]] = decoded[i];
+    }
+    return pictures;
+}
+
+// Cells made once per process.
+const model::Image& Cell(const char* name, int cell, int columns, int w, int h, int bits) {
+    static std::map<std::string, model::Image> cells;
+    std::string key = std::string(name) + "/" + std::to_string(cell) + "/" + std::to_string(bits);
+    auto it = cells.find(key);
+    if (it == cells.end()) it = cells.emplace(key, MakeCell(Pictures().at(name), cell, columns, w, h, bits)).first;
+    return it->second;
+}
+
 struct Composer {
     int bits;
     model::Image screen;
-    std::map<std::string, imgtest::Rgba> pictures;
     model::Settings settings;
 
     explicit Composer(int bits_) : bits(bits_) {
         screen.w = 640, screen.h = 480, screen.bpp = bits / 8;
         screen.px.assign(size_t(640) * 480 * screen.bpp, 0);
-        const char* names[] = {"logo", "title", "black", "font_ascii2", "wall", "font", "status", "card", "cursol"};
-        std::vector<std::string> files;
-        for (const char* n : names) files.push_back(std::string(MOVRA_SOURCE_DIR) + "/Resource/image/" + n + ".bmp");
-        std::vector<imgtest::Rgba> decoded = imgtest::ReferenceDecode(files);
-        for (size_t i = 0; i < files.size(); ++i) pictures[names[i]] = decoded[i];
         settings.bits = bits;
         settings.fmt = bits == 16 ? model::FormatOf(16, 0xF800, 0x07E0, 0x001F) : model::FormatOf(32, 0xFF0000, 0xFF00, 0xFF);
         settings.key = bits == 16 ? 0xF81F : 0xFF00FF;
@@ -94,9 +116,9 @@ struct Composer {
     void Draw(const char* name, int cell, int columns, int w, int h, int x, int y, int trans) {
         settings.drawer = model::kGraph;
         settings.trans = trans;
-        model::DrawGraph(settings, screen, Cell(pictures[name], cell, columns, w, h, bits), x, y, {0, 0, 640, 480});
+        model::DrawGraph(settings, screen, Cell(name, cell, columns, w, h, bits), x, y, {0, 0, 640, 480});
     }
-    void Number(int value, int n, int x, int y, int dx, bool zeros) {
+    void Number(int value, int n, int x, int y, int dx, bool zeros, int glint = 0) {
         int limit = 1;
         for (int i = 0; i < n; ++i) limit *= 10;
         value = value < 0 ? 0 : value > limit - 1 ? limit - 1 : value;
@@ -104,12 +126,14 @@ struct Composer {
         if (zeros) digits = std::string(n - digits.size(), '0') + digits;
         int first = n - int(digits.size());
         for (size_t i = 0; i < digits.size(); ++i)
-            Draw("font", digits[i] - '0', 12, 10, 20, x + (first + int(i)) * dx, y, 1);
+            Draw("font", 12 * glint + digits[i] - '0', 12, 10, 20, x + (first + int(i)) * dx, y, 1);
     }
-    void Extend(const char* name, int w, int h, int x1, int y1, int x2, int y2, int trans) {
+    void Extend(const char* name, int w, int h, int x1, int y1, int x2, int y2, int trans, int cell = 0,
+                int columns = 1) {
         settings.drawer = model::kExtend;
         settings.trans = trans;
-        model::DrawExtend(settings, screen, Cell(pictures[name], 0, 1, w, h, bits), x1, y1, x2, y2, {0, 0, 640, 480});
+        model::DrawExtend(settings, screen, Cell(name, cell, columns, w, h, bits), x1, y1, x2, y2,
+                          {0, 0, 640, 480});
     }
     void Text(const char* text, int x, int y, int dx) {
         for (const char* p = text; *p; ++p, x += dx)
@@ -163,14 +187,137 @@ void CheckScenes(int bits, const char* commandLine) {
 
 }  // namespace
 
+// One 64 x 64 card in any phase of its turn: the near side at rest, the far
+// side from 256 on, nothing at 128, else the side narrowed about its centre.
+void ComposeCard(Composer& c, int x, int y, int face, int flip, int faceUp) {
+    auto side = [&](bool nearSide, int x1, int x2) {
+        bool showFace = nearSide == (faceUp == 1);
+        if (x1 == x && x2 == x + 64)
+            showFace ? c.Draw("card", face, 10, 64, 64, x, y, 1) : c.Draw("cardback", 0, 1, 64, 64, x, y, 1);
+        else
+            showFace ? c.Extend("card", 64, 64, x1, y, x2, y + 64, 1, face, 10)
+                     : c.Extend("cardback", 64, 64, x1, y, x2, y + 64, 1);
+    };
+    if (flip <= 0) return side(true, x, x + 64);
+    if (flip >= 256) return side(false, x, x + 64);
+    if (flip == 128) return;
+    int w = flip > 128 ? (flip - 128) * 64 / 128 : (128 - flip) * 64 / 128;
+    side(flip < 128, x + (64 - w) / 2, x + (64 - w) / 2 + w);
+}
+
+// The play screen of a saved state, in the drawing's order and geometry;
+// the message lines are left out (the caller checks them as boxes of ink).
+// Returns the number of message lines drawn.
+int ComposePlay(Composer& c, const PlayScene& s, int counter, int fps) {
+    int g = counter < 8 ? (counter / 2) % 4 : 0, f = counter < 10 ? counter : 0;
+    c.Blend(0, 0);
+    c.Draw("wall", 0, 1, 640, 480, 0, 0, 0);
+    c.Number(fps, 3, 605, 0, 11, false, g);
+    int t = s.timeLeft;
+    c.Number((t / 3600) % 100, 2, 276, 10, 11, false, g);
+    c.Draw("font", 12 * g + 10, 12, 10, 20, 298, 10, 1);
+    c.Number((t / 60) % 60, 2, 309, 10, 11, true, g);
+    c.Draw("font", 12 * g + 11, 12, 10, 20, 331, 10, 1);
+    c.Number(((t % 60) * 100) / 60, 2, 342, 10, 11, true, g);
+    c.Blend(1, s.panelAlpha / 2);
+    c.Draw("status", 0, 3, 150, 200, 0, 30, 1);
+    c.Draw("status", 0, 3, 150, 200, 490, 160, 1);
+    c.Blend(1, s.panelAlpha);
+    c.Draw("status", 1, 3, 150, 200, 0, 30, 1);
+    c.Draw("status", 2, 3, 150, 200, 490, 160, 1);
+    const int origin[2][2] = {{33, 64}, {523, 194}};
+    for (int i = 0; i < 2; ++i) {
+        const PlayerState& p = s.players[i];
+        int x0 = origin[i][0], y0 = origin[i][1];
+        c.Number(p.roundScoreShown, 5, x0, y0, 10, false, g);
+        c.Number(p.matchScoreShown, 5, x0, y0 + 40, 10, false, g);
+        c.Number(p.chainShown, 3, x0, y0 + 80, 10, false, g);
+        c.Number(p.bestChain, 3, x0 + 52, y0 + 80, 10, false, g);
+        c.Number(p.wins, 5, x0, y0 + 120, 10, false, g);
+        if (p.ready) c.Draw("ok", 0, 1, 80, 40, x0 - 28, y0 + 126, 1);
+    }
+    for (int p = 0; p < kTableCells; ++p) {
+        const CardSlot& slot = s.slots[s.order[p]];
+        ComposeCard(c, 152 + 67 * (p % 5), 30 + 67 * (p / 5), s.order[p], slot.flip, slot.onTable);
+    }
+    if (f > 0) {
+        c.Blend(2, 255);
+        for (int p = 0; p < kTableCells; ++p) {
+            const CardSlot& slot = s.slots[s.order[p]];
+            if (slot.mainMatch && slot.onTable && slot.flip == 0)
+                c.Draw("light", f - 1, 9, 64, 64, 152 + 67 * (p % 5), 30 + 67 * (p / 5), 1);
+        }
+    }
+    c.Blend(1, 2 * s.band / 3);
+    c.Draw("black", 0, 1, 640, 90, 0, 372, 1);
+    c.Blend(1, s.band);
+    for (int i = 0; i < 2; ++i)
+        c.Draw("cursol", i, 2, 64, 64, 152 + s.players[i].cursorX, 30 + s.players[i].cursorY, 1);
+    ComposeCard(c, 53, 385, s.currentTurn <= 128 ? s.currentCard : s.previousCard, s.currentTurn, s.currentFaceUp);
+    int lines = 0;
+    if (s.band == 255)
+        for (int i = 0; i < kMessageLines; ++i) lines += s.messageLines[i][0] != 0;
+    int T = s.popupTimer;
+    if (s.popup >= 1 && s.popup <= 6 && T > 0) {
+        // Opaque around 256 (the front end takes 256 as 255), zooming from
+        // nothing at 512 to the natural size at 256 and on past it.
+        c.Blend(1, std::min(255, 256 - std::abs(T - 256)));
+        int D = T >= 224 ? 512 - T : 736 - 2 * T;
+        int W = 2 * (D * 640 / 512), H = 2 * (D * 120 / 512);
+        int x1 = (640 - W) / 2, y1 = (400 - H) / 2;
+        c.Extend("message", 640, 120, x1, y1, x1 + W, y1 + H, 1, s.popup - 1, 1);
+    }
+    c.Blend(0, 0);
+    return lines;
+}
+
+// A frame against the composition of its state: equal outside the message
+// lines, and each line's box holds ink.
+void CheckPlayFrame(int bits, const std::vector<uint32_t>& frame, const PlayScene& s, int counter, int fps,
+                    const std::string& what) {
+    Composer c(bits);
+    int lines = ComposePlay(c, s, counter, fps);
+    auto inBox = [&](int x, int y) { return x >= 130 && y >= 375 && y < 375 + 22 * lines; };
+    std::vector<uint32_t> masked = frame;
+    std::vector<int> ink(lines, 0);
+    for (int y = 375; y < 375 + 22 * lines; ++y)
+        for (int x = 0; x < 640; ++x) {
+            if (!inBox(x, y)) continue;
+            uint32_t f = frame[size_t(y) * 640 + x];
+            uint32_t m = c.screen.Get(x, y);
+            uint32_t f16 = (f >> 19 & 0x1F) << 11 | (f >> 10 & 0x3F) << 5 | (f >> 3 & 0x1F);
+            if ((bits == 16 ? f16 : f & 0xFFFFFF) != (m & 0xFFFFFF)) ++ink[(y - 375) / 22];
+            masked[size_t(y) * 640 + x] = bits == 16 ? ((m >> 11 & 0x1F) << 19 | (m >> 5 & 0x3F) << 10 | (m & 0x1F) << 3)
+                                                     : m;
+        }
+    EXPECT_EQ(c.Compare(masked), "") << what;
+    for (int i = 0; i < lines; ++i) EXPECT_GT(ink[i], 20) << what << ", message line " << i;
+}
+
+// A frame and the state it was drawn from.
+struct PlayFrame {
+    std::vector<uint32_t> frame;
+    PlayScene state;
+    int counter = 0, fps = 0, framesInScene = 0;
+};
+
+PlayFrame Keep(const PlayScene& s) {
+    PlayFrame f;
+    int w = 0, h = 0;
+    f.frame = hl::LastFrame(&w, &h);
+    std::memcpy(static_cast<void*>(&f.state), static_cast<const void*>(&s), sizeof s);
+    f.counter = PlayScene::drawCounter;
+    f.fps = Game.framesPerSecond;
+    f.framesInScene = Game.framesInScene;
+    return f;
+}
+
 // The play screen at rest mid-round (no popup, no flash, glint row 0),
 // composed from the state the frame was drawn from; the message lines are
 // boxes that must hold ink.
 void CheckPlayAtRest(int bits, const char* commandLine) {
     GameRun run;
-    std::vector<uint32_t> frame;
-    PlayScene seen;
-    int fps = 0;
+    PlayFrame kept;
     run.onFrame = [&](int) {
         hl::KeyByCode(kKeyZ, false);
         const PlayScene& s = Play;
@@ -179,10 +326,7 @@ void CheckPlayAtRest(int bits, const char* commandLine) {
             bool rest = true;
             for (int p = 0; p < kTableCells; ++p) rest = rest && s.slots[s.order[p]].flip == 0;
             if (rest) {
-                int w = 0, h = 0;
-                frame = hl::LastFrame(&w, &h);
-                std::memcpy(static_cast<void*>(&seen), static_cast<const void*>(&s), sizeof seen);
-                fps = Game.framesPerSecond;
+                kept = Keep(s);
                 return false;
             }
         }
@@ -190,65 +334,81 @@ void CheckPlayAtRest(int bits, const char* commandLine) {
         return Game.framesInScene < 3000;
     };
     ASSERT_EQ(run.Start(commandLine), 0);
-    ASSERT_FALSE(frame.empty());
-
-    Composer c(bits);
-    c.Draw("wall", 0, 1, 640, 480, 0, 0, 0);
-    c.Number(fps, 3, 605, 0, 11, false);
-    int t = seen.timeLeft;
-    c.Number((t / 3600) % 100, 2, 276, 10, 11, false);
-    c.Draw("font", 10, 12, 10, 20, 298, 10, 1);
-    c.Number((t / 60) % 60, 2, 309, 10, 11, true);
-    c.Draw("font", 11, 12, 10, 20, 331, 10, 1);
-    c.Number(((t % 60) * 100) / 60, 2, 342, 10, 11, true);
-    c.Blend(1, 127);
-    c.Draw("status", 0, 3, 150, 200, 0, 30, 1);
-    c.Draw("status", 0, 3, 150, 200, 490, 160, 1);
-    c.Blend(1, 255);
-    c.Draw("status", 1, 3, 150, 200, 0, 30, 1);
-    c.Draw("status", 2, 3, 150, 200, 490, 160, 1);
-    const int origin[2][2] = {{33, 64}, {523, 194}};
-    for (int i = 0; i < 2; ++i) {
-        const PlayerState& p = seen.players[i];
-        int x0 = origin[i][0], y0 = origin[i][1];
-        c.Number(p.roundScoreShown, 5, x0, y0, 10, false);
-        c.Number(p.matchScoreShown, 5, x0, y0 + 40, 10, false);
-        c.Number(p.chainShown, 3, x0, y0 + 80, 10, false);
-        c.Number(p.bestChain, 3, x0 + 52, y0 + 80, 10, false);
-        c.Number(p.wins, 5, x0, y0 + 120, 10, false);
-    }
-    for (int p = 0; p < kTableCells; ++p) {
-        int card = seen.order[p];
-        if (seen.slots[card].onTable) c.Draw("card", card, 10, 64, 64, 152 + 67 * (p % 5), 30 + 67 * (p / 5), 1);
-    }
-    c.Blend(1, 170);
-    c.Draw("black", 0, 1, 640, 90, 0, 372, 1);
-    c.Blend(1, 255);
-    for (int i = 0; i < 2; ++i)
-        c.Draw("cursol", i, 2, 64, 64, 152 + seen.players[i].cursorX, 30 + seen.players[i].cursorY, 1);
-    c.Draw("card", seen.currentCard, 10, 64, 64, 53, 385, 1);
-
-    // Outside the text boxes the frame is the composition; each box has ink.
+    ASSERT_FALSE(kept.frame.empty());
     int lines = 0;
-    for (int i = 0; i < kMessageLines; ++i) lines += seen.messageLines[i][0] != 0;
+    for (int i = 0; i < kMessageLines; ++i) lines += kept.state.messageLines[i][0] != 0;
     ASSERT_GT(lines, 0);
-    auto inBox = [&](int x, int y) { return x >= 130 && y >= 375 && y < 375 + 22 * lines; };
-    model::Image without = c.screen;
-    std::vector<uint32_t> masked = frame;
-    std::vector<int> ink(lines, 0);
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            if (!inBox(x, y)) continue;
-            uint32_t f = frame[size_t(y) * 640 + x];
-            uint32_t m = without.Get(x, y);
-            uint32_t f16 = (f >> 19 & 0x1F) << 11 | (f >> 10 & 0x3F) << 5 | (f >> 3 & 0x1F);
-            if ((bits == 16 ? f16 : f & 0xFFFFFF) != (m & 0xFFFFFF)) ++ink[(y - 375) / 22];
-            masked[size_t(y) * 640 + x] = bits == 16 ? ((m >> 11 & 0x1F) << 19 | (m >> 5 & 0x3F) << 10 | (m & 0x1F) << 3)
-                                                     : m;
-        }
-    EXPECT_EQ(c.Compare(masked), "") << "play screen at rest";
-    for (int i = 0; i < lines; ++i) EXPECT_GT(ink[i], 20) << "message line " << i;
+    CheckPlayFrame(bits, kept.frame, kept.state, kept.counter, kept.fps, "play screen at rest");
 }
+
+// WIN 1 on a fixed seed; player 1 takes followers until none is left and
+// both confirm the result. Every frame in which something moves (the panels
+// fading in, popups 1, 4 and 5 zooming, dealt, taken and cleared cards
+// turning, the band fading in, the current card turning, the ready marks)
+// is compared with the composition of its state, every `step`-th of them.
+void CheckPlayInMotion(int bits, const char* commandLine, int step) {
+    setenv("MOVRA_RANDOM_SEED", "20240607", 1);
+    GameRun run;
+    platform::HostPad pad;
+    pad.name = "test pad";
+    pad.axes = 2;
+    pad.buttons = 8;
+    Inputs in;
+    in.pad = hl::PlugPad(pad);
+    int n = 0, checked = 0, moving = 0;
+    bool sawTurn = false, sawPopup[7] = {}, sawReady = false, sawHalfTurnedCurrent = false;
+    run.onFrame = [&](int) {
+        if (Game.framesInScene == 0) return true;
+        ++n;
+        in.key = in.button = kNone;
+        const PlayScene& s = Play;
+        bool even = n % 2 == 0;
+        if (Game.scene == 0 || Game.scene == 1) {
+            if (even) in.key = kDecide;
+        } else if (Game.scene == 3 && Game.framesInScene >= 16 && even && !Options.decided) {
+            in.key = Play.WIN == 2 ? kLeft : kDecide;
+        } else if (Game.scene == 2) {
+            if (s.brightness < 255) return false;
+            bool motion = s.panelAlpha < 255 || s.band < 255 || s.currentTurn != 0 || s.popupTimer > 0 ||
+                          s.players[0].ready || s.players[1].ready;
+            for (int p = 0; p < kTableCells; ++p) {
+                int flip = s.slots[s.order[p]].flip;
+                motion = motion || flip != 0;
+                sawTurn = sawTurn || (flip > 0 && flip < 256 && flip != 128);
+            }
+            if (motion && moving++ % step == 0) {
+                int w = 0, h = 0;
+                CheckPlayFrame(bits, hl::LastFrame(&w, &h), s, PlayScene::drawCounter, Game.framesPerSecond,
+                               "sub-state " + std::to_string(Game.subState) + ", frame " +
+                                   std::to_string(Game.framesInScene) + " of the play scene");
+                ++checked;
+                if (s.popupTimer > 0) sawPopup[s.popup] = true;
+                sawReady = sawReady || s.players[0].ready || s.players[1].ready;
+                sawHalfTurnedCurrent = sawHalfTurnedCurrent || (s.currentTurn > 0 && s.currentTurn < 256);
+            }
+            if (::testing::Test::HasFailure()) return false;
+            if (Game.subState == 3 && s.band == 255 && s.players[0].settled && BoardAtRest(s) && even) {
+                int cell = FindCell(s, 0, true);
+                if (cell >= 0)
+                    in.key = 5 * s.players[0].row + s.players[0].column == cell ? kDecide : MoveToward(s, 0, cell);
+            }
+            if (Game.subState == 1) (even ? in.key : in.button) = kDecide;
+        }
+        in.Apply();
+        return n < 20000;
+    };
+    ASSERT_EQ(run.Start(commandLine), 0);
+    hl::UnplugPad(in.pad);
+    EXPECT_GT(checked, 100);
+    EXPECT_TRUE(sawTurn);
+    EXPECT_TRUE(sawHalfTurnedCurrent);
+    EXPECT_TRUE(sawReady);
+    EXPECT_TRUE(sawPopup[1] && sawPopup[4] && sawPopup[5]);
+}
+
+TEST(SceneFramesTest, PlayFramesInMotionAt32Bits) { CheckPlayInMotion(32, "-draw2", 3); }
+
+TEST(SceneFramesTest, PlayFramesInMotionAt16Bits) { CheckPlayInMotion(16, "-draw2 -dpth1", 7); }
 
 TEST(SceneFramesTest, PlayScreenAtRestAt32Bits) { CheckPlayAtRest(32, "-draw2"); }
 

@@ -5,9 +5,13 @@
 
 #include "game/game_state.h"
 #include "game/input_tracker.h"
-#include "game/system_calls.h"
 #include "game/win_main.h"
 #include "movra.h"
+// The entry's own calls of the operating system: its folder, the start-up
+// failure box and the 1 ms wait.
+#include "platform/system/clock.h"
+#include "platform/system/file.h"
+#include "platform/window/window.h"
 
 namespace {
 
@@ -62,7 +66,7 @@ int WinMain(void*, void*, const char* commandLine, int) {
     Game.ApplyStartSettings();
     platform::EnterProgramFolder();
     if (StartUpLibrary() == -1) {
-        platform::MessageBoxA(nullptr, "ごめんなさいっっ、初期化に失敗しちゃいました…っ", "エラー", kMessageBoxStopIcon);
+        platform::MessageBoxA(nullptr, "ごめんなさいっっ、初期化に失敗しちゃいました…っ", "エラー", platform::MB_ICONERROR);
         return -1;
     }
     Game.Initialize();

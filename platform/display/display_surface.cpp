@@ -132,14 +132,33 @@ void CopyRect(uint8_t* to, int toPitch, const RECT& d, const uint8_t* from, int 
     }
 }
 
+// A row of pixels of one colour, each pixel's bytes taken from the low end
+// of `color` as they lie in memory.
+template <int kBytes>
+void FillRow(uint8_t* row, int count, uint32_t color) {
+    uint8_t pixel[4];
+    std::memcpy(pixel, &color, sizeof pixel);
+    for (int x = 0; x < count; ++x, row += kBytes) std::memcpy(row, pixel, kBytes);
+}
+
 void Fill(uint8_t* to, int pitch, const RECT& r, int bytes, uint32_t color) {
+    size_t count = size_t(r.right - r.left);
+    uint8_t pixel[4];
+    std::memcpy(pixel, &color, sizeof pixel);
+    // A colour whose bytes are all alike (black, white) is one memset a row.
+    bool alike = true;
+    for (int i = 1; i < bytes; ++i) alike = alike && pixel[i] == pixel[0];
     for (int y = r.top; y < r.bottom; ++y) {
         uint8_t* row = to + size_t(y) * size_t(pitch) + size_t(r.left) * bytes;
-        if (bytes == 1) {
-            std::memset(row, int(color & 0xFF), size_t(r.right - r.left));
-            continue;
+        if (alike) {
+            std::memset(row, pixel[0], count * size_t(bytes));
+        } else if (bytes == 2) {
+            FillRow<2>(row, int(count), color);
+        } else if (bytes == 3) {
+            FillRow<3>(row, int(count), color);
+        } else {
+            FillRow<4>(row, int(count), color);
         }
-        for (int x = r.left; x < r.right; ++x, row += bytes) std::memcpy(row, &color, size_t(bytes));
     }
 }
 

@@ -5,7 +5,8 @@
 # composition from the pictures (tools/game_screens.py); then, on a fixed
 # seed, the board at rest, after player 1's right take and after a wrong one
 # with the deal and the takes worked out from the seed (tools/game_board.py).
-# Usage: check-game-screens.sh [build dir]
+# Usage: check-game-screens.sh [build dir]; GAME_DRAW picks the drawing path
+# (default -draw2), KEEP_SHOTS=1 keeps the screenshots.
 build=${1:-build/default}
 here=$(cd "$(dirname "$0")/.." && pwd)
 prog="$here/$build/numarokipe"
@@ -15,10 +16,12 @@ cd "$dir" || exit 1
 
 cat > inside.sh <<'INSIDE'
 #!/bin/sh
-prog=$1; tools=$2; seed=$3
+prog=$1; tools=$2; seed=$3; draw=$4
 /usr/bin/python3 "$tools/game_board.py" plan "$seed" > plan.txt || exit 4
 right=$(sed -n 's/^right: //p' plan.txt); wrong=$(sed -n 's/^wrong: //p' plan.txt)
-MOVRA_RANDOM_SEED=$seed MOVRA_HOST=sdl SDL_AUDIODRIVER=dummy "$prog" -disp2 -draw2 2>stderr.txt &
+# A game another check runs at the same time must not refuse this one.
+MOVRA_INSTANCE_SCOPE=process MOVRA_RANDOM_SEED=$seed MOVRA_HOST=sdl SDL_AUDIODRIVER=dummy \
+    "$prog" -disp2 "$draw" 2>stderr.txt &
 pid=$!
 win=$(/usr/bin/python3 "$tools/find-x-window.py" "ヌマロキペ！" 30)
 [ -n "$win" ] || { echo "game screens: no window"; kill "$pid"; wait "$pid"; exit 3; }
@@ -43,7 +46,7 @@ INSIDE
 export LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0"
 rc=0
 seed=20240607
-timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" sh inside.sh "$prog" "$here/tools" $seed || rc=$?
+timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" sh inside.sh "$prog" "$here/tools" $seed "${GAME_DRAW:--draw2}" || rc=$?
 status=0
 if [ $rc -ne 0 ]; then echo "game screens: exit status $rc"; cat stderr.txt 2>/dev/null; status=1; fi
 /usr/bin/python3 "$here/tools/game_screens.py" "$here/Resource" "$dir" || status=1

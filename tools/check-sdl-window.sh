@@ -22,7 +22,8 @@ cat > inside.sh <<'INSIDE'
 #!/bin/sh
 # Runs on the Xvfb display: start, find the window, close it, wait.
 prog=$1; tools=$2; shift 2
-MOVRA_HOST=sdl SDL_AUDIODRIVER=dummy "$prog" "$@" 2>stderr.txt &
+# A game another check runs at the same time must not refuse this one.
+MOVRA_INSTANCE_SCOPE=process MOVRA_HOST=sdl SDL_AUDIODRIVER=dummy "$prog" "$@" 2>stderr.txt &
 pid=$!
 win=$(/usr/bin/python3 "$tools/find-x-window.py" "ヌマロキペ！" 30)
 [ -n "$win" ] || { echo "no window captioned ヌマロキペ！"; kill "$pid"; wait "$pid"; exit 3; }

@@ -481,3 +481,82 @@ TEST_F(Primitives, FrontBufferEndsTheSceneAfterEachDraw) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace d3dtest;
+
+// Every primitive in each blend mode (none, alpha, add, subtract through the
+// front end's complemented boxes, multiply) within 1 of the device
+// arithmetic: source = bright × colour / 255, alpha = the parameter.
+TEST_F(Primitives, BlendModesWithinOneOfTheDeviceArithmetic) {
+    Begin(32);
+    std::mt19937 rng(17);
+    const int bright[3] = {255, 200, 100}, colour[3] = {90, 180, 240}, param = 160;
+    int S[3];
+    for (int k = 0; k < 3; ++k) S[k] = bright[k] * colour[k] / 255;
+    auto model = [&](int mode, int D, int k) {
+        const int A = mode == 0 ? 255 : param;
+        switch (mode) {
+            case 0: return S[k];
+            case 1: return int(std::lround((S[k] * A + D * (255 - A)) / 255.0));
+            case 2: return std::min(255, D + int(std::lround(S[k] * A / 255.0)));
+            case 3: return std::max(0, D - int(std::lround(S[k] * A / 255.0)));
+            default: return int(std::lround(D * S[k] / 255.0));
+        }
+    };
+    // Covered pixels of each shape: a box, a line, a filled circle's and a
+    // filled ellipse's middle rows, an outline circle's rightmost point, a
+    // triangle's inside and a single pixel.
+    std::vector<std::pair<int, int>> covered;
+    for (int y = 10; y < 20; ++y)
+        for (int x = 10; x < 30; ++x) covered.push_back({x, y});
+    for (int x = 40; x < 60; ++x) covered.push_back({x, 15});
+    for (int x = 75; x <= 85; ++x) covered.push_back({x, 15});
+    for (int x = 95; x <= 111; ++x) covered.push_back({x, 15});
+    covered.push_back({128, 15});
+    covered.push_back({140, 11}), covered.push_back({141, 12});
+    covered.push_back({160, 15});
+    for (int mode = 0; mode <= 4; ++mode) {
+        SCOPED_TRACE(mode);
+        int pitch = 0;
+        void* bits = nullptr;
+        ASSERT_EQ(LockGraphPixels(-2, &pitch, &bits), 0);
+        std::vector<uint32_t> before(size_t(200 * 30));
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const uint32_t v = rng() & 0xFFFFFF;
+                std::memcpy(static_cast<uint8_t*>(bits) + y * pitch + x * 4, &v, 4);
+                before[size_t(y * 200 + x)] = v;
+            }
+        ASSERT_EQ(UnlockGraphPixels(-2), 0);
+        ChangeBlendMode(mode, param);
+        ChangeBrightColor(bright[0], bright[1], bright[2]);
+        const int c = RgbToScreenColor(colour[0], colour[1], colour[2]);
+        ASSERT_EQ(DrawFillBox(10, 10, 30, 20, c), 0);
+        ASSERT_EQ(DrawLine(40, 15, 60, 15, c), 0);
+        ASSERT_EQ(DrawCircle(80, 15, 5, c, 1), 0);
+        ASSERT_EQ(DrawOval(103, 15, 8, 3, c, 1), 0);
+        ASSERT_EQ(DrawCircle(120, 15, 8, c, 0), 0);
+        ASSERT_EQ(DrawTriangleShape(135, 5, 150, 20, 135, 20, c, 1), 0);
+        ASSERT_EQ(DrawPixel(160, 15, c), 0);
+        ChangeBlendMode(0, 255);
+        ChangeBrightColor(255, 255, 255);
+        int worst = 0;
+        for (auto [x, y] : covered) {
+            const uint32_t D = before[size_t(y * 200 + x)], got = Pixel(x, y);
+            for (int k = 0; k < 3; ++k) {
+                const int shift = 16 - 8 * k;
+                worst = std::max(worst, std::abs(int(got >> shift & 0xFF) - model(mode, int(D >> shift & 0xFF), k)));
+            }
+        }
+        EXPECT_LE(worst, 1);
+        // Around the shapes nothing changed.
+        for (int x = 0; x < 200; ++x) {
+            EXPECT_EQ(Pixel(x, 0), before[size_t(x)]) << x;
+            EXPECT_EQ(Pixel(x, 29), before[size_t(29 * 200 + x)]) << x;
+        }
+    }
+}
+
+}  // namespace

@@ -239,3 +239,26 @@ TEST_F(ReadBack, DesktopCoordinatesInAWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rectangle read back into a graph keeps the graph's transparent colour:
+// drawn keyed, the key-coloured pixels leave the target as it was.
+TEST_F(ReadBack, GraphReadBackDrawsKeyed) {
+    Begin(32);
+    ChangeTransparentColor(255, 0, 255);
+    const int g = CreateBlankGraph(24, 24);
+    const int key = RgbToScreenColor(255, 0, 255), ink = RgbToScreenColor(20, 220, 90);
+    ASSERT_EQ(DrawFillBox(0, 0, 24, 24, key), 0);
+    ASSERT_EQ(DrawFillBox(6, 6, 18, 18, ink), 0);
+    ASSERT_EQ(GetDrawScreenGraph(0, 0, 24, 24, g, 1), 0);
+    ASSERT_EQ(DrawFillBox(100, 100, 140, 140, RgbToScreenColor(1, 2, 3)), 0);
+    ASSERT_EQ(DrawGraph(108, 108, g, 1), 0);
+    for (int y = 100; y < 140; ++y)
+        for (int x = 100; x < 140; ++x) {
+            const bool inked = x >= 114 && x < 126 && y >= 114 && y < 126;
+            ASSERT_EQ(Pixel(x, y), inked ? 0x14DC5Au : 0x010203u) << x << "," << y;
+        }
+}
+
+}  // namespace

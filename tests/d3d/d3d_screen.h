@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "graphics/direct3d/direct3d_state.h"
@@ -61,6 +62,22 @@ protected:
             out.push_back(s);
         }
         pf::DeviceJournal().clear();
+        return out;
+    }
+    // Random colours written through the lock over [0, w) x [0, h) of a
+    // 32-bit back buffer; returns them row by row.
+    static std::vector<uint32_t> Scatter(int w, int h, std::mt19937& rng) {
+        std::vector<uint32_t> out(size_t(w) * size_t(h));
+        int pitch = 0;
+        void* bits = nullptr;
+        if (LockGraphPixels(-2, &pitch, &bits) != 0) return out;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t v = rng() & 0xFFFFFF;
+                std::memcpy(static_cast<uint8_t*>(bits) + y * pitch + x * 4, &v, 4);
+                out[size_t(y) * size_t(w) + size_t(x)] = v;
+            }
+        UnlockGraphPixels(-2);
         return out;
     }
     // A back-buffer pixel as its raw value (16 or 32 bits).

@@ -376,17 +376,7 @@ TEST_F(Primitives, FallbackCallsTheSoftwareTable) {
 TEST_F(Primitives, BoxesBatchAndCoverTheirPixels) {
     Begin(32);
     std::mt19937 rng(3);
-    std::vector<uint32_t> before(60 * 60);
-    int pitch = 0;
-    void* bits = nullptr;
-    ASSERT_EQ(LockGraphPixels(-2, &pitch, &bits), 0);
-    for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 60; ++x) {
-            const uint32_t v = rng() & 0xFFFFFF;
-            std::memcpy(static_cast<uint8_t*>(bits) + y * pitch + x * 4, &v, 4);
-            before[size_t(y * 60 + x)] = v;
-        }
-    ASSERT_EQ(UnlockGraphPixels(-2), 0);
+    const std::vector<uint32_t> before = Scatter(60, 60, rng);
     Record();
     ASSERT_EQ(DrawFillBox(5, 5, 15, 12, RgbToScreenColor(255, 0, 0)), 0);
     ASSERT_EQ(DrawFillBox(50, 8, 45, 2, RgbToScreenColor(0, 0, 255)), 0);
@@ -519,17 +509,7 @@ TEST_F(Primitives, BlendModesWithinOneOfTheDeviceArithmetic) {
     covered.push_back({160, 15});
     for (int mode = 0; mode <= 4; ++mode) {
         SCOPED_TRACE(mode);
-        int pitch = 0;
-        void* bits = nullptr;
-        ASSERT_EQ(LockGraphPixels(-2, &pitch, &bits), 0);
-        std::vector<uint32_t> before(size_t(200 * 30));
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 200; ++x) {
-                const uint32_t v = rng() & 0xFFFFFF;
-                std::memcpy(static_cast<uint8_t*>(bits) + y * pitch + x * 4, &v, 4);
-                before[size_t(y * 200 + x)] = v;
-            }
-        ASSERT_EQ(UnlockGraphPixels(-2), 0);
+        const std::vector<uint32_t> before = Scatter(200, 30, rng);
         ChangeBlendMode(mode, param);
         ChangeBrightColor(bright[0], bright[1], bright[2]);
         const int c = RgbToScreenColor(colour[0], colour[1], colour[2]);

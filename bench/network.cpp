@@ -151,12 +151,9 @@ double PlainCopy() {
     return s;
 }
 
-// What a loop with nothing to move does: let the events in, give the
-// processor to the other end.
-void Idle() {
-    PumpNetWorkWindow(0);
-    std::this_thread::yield();
-}
+// What a loop with nothing to move does: give the processor to the other
+// end (every library call it makes lets the events in itself).
+void Idle() { std::this_thread::yield(); }
 
 // The library at one end: sends (toPlain) or receives the 100 MB; seconds.
 double LibraryCopy(bool framed, bool toPlain) {

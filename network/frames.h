@@ -30,9 +30,9 @@ enum : int { kFramesOk = 0, kFramesRingFailed = -1, kFramesBadLength = -2 };
 using FrameBetween = std::function<bool()>;
 
 // Payload the ring may hold unread before the receiver leaves further bytes
-// in the connection: a reader slower than its peer then slows the peer
-// (the socket's own flow control) instead of growing the ring without end
-// and copying it over and over.
+// in the connection, while the program is reading: a reader slower than its
+// peer then slows the peer (the socket's own flow control) instead of
+// growing the ring without end and copying it over and over.
 constexpr int64_t kReadAhead = int64_t(1) << 20;
 
 // Takes what the connection has, at most about a megabyte a call so that a

@@ -2,6 +2,7 @@
 // framed sockets move payload between the socket and their rings, raw
 // sockets pass the socket's own results through.
 #include <algorithm>
+#include <cstdint>
 
 #include "movra.h"
 #include "network/network_state.h"
@@ -11,6 +12,10 @@ namespace pf = platform;
 using namespace movra::net;
 
 namespace {
+
+// Looks at a full ring with no read between them before the read-ahead is
+// lifted: a reading program reads far sooner.
+constexpr int kReadAheadPatience = 4;
 
 class SocketConnection final : public Connection {
 public:
@@ -53,19 +58,32 @@ FrameBetween StillUsable(NetWorkSocket* r, pf::SOCKET s) {
     };
 }
 
-// The event work's receive; a reader asking for more than the read-ahead
-// holds lets the ring take that much.
+}  // namespace
+
+namespace movra::net {
+
 int ReceiveFramesOf(int handle, int64_t ahead) {
     NetWorkSocket* r = Checked(handle);
     if (!r) return -1;
     if (!r->Has(kFramed) || IndexOf(r) == kListenIndex) return 0;
     SocketConnection c(r->socket);
+    if (ahead == 0) ahead = r->fullLooksSinceRead < kReadAheadPatience ? kReadAhead : INT64_MAX;
     int result = ReceiveFrames(c, r->receiveRing, r->receiver, StillUsable(r, r->socket), ahead);
     if (result == kFramesOk) return 0;
     r->Set(kFailed, true);
     if (result == kFramesBadLength) WriteNetWorkErrorLog("受信したフレームの長さが不正です");
     return -1;
 }
+
+int64_t ReceivableOf(int handle, NetWorkSocket* r) {
+    if (r->receiveRing.count >= kReadAhead && ++r->fullLooksSinceRead >= kReadAheadPatience)
+        ReceiveFramesOf(handle, INT64_MAX);
+    return r->receiveRing.count;
+}
+
+}  // namespace movra::net
+
+namespace {
 
 int ReadOrPeek(int handle, void* buffer, int size, bool peek) {
     NetWorkSocket* r = CheckedForData(handle, size);
@@ -77,13 +95,16 @@ int ReadOrPeek(int handle, void* buffer, int size, bool peek) {
     if (!r->Has(kUsed)) return -1;
     if (r->receiveRing.count < size) return -1;
     PopByteRing(&r->receiveRing, buffer, size, peek ? 1 : 0);
-    if (!peek) ReceiveFramesOf(handle, kReadAhead);
+    if (!peek) {
+        r->fullLooksSinceRead = 0;
+        ReceiveFramesOf(handle, kReadAhead);
+    }
     return 0;
 }
 
 }  // namespace
 
-int ReceiveNetWorkFrames(int handle) { return ReceiveFramesOf(handle, kReadAhead); }
+int ReceiveNetWorkFrames(int handle) { return ReceiveFramesOf(handle, 0); }
 
 int SendNetWorkFrames(int handle) {
     NetWorkSocket* r = Checked(handle);

@@ -30,7 +30,10 @@ int CheckNetWorkConnected(int handle) {
 int QueryNetWorkReceivable(int handle) {
     NetWorkSocket* r = Queried(handle);
     if (!r) return -1;
-    if (r->Has(kFramed)) return int(r->receiveRing.count > 0x7FFFFFFF ? 0x7FFFFFFF : r->receiveRing.count);
+    if (r->Has(kFramed)) {
+        int64_t n = ReceivableOf(handle, r);
+        return int(n > 0x7FFFFFFF ? 0x7FFFFFFF : n);
+    }
     char b;
     int n = PeekNetWorkData(handle, &b, 1);
     return n > 0 ? 1 : n;

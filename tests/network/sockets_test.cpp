@@ -5,6 +5,7 @@
 // handles of closed records, lookups and the faults of each failure path.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <string>
 #include <thread>
@@ -210,11 +211,11 @@ TEST_F(NetworkTest, PlainSocketIsAFramePeerInEveryCut) {
     EXPECT_EQ(CheckNetWorkConnected(h), -1);
 }
 
-// A program that does not read leaves the peer's bytes in the socket once
-// its ring holds a read-ahead of about a megabyte (the peer is slowed, the
-// ring does not grow with everything sent); one read bigger than that still
-// gets its bytes, in order.
-TEST_F(NetworkTest, UnreadFramesWaitInTheSocketAndABigReadStillCompletes) {
+// A program that waits for a big message gets all of it into the ring and
+// reads it in one call; a program reading as the bytes come holds at most
+// the read-ahead of about a megabyte (the rest waits in the socket and
+// slows the peer, the ring does not grow with everything sent).
+TEST_F(NetworkTest, WaitingReaderGetsEverythingAndAReadingOneHoldsTheReadAhead) {
     int port = FreePort();
     ASSERT_EQ(StartNetWorkListen(port), 0);
     int fd = PlainConnect(port);
@@ -222,17 +223,33 @@ TEST_F(NetworkTest, UnreadFramesWaitInTheSocketAndABigReadStillCompletes) {
     int h = AcceptOne();
     ASSERT_NE(h, -1);
     const std::string data = RandomBytes(size_t(6) << 20, 9);
+    std::atomic<int> go{0};
     std::thread peer([&] {
-        for (size_t at = 0; at < data.size(); at += 65536)
-            if (!SendAll(fd, Frame(data.substr(at, 65536)))) return;
+        for (int round = 1; round <= 2; ++round) {
+            for (int i = 0; i < 2000 && go < round; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            for (size_t at = 0; at < data.size(); at += 65536)
+                if (!SendAll(fd, Frame(data.substr(at, 65536)))) return;
+        }
     });
-    for (int i = 0; i < 300; ++i) PumpMessages();
-    EXPECT_LE(QueryNetWorkReceivable(h), (2 << 20) + 65536);
+    go = 1;
+    EXPECT_TRUE(PumpUntil([&] { return QueryNetWorkReceivable(h) == int(data.size()); }));
     std::string got(data.size(), '\0');
-    EXPECT_TRUE(PumpUntil([&] { return ReadNetWorkData(h, &got[0], int(got.size())) == 0; }));
-    peer.join();
+    EXPECT_EQ(ReadNetWorkData(h, &got[0], int(got.size())), 0);
     EXPECT_TRUE(got == data);
-    EXPECT_EQ(QueryNetWorkReceivable(h), 0);
+
+    go = 2;
+    std::string again;
+    int most = 0;
+    char buf[65536];
+    EXPECT_TRUE(PumpUntil([&] {
+        int n = QueryNetWorkReceivable(h);
+        most = std::max(most, n);
+        if (n > 0 && ReadNetWorkData(h, buf, std::min(n, int(sizeof buf))) == 0) again.append(buf, size_t(std::min(n, int(sizeof buf))));
+        return again.size() >= data.size();
+    }));
+    peer.join();
+    EXPECT_TRUE(again == data);
+    EXPECT_LE(most, (1 << 20) + 2 * 65536);
     ::close(fd);
 }
 

@@ -169,8 +169,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         RunTimeReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            // With repetitions the median stands for the benchmark.
+            if (r.error_occurred || (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")) continue;
             auto it = r.counters.find("cpu_ms_a_frame");
-            if (it != r.counters.end() && !r.error_occurred) cpuPerFrame[r.run_name.str()] = it->second;
+            if (it != r.counters.end()) cpuPerFrame[r.run_name.str()] = it->second;
         }
     }
     double Wall(const std::string& name) const { return RealTime(name); }

@@ -366,19 +366,25 @@ void MovieDecoder::Run() {
 
 bool MovieDecoder::TakeDue(int64_t time, bool wait, DecodedFrame* out) {
     std::unique_lock<std::mutex> hold(lock_);
-    if (wait)
-        changed_.wait(hold, [&] {
-            return quit_ || (!seekWanted_ && (ended_ || (!queue_.empty() && queue_.back().time > time)));
-        });
     bool found = false;
-    while (!queue_.empty() && queue_.front().time <= time) {
-        if (found) spare_.push_back(std::move(out->pixels));  // a late frame, dropped
-        *out = std::move(queue_.front());
-        queue_.pop_front();
-        found = true;
+    for (;;) {
+        // Frames already due leave the queue as they are passed, so that a
+        // clock that jumped past a full queue lets the decoder go on to the
+        // one due now.
+        if (!seekWanted_) {
+            bool took = false;
+            while (!queue_.empty() && queue_.front().time <= time) {
+                if (found) spare_.push_back(std::move(out->pixels));  // a late frame, dropped
+                *out = std::move(queue_.front());
+                queue_.pop_front();
+                found = took = true;
+            }
+            if (took) changed_.notify_all();
+        }
+        // Known once a frame after `time` is waiting or nothing more comes.
+        if (!wait || quit_ || (!seekWanted_ && (ended_ || !queue_.empty()))) return found;
+        changed_.wait(hold);
     }
-    if (found) changed_.notify_all();
-    return found;
 }
 
 void MovieDecoder::Recycle(DecodedFrame&& frame) {

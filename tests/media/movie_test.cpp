@@ -406,6 +406,30 @@ TEST_F(Movie, OnTheDirect3DPathThePresentedFrameIsFfmpegs) {
     pf::ResetDirect3DSettings();
 }
 
+// A program that draws its movie seldom: the clock passes every frame the
+// decoder holds ready, and the next draw shows the one due then.
+TEST_F(Movie, AClockJumpPastTheFramesReadyShowsTheOneDue) {
+    Start(true, 32, 640, 480, 32);
+    const std::string path = FixturePath("movie.mkv");
+    const int graph = LoadFileIntoGraph(path.c_str());
+    ASSERT_NE(graph, -1);
+    const std::vector<double> times = FfprobeFrameTimes(path);
+    StartGraphMovie(graph);
+    for (int i = 0; i < 3; ++i) Frame(graph);
+    for (int jump : {700, 300, 400}) {
+        SCOPED_TRACE(jump);
+        pf::headless::AdvanceClock(uint32_t(jump));
+        // Due at the draw: between the times before and after the frame.
+        const int before = FrameAt(times, GetGraphMovieTime(graph) / 1000.0);
+        Frame(graph);
+        const int after = FrameAt(times, GetGraphMovieTime(graph) / 1000.0);
+        EXPECT_GE(Shown(graph), before);
+        EXPECT_LE(Shown(graph), after);
+        EXPECT_GT(before, 0);
+    }
+    DeleteGraphHandle(graph, 0);
+}
+
 TEST_F(Movie, FullScreenPlayerReturnsAtTheEnd) {
     Start(false, 32, 640, 480, 32);
     const int before = GetDrawScreenHandle();

@@ -697,6 +697,59 @@ int SetF12DownFlag(void);
 int ClearF12DownFlag(void);
 int PollKeyboardDevice(void);
 int PollPadDevice(int slot); /* 0..7 */
+
+/* Text input. Typed Shift-JIS bytes wait in one ring of 1024 bytes; a
+ * consume flag of 0 reads without removing. Key control codes stand for
+ * keys that type nothing: 16 Delete, 28 Right, 29 Left, 30 Up, 31 Down. */
+int StartUpCharCodeBuffer(void);
+int PushCharCode(int code);
+void FlushCharCodeBuffer(void);
+int TakeCharCodeByte(int consume);
+int TakeCharCodeChar(char* out, int consume); /* out: 2 bytes; 0, 1 or 2 */
+int WaitCharCodeByte(int consume);
+int WaitCharCodeChar(char* out, int consume);
+int IsKeyControlCode(int code);
+
+/* The input method: composition and candidates are drawn by the library. */
+int HandleImeMessage(WindowHandle window, unsigned message, uintptr_t wParam, intptr_t lParam);
+int EnableImeInput(int flag);
+int DrawImeInput(int x, int y, int perPage);
+int TakeImeMessageFlag(void);
+int GetImeConversionModeName(char* buffer); /* at least 13 bytes */
+int DrawImeConversionMode(int x, int y);
+/* Screen colour values; -1 keeps a colour. */
+int SetInputDrawColors(int keyText, int keyCursor, int imeBack, int imeCursor, int underline,
+                       int clause, int modeName);
+int ByteLengthOfChars(const char* text, int count);
+int CharCountOfBytes(const char* text, int byteCount);
+int DrawWrappedString(int x, int y, int lineStep, const char* text, int color);
+int DrawWrappedBox(int x1, int y1, int x2, int y2, int lineStep, int color, int fill);
+int ResetKeyInputCursorBlink(void);
+int SetKeyInputCursorBlinkTime(int milliseconds);
+int SetKeyInputCursorBlink(int flag);
+
+/* Key-string inputs: one-line fields edited by typing while active.
+ * States: 0 being edited, 1 ended with Enter, 2 cancelled with Esc. */
+int CreateKeyStringInput(int maximum, int cancelAllowed, int singleByteOnly, int digitsOnly);
+int RemoveKeyStringInput(int input);
+int RemoveAllKeyStringInputs(void);
+int ActivateKeyStringInput(int input);
+int GetKeyStringInputState(int input);
+int UpdateActiveKeyStringInput(void);
+int DrawKeyStringInput(int x, int y, int input);
+int SetKeyStringInputString(const char* text, int input);
+int SetKeyStringInputNumber(int value, int input);
+int GetKeyStringInputString(char* buffer, int input); /* maximum + 1 bytes */
+int GetKeyStringInputNumber(int input);
+/* Blocking input over the visible screen: 1 Enter (text copied), 2
+ * cancelled, 0 the program is ending, -1 no input could be made. */
+int ReadKeyStringBlocking(int x, int y, int maximum, char* buffer, int cancelAllowed,
+                          int singleByteOnly, int digitsOnly);
+int ReadTextBlocking(int x, int y, int maximum, char* buffer, int cancelAllowed);
+int ReadSingleByteTextBlocking(int x, int y, int maximum, char* buffer, int cancelAllowed);
+/* A value from minimum to maximum; maximum + 1 cancelled; minimum - 1 when
+ * no input could be made or the program is ending. */
+int ReadNumberBlocking(int x, int y, int maximum, int minimum, int cancelAllowed);
 /* ===== end Input ========================================================== */
 
 /* ===== Sound ============================================================== */

@@ -9,6 +9,7 @@
 #include "input/input_hooks.h"
 #include "input/text_input.h"
 #include "movra.h"
+#include "platform/ime/imm.h"
 
 namespace movra::input {
 
@@ -163,6 +164,9 @@ int DrawImeInput(int x, int y, int perPage) {
     const int64_t cx = px0 + Width(text, 0, b);
     if (!ime.candidates && TextInput().blink.visible == 1)
         WrappedBox(cx, py, 2, fs, lineStep, colors[kImeCursor], 1);
+    // The input method's own windows (its candidates, where it shows them)
+    // open at the cursor last drawn.
+    platform::ImmSetCompositionCursor(ToInt(cx + TextInput().targetX), ToInt(py + TextInput().targetY), fs);
     int64_t px = px0;
     int previous = 0;
     for (int j = 0; j < ime.clauseCount; ++j) {

@@ -30,7 +30,10 @@ void ShowFrame(const Saved& s, int x, int y, int background, int work, int input
     ChangeDrawArea(0, 0, aw, ah);
     DrawGraph(0, 0, background, 0);
     DrawImeConversionMode(s.area[2], s.area[3]);
+    movra::input::TextInputState& t = movra::input::TextInput();
+    t.targetX = s.area[0], t.targetY = s.area[1];
     DrawKeyStringInput(Offset(x, s.area[0]), Offset(y, s.area[1]), input);
+    t.targetX = t.targetY = 0;
     ChangeDrawScreen(-4);
     ChangeDrawArea(0, 0, s.screenW, s.screenH);
     DrawGraph(s.area[0], s.area[1], work, 0);

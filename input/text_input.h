@@ -74,6 +74,9 @@ struct TextInputState {
     KeyStringInputRecord inputs[kKeyStringInputs];
     int activeInput;  // handle, -1 none
     int nextCheckId;
+    // Where the current draw target shows in the window's client area
+    // (blocking input composes its frames in a graph shown at this place).
+    int targetX, targetY;
 };
 
 TextInputState& TextInput();

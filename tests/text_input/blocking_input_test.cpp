@@ -96,3 +96,40 @@ TEST_F(TextInput, FramesAndCleanUp) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace texttest;
+
+// The host's input method composes into the field (drawn at its cursor
+// over the front buffer) and its commit comes back in Shift-JIS.
+TEST_F(TextInput, CompositionShowsAndItsCommitIsReturned) {
+    ChangeDrawScreen(-4);
+    DrawBoxShape(0, 0, 640, 480, Screen(kGround), 1);
+    const int fs = QueryDefaultFontSize();
+    int shown = 0;
+    hl::ScheduleAfter(10, [] { hl::EditText(u8"かん", 1, 1); });
+    hl::ScheduleAfter(30, [&] {
+        const movra::input::ImeInputState& ime = movra::input::TextInput().ime;
+        EXPECT_EQ(ime.composing, 1);
+        EXPECT_EQ(std::string(ime.text), "\x82\xA9\x82\xF1");
+        // The segment is the second character: the current clause, red over
+        // yellow, the cursor at its start; the two clauses underlined.
+        const int w1 = MeasureStringDefaultFont("\x82\xA9", 2, 0);
+        const int w = MeasureStringDefaultFont("\x82\xA9\x82\xF1", 4, 0);
+        const int cx = 100 + w1;
+        ExpectRects({{100, 50, 100 + w, 50 + fs, 0xFFFF00, false}, {cx + 2, 50, 100 + w, 50 + fs, 0xFF3232},
+                     {cx, 50, cx + 2, 50 + fs, 0x00FFFF}, {102, 67, cx - 2, 68, 0xFFFFFF},
+                     {cx + 2, 67, 100 + w - 2, 68, 0xFFFFFF}},
+                    kGround, {0, 0xFFFF14}, -4);
+        ++shown;
+        hl::CommitText(u8"漢");
+    });
+    hl::ScheduleAfter(50, [] { hl::Type("\r"); });
+    char buffer[16] = {};
+    EXPECT_EQ(ReadTextBlocking(100, 50, 10, buffer, 0), 1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(std::string(buffer), "\x8A\xBF");
+}
+
+}  // namespace

@@ -211,6 +211,9 @@ void ComposeCard(Composer& c, int x, int y, int face, int flip, int faceUp) {
 int ComposePlay(Composer& c, const PlayScene& s, int counter, int fps) {
     int g = counter < 8 ? (counter / 2) % 4 : 0, f = counter < 10 ? counter : 0;
     c.Blend(0, 0);
+    // The match's end darkens everything drawn.
+    int b = s.brightness;
+    c.settings.bright = b == 255 ? 0xFFFFFFFFu : 0xFF000000u | uint32_t(b) * 0x010101u;
     c.Draw("wall", 0, 1, 640, 480, 0, 0, 0);
     c.Number(fps, 3, 605, 0, 11, false, g);
     int t = s.timeLeft;
@@ -344,7 +347,8 @@ void CheckPlayAtRest(int bits, const char* commandLine) {
 // WIN 1 on a fixed seed; player 1 takes followers until none is left and
 // both confirm the result. Every frame in which something moves (the panels
 // fading in, popups 1, 4 and 5 zooming, dealt, taken and cleared cards
-// turning, the band fading in, the current card turning, the ready marks)
+// turning, the band fading in, the current card turning, the ready marks,
+// the screen darkening at the end)
 // is compared with the composition of its state, every `step`-th of them.
 void CheckPlayInMotion(int bits, const char* commandLine, int step) {
     setenv("MOVRA_RANDOM_SEED", "20240607", 1);
@@ -356,20 +360,21 @@ void CheckPlayInMotion(int bits, const char* commandLine, int step) {
     Inputs in;
     in.pad = hl::PlugPad(pad);
     int n = 0, checked = 0, moving = 0;
-    bool sawTurn = false, sawPopup[7] = {}, sawReady = false, sawHalfTurnedCurrent = false;
+    bool sawTurn = false, sawPopup[7] = {}, sawReady = false, sawHalfTurnedCurrent = false, sawDark = false, played = false;
     run.onFrame = [&](int) {
         if (Game.framesInScene == 0) return true;
         ++n;
         in.key = in.button = kNone;
         const PlayScene& s = Play;
         bool even = n % 2 == 0;
+        if (played && Game.scene != 2) return false;  // the title after the match
         if (Game.scene == 0 || Game.scene == 1) {
             if (even) in.key = kDecide;
         } else if (Game.scene == 3 && Game.framesInScene >= 16 && even && !Options.decided) {
             in.key = Play.WIN == 2 ? kLeft : kDecide;
         } else if (Game.scene == 2) {
-            if (s.brightness < 255) return false;
-            bool motion = s.panelAlpha < 255 || s.band < 255 || s.currentTurn != 0 || s.popupTimer > 0 ||
+            played = true;
+            bool motion = s.brightness < 255 || s.panelAlpha < 255 || s.band < 255 || s.currentTurn != 0 || s.popupTimer > 0 ||
                           s.players[0].ready || s.players[1].ready;
             for (int p = 0; p < kTableCells; ++p) {
                 int flip = s.slots[s.order[p]].flip;
@@ -384,6 +389,7 @@ void CheckPlayInMotion(int bits, const char* commandLine, int step) {
                 ++checked;
                 if (s.popupTimer > 0) sawPopup[s.popup] = true;
                 sawReady = sawReady || s.players[0].ready || s.players[1].ready;
+                sawDark = sawDark || (s.brightness > 0 && s.brightness < 200);
                 sawHalfTurnedCurrent = sawHalfTurnedCurrent || (s.currentTurn > 0 && s.currentTurn < 256);
             }
             if (::testing::Test::HasFailure()) return false;
@@ -403,6 +409,7 @@ void CheckPlayInMotion(int bits, const char* commandLine, int step) {
     EXPECT_TRUE(sawTurn);
     EXPECT_TRUE(sawHalfTurnedCurrent);
     EXPECT_TRUE(sawReady);
+    EXPECT_TRUE(sawDark);
     EXPECT_TRUE(sawPopup[1] && sawPopup[4] && sawPopup[5]);
 }
 

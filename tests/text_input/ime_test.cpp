@@ -264,3 +264,23 @@ TEST_F(Ime, CandidatePagesFollowTheSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace texttest;
+
+// The mode name keeps inside the draw area: asked at its lower right corner
+// it ends at the right edge and stands 2 pixels above the bottom.
+TEST_F(Ime, ModeNameKeepsInsideTheArea) {
+    hl::SetImeConversionStatus(0x1 | 0x8, 0);
+    const char* name = "全角ひらがな";
+    const int w = MeasureStringDefaultFont(name, int(std::strlen(name)), 0), fs = QueryDefaultFontSize();
+    ClearBack(0x000080);
+    ChangeDrawArea(100, 50, 400, 300);
+    ASSERT_EQ(DrawImeConversionMode(400, 300), 0);
+    ASSERT_EQ(DrawImeConversionMode(-50, -50), 0);
+    ExpectRects({{400 - w, 300 - fs - 2, 400, 300, 0xFFFF14, false}, {100, 50, 100 + w, 50 + fs + 4, 0xFFFF14, false}},
+                0x000080, {0});
+}
+
+}  // namespace

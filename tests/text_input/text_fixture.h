@@ -83,14 +83,15 @@ namespace texttest {
 struct Rect {
     int left, top, right, bottom;
     uint32_t color;  // 0x00RRGGBB
-    bool extent = true;  // shows its colour on its edges
+    bool extent = true;  // shows its colour on its edges (else somewhere)
 };
 
 // Checks a drawing against the rectangles its arithmetic gives, on a back
 // buffer cleared to `ground` beforehand: every pixel that changed is inside
 // a rectangle of its colour, or is one of the `free` colours (text and its
 // edge, which glyphs place); each rectangle shows its colour on its first and
-// last row and column, so its extent is what was drawn.
+// last row and column, so its extent is what was drawn (a rectangle of text
+// only somewhere).
 inline void ExpectRects(const std::vector<Rect>& rects, uint32_t ground, std::vector<uint32_t> free,
                         int screen = -2) {
     int w = 0, h = 0;
@@ -107,7 +108,6 @@ inline void ExpectRects(const std::vector<Rect>& rects, uint32_t ground, std::ve
             if (!inside && stray++ < 5) ADD_FAILURE() << "pixel " << std::hex << p << std::dec << " at " << x << "," << y;
         }
     for (const Rect& r : rects) {
-        if (!r.extent) continue;
         auto rowHas = [&](int y) {
             for (int x = r.left; x < r.right; ++x)
                 if (px[size_t(y) * size_t(w) + size_t(x)] == r.color) return true;
@@ -118,6 +118,12 @@ inline void ExpectRects(const std::vector<Rect>& rects, uint32_t ground, std::ve
                 if (px[size_t(y) * size_t(w) + size_t(x)] == r.color) return true;
             return false;
         };
+        if (!r.extent) {
+            bool any = false;
+            for (int y = r.top; y < r.bottom && !any; ++y) any = rowHas(y);
+            EXPECT_TRUE(any) << std::hex << r.color << std::dec << " " << r.left << "," << r.top;
+            continue;
+        }
         EXPECT_TRUE(rowHas(r.top) && rowHas(r.bottom - 1) && columnHas(r.left) && columnHas(r.right - 1))
             << std::hex << r.color << std::dec << " " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
     }

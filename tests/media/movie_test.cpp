@@ -375,6 +375,7 @@ TEST_F(Movie, AnOverlayMovieShowsOverThePresentedFrame) {
 // and presented is the frame ffmpeg decodes, after each seek.
 TEST_F(Movie, OnTheDirect3DPathThePresentedFrameIsFfmpegs) {
     pf::D3DSettings().available = true;
+    ChangeUse3DFlag(1);
     Start(true, 32, 640, 480, 32);
     const std::string path = FixturePath("movie.mp4");
     const int graph = LoadFileIntoGraph(path.c_str());

@@ -9,6 +9,7 @@
 #include "input/input_hooks.h"
 #include "movra.h"
 #include "network/network_hooks.h"
+#include "platform/display/display.h"
 #include "platform/system/clock.h"
 #include "platform/window/window.h"
 #include "sound/sound_hooks.h"
@@ -49,6 +50,9 @@ void movra::core::ClearPumpGuard() { g_reentryGuard = 0; }
 
 int PumpMessages(void) {
     if (g_reentryGuard) return 0;
+    // Drawing straight onto the front buffer (a blocking text input's
+    // frames) shows without a flip: once a pass, when it was written.
+    pf::PresentWrittenPrimary();
     WindowSystemState& st = State();
     if (st.altEnterPending == 1 && st.altEnterAllowed == 1) {
         st.altEnterPending = 0;

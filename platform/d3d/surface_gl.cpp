@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/d3d/gl_internal.h"
+#include "platform/display/display_internal.h"
 #include "platform/host/host_gl.h"
 
 namespace platform {
@@ -133,9 +134,12 @@ bool SurfaceGl::BindTarget(Surface* surface) {
     return true;
 }
 
-void SurfaceGl::GlWritten(Surface*) {
+void SurfaceGl::GlWritten(Surface* surface) {
     glNewer_ = true;
     memoryNewer_ = false;
+    // A front buffer drawn by GL is due to be shown like one written in
+    // memory; showing it brings the picture down first.
+    if (surface && DisplayInternals::IsPrimary(surface)) DisplayInternals::MarkDirty(surface);
 }
 
 void SurfaceGl::BringDown(Surface* surface) {

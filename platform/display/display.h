@@ -307,6 +307,7 @@ private:
     bool hasSrcKey_ = false;
     bool lost_ = false;
     int lockCount_ = 0;
+    int readOnlyLocks_ = 0;  // of lockCount_, taken with DDLOCK_READONLY
     int dcCount_ = 0;
     uint32_t videoBytes_ = 0;  // charged to the video-memory budget
     Palette* palette_ = nullptr;
@@ -428,6 +429,11 @@ public:
 // unlocks, device contexts, palette changes) present it; writes that only
 // mark it (unlocks, device contexts) show at the next vertical-blank read.
 void PresentPrimary(Surface* primary);
+// Shows the primary when it was written since it was last shown (in memory
+// or by the 3D device), once for each call: the message pump's look, so
+// that drawing straight onto the front buffer reaches the window without a
+// flip or a vertical-blank read. False when nothing was due.
+bool PresentWrittenPrimary();
 // Waits for the next vertical blank of the current mode (the desktop's, or a
 // full-screen mode's own rate).
 void WaitModeVerticalBlank();

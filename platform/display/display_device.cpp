@@ -303,13 +303,13 @@ HRESULT DirectDraw::GetVerticalBlankStatus(int* inBlank) {
     int64_t period = freq / RefreshNow();
     if (period <= 0) period = 1;
     *inBlank = (now % period) < period / 20 ? 1 : 0;
-    if (*inBlank) PresentDirtyPrimary();
+    if (*inBlank) PresentWrittenPrimary();
     return DD_OK;
 }
 
 HRESULT DirectDraw::WaitForVerticalBlank(uint32_t, void*) {
     WaitModeVerticalBlank();
-    PresentDirtyPrimary();
+    PresentWrittenPrimary();
     return DD_OK;
 }
 
@@ -370,12 +370,11 @@ void PrimaryWritten(Surface* primary, const RECT& area) {
         DisplayInternals::MarkDirty(primary);
 }
 
-void PresentDirtyPrimary() {
-    for (Surface* s : Model().surfaces)
-        if (DisplayInternals::IsPrimary(s) && DisplayInternals::Dirty(s)) {
-            PresentPrimary(s);
-            return;
-        }
+bool PresentWrittenPrimary() {
+    Surface* s = Model().primary;
+    if (!s || !DisplayInternals::Dirty(s)) return false;
+    PresentPrimary(s);
+    return true;
 }
 
 }  // namespace platform

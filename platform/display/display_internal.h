@@ -31,6 +31,7 @@ struct DisplayModel {
     bool overlays = false;
     uint64_t presented = 0;
     std::vector<Surface*> surfaces;  // every live surface
+    Surface* primary = nullptr;      // the live primary, if any
 };
 
 DisplayModel& Model();
@@ -43,7 +44,10 @@ struct DisplayInternals {
     static void Unlink(Surface* s);
     static void Lose(Surface* s) { s->lost_ = true; }
     static bool IsPrimary(const Surface* s) { return s->primary_; }
-    static void SetPrimary(Surface* s) { s->primary_ = true; }
+    static void SetPrimary(Surface* s) {
+        s->primary_ = true;
+        Model().primary = s;
+    }
     static void MarkDirty(Surface* s) { s->dirty_ = true; }
     static bool Dirty(const Surface* s) { return s->dirty_; }
     static void ClearDirty(Surface* s) { s->dirty_ = false; }
@@ -59,8 +63,6 @@ struct DisplayInternals {
 
 // The mode whose pixel format surfaces take by default.
 DisplayMode CurrentMode();
-// Presents the current primary when it was written since it was last shown.
-void PresentDirtyPrimary();
 // A blit onto the primary that covers at least half of what is shown is a
 // frame: it is presented at once. Smaller ones (sprites drawn straight to
 // the front) only mark it, and show at the next vertical-blank read.

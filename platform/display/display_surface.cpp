@@ -206,6 +206,7 @@ Surface* DisplayInternals::NewSurface(int width, int height, const PixelFormat& 
 void DisplayInternals::Unlink(Surface* s) {
     auto& list = Model().surfaces;
     list.erase(std::remove(list.begin(), list.end(), s), list.end());
+    if (Model().primary == s) Model().primary = nullptr;
     Model().videoUsed -= std::min(Model().videoUsed, s->videoBytes_);
     s->videoBytes_ = 0;
 }
@@ -328,7 +329,7 @@ Surface::~Surface() {
     delete dc_;
 }
 
-HRESULT Surface::Lock(const RECT* rect, SurfaceDesc* desc, uint32_t, void*) {
+HRESULT Surface::Lock(const RECT* rect, SurfaceDesc* desc, uint32_t flags, void*) {
     if (!desc) return DDERR_INVALIDPARAMS;
     if (SurfaceCallRefused("Lock")) return DDERR_GENERIC;
     if (lost_) return DDERR_SURFACELOST;
@@ -342,12 +343,19 @@ HRESULT Surface::Lock(const RECT* rect, SurfaceDesc* desc, uint32_t, void*) {
     DescribeSurface(this, desc);
     desc->surface = pixels_.data() + size_t(r.top) * size_t(pitch_) + size_t(r.left) * BytesOf(format_);
     ++lockCount_;
+    if (flags & DDLOCK_READONLY) ++readOnlyLocks_;
     return DD_OK;
 }
 
 HRESULT Surface::Unlock(const RECT*) {
     if (lockCount_ <= 0) return DDERR_NOTLOCKED;
     --lockCount_;
+    // A lock taken only to read changed nothing: the front buffer need not
+    // be shown again, nor the 3D copy brought up.
+    if (readOnlyLocks_ > 0) {
+        --readOnlyLocks_;
+        return DD_OK;
+    }
     MemoryWritten();
     if (primary_) dirty_ = true;
     return DD_OK;

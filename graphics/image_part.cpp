@@ -242,7 +242,7 @@ Surface* ScreenSurface(int target) {
 
 }  // namespace
 
-int LockImagePart(int target, int* pitch, void** pointer) {
+int LockImagePart(int target, int* pitch, void** pointer, bool readOnly) {
     if (!GScreen.DirectDrawObject) return -1;
     int index = ScreenIndex(target);
     if (index < 0) {
@@ -265,7 +265,7 @@ int LockImagePart(int target, int* pitch, void** pointer) {
     if (!s) return -1;
     SurfaceDesc d{};
     d.size = sizeof d;
-    if (s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) != DD_OK)
+    if (s->Lock(nullptr, &d, DDLOCK_WAIT | (readOnly ? DDLOCK_READONLY : 0u), nullptr) != DD_OK)
         FatalErrorExit("グラフィックのロックに失敗しました");
     rec.Bits = d.surface;
     rec.Pitch = d.pitch;

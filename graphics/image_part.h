@@ -35,7 +35,9 @@ int BltImageToImagePart(const ColorFormat* srcFormat, void* srcBitmap, void* alp
 int BltImageRectToImagePart(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap,
                             const platform::RECT* srcRect, int destX, int destY, int part,
                             int bitmapFlag, const GraphImage* src, const GraphImage* alpha);
-int LockImagePart(int target, int* pitch, void** pointer);
+// `readOnly`: the caller only reads (a screen so locked does not count as
+// written, so the front buffer is not shown again for it).
+int LockImagePart(int target, int* pitch, void** pointer, bool readOnly = false);
 int UnlockImagePart(int target);
 struct MovieHandleRecord;
 struct GraphRecord;

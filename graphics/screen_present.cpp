@@ -10,6 +10,7 @@
 #include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_state.h"
 #include "graphics/graphics_hooks.h"
+#include "graphics/image_part.h"
 #include "graphics/screen.h"
 
 namespace pf = platform;
@@ -166,7 +167,11 @@ int GetDrawScreenPixel(int x, int y) {
     int screen = GetDrawScreenHandle();
     int pitch = 0;
     void* bits = nullptr;
-    if (LockGraphPixels(screen, &pitch, &bits) != 0 || !bits) return -1;
+    // A screen is only read here: it must not count as drawn on.
+    bool isScreen = screen == -4 || screen == -2 || screen == -3;
+    if ((isScreen ? LockImagePart(screen, &pitch, &bits, true) : LockGraphPixels(screen, &pitch, &bits)) != 0 ||
+        !bits)
+        return -1;
     const uint8_t* row = static_cast<const uint8_t*>(bits) + intptr_t(y) * pitch;
     int value = 0;
     switch (GScreen.ScreenBits) {

@@ -88,4 +88,16 @@ void FrameToXrgb(const HostFrame& f, std::vector<uint32_t>& out, int* width, int
     }
 }
 
+void LetterBoxRect(int frameW, int frameH, int windowW, int windowH, int* x, int* y, int* w, int* h) {
+    if (frameW <= 0 || frameH <= 0 || windowW <= 0 || windowH <= 0) return;
+    double sx = double(windowW) / frameW, sy = double(windowH) / frameH;
+    double s = sx < sy ? sx : sy;
+    double left = (windowW - frameW * s) / 2, top = (windowH - frameH * s) / 2;
+    int x0 = *x, y0 = *y;
+    *x = int(left + x0 * s);
+    *y = int(top + y0 * s);
+    *w = int(*w * s);
+    *h = int(*h * s);
+}
+
 }  // namespace platform

@@ -199,6 +199,18 @@ void Present(const HostFrame& f) {
     RenderBlackOrLast();
 }
 
+}  // namespace
+
+void SdlFrameRectToWindow(int* x, int* y, int* w, int* h) {
+    if (!g.window || !g.renderer) return;
+    int lw = 0, lh = 0, ww = 0, wh = 0;
+    SDL_RenderGetLogicalSize(g.renderer, &lw, &lh);
+    SDL_GetWindowSize(g.window, &ww, &wh);
+    LetterBoxRect(lw, lh, ww, wh, x, y, w, h);
+}
+
+namespace {
+
 void Desktop(int* w, int* h, int* bpp, int* hz) {
     SDL_DisplayMode m{};
     if (SDL_GetDesktopDisplayMode(0, &m) != 0) m = SDL_DisplayMode{SDL_PIXELFORMAT_RGB888, 1024, 768, 60, nullptr};

@@ -101,6 +101,8 @@ void StartText() { SDL_StartTextInput(); }
 void StopText() { SDL_StopTextInput(); }
 bool TextOn() { return SDL_IsTextInputActive() == SDL_TRUE; }
 void TextRect(int x, int y, int w, int h) {
+    // The window may show the frame scaled (full screen letter-boxes it).
+    SdlFrameRectToWindow(&x, &y, &w, &h);
     SDL_Rect r{x, y, w, h};
     SDL_SetTextInputRect(&r);
 }

@@ -331,3 +331,31 @@ TEST_F(Screen, DebugConsoleIsDrawnOverThePresentedFrame) {
     EXPECT_EQ(mode * 1000 + param, 1100);
     SetDebugConsoleVisible(0);
 }
+
+TEST_F(Screen, FrontBufferDrawingShowsAtTheNextPumpOnce) {
+    Start(true, 32, 640, 480, 32);
+    ChangeDrawScreen(-4);
+    PumpMessages();
+    int frames = pf::headless::FrameCount();
+    // A small box drawn through a lock, far under half the window: nothing
+    // shows until the pump looks, then once.
+    ASSERT_EQ(DrawBoxShape(20, 30, 30, 40, RgbToScreenColor(0x33, 0x66, 0x99), 1), 0);
+    EXPECT_EQ(pf::headless::FrameCount(), frames);
+    ASSERT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(pf::headless::FrameCount(), frames + 1);
+    int w = 0, h = 0;
+    std::vector<uint32_t> shown = pf::headless::LastFrame(&w, &h);
+    ASSERT_EQ(w, 640);
+    EXPECT_EQ(shown[35 * 640 + 25], 0x336699u);
+    EXPECT_EQ(shown[35 * 640 + 35], 0u);
+    ASSERT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(pf::headless::FrameCount(), frames + 1);
+    // Reading a pixel locks the screen only to read.
+    EXPECT_EQ(uint32_t(GetDrawScreenPixel(25, 35)), uint32_t(RgbToScreenColor(0x33, 0x66, 0x99)));
+    ASSERT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(pf::headless::FrameCount(), frames + 1);
+    // A write through the public lock counts.
+    screentest::PutPixel(-4, 0, 0, 0x00FFFFFF);
+    ASSERT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(pf::headless::FrameCount(), frames + 2);
+}

@@ -2,6 +2,7 @@
 // hand-worked Shift-JIS bytes, the messages a host's edits and commits
 // become with what the Imm* reads see while each is dispatched, and the
 // reads' bounds on data injected as it is.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,12 +11,14 @@
 #include <vector>
 
 #include "platform/host/headless.h"
+#include "platform/host/host_backends.h"
 #include "platform/host/host.h"
 #include "platform/host/host_input.h"
 #include "platform/ime/ime_context.h"
 #include "platform/ime/imm.h"
 #include "platform/ime/text_bridge.h"
 #include "platform/window/window.h"
+#include "support/child_run.h"
 
 namespace pf = platform;
 namespace headless = platform::headless;
@@ -421,6 +424,82 @@ TEST_F(ImeTest, InjectedDataIsReadAsGivenAndNeverCopiedPastABuffer) {
     pf::SetWindowLongA(window_, pf::GWLP_WNDPROC, reinterpret_cast<intptr_t>(&Reads::Proc));
     Drain();
     EXPECT_EQ(checked, 1);
+}
+
+TEST(TextBridge, TheInputMethodWindowFollowsTheLetterBoxedFrame) {
+    struct Case {
+        int frameW, frameH, windowW, windowH;
+        int in[4], out[4];
+    } cases[] = {
+        {640, 480, 640, 480, {10, 20, 1, 16}, {10, 20, 1, 16}},
+        {640, 480, 1280, 960, {10, 20, 1, 16}, {20, 40, 2, 32}},
+        {640, 480, 1920, 1080, {100, 50, 1, 16}, {240 + 225, 112, 2, 36}},  // bars left and right: scale 2.25
+        {640, 480, 1024, 1024, {0, 0, 4, 16}, {0, 128, 6, 25}},              // bars above and below: scale 1.6
+        {0, 480, 1024, 1024, {7, 8, 9, 10}, {7, 8, 9, 10}},
+    };
+    for (const Case& c : cases) {
+        int r[4] = {c.in[0], c.in[1], c.in[2], c.in[3]};
+        pf::LetterBoxRect(c.frameW, c.frameH, c.windowW, c.windowH, &r[0], &r[1], &r[2], &r[3]);
+        EXPECT_EQ(std::vector<int>(r, r + 4), std::vector<int>(c.out, c.out + 4)) << c.windowW << "x" << c.windowH;
+    }
+}
+
+// Run by SdlIme.BridgeOverSdlEvents on the sdl host with SDL's dummy video
+// driver: SDL's own text events, as its poll hands them over.
+TEST_F(ImeTest, DISABLED_SdlEventsThroughTheBridge) {
+    ASSERT_STREQ(pf::HostName(), "sdl");
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    pf::WINNLSEnableIME(window_, true);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    auto push = [](Uint32 type, const std::string& text, int start, int length) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_TEXTEDITING) {
+            std::snprintf(e.edit.text, sizeof e.edit.text, "%s", text.c_str());
+            e.edit.start = start, e.edit.length = length;
+        } else if (type == SDL_TEXTEDITING_EXT) {
+            e.editExt.text = SDL_strdup(text.c_str());
+            e.editExt.start = start, e.editExt.length = length;
+        } else {
+            std::snprintf(e.text.text, sizeof e.text.text, "%s", text.c_str());
+        }
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    std::string longUtf8, longSjis;  // 12 kana: 36 bytes, past an event's 32
+    for (int i = 0; i < 12; ++i) longUtf8 += KA_U, longSjis += KA_S;
+    push(SDL_TEXTEDITING, KA_U NA_U, 1, 1);
+    push(SDL_TEXTEDITING_EXT, longUtf8, 3, -1);
+    push(SDL_TEXTEDITING, "", 0, 0);
+    push(SDL_TEXTINPUT, KAN_U, 0, 0);
+    push(SDL_TEXTINPUT, JI_U, 0, 0);
+    Drain();
+    push(SDL_TEXTINPUT, "a", 0, 0);  // in a later poll: typed text
+    Drain();
+    EXPECT_EQ(Taken(), (Lines{"NOTIFY:8", "START", "COMP:a8 " KA_S NA_S "|2|0,2,4,|",
+                              "COMP:a8 " + longSjis + "|6|0,24,|", "COMP:808 |0||" KAN_S JI_S, "END"}));
+    EXPECT_EQ(g_chars, "a");
+    // A plain key while text input runs: its character comes from the
+    // text event only.
+    g_chars.clear();
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_B;
+    key.key.keysym.sym = SDLK_b;
+    ASSERT_EQ(SDL_PushEvent(&key), 1);
+    push(SDL_TEXTINPUT, "b", 0, 0);
+    key.type = SDL_KEYUP;
+    ASSERT_EQ(SDL_PushEvent(&key), 1);
+    Drain();
+    EXPECT_EQ(g_chars, "b");
+    pf::WINNLSEnableIME(window_, false);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
+TEST(SdlIme, BridgeOverSdlEvents) {
+    std::string text = RunSelfInChild("ImeTest.DISABLED_SdlEventsThroughTheBridge",
+                                      "MOVRA_HOST=sdl SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
+    EXPECT_NE(text.find("rc=0"), std::string::npos) << text;
+    EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/child_run.h"
 #include "movra.h"
 #include "platform/host/headless.h"
 #include "platform/host/host.h"
@@ -202,22 +203,8 @@ TEST(SdlInputChild, DISABLED_EventsOfTheSdlPoll) {
 }
 
 TEST(SdlInput, ThroughSdlEvents) {
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    char out[] = "/tmp/movra-sdlinput-XXXXXX";
-    int fd = mkstemp(out);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    std::string cmd = std::string("MOVRA_HOST=sdl SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 ") + self +
-                      " --gtest_also_run_disabled_tests --gtest_filter='SdlInputChild.*' > " + out + " 2>&1";
-    int rc = std::system(cmd.c_str());
-    std::string text;
-    if (FILE* f = std::fopen(out, "rb")) {
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-        std::fclose(f);
-    }
-    std::remove(out);
-    EXPECT_EQ(rc, 0) << text;
+    std::string text =
+        RunSelfInChild("SdlInputChild.*", "MOVRA_HOST=sdl SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
+    EXPECT_NE(text.find("rc=0"), std::string::npos) << text;
     EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
 }

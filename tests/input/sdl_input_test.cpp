@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_run.h"
 #include "movra.h"
 #include "platform/host/host.h"
 
@@ -115,32 +116,8 @@ TEST(XvfbKeysChild, DISABLED_KeysTypedOnTheServer) {
     ShutDownLibrary();
 }
 
-std::string RunChild(const char* filter, const char* env) {
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return "no self";
-    char out[] = "/tmp/movra-sdlpads-XXXXXX";
-    int fd = mkstemp(out);
-    if (fd < 0) return "no temp";
-    close(fd);
-    char dir[] = "/tmp/movra-sdlpads-dir-XXXXXX";
-    if (!mkdtemp(dir)) return "no dir";
-    std::string cmd = std::string("cd ") + dir + " && " + env + " timeout 60 " + self +
-                      " --gtest_also_run_disabled_tests --gtest_filter='" + filter + "' > " + out + " 2>&1; echo rc=$? >> " + out;
-    if (std::system(cmd.c_str()) != 0) {
-    }
-    std::string text;
-    if (FILE* f = std::fopen(out, "rb")) {
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-        std::fclose(f);
-    }
-    std::remove(out);
-    std::system((std::string("rm -rf ") + dir).c_str());
-    return text;
-}
-
 TEST(SdlPads, VirtualJoysticksOnTheSdlHost) {
-    std::string text = RunChild("SdlPadsChild.*", "MOVRA_HOST=sdl SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
+    std::string text = RunSelfInChild("SdlPadsChild.*", "MOVRA_HOST=sdl SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
     EXPECT_NE(text.find("rc=0"), std::string::npos) << text;
     EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
 }

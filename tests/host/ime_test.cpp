@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "movra.h"
 #include "platform/host/headless.h"
 #include "platform/host/host_backends.h"
 #include "platform/host/host.h"
@@ -500,6 +501,70 @@ TEST(SdlIme, BridgeOverSdlEvents) {
                                       "MOVRA_HOST=sdl SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
     EXPECT_NE(text.find("rc=0"), std::string::npos) << text;
     EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
+}
+
+// Run by tools/check-input-method.sh on an X server with a stand-in input
+// method on the session bus: the library's window, text input switched on,
+// the composition drawn straight onto the front buffer (a yellow box, the
+// text in black) at the cursor handed to the input method. Prints each
+// composition and the committed result as Shift-JIS in hex.
+pf::WNDPROC g_libraryProc = nullptr;
+std::string g_composition, g_result;
+
+std::string Hex(const std::string& bytes) {
+    std::string out;
+    char b[3];
+    for (unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, "%02X", c);
+        out += b;
+    }
+    return out;
+}
+
+pf::LRESULT Watch(pf::HWND w, pf::UINT message, pf::WPARAM wp, pf::LPARAM lp) {
+    if (message == pf::WM_IME_COMPOSITION) {
+        pf::HIMC c = pf::ImmGetContext(w);
+        if (lp & pf::GCS_RESULTSTR) g_result += ReadString(c, pf::GCS_RESULTSTR);
+        if (lp & pf::GCS_COMPSTR) g_composition = ReadString(c, pf::GCS_COMPSTR);
+        pf::ImmReleaseContext(w, c);
+    }
+    if (message == pf::WM_IME_ENDCOMPOSITION) g_composition.clear();
+    return g_libraryProc(w, message, wp, lp);
+}
+
+TEST(XvfbImeChild, DISABLED_ComposesThroughTheInputMethod) {
+    ASSERT_STREQ(pf::HostName(), "sdl");
+    SetWindowCaption("Movra input method");
+    ChangeWindowMode(1);
+    ASSERT_EQ(StartUpLibrary(), 0);
+    auto window = static_cast<pf::HWND>(GetLibraryWindow());
+    g_libraryProc = reinterpret_cast<pf::WNDPROC>(pf::GetWindowLongA(window, pf::GWLP_WNDPROC));
+    pf::SetWindowLongA(window, pf::GWLP_WNDPROC, reinterpret_cast<intptr_t>(&Watch));
+    ChangeDrawScreen(-4);
+    pf::WINNLSEnableIME(window, true);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::string shown = "-";
+    int after = 0;
+    uint32_t start = SDL_GetTicks();
+    while (SDL_GetTicks() - start < 40000 && PumpMessages() == 0 && (g_result.empty() || ++after < 20)) {
+        if (g_composition != shown) {
+            shown = g_composition;
+            ClearDrawTargets();
+            if (!shown.empty()) {
+                int width = MeasureStringDefaultFont(shown.c_str(), int(shown.size()), 0);
+                DrawBoxShape(16, 16, 24 + width, 40, RgbToScreenColor(255, 255, 0), 1);
+                DrawStringAt(20, 20, shown.c_str(), RgbToScreenColor(0, 0, 0), 0);
+                pf::ImmSetCompositionCursor(20 + width, 20, 16);
+            }
+            PumpMessages();  // shows the front buffer
+            std::printf("composing %s\n", Hex(shown).c_str());
+            std::fflush(stdout);
+        }
+        SDL_Delay(5);
+    }
+    std::printf("result %s\n", Hex(g_result).c_str());
+    ShutDownLibrary();
 }
 
 }  // namespace

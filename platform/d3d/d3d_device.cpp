@@ -564,6 +564,11 @@ HRESULT Direct3DDevice7::DrawIndexedPrimitive(uint32_t type, uint32_t fvf, const
         if (indices[i] >= vertexCount) return D3DERR_INVALIDCALL;
     size_t stride = 20 + ((fvf & D3DFVF_TEX1) ? 8 : 0);
     Record("DrawIndexedPrimitive", type, fvf, indexCount, vertices, stride * vertexCount);
+    if (Settings().journal) {
+        std::vector<uint8_t>& data = DeviceJournal().back().data;
+        const uint8_t* from = reinterpret_cast<const uint8_t*>(indices);
+        data.insert(data.end(), from, from + size_t(indexCount) * 2);
+    }
     if (indexCount == 0) return DD_OK;
     return impl_->Draw(type, fvf, vertices, vertexCount, indices, indexCount);
 }

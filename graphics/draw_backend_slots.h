@@ -35,10 +35,10 @@
     X(18, int, DrawModiGraphFloat,        DrawModiGraphFloat,        DrawModiGraphFloat,        -1, ,             , (float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, GraphRecord* graph, int trans)) \
     X(19, int, DrawChipMap,               DrawChipMap,               DrawChipMap,               -1, ,             , (int x, int y, int columns, int rows, const int* map, int pitch, int graphCount, GraphRecord** graphs, int trans)) \
     X(20, int, DrawTiledGraph,            DrawTiledGraph,            DrawTiledGraph,            -1, ,             , (int x1, int y1, int x2, int y2, int offsetX, int offsetY, double scale, double angle, GraphRecord* graph, int trans)) \
-    X(21, int, DrawPrimitive,             DrawPrimitive,             DrawPrimitive,             -1, ,       absent, (const ScreenVertex* vertices, int count, int type, GraphRecord* graph, int trans)) \
-    X(22, int, DrawPrimitiveIndexed,      DrawPrimitiveIndexed,      DrawPrimitiveIndexed,      -1, ,       absent, (const ScreenVertex* vertices, int count, int type, const uint16_t* indices, int indexCount, GraphRecord* graph, int trans)) \
-    X(23, int, DrawWorldPrimitive,        DrawWorldPrimitive,        DrawWorldPrimitive,        -1, ,       absent, (const WorldVertex* vertices, int count, int type, GraphRecord* graph, int trans)) \
-    X(24, int, DrawWorldPrimitiveIndexed, DrawWorldPrimitiveIndexed, DrawWorldPrimitiveIndexed, -1, ,       absent, (const WorldVertex* vertices, int count, int type, const uint16_t* indices, int indexCount, GraphRecord* graph, int trans)) \
+    X(21, int, DrawPrimitive,             DrawPrimitive,             DrawPrimitive,             -1, ,             , (const ScreenVertex* vertices, int count, int type, GraphRecord* graph, int trans)) \
+    X(22, int, DrawPrimitiveIndexed,      DrawPrimitiveIndexed,      DrawPrimitiveIndexed,      -1, ,             , (const ScreenVertex* vertices, int count, int type, const uint16_t* indices, int indexCount, GraphRecord* graph, int trans)) \
+    X(23, int, DrawWorldPrimitive,        DrawWorldPrimitive,        DrawWorldPrimitive,        -1, ,             , (const WorldVertex* vertices, int count, int type, GraphRecord* graph, int trans)) \
+    X(24, int, DrawWorldPrimitiveIndexed, DrawWorldPrimitiveIndexed, DrawWorldPrimitiveIndexed, -1, ,             , (const WorldVertex* vertices, int count, int type, const uint16_t* indices, int indexCount, GraphRecord* graph, int trans)) \
     X(25, int, PaintGraph,                PaintGraph,                PaintGraph,                -1, ,             , (GraphRecord* graph, int red, int green, int blue, int alpha)) \
     X(26, int, GetDrawScreenGraph,        GetDrawScreenGraph,        GetDrawScreenGraph,        -1, ,             , (int x1, int y1, int x2, int y2, GraphRecord* graph, int whole)) \
     X(27, int, LockGraph,                 LockGraph,                 LockGraph,                 -1, ,             , (GraphRecord* graphOrScreen, int* pitch, void** pointer)) \
@@ -61,14 +61,14 @@
     X(44, int, SetMaskDraw,               SetMaskDraw,               SetMaskDraw,               -1, ,             , (int flag)) \
     X(45, int, BeginMaskedDraw,           BeginMaskedDraw,           BeginMaskedDraw,           0,  ,             , (int x1, int y1, int x2, int y2)) \
     X(46, int, EndMaskedDraw,             EndMaskedDraw,             EndMaskedDraw,             0,  ,             , (int x1, int y1, int x2, int y2)) \
-    X(47, int, SetWorldMatrix,            SetWorldMatrix,            SetWorldMatrix,            -1, ,       absent, (const Matrix4* matrix)) \
-    X(48, int, SetViewMatrix,             SetViewMatrix,             SetViewMatrix,             -1, ,       absent, (const Matrix4* matrix)) \
-    X(49, int, SetProjectionMatrix,       SetProjectionMatrix,       SetProjectionMatrix,       -1, ,       absent, (const Matrix4* matrix)) \
-    X(50, int, SetLight,                  SetLight,                  SetLight,                  -1, ,       absent, (int index, const LightParams* light)) \
-    X(51, int, EnableLight,               EnableLight,               EnableLight,               -1, ,       absent, (int index, int on)) \
-    X(52, int, SetMaterial,               SetMaterial,               SetMaterial,               -1, ,       absent, (const MaterialParams* material)) \
-    X(53, int, SetCullMode,               SetCullMode,               SetCullMode,               -1, ,       absent, (int flag)) \
-    X(54, int, SetAmbientColor,           SetAmbientColor,           SetAmbientColor,           -1, ,       absent, (int color))
+    X(47, int, SetWorldMatrix,            SetWorldMatrix,            SetWorldMatrix,            -1, ,             , (const Matrix4* matrix)) \
+    X(48, int, SetViewMatrix,             SetViewMatrix,             SetViewMatrix,             -1, ,             , (const Matrix4* matrix)) \
+    X(49, int, SetProjectionMatrix,       SetProjectionMatrix,       SetProjectionMatrix,       -1, ,             , (const Matrix4* matrix)) \
+    X(50, int, SetLight,                  SetLight,                  SetLight,                  -1, ,             , (int index, const LightParams* light)) \
+    X(51, int, EnableLight,               EnableLight,               EnableLight,               -1, ,             , (int index, int on)) \
+    X(52, int, SetMaterial,               SetMaterial,               SetMaterial,               -1, ,             , (const MaterialParams* material)) \
+    X(53, int, SetCullMode,               SetCullMode,               SetCullMode,               -1, ,             , (int flag)) \
+    X(54, int, SetAmbientColor,           SetAmbientColor,           SetAmbientColor,           -1, ,             , (int color))
 // clang-format on
 
 // A stand-in definition for a line whose mark is `absent`, nothing for a

@@ -387,6 +387,7 @@ int RestoreD3DDevice(int index) {
         MakeScreenZBuffer();
         if (r->ZEnable == 1 && r->Device) r->Device->SetRenderState(D3DRENDERSTATE_ZENABLE, 1);
     }
+    ResendDevice3DStates(index);
     r->ForceReapply = 0;
     return 0;
 }

@@ -30,6 +30,18 @@ using TexDataTable = movra::HandleTable<TexData, kTexDataKind, kTexDataCapacity>
 
 constexpr int kBatchVertices = 3000;
 
+// The 3D states of slots 47 to 54 as last accepted by a device, sent again
+// when a lost device is re-created. `Has` holds one bit a state (kHas*).
+struct Device3DStates {
+    uint32_t Has;
+    Matrix4 World, View, Projection;
+    LightParams Lights[platform::kDeviceLights];
+    uint8_t LightSet[platform::kDeviceLights], LightOn[platform::kDeviceLights];
+    MaterialParams Material;
+    int Cull;
+    int Ambient;
+};
+
 struct D3DDeviceData {
     int InUse;
     platform::Direct3DDevice7* Device;
@@ -52,6 +64,7 @@ struct D3DDeviceData {
     int BatchCount;
     platform::Viewport7 Viewport;
     int ColorKeyEnable;
+    Device3DStates States3D;
 };
 constexpr int kDeviceRecords = 10;
 
@@ -95,6 +108,8 @@ int BeginDeviceScene(int index);
 int EndDeviceScene(int index);
 void ReapplyDeviceStates(int index);
 int RestoreD3DDevice(int index);
+// Sends a re-created device the 3D states its record kept.
+void ResendDevice3DStates(int index);
 int FlushDeviceBatch(int index);
 int SetDeviceTexture(int index, platform::Surface* texture);
 int SetDeviceFilterMode(int index, int mode);

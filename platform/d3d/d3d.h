@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "movra.h"
 #include "platform/display/display.h"
 
 namespace platform {
@@ -96,9 +97,15 @@ enum : uint32_t {
     D3DPT_TRIANGLESTRIP = 5,
     D3DPT_TRIANGLEFAN = 6,
 };
+constexpr uint32_t D3DFVF_XYZ = 0x2;
 constexpr uint32_t D3DFVF_XYZRHW = 0x4;
+constexpr uint32_t D3DFVF_NORMAL = 0x10;
 constexpr uint32_t D3DFVF_DIFFUSE = 0x40;
 constexpr uint32_t D3DFVF_TEX1 = 0x100;
+
+// Transforms of world vertices; lights the device holds at once.
+enum : uint32_t { D3DTRANSFORMSTATE_WORLD = 1, D3DTRANSFORMSTATE_VIEW = 2, D3DTRANSFORMSTATE_PROJECTION = 3 };
+constexpr uint32_t kDeviceLights = 8;
 
 // Clear flags.
 constexpr uint32_t D3DCLEAR_TARGET = 0x1;
@@ -173,6 +180,15 @@ public:
     HRESULT DrawPrimitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count, uint32_t flags);
     HRESULT DrawIndexedPrimitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t vertexCount,
                                  const uint16_t* indices, uint32_t indexCount, uint32_t flags);
+    // World, view and projection matrices: row vectors, translation in
+    // elements 12 to 14, as Matrix4 holds them.
+    HRESULT SetTransform(uint32_t state, const Matrix4* matrix);
+    // Lights 0 to kDeviceLights - 1 (type 1 point, 2 spot, 3 directional)
+    // and the material of lit world vertices; the vertex colour is the
+    // diffuse colour.
+    HRESULT SetLight(uint32_t index, const LightParams* light);
+    HRESULT LightEnable(uint32_t index, int enable);
+    HRESULT SetMaterial(const MaterialParams* material);
     HRESULT Clear(uint32_t count, const RECT* rects, uint32_t flags, uint32_t color, float z, uint32_t stencil);
     // Copies a rectangle of one texture into another at a point.
     HRESULT Load(Surface* dest, const POINT* destPoint, Surface* source, const RECT* srcRect, uint32_t flags);

@@ -129,6 +129,20 @@ std::string StageExpr(uint32_t op, uint32_t arg1, uint32_t arg2, const char* swz
     }
 }
 
+// Program key bits of world vertices and of perspective.
+constexpr uint32_t kWorldBit = 1u << 18, kLitBit = 1u << 19, kNormalizeBit = 1u << 20, kNoPerspectiveBit = 1u << 21;
+
+// The size of a vertex of the layouts the device draws: pre-transformed
+// (XYZRHW) or world (XYZ, optionally NORMAL) positions, always with a
+// diffuse colour, optionally one texture coordinate pair; 0 for others.
+size_t VertexStride(uint32_t fvf) {
+    const uint32_t known = D3DFVF_XYZ | D3DFVF_XYZRHW | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    const bool screen = (fvf & (D3DFVF_XYZ | D3DFVF_XYZRHW)) == D3DFVF_XYZRHW;
+    const bool world = (fvf & (D3DFVF_XYZ | D3DFVF_XYZRHW)) == D3DFVF_XYZ;
+    if ((fvf & ~known) || !(fvf & D3DFVF_DIFFUSE) || !(screen || world) || (screen && (fvf & D3DFVF_NORMAL))) return 0;
+    return (screen ? 16 : 12) + ((fvf & D3DFVF_NORMAL) ? 12 : 0) + 4 + ((fvf & D3DFVF_TEX1) ? 8 : 0);
+}
+
 }  // namespace
 
 Direct3DSettings& D3DSettings() { return Settings(); }
@@ -202,6 +216,7 @@ struct Direct3DDevice7::Impl {
     uint32_t render[kRenderStateCount] = {};
     uint32_t stage[kStageStateCount] = {};
     Viewport7 viewport{};
+    WorldState world;
     std::map<uint32_t, GLuint> programs;
     GLuint vao = 0, vbo = 0, ibo = 0, sampler = 0;
 
@@ -375,13 +390,16 @@ GLuint Direct3DDevice7::Impl::Program(uint32_t key, bool textured, bool keyed, b
     if (it != programs.end()) return it->second;
     const GlApi* gl = GlReady();
     const char* qualifier = flat ? "flat " : "";
-    std::string vs = std::string("#version 330 core\n") +
+    const bool worldVertices = key & kWorldBit, lit = key & kLitBit;
+    const char* uvQualifier = key & kNoPerspectiveBit ? "noperspective " : "";
+    std::string vs = worldVertices ? WorldVertexSource(lit, key & kNormalizeBit, qualifier, uvQualifier) :
+                     std::string("#version 330 core\n") +
                      "layout(location = 0) in vec4 aPos;\n"
                      "layout(location = 1) in vec4 aColor;\n"
                      "layout(location = 2) in vec2 aUv;\n"
                      "uniform vec2 uTarget;\n" +
                      qualifier +
-                     "out vec4 vColor;\n"
+                     "out vec4 vColor;\n" + uvQualifier +
                      "out vec2 vUv;\n"
                      "void main() {\n"
                      "  gl_Position = vec4((aPos.xy + 0.5) / uTarget * 2.0 - 1.0, aPos.z * 2.0 - 1.0, 1.0);\n"
@@ -391,7 +409,7 @@ GLuint Direct3DDevice7::Impl::Program(uint32_t key, bool textured, bool keyed, b
     std::string colour = StageExpr(stage[D3DTSS_COLOROP], stage[D3DTSS_COLORARG1], stage[D3DTSS_COLORARG2], ".rgb");
     std::string alpha = StageExpr(stage[D3DTSS_ALPHAOP], stage[D3DTSS_ALPHAARG1], stage[D3DTSS_ALPHAARG2], ".a");
     std::string fs = std::string("#version 330 core\n") + qualifier +
-                     "in vec4 vColor;\n"
+                     "in vec4 vColor;\n" + uvQualifier +
                      "in vec2 vUv;\n"
                      "uniform sampler2D uTex;\n"
                      "uniform vec4 uKeyScale;\n"
@@ -461,9 +479,17 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
                        (stage[D3DTSS_COLOROP] & 7u) << 3 | (stage[D3DTSS_COLORARG1] & 3u) << 6 |
                        (stage[D3DTSS_COLORARG2] & 3u) << 8 | (stage[D3DTSS_ALPHAOP] & 7u) << 10 |
                        (stage[D3DTSS_ALPHAARG1] & 3u) << 13 | (stage[D3DTSS_ALPHAARG2] & 3u) << 15;
+    const bool worldVertices = !(fvf & D3DFVF_XYZRHW);
+    if (worldVertices) progKey |= kWorldBit;
+    if (worldVertices && render[D3DRENDERSTATE_LIGHTING]) progKey |= kLitBit;
+    if (worldVertices && render[D3DRENDERSTATE_NORMALIZENORMALS]) progKey |= kNormalizeBit;
+    if (!render[D3DRENDERSTATE_TEXTUREPERSPECTIVE]) progKey |= kNoPerspectiveBit;
     GLuint program = Program(progKey, textured, keyed, flat, linear);
     gl->UseProgram(program);
     gl->Uniform2f(gl->GetUniformLocation(program, "uTarget"), float(target->Width()), float(target->Height()));
+    if (worldVertices)
+        SetWorldUniforms(gl, program, world, viewport, target->Width(), target->Height(),
+                         render[D3DRENDERSTATE_AMBIENT]);
     gl->Viewport(0, 0, target->Width(), target->Height());
     gl->Enable(GL_SCISSOR_TEST);
     gl->Scissor(GLint(viewport.x), GLint(viewport.y), GLsizei(viewport.width), GLsizei(viewport.height));
@@ -473,7 +499,15 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
     } else {
         gl->Disable(GL_BLEND);
     }
-    gl->Disable(GL_CULL_FACE);
+    // Screen rows run down while GL's run up, so a triangle clockwise on
+    // screen is counter-clockwise to GL.
+    if (render[D3DRENDERSTATE_CULLMODE] == D3DCULL_CCW || render[D3DRENDERSTATE_CULLMODE] == D3DCULL_CW) {
+        gl->Enable(GL_CULL_FACE);
+        gl->FrontFace(GL_CCW);
+        gl->CullFace(render[D3DRENDERSTATE_CULLMODE] == D3DCULL_CCW ? GL_BACK : GL_FRONT);
+    } else {
+        gl->Disable(GL_CULL_FACE);
+    }
     gl->Disable(GL_DEPTH_TEST);
     if (textured) {
         gl->ActiveTexture(GL_TEXTURE0);
@@ -509,17 +543,25 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
             gl->Uniform1i(gl->GetUniformLocation(program, "uWrap"), stage[D3DTSS_ADDRESSU] == D3DTADDRESS_CLAMP ? 0 : 1);
         }
     }
-    const GLsizei stride = GLsizei(16 + ((fvf & D3DFVF_DIFFUSE) ? 4 : 0) + ((fvf & D3DFVF_TEX1) ? 8 : 0));
+    const GLsizei stride = GLsizei(VertexStride(fvf));
+    const size_t position = worldVertices ? 12 : 16, normal = (fvf & D3DFVF_NORMAL) ? 12 : 0;
     gl->BindVertexArray(vao);
     gl->BindBuffer(GL_ARRAY_BUFFER, vbo);
     gl->BufferData(GL_ARRAY_BUFFER, GLsizeiptr(stride) * count, vertices, GL_STREAM_DRAW);
     gl->EnableVertexAttribArray(0);
-    gl->VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    gl->VertexAttribPointer(0, GLint(position / 4), GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    if (normal) {
+        gl->EnableVertexAttribArray(3);
+        gl->VertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(position));
+    } else {
+        gl->DisableVertexAttribArray(3);
+        gl->VertexAttrib3f(3, 0.0f, 0.0f, 0.0f);
+    }
     gl->EnableVertexAttribArray(1);
-    gl->VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(16));
+    gl->VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(position + normal));
     if (fvf & D3DFVF_TEX1) {
         gl->EnableVertexAttribArray(2);
-        gl->VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(20));
+        gl->VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(position + normal + 4));
     } else {
         gl->DisableVertexAttribArray(2);
         gl->VertexAttrib2f(2, 0.0f, 0.0f);
@@ -545,10 +587,10 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
 
 HRESULT Direct3DDevice7::DrawPrimitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count,
                                        uint32_t flags) {
-    if (!vertices || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN || !(fvf & D3DFVF_XYZRHW) ||
-        !(fvf & D3DFVF_DIFFUSE) || Refused("DrawPrimitive"))
+    if (!vertices || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN || !VertexStride(fvf) ||
+        Refused("DrawPrimitive"))
         return D3DERR_INVALIDCALL;
-    size_t stride = 20 + ((fvf & D3DFVF_TEX1) ? 8 : 0);
+    size_t stride = VertexStride(fvf);
     Record("DrawPrimitive", type, fvf, count, vertices, stride * count);
     if (count == 0) return DD_OK;
     return impl_->Draw(type, fvf, vertices, count, nullptr, 0);
@@ -557,12 +599,12 @@ HRESULT Direct3DDevice7::DrawPrimitive(uint32_t type, uint32_t fvf, const void* 
 HRESULT Direct3DDevice7::DrawIndexedPrimitive(uint32_t type, uint32_t fvf, const void* vertices,
                                               uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                                               uint32_t flags) {
-    if (!vertices || !indices || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN || !(fvf & D3DFVF_XYZRHW) ||
-        !(fvf & D3DFVF_DIFFUSE) || Refused("DrawIndexedPrimitive"))
+    if (!vertices || !indices || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN || !VertexStride(fvf) ||
+        Refused("DrawIndexedPrimitive"))
         return D3DERR_INVALIDCALL;
     for (uint32_t i = 0; i < indexCount; ++i)
         if (indices[i] >= vertexCount) return D3DERR_INVALIDCALL;
-    size_t stride = 20 + ((fvf & D3DFVF_TEX1) ? 8 : 0);
+    size_t stride = VertexStride(fvf);
     Record("DrawIndexedPrimitive", type, fvf, indexCount, vertices, stride * vertexCount);
     if (Settings().journal) {
         std::vector<uint8_t>& data = DeviceJournal().back().data;
@@ -571,6 +613,38 @@ HRESULT Direct3DDevice7::DrawIndexedPrimitive(uint32_t type, uint32_t fvf, const
     }
     if (indexCount == 0) return DD_OK;
     return impl_->Draw(type, fvf, vertices, vertexCount, indices, indexCount);
+}
+
+HRESULT Direct3DDevice7::SetTransform(uint32_t state, const Matrix4* matrix) {
+    if (!matrix || state < D3DTRANSFORMSTATE_WORLD || state > D3DTRANSFORMSTATE_PROJECTION || Refused("SetTransform"))
+        return D3DERR_INVALIDCALL;
+    WorldState& w = impl_->world;
+    (state == D3DTRANSFORMSTATE_WORLD ? w.world : state == D3DTRANSFORMSTATE_VIEW ? w.view : w.projection) = *matrix;
+    Record("SetTransform", state, 0, 0, matrix, sizeof *matrix);
+    return DD_OK;
+}
+
+HRESULT Direct3DDevice7::SetLight(uint32_t index, const LightParams* light) {
+    if (!light || index >= kDeviceLights || light->type < 1 || light->type > 3 || Refused("SetLight"))
+        return D3DERR_INVALIDCALL;
+    impl_->world.lights[index] = *light;
+    impl_->world.lightSet[index] = true;
+    Record("SetLight", index, uint32_t(light->type), 0, light, sizeof *light);
+    return DD_OK;
+}
+
+HRESULT Direct3DDevice7::LightEnable(uint32_t index, int enable) {
+    if (index >= kDeviceLights || Refused("LightEnable")) return D3DERR_INVALIDCALL;
+    impl_->world.lightOn[index] = enable != 0;
+    Record("LightEnable", index, enable != 0);
+    return DD_OK;
+}
+
+HRESULT Direct3DDevice7::SetMaterial(const MaterialParams* material) {
+    if (!material || Refused("SetMaterial")) return D3DERR_INVALIDCALL;
+    impl_->world.material = *material;
+    Record("SetMaterial", 0, 0, 0, material, sizeof *material);
+    return DD_OK;
 }
 
 HRESULT Direct3DDevice7::Clear(uint32_t count, const RECT* rects, uint32_t flags, uint32_t color, float, uint32_t) {

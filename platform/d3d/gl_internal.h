@@ -58,12 +58,19 @@ namespace platform {
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                                       \
     X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray)                                     \
     X(PFNGLVERTEXATTRIB2FPROC, VertexAttrib2f)                                                         \
+    X(PFNGLVERTEXATTRIB3FPROC, VertexAttrib3f)                                                         \
     X(PFNGLDRAWARRAYSPROC, DrawArrays)                                                                 \
     X(PFNGLDRAWELEMENTSPROC, DrawElements)                                                             \
     X(PFNGLGENSAMPLERSPROC, GenSamplers)                                                               \
     X(PFNGLBINDSAMPLERPROC, BindSampler)                                                               \
     X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri)                                                   \
-    X(PFNGLPROVOKINGVERTEXPROC, ProvokingVertex)
+    X(PFNGLPROVOKINGVERTEXPROC, ProvokingVertex)                                                       \
+    X(PFNGLUNIFORM1FPROC, Uniform1f)                                                                   \
+    X(PFNGLUNIFORM3FPROC, Uniform3f)                                                                   \
+    X(PFNGLUNIFORM4FVPROC, Uniform4fv)                                                                 \
+    X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                                                     \
+    X(PFNGLCULLFACEPROC, CullFace)                                                                     \
+    X(PFNGLFRONTFACEPROC, FrontFace)
 
 struct GlApi {
 #define MOVRA_GL_MEMBER(type, name) type name = nullptr;
@@ -112,5 +119,22 @@ private:
     int width_ = 0, height_ = 0;
     bool memoryNewer_ = true, glNewer_ = false;
 };
+
+// The transform and lighting state of a device and the vertex stage of
+// world vertices made from it (world_stage.cpp).
+struct WorldState {
+    Matrix4 world{}, view{}, projection{};  // identity on creation
+    LightParams lights[kDeviceLights] = {};
+    bool lightSet[kDeviceLights] = {}, lightOn[kDeviceLights] = {};
+    MaterialParams material{};
+    WorldState();
+};
+// The vertex stage for world vertices: world, view and projection, the
+// viewport mapping with Direct3D's depth range, and the device's lighting
+// when `lit`. The qualifiers are those of the colour and texture outputs.
+std::string WorldVertexSource(bool lit, bool normalize, const char* colourQualifier, const char* uvQualifier);
+// Loads the world stage's uniforms for one draw.
+void SetWorldUniforms(const GlApi* gl, GLuint program, const WorldState& w, const Viewport7& viewport, int targetWidth,
+                      int targetHeight, uint32_t ambient);
 
 }  // namespace platform

@@ -221,6 +221,10 @@ struct Direct3DDevice7::Impl {
     GLuint vao = 0, vbo = 0, ibo = 0, sampler = 0;
 
     GLuint Program(uint32_t key, bool textured, bool keyed, bool flat, bool linear);
+    // With Z enabled, the target's attached 16-bit Z buffer brought up to
+    // date and attached to the target's framebuffer (a reference the
+    // caller releases); else none, and the framebuffer has no depth.
+    Surface* DepthOf();
     HRESULT Draw(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count, const uint16_t* indices,
                  uint32_t indexCount);
 };
@@ -457,6 +461,26 @@ GLuint Direct3DDevice7::Impl::Program(uint32_t key, bool textured, bool keyed, b
     return program;
 }
 
+Surface* Direct3DDevice7::Impl::DepthOf() {
+    const GlApi* gl = GlReady();
+    SurfaceGl* dest = SurfaceGl::Of(target);
+    SurfaceCaps caps{DDSCAPS_ZBUFFER, 0, 0, 0};
+    Surface* z = nullptr;
+    GLuint name = 0;
+    if (render[D3DRENDERSTATE_ZENABLE] && target->GetAttachedSurface(&caps, &z) == DD_OK) {
+        SurfaceGl* zgl = SurfaceGl::Of(z);
+        if (zgl && zgl->Format().format == GL_DEPTH_COMPONENT && z->Width() >= target->Width() &&
+            z->Height() >= target->Height()) {
+            name = zgl->Texture(z);
+        } else {
+            z->Release();
+            z = nullptr;
+        }
+    }
+    if (dest && dest->BindTarget(target)) gl->FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, name, 0);
+    return z;
+}
+
 HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count,
                                     const uint16_t* indices, uint32_t indexCount) {
     const GlApi* gl = GlReady();
@@ -470,7 +494,16 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
     // binds textures, never framebuffers, so the order only matters when one
     // surface is both, which D3D forbids.
     GLuint texName = tex ? tex->Texture(texture) : 0;
+    Surface* depth = DepthOf();
     dest->BindTarget(target);
+    if (depth) {
+        // The comparisons are numbered as GL's, one apart.
+        gl->Enable(GL_DEPTH_TEST);
+        gl->DepthFunc(GL_NEVER + std::min(std::max(render[D3DRENDERSTATE_ZFUNC], 1u), 8u) - 1);
+        gl->DepthMask(render[D3DRENDERSTATE_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    } else {
+        gl->Disable(GL_DEPTH_TEST);
+    }
     ColorKey key{};
     const bool keyed = tex && render[D3DRENDERSTATE_COLORKEYENABLE] && texture->GetColorKey(DDCKEY_SRCBLT, &key) == DD_OK;
     const bool flat = render[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT;
@@ -508,7 +541,6 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
     } else {
         gl->Disable(GL_CULL_FACE);
     }
-    gl->Disable(GL_DEPTH_TEST);
     if (textured) {
         gl->ActiveTexture(GL_TEXTURE0);
         gl->BindTexture(GL_TEXTURE_2D, texName);
@@ -580,6 +612,10 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
         gl->DrawArrays(mode, 0, GLsizei(count));
     }
     gl->BindVertexArray(0);
+    if (depth) {
+        if (render[D3DRENDERSTATE_ZWRITEENABLE]) SurfaceGl::Of(depth)->GlWritten(depth);
+        depth->Release();
+    }
     dest->GlWritten(target);
     if (DisplayInternals::IsPrimary(target)) DisplayInternals::MarkDirty(target);
     return DD_OK;

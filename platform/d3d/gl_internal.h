@@ -70,7 +70,9 @@ namespace platform {
     X(PFNGLUNIFORM4FVPROC, Uniform4fv)                                                                 \
     X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                                                     \
     X(PFNGLCULLFACEPROC, CullFace)                                                                     \
-    X(PFNGLFRONTFACEPROC, FrontFace)
+    X(PFNGLFRONTFACEPROC, FrontFace)                                                                   \
+    X(PFNGLDEPTHFUNCPROC, DepthFunc)                                                                   \
+    X(PFNGLDEPTHMASKPROC, DepthMask)
 
 struct GlApi {
 #define MOVRA_GL_MEMBER(type, name) type name = nullptr;
@@ -89,7 +91,8 @@ struct GlFormat {
     int bytes = 0;
     uint32_t keepMask = 0;  // bits read back into memory (unused top bits cleared)
 };
-// False for layouts GL does not hold (8 and 24 bits, FourCC, Z).
+// False for layouts GL does not hold (8 and 24 bits, FourCC, Z other than
+// 16 bits, which is held as a depth texture).
 bool GlFormatOf(const PixelFormat& pf, GlFormat* out);
 
 // The GL copy of a surface: a texture, and a framebuffer once rendered into.

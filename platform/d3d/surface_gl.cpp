@@ -47,6 +47,10 @@ const GlApi* GlReady() {
 }
 
 bool GlFormatOf(const PixelFormat& pf, GlFormat* out) {
+    if ((pf.flags & DDPF_ZBUFFER) && pf.rgbBitCount == 16 && !(pf.flags & DDPF_FOURCC)) {
+        *out = GlFormat{GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, false, 2, 0xFFFF};
+        return true;
+    }
     if (pf.flags & (DDPF_FOURCC | DDPF_ZBUFFER | DDPF_PALETTEINDEXED8)) return false;
     GlFormat f;
     uint32_t colour = pf.redMask | pf.greenMask | pf.blueMask;

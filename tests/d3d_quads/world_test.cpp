@@ -84,6 +84,26 @@ TEST_F(WorldIdentity, DepthOutsideZeroToWIsClipped) {
     }
 }
 
+// With the screen's Z buffer the nearer of two overlapping quads shows,
+// whichever is drawn first; clearing the targets clears the depths.
+TEST_F(WorldIdentity, TheZBufferKeepsTheNearerQuad) {
+    ASSERT_EQ(SetGraphZBuffer(-2, 1), 0);
+    std::vector<WorldVertex> nearQuad = Rectangle(-0.5f, 0.5f, 0.2f, -0.5f, 0.25f, 0xFFFF0000u);
+    std::vector<WorldVertex> farQuad = Rectangle(-0.2f, 0.3f, 0.5f, -0.3f, 0.75f, 0xFF00FF00u);
+    for (bool nearFirst : {true, false}) {
+        ASSERT_EQ(ClearDrawTargets(), 0);
+        Clear(0);
+        for (int k = 0; k < 2; ++k) {
+            const std::vector<WorldVertex>& q = (k == 0) == nearFirst ? nearQuad : farQuad;
+            ASSERT_EQ(DrawWorldPrimitive(q.data(), 6, 4, kNone, 0), 0);
+        }
+        std::vector<uint32_t> px = Screen32();
+        // The overlap, x in [256, 384) and y in [168, 312), is the near red.
+        EXPECT_EQ(px[size_t(240 * 640 + 300)], 0xFF0000u) << nearFirst;
+        EXPECT_EQ(px[size_t(240 * 640 + 420)], 0x00FF00u) << nearFirst;
+    }
+}
+
 TEST_F(WorldIdentity, CullingDropsTrianglesCounterClockwiseOnScreen) {
     // One triangle each way round, on the left and on the right half.
     const WorldVertex both[6] = {At(-0.9f, 0.5f, 0.5f, 0xFFFF0000u), At(-0.1f, 0.5f, 0.5f, 0xFFFF0000u),

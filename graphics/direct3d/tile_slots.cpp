@@ -24,6 +24,16 @@ void VisibleRange(double lo, double hi, int64_t n, int64_t* first, int64_t* last
     *last = b < 0.0 ? 0 : b > double(n) ? n : int64_t(b);
 }
 
+// Moves a lattice point `count` steps on: by repeated addition, as the
+// tiles that are drawn move, or for huge lattices by one multiplication.
+void Advance(float* x, float* y, float dx, float dy, int64_t count, bool exact) {
+    if (!exact) {
+        *x += float(count) * dx, *y += float(count) * dy;
+        return;
+    }
+    for (int64_t k = 0; k < count; ++k) *x += dx, *y += dy;
+}
+
 }  // namespace
 
 int G_D3D_DrawChipMap(int x, int y, int columns, int rows, const int* map, int pitch, int graphCount,
@@ -96,18 +106,10 @@ int G_D3D_DrawTiledGraph(int x1, int y1, int x2, int y2, int scrollX, int scroll
     VisibleRange(jLo, jHi, n, &j0, &j1);
     const bool exact = n <= kExactWalk;
     float rowX = startX, rowY = startY;
-    if (exact) {
-        for (int64_t j = 0; j < j0; ++j) rowX += V, rowY += E;
-    } else {
-        rowX = startX + float(j0) * V, rowY = startY + float(j0) * E;
-    }
+    Advance(&rowX, &rowY, V, E, j0, exact);
     for (int64_t j = j0; j < j1; ++j) {
         float tx = rowX, ty = rowY;
-        if (exact) {
-            for (int64_t i = 0; i < i0; ++i) tx += D, ty += B;
-        } else {
-            tx = rowX + float(i0) * D, ty = rowY + float(i0) * B;
-        }
+        Advance(&tx, &ty, D, B, i0, exact);
         for (int64_t i = i0; i < i1; ++i) {
             G_D3D_DrawModiGraphFloat(tx, ty, tx + D, ty + B, tx + V, ty + E, tx + D + V, ty + B + E, graph, trans);
             tx += D, ty += B;

@@ -21,9 +21,7 @@ class Device : public screentest::Screen {
 protected:
     void SetUp() override {
         Screen::SetUp();
-        pf::ResetDirect3DSettings();
-        pf::D3DSettings().available = true;
-        pf::D3DSettings().maxTextureSide = 256;
+        screentest::OfferGlDevice(256);
         Start(Windowed(), 32, 640, 480, 32);
         ASSERT_EQ(IsDirect3DUsable(), true);
         ASSERT_EQ(ChangeDrawScreen(Windowed() ? -4 : -2), 0);

@@ -13,6 +13,7 @@
 
 #include "graphics/screen.h"
 #include "movra.h"
+#include "platform/d3d/d3d.h"
 #include "platform/display/display.h"
 #include "platform/host/headless.h"
 #include "support/core_fixture.h"
@@ -48,6 +49,14 @@ protected:
     }
     bool started_ = false;
 };
+
+// Offers the GL 3D device to the next start-up, with a clean journal and
+// texture sides up to `maxSide`.
+inline void OfferGlDevice(uint32_t maxSide) {
+    platform::ResetDirect3DSettings();
+    platform::D3DSettings().available = true;
+    platform::D3DSettings().maxTextureSide = maxSide;
+}
 
 // Writes `value` at (x, y) of a screen surface (-4 front, -2 back) through
 // the public lock, as a program would.

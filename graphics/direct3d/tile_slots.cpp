@@ -19,6 +19,10 @@ constexpr int64_t kExactWalk = 65536;
 // The first and one-past-last lattice index in [0, n) whose unit cells can
 // meet [lo, hi].
 void VisibleRange(double lo, double hi, int64_t n, int64_t* first, int64_t* last) {
+    if (!(lo <= hi)) {
+        *first = *last = 0;
+        return;
+    }
     const double a = std::floor(lo) - 1.0, b = std::ceil(hi) + 1.0;
     *first = a < 0.0 ? 0 : a > double(n) ? n : int64_t(a);
     *last = b < 0.0 ? 0 : b > double(n) ? n : int64_t(b);
@@ -93,6 +97,11 @@ int G_D3D_DrawTiledGraph(int x1, int y1, int x2, int y2, int scrollX, int scroll
     // The narrowed area in lattice coordinates: only tiles that can meet it
     // are visited.
     const double det = double(D) * E - double(B) * V;
+    // Axes that are not finite (a scale past the float range) place no tile.
+    if (!std::isfinite(det) || det == 0.0 || !std::isfinite(startX) || !std::isfinite(startY)) {
+        ChangeDrawArea(kept.left, kept.top, kept.right, kept.bottom);
+        return 0;
+    }
     double iLo = 1e300, iHi = -1e300, jLo = 1e300, jHi = -1e300;
     const platform::RECT& a = ds.DrawArea;
     for (int corner = 0; corner < 4; ++corner) {

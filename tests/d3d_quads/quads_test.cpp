@@ -401,13 +401,15 @@ TEST_F(Quads, TiledFillCoversTheRectangleAndRestoresTheDrawArea) {
     ASSERT_EQ(DrawTiledGraph(100, 100, 300, 200, 4, 2, 1.0, 0.0, g, 0), 0);
     std::vector<uint32_t> moved = Screen32();
     for (int x = 100; x < 299; ++x) EXPECT_EQ(moved[size_t(150 * 640 + x)], base[size_t(150 * 640 + x + 1)]) << x;
-    // Tiles under a pixel, an empty rectangle and one far larger than the
-    // screen: nothing at all, nothing, and a full screen, each at once.
+    // Tiles under a pixel, an empty rectangle, a scale or angle past any
+    // number: nothing; a rectangle far larger than the screen: at once.
     Journal();
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(DrawTiledGraph(0, 0, 640, 480, 0, 0, 0.0, 0.0, solid, 0), 0);
     EXPECT_EQ(DrawTiledGraph(0, 0, 640, 480, 0, 0, -1.0, 0.0, solid, 0), 0);
     EXPECT_EQ(DrawTiledGraph(700, 10, 900, 100, 0, 0, 1.0, 0.0, solid, 0), 0);
+    EXPECT_EQ(DrawTiledGraph(0, 0, 640, 480, 0, 0, 1e300, 0.0, solid, 0), 0);
+    EXPECT_EQ(DrawTiledGraph(0, 0, 640, 480, 0, 0, 1.0, NAN, solid, 0), 0);
     EXPECT_TRUE(Draws().empty());
     EXPECT_EQ(DrawTiledGraph(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, 0, 1.0, 0.3, solid, 0), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));

@@ -175,7 +175,8 @@ int DrawChipMap(int x, int y, int xNum, int yNum, const int* map, int mapPitch, 
     if (!chips || chipCount <= 0 || !map) return -1;
     GraphRecord* first = GetGraphRecord(chips[0]);
     if (!first) return -1;
-    FrontRect r{x, y, x + xNum * first->Width, y + yNum * first->Height};
+    FrontRect r{x, y, ClampedSum(int64_t(x) + int64_t(xNum) * first->Width),
+                ClampedSum(int64_t(y) + int64_t(yNum) * first->Height)};
     WaitWhileInactive();
     if (!(first = GetGraphRecord(chips[0]))) return -1;
     auto** records = static_cast<GraphRecord**>(std::malloc(sizeof(GraphRecord*) * chipCount));

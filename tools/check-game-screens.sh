@@ -6,7 +6,8 @@
 # seed, the board at rest, after player 1's right take and after a wrong one
 # with the deal and the takes worked out from the seed (tools/game_board.py).
 # Usage: check-game-screens.sh [build dir]; GAME_DRAW picks the drawing path
-# (default -draw2), KEEP_SHOTS=1 keeps the screenshots.
+# (default -draw1, the game's own default: the 3D device), KEEP_SHOTS=1 keeps
+# the screenshots.
 build=${1:-build/default}
 here=$(cd "$(dirname "$0")/.." && pwd)
 prog="$here/$build/numarokipe"
@@ -46,7 +47,7 @@ INSIDE
 export LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0"
 rc=0
 seed=20240607
-timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" sh inside.sh "$prog" "$here/tools" $seed "${GAME_DRAW:--draw2}" || rc=$?
+timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" sh inside.sh "$prog" "$here/tools" $seed "${GAME_DRAW:--draw1}" || rc=$?
 status=0
 if [ $rc -ne 0 ]; then echo "game screens: exit status $rc"; cat stderr.txt 2>/dev/null; status=1; fi
 /usr/bin/python3 "$here/tools/game_screens.py" "$here/Resource" "$dir" || status=1

@@ -35,13 +35,15 @@ def blend(dst, src, x0, y0, alpha, keyed):
 
 
 def stretch(src, w, h):
-    """Target pixel k takes source pixel k x source size / target size."""
+    """Target pixel k takes the source pixel under its centre, (k + 1/2) x
+    source size / target size, as the game's default path (the 3D device)
+    samples a stretched graph."""
     out = Image.new("RGB", (w, h))
     s, o = src.load(), out.load()
     for y in range(h):
-        sy = y * src.height // h
+        sy = (2 * y + 1) * src.height // (2 * h)
         for x in range(w):
-            o[x, y] = s[x * src.width // w, sy]
+            o[x, y] = s[(2 * x + 1) * src.width // (2 * w), sy]
     return out
 
 

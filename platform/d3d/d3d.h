@@ -208,7 +208,7 @@ private:
 struct Direct3DSettings {
     // Whether the display object offers the 3D device at all; while it is
     // off, every program draws through the software path.
-    bool available = false;
+    bool available = true;
     bool hal = true, tnlHal = true;
     uint32_t renderBitDepths = DDBD_16 | DDBD_32;  // further limited by what GL completes
     bool zBuffer16 = true;

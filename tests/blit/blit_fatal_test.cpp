@@ -32,7 +32,7 @@ const char* const kGraph = "5f44726177477261706820";               // "_DrawGrap
 const char* const kExtend = "5f44726177457874656e64477261706820";  // "_DrawExtendGraph "
 const char* const kRota = "5f44726177526f7461477261706820";        // "_DrawRotaGraph "
 
-class BlitFatal : public screentest::Screen {};
+class BlitFatal : public screentest::SoftwareScreen {};
 
 TEST_F(BlitFatal, UnlockableSurfaceEndsTheProgramWithTheMembersLogLine) {
     struct Row {

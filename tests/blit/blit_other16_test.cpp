@@ -37,7 +37,13 @@ protected:
 // Where the back buffer lies: in video memory (old pixels read back through
 // the first work surface, graphs in video memory read through the second),
 // or in system memory, where the graphs are made too.
-class Other16Draws : public Other16, public ::testing::WithParamInterface<bool> {};
+class Other16Draws : public Other16, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        Other16::SetUp();
+        ChangeUse3DFlag(0);  // the model is the software path's arithmetic
+    }
+};
 
 }  // namespace
 

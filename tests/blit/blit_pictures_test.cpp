@@ -37,7 +37,7 @@ struct Layout {
     bool graph = false;   // onto a screen-sized graph in system memory (old pixels read in place)
 };
 
-class BlitPictures : public screentest::Screen, public ::testing::WithParamInterface<Layout> {
+class BlitPictures : public screentest::SoftwareScreen, public ::testing::WithParamInterface<Layout> {
 protected:
     void TearDown() override {
         platform::SetDisplay555(false);  // also leaves 4:4:4: the next test starts at 5:6:5

@@ -14,7 +14,7 @@
 
 namespace {
 
-class BlitSlots : public screentest::Screen {};
+class BlitSlots : public screentest::SoftwareScreen {};
 
 }  // namespace
 

@@ -18,7 +18,7 @@ namespace sm = shapemodel;
 
 namespace {
 
-class PublicShapes : public screentest::Screen, public ::testing::WithParamInterface<int> {};
+class PublicShapes : public screentest::SoftwareScreen, public ::testing::WithParamInterface<int> {};
 
 sm::Buf FromImage(const model::Image& im) {
     sm::Buf b{im.w, im.h, im.bpp, im.px};

@@ -1,8 +1,8 @@
 // Frames of the logo, title, option and play screens against the blitter
 // tests' per-pixel model fed PIL's decoding of Resource/image, at 32 and 16
 // bits: the play screen at rest and in motion (popups zooming, cards and the
-// current card mid-turn, fades, ready marks); and -draw1 giving the frames of
-// -draw2 while Direct3D is absent.
+// current card mid-turn, fades, ready marks); and -draw1 (the 3D device)
+// giving the opaque frames of -draw2 (software).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -425,15 +425,19 @@ TEST(SceneFramesTest, LogoTitleAndOptionAt32Bits) { CheckScenes(32, "-draw2"); }
 
 TEST(SceneFramesTest, LogoTitleAndOptionAt16Bits) { CheckScenes(16, "-draw2 -dpth1"); }
 
-TEST(SceneFramesTest, Draw1GivesTheFramesOfDraw2WithoutDirect3D) {
+// -draw1 draws with the 3D device, -draw2 in software. Frames drawn at the
+// graphs' own size, opaque and at full brightness are the same pixels; the
+// option screen is not compared: its panel is a stretched graph blended at
+// 127, which the two paths sample and round differently by design.
+TEST(SceneFramesTest, Draw1GivesTheOpaqueFramesOfDraw2) {
     std::string logA, logB;
     Frames a = Capture("-draw1 -disp2 -errlg", &logA);
     Game = GameState();
     Frames b = Capture("-draw2 -disp2 -errlg", &logB);
-    EXPECT_NE(logA.find("３Ｄグラフィック描画機能は使用しません"), std::string::npos);
+    EXPECT_NE(logA.find("３Ｄグラフィック描画機能を使用します"), std::string::npos);
+    EXPECT_NE(logB.find("３Ｄグラフィック描画機能は使用しません"), std::string::npos);
     EXPECT_NE(logB.find("BaskBuffer : SYSTEMMEMORY"), std::string::npos);
     ASSERT_FALSE(a.option.empty());
     EXPECT_TRUE(a.logo == b.logo);
     EXPECT_TRUE(a.title == b.title);
-    EXPECT_TRUE(a.option == b.option);
 }

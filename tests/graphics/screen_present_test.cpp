@@ -243,6 +243,7 @@ TEST_F(Screen, FloodFillKeepsToTheDrawAreaAndIgnoresABorderSeed) {
 }
 
 TEST_F(Screen, PixelReadsKeepToASmallerGraphTarget) {
+    ChangeUse3DFlag(0);  // a plain graph is no 3D target
     Start(false, 32, 640, 480, 32);
     int graph = CreateBlankGraph(32, 16);
     ASSERT_GE(graph, 0);

@@ -99,10 +99,10 @@ inline void RecordSetters() {
     MOVRA_RECORD(0, 13, ApplyDrawArea); MOVRA_RECORD(1, 13, ApplyDrawArea);
 }
 
-class Tables : public screentest::Screen {
+class Tables : public screentest::SoftwareScreen {
 protected:
     void SetUp() override {
-        Screen::SetUp();
+        SoftwareScreen::SetUp();
         Calls().clear();
         RecordedResult() = 0;
     }

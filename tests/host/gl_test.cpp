@@ -107,20 +107,28 @@ TEST(HeadlessGl, ClearsAFramebufferOnLlvmpipeAndMakesItAgainAfterDestroy) {
 }
 
 // In fresh processes: the context's threads do not survive a fork.
-TEST(HeadlessGl, NoContextComesWithTheLibraryStartUp) {
+// The library's start-up makes the context for its 3D device, on llvmpipe;
+// a program that turns the device off starts without one.
+TEST(HeadlessGl, TheLibraryStartUpMakesAContextOnlyForThe3DDevice) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            char tmpl[] = "/tmp/movra-gl-XXXXXX";
-            if (!mkdtemp(tmpl) || chdir(tmpl) != 0) std::exit(2);
-            ChangeWindowMode(1);
-            if (StartUpLibrary() != 0) std::exit(3);
-            bool none = eglGetCurrentContext() == EGL_NO_CONTEXT && !platform::CurrentHostGl().MakeCurrent();
-            ShutDownLibrary();
-            Shell(std::string("rm -rf ") + tmpl);
-            std::exit(none ? 0 : 4);
-        },
-        ::testing::ExitedWithCode(0), "");
+    for (int use3D : {1, 0}) {
+        SCOPED_TRACE(use3D);
+        EXPECT_EXIT(
+            {
+                char tmpl[] = "/tmp/movra-gl-XXXXXX";
+                if (!mkdtemp(tmpl) || chdir(tmpl) != 0) std::exit(2);
+                ChangeUse3DFlag(use3D);
+                ChangeWindowMode(1);
+                if (StartUpLibrary() != 0) std::exit(3);
+                const platform::HostGl& gl = platform::CurrentHostGl();
+                bool made = eglGetCurrentContext() != EGL_NO_CONTEXT && gl.MakeCurrent() &&
+                            std::strstr(gl.Renderer(), "llvmpipe") != nullptr;
+                ShutDownLibrary();
+                Shell(std::string("rm -rf ") + tmpl);
+                std::exit(made == (use3D == 1) ? 0 : 4);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(HeadlessGl, RefusesSoftpipeWithALogLine) {

@@ -35,6 +35,7 @@ protected:
         if (HasFatalFailure()) return;
         platform::ResetDisplayDevice();
         platform::headless::SetDesktop(1024, 768, 32);
+        ChangeUse3DFlag(0);  // graphs are read as the software path stores them
         ChangeWindowMode(0);
         RequestScreenMode(640, 480, 32, 0);
         ASSERT_EQ(StartUpLibrary(), 0);

@@ -56,6 +56,7 @@ protected:
         ASSERT_EQ(std::system(make.c_str()), 0);
         platform::ResetDisplayDevice();
         platform::headless::SetDesktop(1024, 768, 32);
+        ChangeUse3DFlag(0);  // graphs are read as the software path stores them
         ChangeWindowMode(0);
         // The first set-up refuses 24 bits; a program asks for them afterwards.
         RequestScreenMode(640, 480, 32, 0);

@@ -31,6 +31,7 @@ protected:
     void Start(int bits, bool windowed = false) {
         platform::ResetDisplayDevice();
         platform::headless::SetDesktop(1024, 768, 32);
+        ChangeUse3DFlag(0);  // the reference is the software path's arithmetic
         ChangeWindowMode(windowed ? 1 : 0);
         RequestScreenMode(640, 480, bits, 0);
         ASSERT_EQ(StartUpLibrary(), 0);

@@ -25,16 +25,18 @@ using namespace movietest;
 
 namespace {
 
-class Movie : public screentest::Screen {
+// Frames are read back through graph locks, which on the 3D path give only
+// a graph's first texture piece: the suite runs on the software path.
+class Movie : public screentest::SoftwareScreen {
 protected:
     void SetUp() override {
         FixtureDir();
-        Screen::SetUp();
+        SoftwareScreen::SetUp();
         pf::ResetMediaFaults();
     }
     void TearDown() override {
         pf::ResetMediaFaults();
-        Screen::TearDown();
+        SoftwareScreen::TearDown();
         EXPECT_EQ(pf::LiveMediaObjects(), 0);
     }
     // The frame number the graph shows (-1 the flash).

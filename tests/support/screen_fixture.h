@@ -30,6 +30,7 @@ protected:
         TempDirTest::SetUp();
         platform::ResetDisplayDevice();
         platform::headless::SetDesktop(1024, 768, 32);
+        ChangeUse3DFlag(1);  // the default path; the flag outlives the library
     }
     void TearDown() override {
         if (started_) ShutDownLibrary();
@@ -57,6 +58,16 @@ inline void OfferGlDevice(uint32_t maxSide) {
     platform::D3DSettings().available = true;
     platform::D3DSettings().maxTextureSide = maxSide;
 }
+
+// For suites whose expectations are the software path's arithmetic and
+// storage: the 3D device stays off.
+class SoftwareScreen : public Screen {
+protected:
+    void SetUp() override {
+        Screen::SetUp();
+        ChangeUse3DFlag(0);
+    }
+};
 
 // Writes `value` at (x, y) of a screen surface (-4 front, -2 back) through
 // the public lock, as a program would.

@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
     std::ofstream results(argv[3]);
     if (!list || !results) return 2;
 
+    // The model is the software path's arithmetic.
+    ChangeUse3DFlag(0);
     ChangeWindowMode(window ? 1 : 0);
     RequestScreenMode(640, 480, bits, -1);
     if (StartUpLibrary() == -1) return 3;

@@ -101,13 +101,15 @@ int G_D3D_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, in
     if (!GD3D.Object) return -1;
     if (GD3D.SoftwareFallback) return 0;
     if (!graph) return -1;
-    if (x2 - x1 == graph->Width && y2 - y1 == graph->Height) return G_D3D_DrawGraph(x1, y1, graph, trans);
-    if (x1 == x2 || y1 == y2) return -1;
+    // Corners far apart (any int) must not overflow the side.
+    const long long dw = static_cast<long long>(x2) - x1, dh = static_cast<long long>(y2) - y1;
+    if (dw == graph->Width && dh == graph->Height) return G_D3D_DrawGraph(x1, y1, graph, trans);
+    if (dw == 0 || dh == 0) return -1;
     TexData* first;
     int pro = GraphDrawPrologue(graph, trans, &first);
     if (pro != 0) return pro == 1 ? 0 : -1;
     const DrawState& ds = DS();
-    const float sx = float(x2 - x1) / float(graph->Width), sy = float(y2 - y1) / float(graph->Height);
+    const float sx = float(dw) / float(graph->Width), sy = float(dh) / float(graph->Height);
     const float L = float(ds.DrawArea.left) - 0.5f, T = float(ds.DrawArea.top) - 0.5f;
     const float R = float(ds.DrawArea.right) - 0.5f, B = float(ds.DrawArea.bottom) - 0.5f;
     const uint32_t colour = BrightDiffuse();

@@ -114,8 +114,16 @@ int G_D3D_CreateDivGraphStorage(GraphRecord** graphs, int count, int across, int
     if (!GD3D.Object || !graphs || count <= 0) return -1;
     int tw = 0, th = 0;
     const int drawValid = graphs[0] ? graphs[0]->DrawValid : 0;
-    if (across > 0 && down > 0 && cellW > 0 && cellH > 0 && SplitTextureSize(across * cellW, &tw, drawValid) == 1 &&
-        SplitTextureSize(down * cellH, &th, drawValid) == 1) {
+    // One shared texture only where each side fits one piece; the sides are
+    // counted first, as a side of several pieces would not fit `tw`/`th`.
+    auto onePiece = [drawValid](int cells, int cell, int* side) {
+        const long long length = static_cast<long long>(cells) * cell;
+        if (cells <= 0 || cell <= 0 || length > 1 << 24) return false;
+        if (SplitTextureSize(int(length), nullptr, drawValid) != 1) return false;
+        SplitTextureSize(int(length), side, drawValid);
+        return true;
+    };
+    if (onePiece(across, cellW, &tw) && onePiece(down, cellH, &th)) {
         if (AddDivTexData(tw, th, count, across, down, cellW, cellH, graphs, graphs[0]->CreateFormat()) == 0)
             return 0;
     }

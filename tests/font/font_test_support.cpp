@@ -121,6 +121,9 @@ void FontSystem::StartAt(int bits, int layout16) {
     if (layout16 == 555) platform::SetDisplay555(true);
     if (layout16 == 444) platform::SetDisplay444(true);
     platform::headless::SetDesktop(1024, 768, 32);
+    // The expectations are the DIB cache's and the software path's
+    // arithmetic; the 3D device's texture cache has suites of its own.
+    ChangeUse3DFlag(0);
     ChangeWindowMode(0);
     RequestScreenMode(640, 480, bits, 0);
     ASSERT_EQ(StartUpLibrary(), 0);

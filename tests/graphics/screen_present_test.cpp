@@ -3,6 +3,7 @@
 // vertical-blank waits, reading pixels of the draw screen and the flood fill.
 #include <deque>
 
+#include "graphics/direct3d/direct3d_state.h"
 #include "support/screen_fixture.h"
 #include "support/system_files.h"
 
@@ -360,3 +361,63 @@ TEST_F(Screen, FrontBufferDrawingShowsAtTheNextPumpOnce) {
     ASSERT_EQ(PumpMessages(), 0);
     EXPECT_EQ(pf::headless::FrameCount(), frames + 2);
 }
+
+namespace {
+
+struct FrontCase {
+    const char* name;
+    bool windowed;
+    bool gl;  // drawn by the 3D device
+};
+
+class FrontBufferAtThePump : public Screen, public ::testing::WithParamInterface<FrontCase> {};
+
+}  // namespace
+
+// Drawing straight onto the front buffer shows at the next message pump,
+// without PresentScreen: a small box (far under half the window) and text,
+// once per pump that follows a write. Reading the front buffer writes
+// nothing, so the pump after it shows nothing new.
+TEST_P(FrontBufferAtThePump, WritesShowOncePerPumpAndReadsNotAtAll) {
+    const FrontCase& c = GetParam();
+    if (c.gl) OfferGlDevice(2048);
+    ChangeUse3DFlag(c.gl ? 1 : 0);
+    Start(c.windowed, 32, 640, 480, 32);
+    if (c.gl) ASSERT_NE(GD3D.Object, nullptr);
+    ChangeDrawScreen(-4);
+    ClearDrawTargets();
+    PumpMessages();
+    const int settled = pf::headless::FrameCount();
+    ASSERT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(pf::headless::FrameCount(), settled);  // nothing written, nothing shown
+
+    int w = 0, h = 0;
+    auto shown = [&](int x, int y) { return pf::headless::LastFrame(&w, &h)[size_t(y) * size_t(w) + size_t(x)]; };
+    DrawBoxShape(10, 10, 20, 20, RgbToScreenColor(255, 0, 0), 1);
+    ASSERT_EQ(PumpMessages(), 0);
+    EXPECT_LE(pf::headless::FrameCount(), settled + 1);
+    EXPECT_EQ(shown(15, 15), 0xFF0000u);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    int frames = pf::headless::FrameCount();
+    ASSERT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(pf::headless::FrameCount(), frames);
+
+    DrawStringAt(100, 100, "AB", RgbToScreenColor(0, 255, 0), 0);
+    ASSERT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(pf::headless::FrameCount(), frames + 1);
+    int green = 0;
+    for (int y = 100; y < 100 + QueryDefaultFontSize(); ++y)
+        for (int x = 100; x < 100 + MeasureStringDefaultFont("AB", 2, 0); ++x) green += shown(x, y) == 0x00FF00u;
+    EXPECT_GT(green, 10);
+
+    frames = pf::headless::FrameCount();
+    EXPECT_NE(GetDrawScreenPixel(15, 15), -1);
+    ASSERT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(pf::headless::FrameCount(), frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FrontBufferAtThePump,
+                         ::testing::Values(FrontCase{"FullScreen", false, false}, FrontCase{"Window", true, false},
+                                           FrontCase{"FullScreenGl", false, true}),
+                         [](const ::testing::TestParamInfo<FrontCase>& i) { return std::string(i.param.name); });

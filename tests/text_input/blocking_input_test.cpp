@@ -55,6 +55,35 @@ TEST_F(TextInput, TextIsCopiedOnEnterOnly) {
     EXPECT_EQ(std::string(buffer), "ab");
 }
 
+// A picture that cannot be made (the draw area is empty, so the saved
+// screen has no size) ends the call at once with -1: the buffer stays, no
+// input is left behind, and every setting is put back, so the next call
+// works.
+TEST_F(TextInput, AGraphThatCannotBeMadeCleansUp) {
+    ChangeDrawScreen(-2);
+    ChangeDrawArea(100, 50, 100, 200);
+    int empty[4];
+    GetDrawAreaRect(empty);
+    char buffer[16] = "old";
+    TypeLater({"no\r"});
+    EXPECT_EQ(ReadTextBlocking(10, 10, 8, buffer, 1), -1);
+    EXPECT_EQ(std::string(buffer), "old");
+    EXPECT_EQ(movra::input::TextInput().activeInput, -1);
+    EXPECT_EQ(movra::input::TextInput().ime.enabled, 0);
+    for (const auto& r : movra::input::TextInput().inputs) EXPECT_EQ(r.used, 0);
+    EXPECT_EQ(GetDrawScreenHandle(), -2);
+    int area[4];
+    GetDrawAreaRect(area);
+    EXPECT_EQ(std::vector<int>(area, area + 4), std::vector<int>(empty, empty + 4));
+    EXPECT_TRUE(LogHas("キー入力の作業用グラフィックが作成できませんでした"));
+    ChangeDrawArea(0, 0, 640, 480);
+    hl::AdvanceClock(100);  // the typing above goes by unread
+    PumpMessages();
+    TypeLater({"ok\r"});
+    EXPECT_EQ(ReadTextBlocking(10, 10, 8, buffer, 1), 1);
+    EXPECT_EQ(std::string(buffer), "ok");
+}
+
 TEST_F(TextInput, TheEndOfTheProgramEndsTheWait) {
     hl::ScheduleAfter(10, [] { hl::PressCloseButton(); });
     EXPECT_EQ(ReadNumberBlocking(0, 0, 100, -5, 1), -6);

@@ -5,8 +5,13 @@
 # real SDL host with SDL's fcitx front end, and xdotool types k n j (かんじ),
 # Space (漢字) and Return. The composition must show in the window (a
 # screenshot, yellow box with black text) and the commit must come back as
-# Shift-JIS. Usage: check-input-method.sh [build dir]
+# Shift-JIS. Then the blocking number and text input run in a window of
+# their own, typed and composed the same way, and are checked by their
+# results and by screenshots. Usage: check-input-method.sh [build dir]
+# [folder to keep the screenshots in]
 build=${1:-build/default}
+shots=${2:-}
+case $shots in /*|"") ;; *) shots="$PWD/$shots" ;; esac
 here=$(cd "$(dirname "$0")/.." && pwd)
 prog="$here/$build/tests/test_host"
 for need in xvfb-run:xvfb xdotool:xdotool dbus-run-session:dbus import:imagemagick; do
@@ -34,7 +39,8 @@ waitfor() {  # file, line, seconds
 }
 waitfor im.out ready 20 || { echo "the input method did not start"; cat im.out; kill $im; exit 3; }
 MOVRA_HOST=sdl SDL_VIDEODRIVER=x11 SDL_IM_MODULE=fcitx SDL_AUDIODRIVER=dummy "$prog" \
-    --gtest_also_run_disabled_tests --gtest_filter='XvfbImeChild.*' > out.txt 2>&1 &
+    --gtest_also_run_disabled_tests --gtest_filter='XvfbImeChild.DISABLED_ComposesThroughTheInputMethod' \
+    > out.txt 2>&1 &
 pid=$!
 status=0
 waitfor out.txt ready 30 || status=4
@@ -51,6 +57,40 @@ if [ $status -eq 0 ]; then
     waitfor out.txt "composing 8ABF8E9A" 10 || status=7
     sleep 0.3; import -window root kanji.png
     xdotool key Return
+fi
+[ $status -eq 0 ] || kill $pid
+wait $pid
+[ $status -eq 0 ] || { kill $im; exit $status; }
+
+# The blocking calls in a real window: 200 is asked again, 50 returned;
+# then かんじを composed in the field, its first clause converted to 漢字,
+# committed, and Enter.
+MOVRA_HOST=sdl SDL_VIDEODRIVER=x11 SDL_IM_MODULE=fcitx SDL_AUDIODRIVER=dummy "$prog" \
+    --gtest_also_run_disabled_tests --gtest_filter='XvfbImeChild.DISABLED_BlockingNumberThenText' \
+    > blocking.txt 2>&1 &
+pid=$!
+waitfor blocking.txt ready 30 || status=8
+win=$(timeout 30 xdotool search --sync --name '^Movra blocking input$' | head -n 1)
+[ -n "$win" ] || status=9
+if [ $status -eq 0 ]; then
+    sleep 1
+    xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+    sleep 0.5
+    xdotool key --delay 150 2 0 0
+    sleep 0.5; import -window root number.png
+    xdotool key Return
+    sleep 0.3
+    xdotool key --delay 150 5 0 Return
+    waitfor blocking.txt "number 50" 10 || status=10
+    sleep 0.5
+    xdotool key --delay 200 k n j w
+    sleep 0.5; import -window root field-kana.png
+    xdotool key space
+    sleep 0.5; import -window root field-kanji.png
+    xdotool key Return
+    sleep 0.5
+    xdotool key Return
+    waitfor blocking.txt "text 1 8ABF8E9A82F0" 10 || status=11
 fi
 [ $status -eq 0 ] || kill $pid
 wait $pid
@@ -92,10 +132,40 @@ x0, y0, x1, y1 = boxes[1]
 if not any(abs(r[0] - (x1 - 3)) <= 4 and abs(r[1] - (y0 + 4)) <= 4 and r[3] == 16 for r in rects):
     sys.exit("input method check: no cursor rectangle at the composition's end (box %s, rects %s)" % (boxes[1], rects[-3:]))
 PY
+grep -qx "number 50" blocking.txt 2>/dev/null ||
+    { echo "input method check: ReadNumberBlocking did not return 50"; status=1; }
+grep -qx "text 1 8ABF8E9A82F0" blocking.txt 2>/dev/null ||
+    { echo "input method check: ReadTextBlocking did not return 漢字を in Shift-JIS"; status=1; }
+/usr/bin/python3 - number.png field-kana.png field-kanji.png <<'PY' || status=1
+import sys
+from PIL import Image
+# The field over the dark blue screen: the typed digits in white; the
+# composition on a yellow background with the cyan cursor after the kana;
+# once converted, the clause on red (255, 50, 50).
+def pixels(name):
+    im = Image.open(name).convert("RGB")
+    w, h = im.size
+    px = im.load()
+    return [px[x, y] for y in range(h) for x in range(w)]
+def count(ps, test):
+    return sum(1 for p in ps if test(p))
+number, kana, kanji = (pixels(n) for n in sys.argv[1:4])
+white = lambda p: min(p) > 200
+yellow = lambda p: p[0] > 200 and p[1] > 200 and p[2] < 80
+cyan = lambda p: p[0] < 80 and p[1] > 200 and p[2] > 200
+red = lambda p: p[0] > 200 and 30 < p[1] < 80 and 30 < p[2] < 80
+if count(number, white) < 20:
+    sys.exit("input method check: the number field shows no digits")
+if count(kana, yellow) < 150 or count(kana, cyan) < 10:
+    sys.exit("input method check: the composition shows no yellow background or no cyan cursor")
+if count(kanji, red) < 100:
+    sys.exit("input method check: the converted clause is not drawn in red")
+PY
 if [ $rc -ne 0 ] || [ $status -ne 0 ]; then
-    echo "input method check: exit status $rc"; cat out.txt im.log 2>/dev/null; status=1
+    echo "input method check: exit status $rc"; cat out.txt blocking.txt im.log 2>/dev/null; status=1
     mkdir -p /tmp/movra-input-method && cp -f *.png /tmp/movra-input-method/ 2>/dev/null
 fi
-[ $status -eq 0 ] && echo "input method check: composed and committed through the input method"
+[ -n "$shots" ] && mkdir -p "$shots" && cp -f *.png "$shots"/ 2>/dev/null
+[ $status -eq 0 ] && echo "input method check: composed and committed through the input method, blocking number and text input in the window"
 cd "$here" && rm -rf "$dir"
 exit $status

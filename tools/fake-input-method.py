@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """A stand-in input method on the session bus, speaking the portal protocol
-SDL's fcitx front end uses. Letters k, n, j compose かんじ (the cursor at its
-end), Space converts it to 漢字 (highlighted), Return commits it (an empty
-preedit, then the text), Esc empties it. Every call is logged, one a line,
+SDL's fcitx front end uses. Letters k, n, j, w compose かんじを (the cursor at
+its end), Space converts かんじ to 漢字 (highlighted) and かんじを to 漢字 (the
+highlighted clause) followed by を, Return commits it (an empty preedit, then
+the text), Esc empties it. Every call is logged, one a line,
 to the file given as the first argument. Prints "ready" once it owns the name."""
 import sys
 
@@ -14,7 +15,7 @@ from gi.repository import GLib
 IM_IFACE = "org.fcitx.Fcitx.InputMethod1"
 IC_IFACE = "org.fcitx.Fcitx.InputContext1"
 HIGHLIGHT = 1 << 4
-KANA = {ord("k"): "か", ord("n"): "ん", ord("j"): "じ"}
+KANA = {ord("k"): "か", ord("n"): "ん", ord("j"): "じ", ord("w"): "を"}
 SPACE, RETURN, ESCAPE = 0x20, 0xFF0D, 0xFF1B
 log = open(sys.argv[1], "a", buffering=1, encoding="utf-8")
 
@@ -28,7 +29,9 @@ class Context(dbus.service.Object):
         if not self.text:
             self.UpdateFormattedPreedit(dbus.Array([], signature="(si)"), 0)
         elif self.converted:
-            self.UpdateFormattedPreedit([(self.text, HIGHLIGHT)], -1)
+            head = "漢字" if self.text.startswith("漢字") else self.text
+            rest = self.text[len(head):]
+            self.UpdateFormattedPreedit([(head, HIGHLIGHT)] + ([(rest, 0)] if rest else []), -1)
         else:
             self.UpdateFormattedPreedit([(self.text, 0)], len(self.text.encode()))
 
@@ -41,7 +44,7 @@ class Context(dbus.service.Object):
         if sym in KANA:
             self.text, self.converted = self.text + KANA[sym], False
         elif composing and sym == SPACE:
-            self.text, self.converted = "漢字", True
+            self.text, self.converted = self.text.replace("かんじ", "漢字"), True
         elif composing and sym == RETURN:
             text, self.text = self.text, ""
             self.show()

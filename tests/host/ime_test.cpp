@@ -567,4 +567,27 @@ TEST(XvfbImeChild, DISABLED_ComposesThroughTheInputMethod) {
     ShutDownLibrary();
 }
 
+// Run by tools/check-input-method.sh after the child above: the blocking
+// calls in the library's own window, over a dark blue screen. A number
+// between -5 and 100 (typed 200 is asked again), then a text composed
+// through the input method; each call's result is printed as it returns.
+TEST(XvfbImeChild, DISABLED_BlockingNumberThenText) {
+    ASSERT_STREQ(pf::HostName(), "sdl");
+    SetWindowCaption("Movra blocking input");
+    ChangeWindowMode(1);
+    ASSERT_EQ(StartUpLibrary(), 0);
+    ChangeDrawScreen(-2);
+    DrawBoxShape(0, 0, 640, 480, RgbToScreenColor(0, 0, 96), 1);
+    PresentScreen();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::printf("number %d\n", ReadNumberBlocking(100, 100, 100, -5, 1));
+    std::fflush(stdout);
+    char text[32] = {};
+    const int r = ReadTextBlocking(100, 200, 20, text, 1);
+    std::printf("text %d %s\n", r, Hex(text).c_str());
+    std::fflush(stdout);
+    ShutDownLibrary();
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 // characters typed into the character-code ring (run by the pump as its
 // last service), their setters and getters, and drawing a field with its
 // cursor and, for the active one, the IME composition.
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -213,7 +215,10 @@ int DrawKeyStringInput(int x, int y, int handle) {
     movra::input::SoftwarePathScope software;
     movra::input::AdvanceCursorBlink();
     const int* colors = TextInput().colors;
-    const int cx = x + MeasureStringDefaultFont(r->text, r->cursor, 0);
+    // A field near the right end of the int range keeps its cursor there
+    // (so far right that it wraps below any screen) instead of wrapping
+    // round to the left edge.
+    const int cx = int(std::min<int64_t>(int64_t(x) + MeasureStringDefaultFont(r->text, r->cursor, 0), INT_MAX - 2));
     if (TextInput().blink.visible == 1)
         DrawWrappedBox(cx, y, cx + 2, y + fs, lineStep, colors[movra::input::kKeyCursor], 1);
     DrawWrappedString(x, y, lineStep, r->text, colors[movra::input::kKeyText]);

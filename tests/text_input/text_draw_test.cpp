@@ -37,6 +37,11 @@ TEST_F(TextInput, KeyStringCursorStandsWhereTheTextMeasures) {
         SCOPED_TRACE(x);
         ExpectRects(bar, kGround, {kText, 0});
     }
+    // A field at the right end of the int range wraps far below the screen,
+    // its cursor too.
+    ClearBack(kGround);
+    ASSERT_EQ(DrawKeyStringInput(INT_MAX - 3, 100, h), 0);
+    ExpectRects({}, kGround, {});
 }
 
 TEST_F(TextInput, WrappedBoxesGoOnAtTheLeftEdge) {

@@ -1,6 +1,7 @@
 // Pictures turned into DIB sections (GDI bitmaps) in a requested colour
 // format instead of graphs: window backgrounds and regions, and the image
 // parts of an 8-bit screen use them.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +10,8 @@
 #include "graphics/image_load.h"
 #include "graphics/pixel_convert.h"
 #include "platform/display/dib.h"
+#include "platform/display/display.h"
+#include "platform/window/window.h"
 
 namespace dib = platform::dib;
 
@@ -161,6 +164,50 @@ int GetDIBGraphBits(void* bitmap, int* width, int* height, void** bits, int* bit
     if (bits) *bits = object.bmBits;
     if (bitsPerPixel) *bitsPerPixel = object.bmBitsPixel;
     return 0;
+}
+
+int PaintDIBGraphToWindow(void* bitmap, platform::HWND window, int x, int y) {
+    dib::BITMAP object{};
+    if (!bitmap || !dib::GetObjectA(static_cast<dib::HBITMAP>(bitmap), sizeof object, &object) || !object.bmBits)
+        return -1;
+    ColorFormat source{};
+    if (object.bmBitsPixel == 24) {
+        SetColorFormat24Bit(&source);
+    } else {
+        uint32_t red = 0, green = 0, blue = 0;
+        dib::GetDIBSectionMasks(static_cast<dib::HBITMAP>(bitmap), &red, &green, &blue);
+        ColorFormatFromMasks(&source, object.bmBitsPixel, red, green, blue, 0);
+    }
+    // The window's context draws on the screen surface at the client area's place.
+    platform::POINT origin{0, 0};
+    if (window) platform::ClientToScreen(window, &origin);
+    platform::HDC dc = platform::GetDC(window);
+    platform::Surface* screen = platform::SurfaceOfDC(dc);
+    if (!screen) {
+        platform::ReleaseDC(window, dc);
+        return -1;
+    }
+    platform::SurfaceDesc desc{};
+    desc.size = sizeof desc;
+    int result = -1;
+    if (screen->Lock(nullptr, &desc, platform::DDLOCK_WAIT, nullptr) == platform::DD_OK) {
+        ColorFormat dest{};
+        ColorFormatFromPixelFormat(&desc.pixelFormat, &dest);
+        // Clip the picture to the surface; the copy walks only what shows.
+        const int64_t left = int64_t(origin.x) + x, top = int64_t(origin.y) + y;
+        const int64_t x0 = std::max<int64_t>(left, 0), y0 = std::max<int64_t>(top, 0);
+        const int64_t x1 = std::min<int64_t>(left + object.bmWidth, desc.width);
+        const int64_t y1 = std::min<int64_t>(top + object.bmHeight, desc.height);
+        result = 0;
+        if (x0 < x1 && y0 < y1) {
+            platform::RECT part{int(x0 - left), int(y0 - top), int(x1 - left), int(y1 - top)};
+            ConvertPixelFormatBlt(desc.surface, desc.pitch, &dest, object.bmBits, object.bmWidthBytes, &source,
+                                  nullptr, 0, nullptr, int(x0), int(y0), &part, 0, 0, 0, 0, 0);
+        }
+        screen->Unlock(nullptr);
+    }
+    platform::ReleaseDC(window, dc);
+    return result;
 }
 
 int DeleteDIBGraph(void* bitmap) {

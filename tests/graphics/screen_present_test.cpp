@@ -421,3 +421,74 @@ INSTANTIATE_TEST_SUITE_P(Targets, FrontBufferAtThePump,
                          ::testing::Values(FrontCase{"FullScreen", false, false}, FrontCase{"Window", true, false},
                                            FrontCase{"FullScreenGl", false, true}),
                          [](const ::testing::TestParamInfo<FrontCase>& i) { return std::string(i.param.name); });
+
+namespace {
+
+// A 24-bit BMP of `w` x `h` written byte by byte, bottom row first, where
+// pixel (x, y) is colour(x, y) as 0xRRGGBB.
+template <class Colour>
+void WriteBmp24(const char* path, int w, int h, Colour colour) {
+    const int pitch = (w * 3 + 3) & ~3;
+    std::string b = "BM";
+    auto put32 = [&b](uint32_t v) {
+        for (int i = 0; i < 4; ++i) b += char(v >> (8 * i));
+    };
+    put32(uint32_t(54 + pitch * h)), put32(0), put32(54);
+    put32(40), put32(uint32_t(w)), put32(uint32_t(h));
+    b += char(1), b += char(0), b += char(24), b += char(0);
+    for (int i = 0; i < 6; ++i) put32(0);
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = 0; x < w; ++x) {
+            uint32_t c = colour(x, y);
+            b += char(c), b += char(c >> 8), b += char(c >> 16);
+        }
+        b.append(size_t(pitch - w * 3), '\0');
+    }
+    FILE* f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+}
+
+}  // namespace
+
+TEST_F(Screen, WindowBackgroundIsCentredOnTheClientAreaAndClipped) {
+    struct Case {
+        int bits;
+        uint32_t red, blue;  // the screen's values of pure red and pure blue
+    };
+    for (Case c : {Case{32, 0xFF0000, 0x0000FF}, Case{16, 0xF800, 0x001F}}) {
+        SCOPED_TRACE(c.bits);
+        // Top row red, bottom row blue.
+        WriteBmp24("bg.bmp", 4, 2, [](int, int y) { return y == 0 ? 0xFF0000u : 0x0000FFu; });
+        // Wider than the desktop: whatever falls outside is left out.
+        WriteBmp24("wide.bmp", 3000, 1, [](int, int) { return 0xFF0000u; });
+        Start(true, c.bits, 640, 480, c.bits);
+        ASSERT_EQ(SetWindowBackgroundImage("bg.bmp"), 0);
+        ASSERT_EQ(PaintWindowBackground(nullptr), 0);
+        int client[4];
+        GetClientScreenRect(client);
+        const pf::Surface* primary = GScreen.PrimarySurface;
+        const int bytes = c.bits / 8;
+        auto at = [&](int x, int y) {
+            uint32_t v = 0;
+            std::memcpy(&v, primary->Pixels() + size_t(client[1] + y) * primary->Pitch() + size_t(client[0] + x) * bytes,
+                        size_t(bytes));
+            return c.bits == 32 ? v & 0xFFFFFF : v;
+        };
+        // (640 - 4) / 2 = 318, (480 - 2) / 2 = 239.
+        EXPECT_EQ(at(318, 239), c.red);
+        EXPECT_EQ(at(321, 239), c.red);
+        EXPECT_EQ(at(318, 240), c.blue);
+        EXPECT_EQ(at(317, 239), 0u);
+        EXPECT_EQ(at(322, 240), 0u);
+        EXPECT_EQ(at(318, 241), 0u);
+        ASSERT_EQ(SetWindowBackgroundImage("wide.bmp"), 0);
+        EXPECT_EQ(PaintWindowBackground(nullptr), 0);
+        EXPECT_EQ(at(0, 239), c.red);
+        EXPECT_EQ(at(639, 239), c.red);
+        ASSERT_EQ(SetWindowBackgroundImage(nullptr), 0);
+        ShutDownLibrary();
+        started_ = false;
+    }
+}

@@ -96,7 +96,8 @@ void Check(const Expectation& e, const PlayScene& s, const char* what) {
 // cards to the round's end (with one press on an emptied cell). Round 2:
 // player 2 takes a right card, then wrong ones at 100, 35 and 12 points;
 // both press on right cards in one frame; player 1 takes the rest and wins
-// the match; both confirm and the title returns.
+// the match; both confirm and the title returns. After the last take of a
+// round the clock ticks once more, when the board is at rest.
 TEST(MatchTest, KeyboardAgainstPadToTheTitle) {
     setenv("MOVRA_RANDOM_SEED", "20240607", 1);
     GameRun run;
@@ -112,6 +113,8 @@ TEST(MatchTest, KeyboardAgainstPadToTheTitle) {
     int round = 0, p1Takes = 0, p2Step = 0;
     bool emptyPressDone = false, bothDone = false, sawLast = false, sawTitleAfterMatch = false;
     bool sawPopup5 = false, sawWinMessage = false;
+    // The clock after a last take, and when the round result begins.
+    int clockAtLastTake = -1, clockAtResult = -1;
     Expectation pending;
     std::vector<std::string> checks;
 
@@ -130,6 +133,10 @@ TEST(MatchTest, KeyboardAgainstPadToTheTitle) {
             if (Game.subState == 3 && firstSub3 < 0) firstSub3 = Game.framesInScene;
             if (Game.subState == 3) ++round;
         }
+        if (Game.scene == 2 && Game.subState == 3 && s.roundOver == 1 && clockAtLastTake < 0)
+            clockAtLastTake = s.timeLeft;
+        if (Game.scene == 2 && Game.subState == 4 && clockAtLastTake >= 0 && clockAtResult < 0)
+            clockAtResult = s.timeLeft;
         lastScene = Game.scene;
         lastSub = Game.subState;
         if (sawTitleAfterMatch) return false;
@@ -231,6 +238,10 @@ TEST(MatchTest, KeyboardAgainstPadToTheTitle) {
     EXPECT_TRUE(emptyPressDone);
     EXPECT_TRUE(bothDone);
     EXPECT_TRUE(sawLast);
+    // The board turns the taken card at rest first; then the clock ticks once
+    // more and the round ends in that frame.
+    ASSERT_GE(clockAtLastTake, 0);
+    EXPECT_EQ(clockAtResult, clockAtLastTake - 1);
     EXPECT_TRUE(sawPopup5);
     EXPECT_TRUE(sawWinMessage);
     EXPECT_TRUE(sawTitleAfterMatch);

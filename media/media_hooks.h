@@ -47,6 +47,7 @@ struct MovieHandleRecord {
     char* FileName;     // the whole name, kept for re-opening
     platform::MediaEvent* FrameEvent;
     int Pending;
+    int FrameOwed;  // the sample holds a frame its graph could not take (lost surfaces)
 };
 int PauseAllGraphMovies(void);
 int ResumeAllGraphMovies(void);

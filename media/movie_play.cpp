@@ -29,11 +29,12 @@ int Lookup(int graph, MovieHandleRecord** out) {
 }
 
 // The frame goes into the graph the movie was opened for, whichever of the
-// graphs sharing it is drawn.
+// graphs sharing it is drawn. A graph whose surfaces are lost takes no
+// frame; the sample's frame is owed to it until a draw finds it restored.
 void CopyFrame(MovieHandleRecord* r, int drawn) {
     if (r->SurfaceType == 1) return;
     const int target = r->OwnerGraph >= 0 && GetGraphMovieHandle(r->OwnerGraph) >= 0 ? r->OwnerGraph : drawn;
-    CopyMovieFrameToGraph(r, target);
+    r->FrameOwed = CopyMovieFrameToGraph(r, target) == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -53,6 +54,9 @@ int UpdateMovieFrameOfGraph(int graph) {
     MovieHandleRecord* r;
     int result = Lookup(graph, &r);
     if (!r) return result;
+    // A frame taken while the graph was lost goes in once it is back, even
+    // before the next presented frame.
+    if (r->FrameOwed) CopyFrame(r, graph);
     int state = pf::STREAMSTATE_STOP;
     r->MultiMediaStream->GetState(&state);
     if (!(r->Playing == 1 && state == pf::STREAMSTATE_RUN)) return 0;

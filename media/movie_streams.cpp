@@ -56,6 +56,7 @@ void ReleaseMovieObjects(MovieHandleRecord* r) {
     if (r->FrameEvent) pf::CloseHandle(r->FrameEvent);
     r->FrameEvent = nullptr;
     r->Pending = 0;
+    r->FrameOwed = 0;
 }
 
 int OpenMovieStreams(void* directDrawObject, MovieHandleRecord* r, const char* fileName, int* width, int* height,

@@ -66,6 +66,7 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Open(const std::string& hostPath, Op
     if (!ctx) return nullptr;
     std::unique_ptr<MovieDecoder> d(new MovieDecoder);
     d->ctx_ = ctx;
+    d->reopen_ = [hostPath] { return OpenContainer(hostPath); };
     if (!d->OpenStreams(result)) return nullptr;
     return d;
 }
@@ -76,6 +77,7 @@ std::unique_ptr<MovieDecoder> MovieDecoder::OpenMemory(const uint8_t* data, size
     if (!ctx) return nullptr;
     std::unique_ptr<MovieDecoder> d(new MovieDecoder);
     d->ctx_ = ctx;
+    d->reopen_ = [data, size] { return OpenContainerFromMemory(data, size); };
     if (!d->OpenStreams(result)) return nullptr;
     return d;
 }
@@ -108,6 +110,11 @@ bool MovieDecoder::OpenStreams(OpenResult* result) {
     if (audioStream_ >= 0 && !avcodec_find_decoder(ctx_->streams[audioStream_]->codecpar->codec_id)) return false;
     packet_ = av_packet_alloc();
     if (!packet_) return false;
+    // A container that does not state its length (an elementary stream, a
+    // length guessed from the bit rate) is read through once for it: the
+    // stop position is known from the start, as the end of playing needs.
+    const bool guessed = ctx_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+    const int64_t scannedEnd = StatedEnd(guessed) == INT64_MIN && reopen_ ? ScanEnd(reopen_()) : INT64_MIN;
     if (videoStream_ >= 0) {
         AVStream* s = ctx_->streams[videoStream_];
         const AVCodec* dec = avcodec_find_decoder(s->codecpar->codec_id);
@@ -133,21 +140,8 @@ bool MovieDecoder::OpenStreams(OpenResult* result) {
         origin_ = s->start_time != AV_NOPTS_VALUE ? av_rescale_q(s->start_time, s->time_base, k100ns) : 0;
     }
     // The stop: where the longest stream ends.
-    int64_t stop = 0;
-    const bool guessed = ctx_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
-    for (int i : {videoStream_, audioStream_}) {
-        if (i < 0 || guessed) continue;
-        AVStream* s = ctx_->streams[i];
-        if (s->duration == AV_NOPTS_VALUE || s->duration <= 0) continue;
-        int64_t start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
-        stop = std::max(stop, av_rescale_q(start + s->duration, s->time_base, k100ns) - origin_);
-    }
-    // A length guessed from the bit rate is no length: the last frame tells.
-    if (stop <= 0 && ctx_->duration > 0 && !guessed) {
-        int64_t start = ctx_->start_time != AV_NOPTS_VALUE ? ctx_->start_time : 0;
-        stop = av_rescale_q(start + ctx_->duration, {1, AV_TIME_BASE}, k100ns) - origin_;
-    }
-    knownStop_ = std::max<int64_t>(stop, 0);
+    const int64_t end = scannedEnd != INT64_MIN ? scannedEnd : StatedEnd(guessed);
+    knownStop_ = end == INT64_MIN ? 0 : std::max<int64_t>(end - origin_, 0);
     prevTime_ = INT64_MIN;
     if (held_) {
         heldTime_ = TimeOf(held_);
@@ -156,6 +150,47 @@ bool MovieDecoder::OpenStreams(OpenResult* result) {
     }
     *result = OpenResult::Ok;
     return true;
+}
+
+// The end of the longest stream as the container states it (100 ns,
+// container time); INT64_MIN when it states none. A length guessed from
+// the bit rate is no length.
+int64_t MovieDecoder::StatedEnd(bool guessed) const {
+    if (guessed) return INT64_MIN;
+    int64_t end = INT64_MIN;
+    for (int i : {videoStream_, audioStream_}) {
+        if (i < 0) continue;
+        AVStream* s = ctx_->streams[i];
+        if (s->duration == AV_NOPTS_VALUE || s->duration <= 0) continue;
+        int64_t start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+        end = std::max(end, av_rescale_q(start + s->duration, s->time_base, k100ns));
+    }
+    if (end == INT64_MIN && ctx_->duration > 0) {
+        int64_t start = ctx_->start_time != AV_NOPTS_VALUE ? ctx_->start_time : 0;
+        end = av_rescale_q(start + ctx_->duration, {1, AV_TIME_BASE}, k100ns);
+    }
+    return end;
+}
+
+// Reads every packet of the two streams from a second opening of the same
+// bytes (the first stays where it is) for the latest end (100 ns, container
+// time); INT64_MIN when no packet has a time.
+int64_t MovieDecoder::ScanEnd(AVFormatContext* other) {
+    int64_t end = INT64_MIN;
+    if (!other) return end;
+    while (av_read_frame(other, packet_) >= 0) {
+        const int i = packet_->stream_index;
+        if ((i == videoStream_ || i == audioStream_) && unsigned(i) < other->nb_streams &&
+            (packet_->pts != AV_NOPTS_VALUE || packet_->dts != AV_NOPTS_VALUE)) {
+            const int64_t at = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
+            const int64_t length = packet_->duration > 0 ? packet_->duration : 0;
+            if (at <= INT64_MAX / 4 && at >= INT64_MIN / 4 && length <= INT64_MAX / 4)
+                end = std::max(end, av_rescale_q(at + length, other->streams[i]->time_base, k100ns));
+        }
+        av_packet_unref(packet_);
+    }
+    CloseContainer(other);
+    return end;
 }
 
 // Decodes the next picture of the video stream; packets that do not decode
@@ -355,7 +390,8 @@ void MovieDecoder::Run() {
         }
         if (have) {
             queue_.push_back(std::move(out));
-            lastEnd_ = std::max(lastEnd_, time + frameTime_);
+            lastEnd_ = std::max(lastEnd_, time + (frameTime_ > 0 ? frameTime_ : std::max<int64_t>(time - lastTime_, 0)));
+            lastTime_ = time;
         }
         if (atEnd && !heldValid_) ended_ = true;
         changed_.notify_all();

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -72,11 +73,14 @@ private:
     MovieDecoder() = default;
     bool OpenStreams(OpenResult* result);
     void Run();
+    int64_t StatedEnd(bool guessed) const;
+    int64_t ScanEnd(AVFormatContext* other);
     bool DecodeOne(AVFrame* into);  // false at the end
     void Convert(AVFrame* src, int64_t time, DecodedFrame* out);
     int64_t TimeOf(AVFrame* f);
 
     AVFormatContext* ctx_ = nullptr;
+    std::function<AVFormatContext*()> reopen_;  // the same bytes opened again
     AVCodecContext* codec_ = nullptr;
     AVPacket* packet_ = nullptr;
     AVFrame* held_ = nullptr;  // decoded, not yet converted: the first picture, or the one after a seek's
@@ -102,6 +106,7 @@ private:
     bool seekWanted_ = false;
     int64_t seekTo_ = 0;
     int64_t lastEnd_ = 0;  // end of the last frame decoded
+    int64_t lastTime_ = 0;  // time of the last frame decoded
 };
 
 }  // namespace platform

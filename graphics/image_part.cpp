@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "graphics/color_format.h"
 #include "graphics/direct3d/direct3d_hooks.h"
@@ -129,11 +130,19 @@ uint32_t ReadValue(const uint8_t* p, int bytes) {
 }
 
 // The 8-bit screen receives the nearest palette entry of each pixel, as a
-// device-context copy onto a palettised surface gives it.
+// device-context copy onto a palettised surface gives it. Colours already
+// looked up in this copy come from a small table (a movie frame repeats
+// its colours; the search runs through all 256 entries).
 void CopyToPalettised(uint8_t* dest, int destPitch, int sx, int sy, const SourcePixels& src,
                       const RECT& r) {
     int bytes = src.format.BytesPerPixel ? src.format.BytesPerPixel : src.format.BitsPerPixel / 8;
     if (bytes < 1 || bytes > 4) return;
+    constexpr int kTableBits = 12;
+    struct Seen {
+        uint32_t rgb;
+        uint8_t index;
+    };
+    std::vector<Seen> table(size_t(1) << kTableBits, Seen{0xFFFFFFFFu, 0});
     for (int j = 0; j < r.bottom - r.top; ++j) {
         const uint8_t* s = src.pixels + ptrdiff_t(r.top + j) * src.pitch + ptrdiff_t(r.left) * bytes;
         uint8_t* d = dest + ptrdiff_t(sy + j) * destPitch + sx;
@@ -141,7 +150,14 @@ void CopyToPalettised(uint8_t* dest, int destPitch, int sx, int sy, const Source
             int red, green, blue, alpha;
             FormatColorToRgba(&src.format, ReadValue(s + i * bytes, bytes), &red, &green, &blue,
                               &alpha);
-            d[i] = uint8_t(NearestPaletteIndex(red, green, blue));
+            if ((red | green | blue) & ~0xFF) {
+                d[i] = uint8_t(NearestPaletteIndex(red, green, blue));
+                continue;
+            }
+            const uint32_t rgb = uint32_t(red) << 16 | uint32_t(green) << 8 | uint32_t(blue);
+            Seen& e = table[(rgb * 2654435761u) >> (32 - kTableBits)];
+            if (e.rgb != rgb) e = Seen{rgb, uint8_t(NearestPaletteIndex(red, green, blue))};
+            d[i] = e.index;
         }
     }
 }
@@ -321,9 +337,17 @@ int CopyMovieFrameToImagePart(MovieHandleRecord* movie, GraphRecord* graph) {
     // The frame lands in the part's own place, inside what both surfaces hold.
     RECT r{0, 0, std::min({int(graph->Width), movie->SampleSurface->Width(), int(p->Width)}),
            std::min({int(graph->Height), movie->SampleSurface->Height(), int(p->Height)})};
-    ConvertPixelFormatBlt(pd.surface, pd.pitch, &GScreen.ScreenColorFormat, md.surface, md.pitch,
-                          &movie->SampleFormat, nullptr, 0, nullptr, p->XInSurface, p->YInSurface, &r,
-                          0, 0, 0, GGraphics.Draw.DitherFlag ? 1 : 0, 0);
+    if (GScreen.ScreenBits == 8) {
+        // An 8-bit graph holds palette indices: the nearest entries, as an
+        // image copied into it gets.
+        SourcePixels frame{static_cast<const uint8_t*>(md.surface), md.pitch, int(r.right), int(r.bottom),
+                           movie->SampleFormat};
+        CopyToPalettised(static_cast<uint8_t*>(pd.surface), pd.pitch, p->XInSurface, p->YInSurface, frame, r);
+    } else {
+        ConvertPixelFormatBlt(pd.surface, pd.pitch, &GScreen.ScreenColorFormat, md.surface, md.pitch,
+                              &movie->SampleFormat, nullptr, 0, nullptr, p->XInSurface, p->YInSurface, &r,
+                              0, 0, 0, GGraphics.Draw.DitherFlag ? 1 : 0, 0);
+    }
     sd->Surface->Unlock(nullptr);
     movie->SampleSurface->Unlock(nullptr);
     return 0;

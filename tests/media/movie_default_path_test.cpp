@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct PathCase {
     const char* name;
     bool direct3D;
 };
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
 
 class MoviePaths : public screentest::Screen, public testing::WithParamInterface<PathCase> {
 protected:

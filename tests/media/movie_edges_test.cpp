@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "media/media_window.h"
 #include "movie_fixtures.h"
 #include "platform/host/headless.h"
+#include "platform/host/headless_audio.h"
 #include "platform/movie/media_objects.h"
 #include "platform/music/music_mix.h"
 #include "platform/window/window.h"
@@ -226,6 +228,101 @@ TEST_F(MovieEdges, APieceThatEndsBeforeItsWindowIsKnownAnnouncesIt) {
     EXPECT_EQ(code, pf::EC_COMPLETE_CODE);
     graph->SetNotifyWindow(0, 0, 0);
     graph->Release();
+}
+
+// Sound-only files open as far as the stream and have no picture: types 1
+// and 2 stop where the size is asked for, type 0 where the sample is made.
+TEST_F(MovieEdges, SoundOnlyFilesStopAtTheirStep) {
+    Start(true, 16, 640, 480, 16);
+    for (const char* file : {"tone.mp3", "tone.wav", "tone.flac", "tone.ogg", "tone.m4a", "tone.wma"}) {
+        for (int type : {0, 2}) {
+            SCOPED_TRACE(testing::Message() << file << ", type " << type);
+            const size_t before = Log().size();
+            EXPECT_EQ(LoadFileIntoGraphEx(FixturePath(file).c_str(), 1, 0, type), -1);
+            const std::string added = Log().substr(before);
+            EXPECT_NE(added.find(type == 0 ? "ストリームサンプルを作成できませんでした！"
+                                           : "動画ファイルではない可能性があります！"),
+                      std::string::npos);
+            EXPECT_EQ(added.find("が開けませんでした"), std::string::npos);
+            EXPECT_EQ(pf::LiveMediaObjects(), 0);
+        }
+    }
+}
+
+// A movie's sound follows SetGraphMovieVolume in hundredths of a decibel
+// below 10000: 5000 is 50 dB down, 12000 full, -5 silent.
+TEST_F(MovieEdges, AMoviesVolumeIsInHundredthsOfADecibel) {
+    Start(true, 32, 640, 480, 32);
+    auto clickPeak = [&](int volume) {
+        const int graph = LoadFileIntoGraph(FixturePath("movie.mkv").c_str());
+        EXPECT_NE(graph, -1);
+        EXPECT_EQ(SetGraphMovieVolume(volume, graph), 0);
+        pf::headless::TakeSoundCapture();
+        StartGraphMovie(graph);
+        int peak = 0;
+        for (int i = 0; i < 90; ++i) {
+            Frame(graph);
+            pf::PollSoundOutput();
+            pf::headless::SoundCapture c = pf::headless::TakeSoundCapture();
+            for (size_t k = 0; c.bits == 16 && k + 1 < c.bytes.size(); k += 2)
+                peak = std::max(peak, std::abs(int(int16_t(c.bytes[k] | c.bytes[k + 1] << 8))));
+        }
+        DeleteGraphHandle(graph, 0);
+        return peak;
+    };
+    const int full = clickPeak(10000);
+    ASSERT_GT(full, 10000);
+    EXPECT_NEAR(clickPeak(12000), full, full / 100);
+    EXPECT_NEAR(clickPeak(5000), full * std::pow(10.0, -50.0 / 20), 3);
+    EXPECT_EQ(clickPeak(-5), 0);
+}
+
+// On an 8-bit screen the stream's own sample is 24-bit RGB, copied into the
+// graph as palette indices: the picture still spells its frame.
+TEST_F(MovieEdges, OnAnEightBitScreenTheFrameGoesThroughThePalette) {
+    Start(false, 32, 640, 480, 8);
+    const std::string path = FixturePath("movie.avi");
+    const int graph = LoadFileIntoGraph(path.c_str());
+    ASSERT_NE(graph, -1);
+    MovieHandleRecord* r = GetMovieHandleRecord(GetGraphRecord(graph)->MovieHandle);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->SampleFormat.BitsPerPixel, 24);
+    StartGraphMovie(graph);
+    SeekGraphMovie(graph, 760);
+    DrawGraph(0, 0, graph, 0);
+    int pitch = 0;
+    void* bits = nullptr;
+    ASSERT_EQ(LockGraphPixels(graph, &pitch, &bits), 0);
+    std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            int red = 0, green = 0, blue = 0;
+            ScreenColorToRgb(static_cast<const uint8_t*>(bits)[y * pitch + x], &red, &green, &blue);
+            uint8_t* p = &rgb[(size_t(y) * kWidth + x) * 3];
+            p[0] = uint8_t(blue), p[1] = uint8_t(green), p[2] = uint8_t(red);
+        }
+    UnlockGraphPixels(graph);
+    const int frame = FrameAt(FfprobeFrameTimes(path), 0.76);
+    EXPECT_EQ(SpelledFrame(rgb.data(), kWidth * 3, 3), frame);
+    // Each pixel is the palette entry nearest to ffmpeg's (give or take the
+    // rounding of the two conversions).
+    int palette[256][3];
+    for (int i = 0; i < 256; ++i) ScreenColorToRgb(i, &palette[i][0], &palette[i][1], &palette[i][2]);
+    const std::vector<uint8_t> ref = FfmpegFrame(path, frame);
+    ASSERT_EQ(ref.size(), rgb.size());
+    int far = 0;
+    for (size_t k = 0; k < ref.size(); k += 3) {
+        auto distance = [&](const int* e) {
+            const int db = e[2] - ref[k], dg = e[1] - ref[k + 1], dr = e[0] - ref[k + 2];
+            return dr * dr + dg * dg + db * db;
+        };
+        int best = INT_MAX;
+        for (auto& e : palette) best = std::min(best, distance(e));
+        const int ours[3] = {rgb[k + 2], rgb[k + 1], rgb[k]};
+        if (distance(ours) > best + 3 * 2 * 2 * 255) ++far;
+    }
+    EXPECT_EQ(far, 0);
+    DeleteGraphHandle(graph, 0);
 }
 
 }  // namespace

@@ -9,6 +9,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace movietest {
 
 namespace {
@@ -93,13 +98,28 @@ const std::vector<MusicFile>& MusicFiles() {
     return list;
 }
 
+// The files are made once for each build of the test program and kept
+// beside it, so that the many test processes of one run share them: the
+// first to come makes them under a lock, the others wait and use them.
 const std::string& FixtureDir() {
     static std::string dir = [] {
-        char tmpl[] = "/tmp/movra-movies-XXXXXX";
-        std::string d = mkdtemp(tmpl) ? tmpl : "/tmp";
-        static std::string removeAtExit = d;
-        std::atexit([] { std::system(("rm -rf '" + removeAtExit + "'").c_str()); });
-        Make(d);
+        struct stat self {};
+        stat("/proc/self/exe", &self);
+        const std::string d = std::string(MOVRA_BINARY_DIR) + "/tests/media-fixtures-" +
+                              std::to_string(int64_t(self.st_mtim.tv_sec)) + "-" + std::to_string(self.st_ino);
+        const int lock = open((d + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
+        if (lock >= 0) flock(lock, LOCK_EX);
+        if (access((d + "/done").c_str(), F_OK) != 0) {
+            // Those of earlier builds go; this one starts empty.
+            const std::string name = d.substr(d.rfind('/') + 1);
+            std::system(("find '" + std::string(MOVRA_BINARY_DIR) + "/tests' -maxdepth 1 -name 'media-fixtures-*' ! -name '" +
+                         name + "' ! -name '" + name + ".lock' -exec rm -rf {} + ; rm -rf '" + d + "' && mkdir -p '" +
+                         d + "'")
+                            .c_str());
+            Make(d);
+            if (!testing::Test::HasFatalFailure()) std::ofstream(d + "/done") << "made\n";
+        }
+        if (lock >= 0) close(lock);  // releases the lock
         return d;
     }();
     return dir;

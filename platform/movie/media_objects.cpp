@@ -76,6 +76,9 @@ public:
     int64_t Time() {
         if (running_) {
             int64_t t = base_ + (Now() - started_);
+            // Frames may run past the stated length: on a virtual clock the
+            // decoder settles first, so the end is where it is every run.
+            if (t >= StopTime() && decoder && WaitForDecoder()) decoder->SettleEnd();
             if (t >= StopTime()) {
                 base_ = StopTime();
                 running_ = false;

@@ -268,6 +268,12 @@ int64_t MovieDecoder::StopTime() const {
     return knownStop_ > 0 ? knownStop_ : INT64_MAX;
 }
 
+void MovieDecoder::SettleEnd() {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (!thread_.joinable()) return;
+    changed_.wait(hold, [&] { return quit_ || ended_ || (!seekWanted_ && queue_.size() >= kFramesAhead); });
+}
+
 void MovieDecoder::Start(FrameLayout layout) {
     if (thread_.joinable() || !HasVideo()) return;
     layout_ = layout;

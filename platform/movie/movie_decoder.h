@@ -49,6 +49,10 @@ public:
     // The end of the longest stream; grows to the last frame's end when the
     // container did not know it.
     int64_t StopTime() const;
+    // Waits until the decoder has reached the end or holds all the frames
+    // it keeps ready: what StopTime says is then settled by the frames taken
+    // alone, not by how far the thread has got.
+    void SettleEnd();
     // The container time of the first picture (the sound's origin).
     int64_t Origin() const { return origin_; }
 

@@ -1,16 +1,20 @@
 // Texture pieces of Direct3D graphs with sizes, side limits, one-texture and
-// square-only settings and derived rectangles taken from the input: the
-// pieces of a graph must cover it exactly once, and each piece's area must
-// lie inside its texture.
+// square-only settings, divided sets and derived rectangles taken from the
+// input: the pieces of a graph must cover it exactly once, and each piece's
+// area must lie inside its texture; a rectangle copied into a graph changes
+// only texels of its pieces that lie under the rectangle.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "fuzz/fuzz_library.h"
 #include "graphics/direct3d/direct3d_state.h"
+#include "graphics/color_format.h"
 #include "graphics/draw_backend.h"
+#include "graphics/graph_create.h"
 #include "graphics/graph_table.h"
 #include "platform/d3d/d3d.h"
 #include "fuzz/fuzz_input.h"
@@ -42,6 +46,54 @@ void Check(int graph) {
         if (c != 1) std::abort();
 }
 
+// Copies a rectangle of a picture into the graph at (dx, dy) and checks
+// every texel of every texture the graph touches: a changed texel must be a
+// texel of one of its pieces, at a graph place under the rectangle.
+void CopyStaysInside(int graph, Input& in) {
+    GraphRecord* g = GetGraphRecord(graph);
+    if (!g || g->StorageCount == 0) return;
+    const int sw = 1 + in.Take<uint8_t>() % 200, sh = 1 + in.Take<uint8_t>() % 200;
+    std::vector<uint32_t> px(size_t(sw) * size_t(sh));
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    GraphImage image{};
+    ColorFormatFromMasks(&image.format, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    image.width = sw, image.height = sh, image.pitch = sw * 4, image.pixels = px.data();
+    const int sl = in.Take<int16_t>() % (sw + 8), st = in.Take<int16_t>() % (sh + 8);
+    platform::RECT r{sl, st, sl + in.Take<int16_t>() % (sw + 8), st + in.Take<int16_t>() % (sh + 8)};
+    const int dx = in.Take<int16_t>() % (g->Width + 8), dy = in.Take<int16_t>() % (g->Height + 8);
+    // Every texture of the graph, filled with a sentinel first.
+    std::map<platform::Surface*, std::vector<uint8_t>> before;
+    for (int i = 0; i < g->StorageCount; ++i) {
+        SurfaceData* sd = GetSurfaceData(GetTexDataRecord(g->StorageHandles[i])->Texture);
+        platform::Surface* s = sd->Surface;
+        if (before.count(s)) continue;
+        uint8_t* bytes = s->MutablePixels();
+        std::memset(bytes, 0xA5, size_t(s->Pitch()) * size_t(s->Height()));
+        before[s].assign(bytes, bytes + size_t(s->Pitch()) * size_t(s->Height()));
+    }
+    BltImageRectToGraphHandle(&image.format, nullptr, nullptr, nullptr, 0, &image, nullptr, &r, dx, dy, graph, 0);
+    const int rw = r.right - r.left, rh = r.bottom - r.top;
+    for (auto& [s, old] : before) {
+        const uint8_t* now = s->Pixels();
+        const int bytes = s->Bits() / 8;
+        for (int ty = 0; ty < s->Height(); ++ty)
+            for (int tx = 0; tx < s->Width(); ++tx) {
+                const size_t at = size_t(ty) * size_t(s->Pitch()) + size_t(tx) * size_t(bytes);
+                if (std::memcmp(now + at, old.data() + at, size_t(bytes)) == 0) continue;
+                bool allowed = false;
+                for (int i = 0; i < g->StorageCount && !allowed; ++i) {
+                    TexData* p = GetTexDataRecord(g->StorageHandles[i]);
+                    if (GetSurfaceData(p->Texture)->Surface != s) continue;
+                    const int gx = p->XInGraph + (tx - p->XInTexture), gy = p->YInGraph + (ty - p->YInTexture);
+                    allowed = tx >= p->XInTexture && tx < p->XInTexture + p->Width && ty >= p->YInTexture &&
+                              ty < p->YInTexture + p->Height && gx >= dx && gx < dx + rw && gy >= dy &&
+                              gy < dy + rh;
+                }
+                if (!allowed) std::abort();
+            }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -66,16 +118,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         DeleteGraphNoLog(graph);
     } else if (graph != -1 && record) {
         Check(graph);
+        CopyStaysInside(graph, in);
         for (int k = 0; k < 3 && in.n; ++k) {
             int x = in.Take<int16_t>() % (w + 4), y = in.Take<int16_t>() % (h + 4);
             int dw = in.Take<int16_t>() % (w + 4), dh = in.Take<int16_t>() % (h + 4);
             if (x >= 0 && y >= 0 && dw > 0 && dh > 0 && x + dw <= w && y + dh <= h) {
                 int derived = DeriveGraph(x, y, dw, dh, graph);
                 Check(derived);
+                CopyStaysInside(derived, in);
                 DeleteGraphNoLog(derived);
             }
         }
         DeleteGraphNoLog(graph);
+    }
+    // A divided set: cells of the input's size and layout, possibly more
+    // than the grid holds (refused), each cell a graph of its own.
+    const int across = 1 + in.Take<uint8_t>() % 12, down = 1 + in.Take<uint8_t>() % 12;
+    const int cellW = 1 + in.Take<uint8_t>() % 100, cellH = 1 + in.Take<uint8_t>() % 100;
+    const int count = 1 + in.Take<uint8_t>() % (across * down + 2);
+    std::vector<uint32_t> px(size_t(across * cellW) * size_t(down * cellH), 0xFF336699u);
+    GraphImage image{};
+    ColorFormatFromMasks(&image.format, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    image.width = across * cellW, image.height = down * cellH, image.pitch = image.width * 4;
+    image.pixels = px.data();
+    std::vector<int> cells(size_t(count), -1);
+    if (BuildDivGraphFromGraphImage(&image, count, across, down, cellW, cellH, cells.data(), 1, 0) == 0) {
+        if (count > across * down) std::abort();
+        for (int c : cells) Check(c);
+        if (cells[0] != -1) CopyStaysInside(cells[size_t(in.Take<uint8_t>() % count)], in);
+        for (int c : cells) DeleteGraphNoLog(c);
     }
     return 0;
 }

@@ -236,6 +236,8 @@ std::vector<DeviceCall>& DeviceJournal();
 // Counts of GL transfers between memory and GL, for tests.
 struct SurfaceGlCounts {
     int uploads = 0, downloads = 0;
+    int64_t uploadedPixels = 0;  // of all uploads
+    int fills = 0;               // colour and depth fills done in GL
 };
 SurfaceGlCounts& GlTransferCounts();
 

@@ -72,7 +72,11 @@ namespace platform {
     X(PFNGLCULLFACEPROC, CullFace)                                                                     \
     X(PFNGLFRONTFACEPROC, FrontFace)                                                                   \
     X(PFNGLDEPTHFUNCPROC, DepthFunc)                                                                   \
-    X(PFNGLDEPTHMASKPROC, DepthMask)
+    X(PFNGLDEPTHMASKPROC, DepthMask)                                                                   \
+    X(PFNGLCLEARDEPTHPROC, ClearDepth)                                                                 \
+    X(PFNGLDRAWBUFFERPROC, DrawBuffer)                                                                 \
+    X(PFNGLREADBUFFERPROC, ReadBuffer)                                                                 \
+    X(PFNGLCOLORMASKPROC, ColorMask)
 
 struct GlApi {
 #define MOVRA_GL_MEMBER(type, name) type name = nullptr;
@@ -110,17 +114,25 @@ public:
     const GlFormat& Format() const { return format_; }
 
     void BringDown(Surface* surface) override;
-    void MemoryWritten(Surface* surface) override;
+    void MemoryWritten(Surface* surface, const RECT* area) override;
+    bool Fill(Surface* surface, const RECT& area, uint32_t value) override;
     void Dropped(Surface* surface) override;
 
 private:
     explicit SurfaceGl(const GlFormat& f) : format_(f) {}
     ~SurfaceGl();
+    // Brings the part of memory written since the last upload up.
     void Upload(Surface* surface);
+    // A framebuffer on the texture (as its colour, or its depth for a depth
+    // layout); false when GL cannot render into it.
+    bool MakeFramebuffer();
     GlFormat format_;
     GLuint texture_ = 0, framebuffer_ = 0;
     int width_ = 0, height_ = 0;
-    bool memoryNewer_ = true, glNewer_ = false;
+    // Memory newer than the texture inside this rectangle (empty: nowhere);
+    // the whole surface at first.
+    RECT memoryNewer_{0, 0, 0, 0};
+    bool glNewer_ = false;
 };
 
 // The transform and lighting state of a device and the vertex stage of

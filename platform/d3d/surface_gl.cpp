@@ -1,6 +1,7 @@
 // The GL copy of a surface. Memory is what everything outside GL sees; the
 // copy records which side is newer, and each side is brought across only
 // when the other is about to be used.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/d3d/gl_internal.h"
@@ -88,6 +89,7 @@ SurfaceGl* SurfaceGl::Of(Surface* surface) {
     gl->TexImage2D(GL_TEXTURE_2D, 0, GLint(f.internal), m->width_, m->height_, 0, f.format, f.type, nullptr);
     gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     if (f.alphaOne) gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    m->memoryNewer_ = RECT{0, 0, m->width_, m->height_};
     surface->SetMirror(m);
     return m;
 }
@@ -100,19 +102,25 @@ SurfaceGl::~SurfaceGl() {
 }
 
 void SurfaceGl::Upload(Surface* surface) {
+    const RECT r = memoryNewer_;
+    if (r.left >= r.right || r.top >= r.bottom) return;
     const GlApi* gl = GlReady();
-    if (!gl || !memoryNewer_) return;
+    if (!gl) return;
     // Reading memory here must not ask this copy to come down again.
     surface->SetMirror(nullptr);
     const uint8_t* pixels = surface->Pixels();
     surface->SetMirror(this);
+    // Rows are kept as on screen (row 0 is GL's row 0), so the written
+    // rectangle goes up where it lies.
     gl->BindTexture(GL_TEXTURE_2D, texture_);
     gl->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl->PixelStorei(GL_UNPACK_ROW_LENGTH, surface->Pitch() / format_.bytes);
-    gl->TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, format_.format, format_.type, pixels);
+    gl->TexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, format_.format,
+                      format_.type, pixels + size_t(r.top) * size_t(surface->Pitch()) + size_t(r.left) * size_t(format_.bytes));
     gl->PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    memoryNewer_ = false;
+    memoryNewer_ = RECT{0, 0, 0, 0};
     ++GlTransferCounts().uploads;
+    GlTransferCounts().uploadedPixels += int64_t(r.right - r.left) * (r.bottom - r.top);
 }
 
 GLuint SurfaceGl::Texture(Surface* surface) {
@@ -120,27 +128,73 @@ GLuint SurfaceGl::Texture(Surface* surface) {
     return texture_;
 }
 
-bool SurfaceGl::BindTarget(Surface* surface) {
+bool SurfaceGl::MakeFramebuffer() {
     const GlApi* gl = GlReady();
     if (!gl) return false;
-    if (!framebuffer_) {
-        gl->GenFramebuffers(1, &framebuffer_);
-        gl->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        gl->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
-        if (gl->CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            gl->DeleteFramebuffers(1, &framebuffer_);
-            framebuffer_ = 0;
-            return false;
-        }
+    if (framebuffer_) return true;
+    const bool depth = format_.format == GL_DEPTH_COMPONENT;
+    gl->GenFramebuffers(1, &framebuffer_);
+    gl->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl->FramebufferTexture2D(GL_FRAMEBUFFER, depth ? GL_DEPTH_ATTACHMENT : GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                             texture_, 0);
+    if (depth) {
+        gl->DrawBuffer(GL_NONE);
+        gl->ReadBuffer(GL_NONE);
     }
+    if (gl->CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        gl->DeleteFramebuffers(1, &framebuffer_);
+        framebuffer_ = 0;
+        return false;
+    }
+    return true;
+}
+
+bool SurfaceGl::BindTarget(Surface* surface) {
+    const GlApi* gl = GlReady();
+    if (!gl || format_.format == GL_DEPTH_COMPONENT || !MakeFramebuffer()) return false;
     Upload(surface);
     gl->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     return true;
 }
 
+bool SurfaceGl::Fill(Surface* surface, const RECT& area, uint32_t value) {
+    // Memory written outside the fill is newer there: the fill is left to
+    // memory, which brings this picture down first.
+    const RECT& m = memoryNewer_;
+    if (m.left < m.right && m.top < m.bottom &&
+        (m.left < area.left || m.top < area.top || m.right > area.right || m.bottom > area.bottom))
+        return false;
+    const GlApi* gl = GlReady();
+    if (!gl || !MakeFramebuffer()) return false;
+    gl->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl->Enable(GL_SCISSOR_TEST);
+    gl->Scissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    if (format_.format == GL_DEPTH_COMPONENT) {
+        gl->DepthMask(GL_TRUE);
+        gl->ClearDepth(double(value & 0xFFFF) / 65535.0);
+        gl->Clear(GL_DEPTH_BUFFER_BIT);
+    } else {
+        const PixelFormat& pf = surface->Format();
+        auto channel = [value](uint32_t mask, float none) {
+            if (!mask) return none;
+            int shift = 0;
+            while (!((mask >> shift) & 1)) ++shift;
+            return float((value & mask) >> shift) / float(mask >> shift);
+        };
+        gl->ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl->ClearColor(channel(pf.redMask, 0.0f), channel(pf.greenMask, 0.0f), channel(pf.blueMask, 0.0f),
+                       format_.alphaOne ? 1.0f : channel(pf.alphaMask, 1.0f));
+        gl->Clear(GL_COLOR_BUFFER_BIT);
+    }
+    memoryNewer_ = RECT{0, 0, 0, 0};
+    GlWritten(surface);
+    ++GlTransferCounts().fills;
+    return true;
+}
+
 void SurfaceGl::GlWritten(Surface* surface) {
     glNewer_ = true;
-    memoryNewer_ = false;
+    memoryNewer_ = RECT{0, 0, 0, 0};
     // A front buffer drawn by GL is due to be shown like one written in
     // memory; showing it brings the picture down first.
     if (surface && DisplayInternals::IsPrimary(surface)) DisplayInternals::MarkDirty(surface);
@@ -150,7 +204,7 @@ void SurfaceGl::BringDown(Surface* surface) {
     if (!glNewer_) return;
     glNewer_ = false;
     const GlApi* gl = GlReady();
-    if (!gl || !framebuffer_) return;
+    if (!gl || !MakeFramebuffer()) return;
     surface->SetMirror(nullptr);
     uint8_t* pixels = surface->MutablePixels();
     surface->SetMirror(this);
@@ -174,9 +228,18 @@ void SurfaceGl::BringDown(Surface* surface) {
     ++GlTransferCounts().downloads;
 }
 
-void SurfaceGl::MemoryWritten(Surface*) {
-    memoryNewer_ = true;
+void SurfaceGl::MemoryWritten(Surface*, const RECT* area) {
     glNewer_ = false;
+    RECT a = area ? *area : RECT{0, 0, width_, height_};
+    a.left = std::max(a.left, 0), a.top = std::max(a.top, 0);
+    a.right = std::min(a.right, width_), a.bottom = std::min(a.bottom, height_);
+    if (a.left >= a.right || a.top >= a.bottom) return;
+    RECT& m = memoryNewer_;
+    if (m.left >= m.right || m.top >= m.bottom)
+        m = a;
+    else
+        m = RECT{std::min(m.left, a.left), std::min(m.top, a.top), std::max(m.right, a.right),
+                 std::max(m.bottom, a.bottom)};
 }
 
 void SurfaceGl::Dropped(Surface* surface) {

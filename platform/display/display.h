@@ -181,7 +181,12 @@ class Palette;
 class SurfaceMirror {
 public:
     virtual void BringDown(Surface* surface) = 0;
-    virtual void MemoryWritten(Surface* surface) = 0;
+    // Memory was written inside `area` (the whole surface when null).
+    virtual void MemoryWritten(Surface* surface, const RECT* area) = 0;
+    // A colour or depth fill of `area` (inside the surface) with a raw
+    // value: done in the other picture, and true, when that picture is
+    // current there; false leaves the fill to memory.
+    virtual bool Fill(Surface* surface, const RECT& area, uint32_t value) = 0;
     // Lost contents, restore or release: memory alone is the picture now.
     virtual void Dropped(Surface* surface) = 0;
 
@@ -275,7 +280,7 @@ public:
     // The whole surface counts as written in memory.
     uint8_t* MutablePixels() {
         SyncMemory();
-        MemoryWritten();
+        MemoryWritten(nullptr);
         return pixels_.data();
     }
     SurfaceMirror* Mirror() const { return mirror_; }
@@ -291,8 +296,8 @@ private:
     void SyncMemory() {
         if (mirror_) mirror_->BringDown(this);
     }
-    void MemoryWritten() {
-        if (mirror_) mirror_->MemoryWritten(this);
+    void MemoryWritten(const RECT* area) {
+        if (mirror_) mirror_->MemoryWritten(this, area);
     }
     friend class DirectDraw;
     friend struct DisplayInternals;
@@ -308,6 +313,7 @@ private:
     bool lost_ = false;
     int lockCount_ = 0;
     int readOnlyLocks_ = 0;  // of lockCount_, taken with DDLOCK_READONLY
+    RECT lockArea_{};        // what the open locks cover
     int dcCount_ = 0;
     uint32_t videoBytes_ = 0;  // charged to the video-memory budget
     Palette* palette_ = nullptr;

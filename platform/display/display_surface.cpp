@@ -342,8 +342,15 @@ HRESULT Surface::Lock(const RECT* rect, SurfaceDesc* desc, uint32_t flags, void*
     SyncMemory();
     DescribeSurface(this, desc);
     desc->surface = pixels_.data() + size_t(r.top) * size_t(pitch_) + size_t(r.left) * BytesOf(format_);
+    if (flags & DDLOCK_READONLY) {
+        ++readOnlyLocks_;
+    } else if (lockCount_ == readOnlyLocks_) {
+        lockArea_ = r;
+    } else {
+        lockArea_ = RECT{std::min(lockArea_.left, r.left), std::min(lockArea_.top, r.top),
+                         std::max(lockArea_.right, r.right), std::max(lockArea_.bottom, r.bottom)};
+    }
     ++lockCount_;
-    if (flags & DDLOCK_READONLY) ++readOnlyLocks_;
     return DD_OK;
 }
 
@@ -356,7 +363,8 @@ HRESULT Surface::Unlock(const RECT*) {
         --readOnlyLocks_;
         return DD_OK;
     }
-    MemoryWritten();
+    // The write lock's area is what memory may have changed.
+    MemoryWritten(&lockArea_);
     if (primary_) dirty_ = true;
     return DD_OK;
 }
@@ -368,17 +376,24 @@ HRESULT Surface::Blt(const RECT* destRect, Surface* source, const RECT* srcRect,
     RECT d = destRect ? *destRect : RECT{0, 0, width_, height_};
     int bytes = BytesOf(format_);
     if (source) source->SyncMemory();
-    // A fill of the whole surface replaces every pixel, so an outside
-    // picture need not come down first.
-    if (!(flags & (DDBLT_COLORFILL | DDBLT_DEPTHFILL)) || d.left > 0 || d.top > 0 || d.right < width_ ||
-        d.bottom < height_)
-        SyncMemory();
-    if (flags & (DDBLT_COLORFILL | DDBLT_DEPTHFILL)) {
+    const bool fill = (flags & (DDBLT_COLORFILL | DDBLT_DEPTHFILL)) != 0;
+    if (fill) {
         if (!fx) return DDERR_INVALIDPARAMS;
         // Like a clipped surface, the fill keeps to the surface.
         d.left = std::max(d.left, 0), d.top = std::max(d.top, 0);
         d.right = std::min(d.right, width_), d.bottom = std::min(d.bottom, height_);
-        if (d.left < d.right && d.top < d.bottom) Fill(pixels_.data(), pitch_, d, bytes, fx->fillColor);
+        if (d.left >= d.right || d.top >= d.bottom) return DD_OK;
+        // A surface whose newer picture is the 3D device's is filled there.
+        if (mirror_ && mirror_->Fill(this, d, fx->fillColor)) {
+            if (primary_) PrimaryWritten(this, d);
+            return DD_OK;
+        }
+    }
+    // A fill of the whole surface replaces every pixel, so an outside
+    // picture need not come down first.
+    if (!fill || d.left > 0 || d.top > 0 || d.right < width_ || d.bottom < height_) SyncMemory();
+    if (fill) {
+        Fill(pixels_.data(), pitch_, d, bytes, fx->fillColor);
     } else {
         if (!source) return DDERR_INVALIDPARAMS;
         if (source->format_.rgbBitCount != format_.rgbBitCount) return DDERR_INVALIDPIXELFORMAT;
@@ -404,7 +419,7 @@ HRESULT Surface::Blt(const RECT* destRect, Surface* source, const RECT* srcRect,
             CopyRect(pixels_.data(), pitch_, d, source->pixels_.data(), source->pitch_, s, bytes, key);
         }
     }
-    MemoryWritten();
+    MemoryWritten(&d);
     if (primary_) PrimaryWritten(this, d);
     return DD_OK;
 }
@@ -424,7 +439,7 @@ HRESULT Surface::BltFast(int x, int y, Surface* source, const RECT* srcRect, uin
     int bytes = BytesOf(format_);
     source->SyncMemory();
     SyncMemory();
-    MemoryWritten();
+    MemoryWritten(&d);
     if (source == this) {
         std::vector<uint8_t> copy(pixels_.begin(), pixels_.end());
         CopyRect(pixels_.data(), pitch_, d, copy.data(), pitch_, s, bytes, key);
@@ -449,8 +464,8 @@ HRESULT Surface::Flip(Surface*, uint32_t flags) {
     // The front takes the first back buffer's pixels, each back buffer the
     // next one's, and the last back buffer the old front.
     SyncMemory();
-    MemoryWritten();
-    for (Surface* b : attached_) b->SyncMemory(), b->MemoryWritten();
+    MemoryWritten(nullptr);
+    for (Surface* b : attached_) b->SyncMemory(), b->MemoryWritten(nullptr);
     Surface* prev = this;
     for (Surface* b : attached_) {
         prev->pixels_.swap(b->pixels_);
@@ -565,7 +580,7 @@ HRESULT Surface::ReleaseDC(HDC dc) {
     --dcCount_;
     // A refused release still lets the context go, so that nothing stays busy.
     if (SurfaceCallRefused("ReleaseDC")) return DDERR_GENERIC;
-    MemoryWritten();
+    MemoryWritten(nullptr);
     if (primary_) dirty_ = true;
     return DD_OK;
 }

@@ -281,6 +281,121 @@ TEST_F(Device, MemoryAndGlWritesAlternate) {
     EXPECT_EQ(Get32(target, 1, 1), 0u);
 }
 
+// Where the two pictures meet: a colour fill of a surface whose GL picture
+// is current is done in GL (nothing comes down or goes up for it), a CPU
+// write sends up only the rectangle it wrote at the next GL use, and a fill
+// that would cover memory written outside it is done in memory. Each step's
+// pixels are checked against a memory model of the surface.
+TEST_F(Device, FillsStayInGlAndWritesSendOnlyTheirArea) {
+    struct Layout {
+        pf::PixelFormat format;
+        uint32_t fill, box;  // a raw fill value; the box colour as 0xAARRGGBB and as stored
+        uint32_t boxStored;
+    };
+    const Layout layouts[] = {{kXrgb32, 0x00A0B0C0u, 0xFF102030u, 0x102030u},
+                              {kRgb565, 0xF81Fu, 0xFF0000FFu, 0x001Fu}};
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.format.rgbBitCount);
+        if (device_) device_->Release(), device_ = nullptr;
+        const int W = 64, H = 32, bytes = int(l.format.rgbBitCount / 8);
+        pf::Surface* target = Target(W, H, l.format);
+        ASSERT_NE(device_, nullptr);
+        std::mt19937 rng(3);
+        std::vector<uint32_t> model(size_t(W * H));
+        uint8_t* mem = target->MutablePixels();
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                uint32_t v = rng() & (bytes == 4 ? 0xFFFFFFu : 0xFFFFu);
+                std::memcpy(mem + y * target->Pitch() + x * bytes, &v, size_t(bytes));
+                model[size_t(y * W + x)] = v;
+            }
+        auto check = [&](const char* step) {
+            int wrong = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    uint32_t v = bytes == 4 ? Get32(target, x, y) & 0xFFFFFF : Get16(target, x, y);
+                    wrong += v != model[size_t(y * W + x)];
+                }
+            EXPECT_EQ(wrong, 0) << step;
+        };
+        auto box = [&](int x, int y, int w, int h) {
+            ASSERT_EQ(device_->SetTexture(0, nullptr), pf::DD_OK);
+            Stage(pf::D3DTSS_COLOROP, pf::D3DTOP_SELECTARG2);
+            Stage(pf::D3DTSS_COLORARG2, pf::D3DTA_DIFFUSE);
+            float left = float(x) - 0.5f, top = float(y) - 0.5f, r = left + float(w), b = top + float(h);
+            Vertex v[4] = {{left, top, 0, 1, l.box, 0, 0}, {r, top, 0, 1, l.box, 0, 0},
+                           {left, b, 0, 1, l.box, 0, 0}, {r, b, 0, 1, l.box, 0, 0}};
+            ASSERT_EQ(device_->DrawPrimitive(pf::D3DPT_TRIANGLESTRIP, 0x144, v, 4, 0), pf::DD_OK);
+            for (int yy = y; yy < y + h; ++yy)
+                for (int xx = x; xx < x + w; ++xx) model[size_t(yy * W + xx)] = l.boxStored;
+        };
+        auto fill = [&](pf::RECT r, uint32_t value) {
+            pf::BltFx fx{value};
+            ASSERT_EQ(target->Blt(&r, nullptr, nullptr, pf::DDBLT_COLORFILL, &fx), pf::DD_OK);
+            for (int y = std::max(r.top, 0); y < std::min(r.bottom, H); ++y)
+                for (int x = std::max(r.left, 0); x < std::min(r.right, W); ++x) model[size_t(y * W + x)] = value;
+        };
+        auto lockWrite = [&](pf::RECT r, uint32_t value) {
+            pf::SurfaceDesc d{};
+            d.size = sizeof d;
+            ASSERT_EQ(target->Lock(&r, &d, pf::DDLOCK_WAIT, nullptr), pf::DD_OK);
+            for (int y = 0; y < r.bottom - r.top; ++y)
+                for (int x = 0; x < r.right - r.left; ++x) {
+                    std::memcpy(static_cast<uint8_t*>(d.surface) + y * d.pitch + x * bytes, &value, size_t(bytes));
+                    model[size_t((r.top + y) * W + r.left + x)] = value;
+                }
+            ASSERT_EQ(target->Unlock(nullptr), pf::DD_OK);
+        };
+        const pf::SurfaceGlCounts start = pf::GlTransferCounts();
+        // The first GL draw sends the whole surface up.
+        box(2, 2, 4, 4);
+        EXPECT_EQ(pf::GlTransferCounts().uploadedPixels - start.uploadedPixels, W * H);
+        // GL is current: fills of part and of the whole stay there.
+        pf::SurfaceGlCounts before = pf::GlTransferCounts();
+        fill(pf::RECT{10, 4, 30, 20}, l.fill);
+        box(12, 6, 3, 3);
+        EXPECT_EQ(pf::GlTransferCounts().fills - before.fills, 1);
+        EXPECT_EQ(pf::GlTransferCounts().uploads, before.uploads);
+        EXPECT_EQ(pf::GlTransferCounts().downloads, before.downloads);
+        check("fill in GL");
+        // A locked rectangle comes down with the rest and goes up alone.
+        lockWrite(pf::RECT{40, 10, 45, 13}, 0x1234u);
+        before = pf::GlTransferCounts();
+        box(50, 20, 2, 2);
+        EXPECT_EQ(pf::GlTransferCounts().uploadedPixels - before.uploadedPixels, 5 * 3);
+        check("locked rectangle");
+        // Two written rectangles go up as the box around both; a copy from
+        // another surface counts like a lock.
+        pf::Surface* other = Make(8, 8, l.format, pf::DDSCAPS_OFFSCREENPLAIN);
+        std::memset(other->MutablePixels(), 0x5A, size_t(other->Pitch()) * 8);
+        lockWrite(pf::RECT{0, 0, 2, 1}, 0x4321u);
+        pf::RECT from{0, 0, 4, 4};
+        ASSERT_EQ(target->BltFast(6, 26, other, &from, 0), pf::DD_OK);
+        const uint32_t copied = bytes == 4 ? 0x5A5A5Au : 0x5A5Au;
+        for (int y = 26; y < 30; ++y)
+            for (int x = 6; x < 10; ++x) model[size_t(y * W + x)] = copied;
+        before = pf::GlTransferCounts();
+        box(60, 0, 1, 1);
+        EXPECT_EQ(pf::GlTransferCounts().uploadedPixels - before.uploadedPixels, 10 * 30);
+        check("two rectangles");
+        // Memory written outside a fill: the fill is done in memory; memory
+        // written inside it only: in GL.
+        lockWrite(pf::RECT{0, 30, 3, 32}, 0x0F0Fu);
+        before = pf::GlTransferCounts();
+        fill(pf::RECT{20, 20, 40, 32}, l.fill);
+        EXPECT_EQ(pf::GlTransferCounts().fills, before.fills);
+        check("fill in memory");
+        box(0, 0, 1, 1);
+        lockWrite(pf::RECT{22, 22, 24, 24}, 0x0F0Fu);
+        before = pf::GlTransferCounts();
+        fill(pf::RECT{-5, -5, W + 5, H + 5}, l.fill);
+        box(1, 1, 2, 2);
+        EXPECT_EQ(pf::GlTransferCounts().fills - before.fills, 1);
+        EXPECT_EQ(pf::GlTransferCounts().uploads, before.uploads);
+        check("whole fill in GL");
+    }
+}
+
 // The journal records what is sent, with the vertices of each draw, and a
 // named call fails once.
 TEST_F(Device, JournalAndRefusedCalls) {

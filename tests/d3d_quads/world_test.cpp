@@ -91,7 +91,10 @@ TEST_F(WorldIdentity, TheZBufferKeepsTheNearerQuad) {
     std::vector<WorldVertex> nearQuad = Rectangle(-0.5f, 0.5f, 0.2f, -0.5f, 0.25f, 0xFFFF0000u);
     std::vector<WorldVertex> farQuad = Rectangle(-0.2f, 0.3f, 0.5f, -0.3f, 0.75f, 0xFF00FF00u);
     for (bool nearFirst : {true, false}) {
+        const int fills = pf::GlTransferCounts().fills;
         ASSERT_EQ(ClearDrawTargets(), 0);
+        // Once the device has drawn, colour and depth are cleared in GL.
+        if (!nearFirst) EXPECT_GE(pf::GlTransferCounts().fills - fills, 2);
         Clear(0);
         for (int k = 0; k < 2; ++k) {
             const std::vector<WorldVertex>& q = (k == 0) == nearFirst ? nearQuad : farQuad;

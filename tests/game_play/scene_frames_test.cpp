@@ -429,15 +429,21 @@ TEST(SceneFramesTest, LogoTitleAndOptionAt16Bits) { CheckScenes(16, "-draw2 -dpt
 // graphs' own size, opaque and at full brightness are the same pixels; the
 // option screen is not compared: its panel is a stretched graph blended at
 // 127, which the two paths sample and round differently by design.
-TEST(SceneFramesTest, Draw1GivesTheOpaqueFramesOfDraw2) {
+void CheckDraw1GivesTheOpaqueFramesOfDraw2(const std::string& depth) {
     std::string logA, logB;
-    Frames a = Capture("-draw1 -disp2 -errlg", &logA);
+    Frames a = Capture(("-draw1 -disp2 -errlg" + depth).c_str(), &logA);
     Game = GameState();
-    Frames b = Capture("-draw2 -disp2 -errlg", &logB);
+    Frames b = Capture(("-draw2 -disp2 -errlg" + depth).c_str(), &logB);
+    Game = GameState();
     EXPECT_NE(logA.find("３Ｄグラフィック描画機能を使用します"), std::string::npos);
     EXPECT_NE(logB.find("３Ｄグラフィック描画機能は使用しません"), std::string::npos);
     EXPECT_NE(logB.find("BaskBuffer : SYSTEMMEMORY"), std::string::npos);
     ASSERT_FALSE(a.option.empty());
+    ASSERT_FALSE(a.logo.empty());
     EXPECT_TRUE(a.logo == b.logo);
     EXPECT_TRUE(a.title == b.title);
 }
+
+TEST(SceneFramesTest, Draw1GivesTheOpaqueFramesOfDraw2) { CheckDraw1GivesTheOpaqueFramesOfDraw2(""); }
+
+TEST(SceneFramesTest, Draw1GivesTheOpaqueFramesOfDraw2At16Bits) { CheckDraw1GivesTheOpaqueFramesOfDraw2(" -dpth1"); }

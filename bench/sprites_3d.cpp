@@ -3,12 +3,16 @@
 // software path, and SDL2's renderer on its opengl driver with batching,
 // each frame cleared, drawn and brought into memory (the library presents
 // into memory; SDL2 reads its pixels back).
-// Run: LP_NUM_THREADS=2 ./bench_sprites_3d, then LP_NUM_THREADS=8.
+// Run: LP_NUM_THREADS=2 ./bench_sprites_3d --benchmark_repetitions=5, then
+// LP_NUM_THREADS=8. The ratios at the end compare wall times (the work runs
+// on llvmpipe's threads), medians of the repetitions.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "graphics/draw_state.h"
 #include "movra.h"
 #include "platform/d3d/d3d.h"
+#include "bench/run_times.h"
 
 namespace {
 
@@ -173,6 +178,33 @@ BENCHMARK(BM_Gl_PixelAlpha)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sdl2Renderer_PixelAlpha)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Software_PixelAlpha)->Unit(benchmark::kMillisecond);
 
+class RatioReporter : public RunTimeReporter {
+public:
+    ~RatioReporter() override {
+        std::printf("\nLP_NUM_THREADS=%s\n", std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "?");
+        for (const char* scene : {"ConstAlpha", "Key", "PixelAlpha"}) {
+            const std::string s = scene;
+            const double gl = RealTime("BM_Gl_" + s), sdl = RealTime("BM_Sdl2Renderer_" + s);
+            const double sw = RealTime("BM_Software_" + s);
+            if (gl <= 0) continue;
+            if (sdl > 0)
+                std::printf("%-10s SDL2 renderer / ours = %.2f (goal 1.00: %s)", scene, sdl / gl,
+                            sdl >= gl ? "met" : "MISSED");
+            if (sw > 0) std::printf("   software / ours = %.2f", sw / gl);
+            std::printf("\n");
+        }
+    }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    {
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

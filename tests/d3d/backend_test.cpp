@@ -270,6 +270,26 @@ TEST_F(Backend, RenderTargetGraphs) {
     }
 }
 
+// A draw screen naming a graph deleted after it was chosen (the deletion
+// itself moves drawing back to the screen, so the state is set as a stale
+// program would leave it): the clear finds no graph, touches nothing and
+// says so.
+TEST_F(Backend, ClearOfADeletedTargetGraphTouchesNothing) {
+    StartAt(32);
+    SetNewGraphDrawValidFlag(1);
+    const int target = CreateBlankGraph(32, 32);
+    SetNewGraphDrawValidFlag(0);
+    ASSERT_NE(target, -1);
+    screentest::PutPixel(-2, 3, 3, 0x00ABCDEF);
+    ASSERT_EQ(ChangeDrawScreen(target), 0);
+    ASSERT_EQ(DeleteGraphNoLog(target), 0);
+    EXPECT_EQ(GetDrawState()->DrawScreen, -2);
+    GGraphics.Draw.DrawScreen = target;
+    EXPECT_EQ(G_D3D_ClearDrawTarget(), -1);
+    GGraphics.Draw.DrawScreen = -2;
+    EXPECT_EQ(Back(3, 3), 0xABCDEFu);
+}
+
 // The blend table's sends, read from the journal: unchanged modes send
 // nothing, -11 keeps the enable switch, and the texture-alpha switch from
 // mode 0 turns blending on with parameter 256 in the draw state.

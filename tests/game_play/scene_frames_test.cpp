@@ -431,6 +431,11 @@ TEST(SceneFramesTest, LogoTitleAndOptionAt16Bits) { CheckScenes(16, "-draw2 -dpt
 // 127, which the two paths sample and round differently by design.
 void CheckDraw1GivesTheOpaqueFramesOfDraw2(const std::string& depth) {
     std::string logA, logB;
+    // As in a fresh process: a -draw2 run before, in this one, turned the
+    // device off and put the back buffer in system memory, and those
+    // switches outlive the library's shutdown.
+    ChangeUse3DFlag(1);
+    SetUseVideoMemoryBackBuffer(1);
     Frames a = Capture(("-draw1 -disp2 -errlg" + depth).c_str(), &logA);
     Game = GameState();
     Frames b = Capture(("-draw2 -disp2 -errlg" + depth).c_str(), &logB);

@@ -462,22 +462,22 @@ GLuint Direct3DDevice7::Impl::Program(uint32_t key, bool textured, bool keyed, b
 }
 
 Surface* Direct3DDevice7::Impl::DepthOf() {
-    const GlApi* gl = GlReady();
     SurfaceGl* dest = SurfaceGl::Of(target);
     SurfaceCaps caps{DDSCAPS_ZBUFFER, 0, 0, 0};
     Surface* z = nullptr;
-    GLuint name = 0;
+    SurfaceGl* attached = nullptr;
     if (render[D3DRENDERSTATE_ZENABLE] && target->GetAttachedSurface(&caps, &z) == DD_OK) {
         SurfaceGl* zgl = SurfaceGl::Of(z);
         if (zgl && zgl->Format().format == GL_DEPTH_COMPONENT && z->Width() >= target->Width() &&
             z->Height() >= target->Height()) {
-            name = zgl->Texture(z);
+            zgl->Texture(z);
+            attached = zgl;
         } else {
             z->Release();
             z = nullptr;
         }
     }
-    if (dest && dest->BindTarget(target)) gl->FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, name, 0);
+    if (dest && dest->BindTarget(target)) dest->AttachDepth(attached);
     return z;
 }
 

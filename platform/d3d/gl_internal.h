@@ -111,6 +111,11 @@ public:
     bool BindTarget(Surface* surface);
     // A GL draw or clear wrote the copy: it is the newer side now.
     void GlWritten(Surface* surface);
+    // Attaches the texture of a depth copy (null: none) to the bound
+    // framebuffer; a change of attachment makes GL check the framebuffer
+    // again, so an unchanged one is not sent. Copies are told apart by a
+    // serial number, as a released texture's name can come back.
+    void AttachDepth(SurfaceGl* depth);
     const GlFormat& Format() const { return format_; }
 
     void BringDown(Surface* surface) override;
@@ -128,6 +133,7 @@ private:
     bool MakeFramebuffer();
     GlFormat format_;
     GLuint texture_ = 0, framebuffer_ = 0;
+    uint64_t serial_ = 0, depthSerial_ = 0;  // this copy's; the attached depth copy's (0: none)
     int width_ = 0, height_ = 0;
     // Memory newer than the texture inside this rectangle (empty: nowhere);
     // the whole surface at first.

@@ -90,6 +90,8 @@ SurfaceGl* SurfaceGl::Of(Surface* surface) {
     gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     if (f.alphaOne) gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     m->memoryNewer_ = RECT{0, 0, m->width_, m->height_};
+    static uint64_t serials = 0;
+    m->serial_ = ++serials;
     surface->SetMirror(m);
     return m;
 }
@@ -190,6 +192,14 @@ bool SurfaceGl::Fill(Surface* surface, const RECT& area, uint32_t value) {
     GlWritten(surface);
     ++GlTransferCounts().fills;
     return true;
+}
+
+void SurfaceGl::AttachDepth(SurfaceGl* depth) {
+    const GlApi* gl = GlReady();
+    const uint64_t serial = depth ? depth->serial_ : 0;
+    if (!gl || serial == depthSerial_) return;
+    gl->FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth ? depth->texture_ : 0, 0);
+    depthSerial_ = serial;
 }
 
 void SurfaceGl::GlWritten(Surface* surface) {

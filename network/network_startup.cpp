@@ -170,8 +170,11 @@ int PumpNetWorkWindow(int closeLost) {
         }
     }
     // One look at the sockets a call: a peer that never pauses cannot keep
-    // this loop going, its next events wait for the next call.
-    pf::PollSelectedSockets(true);
+    // this loop going, its next events wait for the next call. A pump run
+    // inside the work of an event takes what the outer one's look queued and
+    // looks no further (a look is a system call, and the work of every frame
+    // received pumps): what came since waits for the next call.
+    pf::PollSelectedSockets();
     pf::SocketPollHold hold;
     pf::MSG m;
     while (st.eventWindow && pf::PeekMessageA(&m, st.eventWindow, 0, 0, pf::PM_REMOVE)) {

@@ -51,8 +51,11 @@ NetWorkSocket* CheckedForData(int handle, int size) {
     return r;
 }
 
+// Between frames the events already queued are let in (without a new look
+// at the sockets, which the call's own pump made).
 FrameBetween StillUsable(NetWorkSocket* r, pf::SOCKET s) {
     return [r, s] {
+        pf::SocketPollHold queuedOnly;
         PumpNetWorkWindow(0);
         return r->Has(kUsed) && !r->Has(kFailed) && r->socket == s;
     };

@@ -75,6 +75,8 @@ State& S() {
 
 thread_local int t_lastError = 0;
 
+constexpr int kUncounted = -1;  // bytes wait, how many was not asked
+
 int ErrorOf(int e) {
     switch (e) {
     case EAGAIN:
@@ -182,8 +184,16 @@ void PollOne(SOCKET s, Entry& e, short revents) {
     if (!e.connected) return;
     int avail = 0;
     bool readWanted = (e.events & FD_READ) && e.readArmed && !(e.queued & FD_READ) && (revents & POLLIN);
-    if (readWanted && ioctl(e.fd, FIONREAD, &avail) != 0) avail = 0;
-    if (readWanted && avail > 0 && (e.readTaken || avail > e.postedAvail)) {
+    // After a receive took bytes, readable without a hang-up means bytes
+    // wait: posting needs no count then, which saves a system call on every
+    // read of a busy socket. The count is asked only when peeks alone re-armed
+    // the event (so it can tell whether more arrived); after a post without a
+    // count, the first such look posts once more.
+    if (readWanted && e.readTaken && !(revents & (POLLRDHUP | POLLHUP | POLLERR)))
+        avail = kUncounted;
+    else if (readWanted && ioctl(e.fd, FIONREAD, &avail) != 0)
+        avail = 0;
+    if (readWanted && avail != 0 && (e.readTaken || avail > e.postedAvail)) {
         e.readArmed = false;
         e.readTaken = false;
         e.postedAvail = avail;
@@ -420,9 +430,9 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events) {
     return 0;
 }
 
-void PollSelectedSockets(bool force) {
+void PollSelectedSockets() {
     State& st = S();
-    if (st.selected == 0 || (st.hold > 0 && !force)) return;
+    if (st.selected == 0 || st.hold > 0) return;
     // Kept between polls: this runs on every look at the queue.
     static std::vector<pollfd> fds;
     static std::vector<SOCKET> ids;

@@ -118,9 +118,9 @@ uint16_t ntohs(uint16_t v);
 void OwnInterfaceIPv4(uint8_t out[4]);
 
 // The message queue calls this on every look (zero time-out, nothing to do
-// while no socket is selected). While a hold is in force only explicit
-// polls (force) run: a loop draining the event window polls once.
-void PollSelectedSockets(bool force = false);
+// while no socket is selected). While a hold is in force it does nothing: a
+// loop draining the event window, with the work its events do, looks once.
+void PollSelectedSockets();
 struct SocketPollHold {
     SocketPollHold();
     ~SocketPollHold();

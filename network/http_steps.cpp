@@ -242,6 +242,17 @@ bool ReadHeader(HttpTransfer& t, Connection& c) {
     return false;
 }
 
+// The whole body arrived: done, once a file holds it (a write the stream
+// kept back that fails now fails the transfer).
+void FinishBody(HttpTransfer& t) {
+    t.step = kStepDone;
+    if (t.file && std::fflush(t.file) != 0) {
+        FinishHttp(t, kHttpFailed, kFailStorage);
+        return;
+    }
+    FinishHttp(t, kHttpDone, kFailNone);
+}
+
 void ReceiveBody(HttpTransfer& t, Connection& c) {
     static char chunk[kFileChunk];
     int64_t moved = 0;
@@ -277,8 +288,7 @@ void ReceiveBody(HttpTransfer& t, Connection& c) {
         moved += n;
         if (t.method == kHttpPost && t.contentLength < 0) return;  // one receive a call
     }
-    t.step = kStepDone;
-    FinishHttp(t, kHttpDone, kFailNone);
+    FinishBody(t);
 }
 
 bool Append(char*& out, int64_t& length, int64_t& room, const char* format, ...) __attribute__((format(printf, 4, 5)));
@@ -349,8 +359,7 @@ int StepHttp(HttpTransfer& t, Connection& c) {
         char b;
         if (c.Peek(&b, 1) == 0) {
             if (t.step == kStepBody && t.contentLength < 0) {
-                t.step = kStepDone;
-                FinishHttp(t, kHttpDone, kFailNone);
+                FinishBody(t);
             } else {
                 FinishHttp(t, kHttpFailed, kFailClosed);
             }

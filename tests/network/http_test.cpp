@@ -194,6 +194,25 @@ INSTANTIATE_TEST_SUITE_P(
                      "\r\nbody", 0}),
     [](const ::testing::TestParamInfo<ResponseCase>& i) { return std::string(i.param.name); });
 
+// A file that cannot take the body (here the full device under the saved
+// name) fails the transfer with failure 2, whether the body is small enough
+// for the stream to keep back or not, with a length or to the close.
+TEST_F(NetworkTest, FileThatCannotTakeTheBodyFailsWithTwo) {
+    for (size_t size : {size_t(5), size_t(300000)})
+        for (bool length : {true, false}) {
+            SCOPED_TRACE(std::to_string(size) + (length ? " with a length" : " to the close"));
+            std::string body(size, 'f');
+            ScriptedServer server({Ok(length ? "Content-Length: " + std::to_string(size) + "\r\n" : "", body)});
+            ASSERT_EQ(::symlink("/dev/full", "full.bin"), 0);
+            int index = BeginHttpTransfer(Url(server.port, "/full.bin").c_str(), "x", nullptr, nullptr);
+            ASSERT_GE(index, 0);
+            EXPECT_EQ(WaitResult(index), 2);
+            EXPECT_EQ(QueryHttpFailure(index), 2);
+            CloseHttpTransfer(index);
+            ::unlink("full.bin");
+        }
+}
+
 TEST_F(NetworkTest, RequestsGoOutByteForByte) {
     std::string big(3 << 20, 'v');
     std::string bigEntry = "big=" + big;
@@ -318,16 +337,23 @@ TEST_F(NetworkTest, StartFailuresLogTheirLinesAndLeaveNoTransfer) {
     platform::ClearSocketFaults();
     EXPECT_EQ(BeginHttpTransfer("no-slashes/f", nullptr, &block, nullptr), -1);
     EXPECT_EQ(BeginHttpTransfer(("http://h/" + std::string(200, 'p')).c_str(), nullptr, &block, nullptr), -1);
+    // A path that fits but whose encoding (300 bytes) does not fit the target.
+    SetNetWorkConnectTimeOut(100);
+    const std::string tildes = "http://127.0.0.1/" + std::string(100, '~');
+    EXPECT_EQ(BeginHttpTransfer(tildes.c_str(), nullptr, &block, nullptr), -1);
+    SetNetWorkConnectTimeOut(0);
     EXPECT_EQ(BeginHttpTransfer("http://127.0.0.1/f", nullptr, nullptr, nullptr), -1);
     ScriptedServer server({"", "", ""});
     for (const char* name : {"/..", "/a\\b", "/c:d"})
         EXPECT_EQ(BeginHttpTransfer(Url(server.port, name).c_str(), "x", nullptr, nullptr), -1) << name;
     std::string log = CleanLog();
+    const std::string tildesLine = "ＵＲＬ " + tildes + " の解析に失敗しました\n";
     for (const char* line :
          {"ダウンロード先ホスト nowhere.invalid が見つかりませんでした\n", "ＵＲＬ no-slashes/f の解析に失敗しました\n",
           "HTTP ホストへの接続に失敗しました\n", "保存先の指定が不正なためダウンロード出来ません\n",
           "ダウンロードしたファイルを保存するファイル .. を開けませんでした\n",
-          "ダウンロードしたファイルを保存するファイル a\\b を開けませんでした\n"})
+          "ダウンロードしたファイルを保存するファイル a\\b を開けませんでした\n",
+          tildesLine.c_str()})
         EXPECT_NE(log.find(line), std::string::npos) << line;
     EXPECT_EQ(QueryHttpResult(0), -1);
 }

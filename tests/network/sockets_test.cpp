@@ -305,6 +305,60 @@ TEST_F(NetworkTest, FullTableRefusesOnceAndTakesThePendingConnectionWhenARecordF
     ::close(waiting);
 }
 
+// Closing a framed socket waits for the frame being received and the bytes
+// queued to go only while the peer can still give or take bytes: a silent
+// peer mid-frame holds the close a second of the library's clock, a peer
+// gone (or a record failed) mid-frame or with bytes unsent lets it close at
+// once.
+TEST_F(NetworkTest, CloseDrainsWaitOnlyWhileThePeerCanMoveBytes) {
+    SetCloseAfterLoss(0);
+    int port = FreePort();
+    ASSERT_EQ(StartNetWorkListen(port), 0);
+    const std::string big(size_t(24) << 20, 'q');
+    struct Case {
+        const char* name;
+        int atLeastMs, belowMs;
+    } cases[] = {{"silentMidFrame", 1000, 1500}, {"goneMidFrame", 0, 500}, {"failedMidFrame", 0, 500},
+                 {"goneWithBytesUnsent", 0, 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fd = PlainConnect(port);
+        ASSERT_GE(fd, 0);
+        int h = AcceptOne();
+        ASSERT_NE(h, -1);
+        std::string name = c.name;
+        if (name == "goneWithBytesUnsent") {
+            // More than the sockets hold: the rest stays queued.
+            ASSERT_EQ(WriteNetWorkData(h, big.data(), int(big.size())), 0);
+            ASSERT_GT(QueryNetWorkUnsent(h), 0);
+            ::close(fd);  // unread bytes: the peer resets
+        } else {
+            if (name == "failedMidFrame") {
+                pf::SocketFaults f;
+                f.failRingGrowthAt = 1;
+                pf::SetSocketFaults(f);
+            }
+            ASSERT_TRUE(SendAll(fd, Frame("0123456789").substr(0, 4 + 3)));
+            if (name == "goneMidFrame") ::close(fd);
+        }
+        ASSERT_TRUE(PumpUntil([&] {
+            if (name == "silentMidFrame") return QueryNetWorkReceivable(h) == 3;
+            if (name == "failedMidFrame") return CheckNetWorkConnected(h) == -1;
+            return CheckNetWorkConnected(h) == 0;
+        }));
+        pf::ClearSocketFaults();
+        int start = GetMsCounter(0);
+        EXPECT_EQ(CloseNetWorkSocket(h), 0);
+        PumpMessages();  // the per-frame pump closes a failed record
+        int took = GetMsCounter(0) - start;
+        EXPECT_GE(took, c.atLeastMs);
+        EXPECT_LT(took, c.belowMs);
+        EXPECT_EQ(CheckNetWorkConnected(h), -1);
+        if (name != "goneMidFrame" && name != "goneWithBytesUnsent") ::close(fd);
+    }
+
+}
+
 class LossReport : public NetworkTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LossReport, LostConnectionIsReportedOnceAndClosedOnlyWithCloseAfterLoss) {

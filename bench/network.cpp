@@ -9,15 +9,18 @@
 // pairs' ratios (library / other).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <errno.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -205,6 +208,91 @@ double LibraryCopy(bool framed, bool toPlain) {
     return s;
 }
 
+// ---- The cost of taking bytes that wait ------------------------------------------
+// The copies above are timed by the clock on the wall, which a busy machine
+// makes noisy: a receiver that cannot wait in the kernel (the library's calls
+// never block) loses more to other programs than one that sleeps in recv.
+// Here the peer puts 1 MB in the socket and stops; then the receiver takes
+// it, and only the processor time of the receiving thread while it takes is
+// counted, 100 rounds: what the receive path itself costs against a plain
+// non-blocking recv loop taking the same bytes (frames decoded when framed;
+// both ask again while bytes are still on their way). A framed receive
+// copies twice by design (socket to ring, ring to the reader).
+
+constexpr size_t kRound = size_t(1) << 20;
+constexpr int kRounds = 100;
+
+double ThreadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Processor seconds the receiver spent taking the 100 rounds.
+double ReceiveCost(bool library, bool framed) {
+    static std::vector<char> buf(kRound);
+    SetNetWorkFraming(framed ? 1 : 0);
+    int port = 0;
+    int listener = ListenLoopback(&port);
+    int h = -1, mine = -1;
+    if (library) h = OpenNetWorkSocket(inet_addr("127.0.0.1"), port);
+    else mine = ConnectLoopback(port);
+    int fd = ::accept(listener, nullptr, nullptr);
+    std::atomic<int> sent{0}, taken{0};
+    std::thread peer([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            while (taken.load() < i) std::this_thread::yield();
+            PlainSend(fd, kRound, framed);
+            sent.store(i + 1);
+        }
+    });
+    double cpu = 0;
+    size_t frameLeft = 0, headerGot = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        while (sent.load() <= i) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));  // loopback delivers
+        double t0 = ThreadSeconds();
+        size_t got = 0;
+        while (got < kRound) {
+            if (!library) {
+                ssize_t n = ::recv(mine, buf.data(), buf.size(), MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN)) break;
+                if (n < 0) continue;
+                if (!framed) {
+                    got += size_t(n);
+                    continue;
+                }
+                for (ssize_t at = 0; at < n;) {
+                    if (frameLeft == 0) {
+                        frameLeft |= size_t(uint8_t(buf[size_t(at++)])) << (8 * headerGot);
+                        if (++headerGot == 4) headerGot = 0;
+                        continue;
+                    }
+                    size_t take = std::min(frameLeft, size_t(n - at));
+                    frameLeft -= take;
+                    got += take;
+                    at += ssize_t(take);
+                }
+            } else if (framed) {
+                int n = std::min(QueryNetWorkReceivable(h), int(kRound - got));
+                if (n > 0 && ReadNetWorkData(h, buf.data(), n) == 0) got += size_t(n);
+            } else {
+                int n = ReadNetWorkData(h, buf.data(), int(kRound - got));
+                if (n > 0) got += size_t(n);
+            }
+        }
+        cpu += ThreadSeconds() - t0;
+        taken.store(i + 1);
+    }
+    peer.join();
+    if (h >= 0) CloseNetWorkSocket(h);
+    if (mine >= 0) ::close(mine);
+    ::close(fd);
+    ::close(listener);
+    SetNetWorkFraming(1);
+    return cpu;
+}
+
 // ---- HTTP ----------------------------------------------------------------------
 
 std::vector<char>& Content() {
@@ -339,8 +427,10 @@ void Ratio(const std::string& name, double goal) {
     if (it == g_ratios.end() || it->second.empty()) return;
     std::vector<double> v = it->second;
     std::sort(v.begin(), v.end());
-    std::printf("%-44s median %6.3f  (%zu pairs, %.3f..%.3f; goal at most %.2f)\n", name.c_str(), v[v.size() / 2],
-                v.size(), v.front(), v.back(), goal);
+    std::printf("%-60s median %6.3f  (%zu pairs, %.3f..%.3f", name.c_str(), v[v.size() / 2], v.size(), v.front(),
+                v.back());
+    if (goal > 0) std::printf("; goal at most %.2f", goal);
+    std::printf(")\n");
 }
 
 }  // namespace
@@ -367,6 +457,13 @@ int main(int argc, char** argv) {
                 })
                 ->UseManualTime()->Iterations(pairs)->Unit(benchmark::kMillisecond);
         }
+    for (int framed = 0; framed < 2; ++framed) {
+        std::string kind = framed ? "framed" : "raw";
+        benchmark::RegisterBenchmark((kind + "_receive_cost").c_str(), [=](benchmark::State& s) {
+            Pair(s, kind + " receive of waiting bytes, processor time / plain",
+                 [=] { return ReceiveCost(true, framed); }, [=] { return ReceiveCost(false, framed); });
+        })->UseManualTime()->Iterations(pairs)->Unit(benchmark::kMillisecond);
+    }
     for (int python = 0; python < 2; ++python)
         for (int toMemory = 0; toMemory < 2; ++toMemory) {
             std::string tail = std::string(python ? "python " : "thread ") + (toMemory ? "memory" : "file");
@@ -382,7 +479,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
 
     std::printf("\nMedian ratios of paired runs (library / other):\n");
-    for (const auto& [name, ratios] : g_ratios) Ratio(name, name.rfind("HTTP", 0) == 0 ? 1.1 : 1.25);
+    for (const auto& [name, ratios] : g_ratios)
+        if (name.find("processor") == std::string::npos) Ratio(name, name.rfind("HTTP", 0) == 0 ? 1.1 : 1.25);
+    std::printf("\nThe receive path's own cost, 100 MB waiting in 1 MB rounds (see ReceiveCost):\n");
+    for (const auto& [name, ratios] : g_ratios)
+        if (name.find("processor") != std::string::npos) Ratio(name, 0);
 
     if (g_python > 0) {
         kill(g_python, SIGTERM);

@@ -33,21 +33,31 @@ int ReserveByteRing(ByteRing* r, int64_t n) {
     if (r->capacity - r->count >= n) return 0;
     int64_t want = r->count + n + 1000;
     if (want < r->capacity * 2) want = r->capacity * 2;
-    unsigned char* grown = platform::TakeRingGrowthFault() ? nullptr : static_cast<unsigned char*>(std::malloc(size_t(want)));
-    if (!grown) {
+    if (platform::TakeRingGrowthFault()) {
         FreeByteRing(r);
         return -1;
     }
-    if (r->count > 0) {
-        int64_t first = r->capacity - r->readPos;
-        if (first >= r->count) {
-            std::memcpy(grown, r->data + r->readPos, size_t(r->count));
-        } else {
-            std::memcpy(grown, r->data + r->readPos, size_t(first));
-            std::memcpy(grown + first, r->data, size_t(r->count - first));
+    int64_t first = r->capacity - r->readPos;
+    unsigned char* grown;
+    if (first >= r->count) {
+        // Held bytes in one piece: the storage grows in place where it can
+        // (large blocks are remapped, not copied), then they move to the start.
+        grown = static_cast<unsigned char*>(std::realloc(r->data, size_t(want)));
+        if (!grown) {
+            FreeByteRing(r);
+            return -1;
         }
+        if (r->readPos > 0 && r->count > 0) std::memmove(grown, grown + r->readPos, size_t(r->count));
+    } else {
+        grown = static_cast<unsigned char*>(std::malloc(size_t(want)));
+        if (!grown) {
+            FreeByteRing(r);
+            return -1;
+        }
+        std::memcpy(grown, r->data + r->readPos, size_t(first));
+        std::memcpy(grown + first, r->data, size_t(r->count - first));
+        std::free(r->data);
     }
-    std::free(r->data);
     r->data = grown;
     r->capacity = want;
     r->readPos = 0;

@@ -85,6 +85,19 @@ TEST(ByteRing, GrowingAWrappedRingKeepsTheOrderFromPositionZero) {
     EXPECT_EQ(r.readPos, 0);
     EXPECT_EQ(Drain(r), filler + "123456Z");
     FreeByteRing(&r);
+
+    // Held bytes in one piece away from the start: they come to the start too.
+    InitByteRing(&r);
+    std::string all(size_t(5000), '\0');
+    for (size_t i = 0; i < all.size(); ++i) all[i] = char(i * 7);
+    ASSERT_EQ(PushByteRing(&r, all.data(), int64_t(all.size())), 0);
+    std::string head(1234, '\0');
+    ASSERT_EQ(PopByteRing(&r, &head[0], 1234, 0), 0);
+    std::string more(size_t(r.capacity), 'm');
+    ASSERT_EQ(PushByteRing(&r, more.data(), int64_t(more.size())), 0);  // grows
+    EXPECT_EQ(r.readPos, 0);
+    EXPECT_EQ(Drain(r), all.substr(1234) + more);
+    FreeByteRing(&r);
 }
 
 TEST(Frames, ReceiverGivesTheSamePayloadWhateverTheCuts) {

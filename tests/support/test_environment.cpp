@@ -1,7 +1,8 @@
 // The environment every test program runs in, set before main so that it
 // holds whether ctest or a person starts the program: the headless host,
 // a double-start lock scope of its own per process (parallel tests must not
-// see each other's main windows), the General MIDI SoundFont, and the leak
+// see each other's main windows), the General MIDI SoundFont, llvmpipe
+// without threads under the sanitizers, and the leak
 // checker's suppressions of system libraries' process-wide caches
 // (tools/lsan.supp). ctest's ENVIRONMENT keeps only its first entry here.
 #include <cstdlib>
@@ -14,6 +15,12 @@ const bool kEnvironmentSet = [] {
     setenv("MOVRA_HOST", "headless", 0);
     setenv("MOVRA_INSTANCE_SCOPE", "process", 0);
     setenv("MOVRA_SOUNDFONT", systemfiles::kTestSoundFont, 0);
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak checker stops every thread at exit; llvmpipe's rasteriser
+    // threads, still winding down then, can crash its tracer. Rendering in
+    // the calling thread gives the same pixels.
+    setenv("LP_NUM_THREADS", "0", 0);
+#endif
     return true;
 }();
 

@@ -2,7 +2,7 @@
 // holds whether ctest or a person starts the program: the headless host,
 // a double-start lock scope of its own per process (parallel tests must not
 // see each other's main windows), the General MIDI SoundFont, llvmpipe
-// without threads under the sanitizers, and the leak
+// without threads, and the leak
 // checker's suppressions of system libraries' process-wide caches
 // (tools/lsan.supp). ctest's ENVIRONMENT keeps only its first entry here.
 #include <cstdlib>
@@ -15,12 +15,11 @@ const bool kEnvironmentSet = [] {
     setenv("MOVRA_HOST", "headless", 0);
     setenv("MOVRA_INSTANCE_SCOPE", "process", 0);
     setenv("MOVRA_SOUNDFONT", systemfiles::kTestSoundFont, 0);
-#if defined(__SANITIZE_ADDRESS__)
-    // The leak checker stops every thread at exit; llvmpipe's rasteriser
-    // threads, still winding down then, can crash its tracer. Rendering in
-    // the calling thread gives the same pixels.
+    // llvmpipe renders in the calling thread: its rasteriser threads do not
+    // survive fork(), so a child forked after a test made a GL context would
+    // hang, and the leak checker's stop at exit can crash on those threads
+    // winding down. The pixels are the same; ctest runs tests side by side.
     setenv("LP_NUM_THREADS", "0", 0);
-#endif
     return true;
 }();
 

@@ -15,6 +15,7 @@
 #include "media/movie_table.h"
 #include "media/media_window.h"
 #include "movie_fixtures.h"
+#include "movie_screen.h"
 #include "platform/host/headless.h"
 #include "platform/host/headless_audio.h"
 #include "platform/movie/media_objects.h"
@@ -27,31 +28,11 @@ using namespace movietest;
 
 namespace {
 
-class MovieEdges : public screentest::SoftwareScreen {
+class MovieEdges : public MovieScreen {
 protected:
-    void SetUp() override {
-        FixtureDir();
-        SoftwareScreen::SetUp();
-        pf::ResetMediaFaults();
-    }
     void TearDown() override {
-        pf::ResetMediaFaults();
         SetNoGraphicsMode(0);
-        SoftwareScreen::TearDown();
-        EXPECT_EQ(pf::LiveMediaObjects(), 0);
-    }
-    int Shown(int graph) {
-        int pitch = 0;
-        void* bits = nullptr;
-        EXPECT_EQ(LockGraphPixels(graph, &pitch, &bits), 0);
-        int n = SpelledFrame(static_cast<const uint8_t*>(bits), pitch, GetScreenColorBits() / 8);
-        UnlockGraphPixels(graph);
-        return n;
-    }
-    void Frame(int graph) {
-        DrawGraph(0, 0, graph, 0);
-        PresentScreen();
-        PumpMessages();
+        MovieScreen::TearDown();
     }
     // A copy of a fixture file under a folder whose name alone passes 259 bytes.
     std::string LongCopy(const std::string& file) {

@@ -13,6 +13,7 @@
 #include "graphics/graph_table.h"
 #include "media/movie_table.h"
 #include "movie_fixtures.h"
+#include "movie_screen.h"
 #include "platform/d3d/d3d.h"
 #include "platform/host/headless.h"
 #include "platform/host/headless_audio.h"
@@ -27,34 +28,7 @@ namespace {
 
 // Frames are read back through graph locks, which on the 3D path give only
 // a graph's first texture piece: the suite runs on the software path.
-class Movie : public screentest::SoftwareScreen {
-protected:
-    void SetUp() override {
-        FixtureDir();
-        SoftwareScreen::SetUp();
-        pf::ResetMediaFaults();
-    }
-    void TearDown() override {
-        pf::ResetMediaFaults();
-        SoftwareScreen::TearDown();
-        EXPECT_EQ(pf::LiveMediaObjects(), 0);
-    }
-    // The frame number the graph shows (-1 the flash).
-    int Shown(int graph) {
-        int pitch = 0;
-        void* bits = nullptr;
-        EXPECT_EQ(LockGraphPixels(graph, &pitch, &bits), 0);
-        int n = SpelledFrame(static_cast<const uint8_t*>(bits), pitch, GetScreenColorBits() / 8);
-        UnlockGraphPixels(graph);
-        return n;
-    }
-    // One frame of a program: draw the graph, present.
-    void Frame(int graph) {
-        DrawGraph(0, 0, graph, 0);
-        PresentScreen();
-        PumpMessages();
-    }
-};
+using Movie = MovieScreen;
 
 TEST_F(Movie, EveryContainerPlaysItsFramesInOrderAndInTimeToItsLength) {
     Start(true, 32, 640, 480, 32);

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "game/game_scenes.h"
 #include "game/game_state.h"
+#include "game/play_scene.h"
 #include "game/win_main.h"
 #include "platform/host/headless.h"
 
@@ -70,4 +72,29 @@ int GameRun::Start(const char* commandLine) {
     int result = WinMain(nullptr, nullptr, commandLine, 1);
     platform::headless::SetPresentObserver(nullptr, nullptr);
     return result;
+}
+
+int FramesAfterEnding(int scene, int subState, const std::function<void()>& end) {
+    namespace hl = platform::headless;
+    Game = GameState();
+    GameRun run;
+    int after = -1;
+    run.onFrame = [&](int) {
+        hl::KeyByCode(kKeyZ, false);
+        if (after >= 0) {
+            ++after;
+            return after < 50;
+        }
+        if (Game.scene == scene && Game.subState == subState && Game.framesInScene >= 20) {
+            end();
+            after = 0;
+            return true;
+        }
+        if (subState == 4 && Game.scene == 2 && Game.subState == 3 && Play.timeLeft > 1) Play.timeLeft = 1;
+        if (Game.framesInScene % 2 == 0 && Game.framesInScene >= 16 && Game.scene != scene)
+            hl::KeyByCode(kKeyZ, true);
+        return Game.framesInScene < 3000;
+    };
+    if (run.Start("-disp2 -draw2") != 0) return -2;
+    return after;
 }

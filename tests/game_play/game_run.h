@@ -21,5 +21,12 @@ struct GameRun {
     int Start(const char* commandLine);
 };
 
+// Plays the game (Z pressed on every other frame from the 16th of a scene)
+// until `scene` and `subState` have run 20 frames, calls `end` there and
+// returns the number of frames the game ran after it: 0 when it stopped at
+// once, -1 when the place was never reached. Sub-state 4 is reached through
+// a round ended at once by time-up.
+int FramesAfterEnding(int scene, int subState, const std::function<void()>& end);
+
 // DirectInput key codes the game's keyboard overlay reads.
 enum : int { kKeyEsc = 0x01, kKeyZ = 0x2C, kKeyUp = 0xC8, kKeyLeft = 0xCB, kKeyRight = 0xCD, kKeyDown = 0xD0 };

@@ -167,28 +167,9 @@ TEST(EscTest, EndsTheGameInEveryScene) {
     // Scene and sub-state in which Esc goes down.
     const int cases[][2] = {{0, 0}, {1, 0}, {3, 0}, {2, 0}, {2, 3}, {2, 4}};
     for (const auto& c : cases) {
-        Game = GameState();
-        GameRun run;
-        int after = -1;
-        run.onFrame = [&](int) {
-            hl::KeyByCode(kKeyZ, false);
-            if (after >= 0) {
-                ++after;
-                return after < 50;
-            }
-            if (Game.scene == c[0] && Game.subState == c[1] && Game.framesInScene >= 20) {
-                hl::KeyByCode(kKeyEsc, true);
-                after = 0;
-                return true;
-            }
-            // A round result at once: the round ends by time-up.
-            if (c[1] == 4 && Game.scene == 2 && Game.subState == 3 && Play.timeLeft > 1) Play.timeLeft = 1;
-            if (Game.framesInScene % 2 == 0 && Game.framesInScene >= 16 && Game.scene != c[0])
-                hl::KeyByCode(kKeyZ, true);
-            return Game.framesInScene < 3000;
-        };
-        EXPECT_EQ(run.Start("-disp2 -draw2"), 0);
+        // No frame after the press.
+        EXPECT_EQ(FramesAfterEnding(c[0], c[1], [] { hl::KeyByCode(kKeyEsc, true); }), 0)
+            << "scene " << c[0] << " sub-state " << c[1];
         hl::KeyByCode(kKeyEsc, false);
-        EXPECT_EQ(after, 0) << "scene " << c[0] << " sub-state " << c[1];  // no frame after the press
     }
 }

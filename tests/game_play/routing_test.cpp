@@ -101,28 +101,9 @@ TEST(RoutingTest, AssignmentTwoGivesPlayerOnePadOneAndPlayerTwoTheKeyboard) {
 TEST(CloseBoxTest, EndsTheGameInEveryScene) {
     // Scene and sub-state at which the close box is pressed.
     const int cases[][2] = {{0, 0}, {1, 0}, {3, 0}, {2, 0}, {2, 3}};
-    for (const auto& c : cases) {
-        Game = GameState();
-        GameRun run;
-        int after = -1;
-        run.onFrame = [&](int) {
-            hl::KeyByCode(kKeyZ, false);
-            if (after >= 0) {
-                ++after;
-                return after < 50;
-            }
-            if (Game.scene == c[0] && Game.subState == c[1] && Game.framesInScene >= 20) {
-                hl::PressCloseButton();
-                after = 0;
-                return true;
-            }
-            if (Game.framesInScene % 2 == 0 && Game.framesInScene >= 16 && !(Game.scene == c[0]))
-                hl::KeyByCode(kKeyZ, true);
-            return Game.framesInScene < 3000;
-        };
-        EXPECT_EQ(run.Start("-disp2 -draw2"), 0);
-        EXPECT_EQ(after, 0) << "scene " << c[0] << " sub-state " << c[1];  // no frame after the close
-    }
+    for (const auto& c : cases)  // no frame after the close
+        EXPECT_EQ(FramesAfterEnding(c[0], c[1], [] { platform::headless::PressCloseButton(); }), 0)
+            << "scene " << c[0] << " sub-state " << c[1];
 }
 
 TEST(StartUpFailureTest, ShowsTheBoxAndReturnsMinusOne) {

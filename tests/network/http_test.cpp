@@ -26,15 +26,7 @@ class ScriptedServer {
 public:
     explicit ScriptedServer(std::vector<std::string> responses, size_t piece = 0)
         : responses_(std::move(responses)), piece_(piece) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-        ::listen(listener_, 8);
+        listener_ = PlainListener(&port);
         thread_ = std::thread([this] { Serve(); });
     }
     ~ScriptedServer() {
@@ -537,14 +529,8 @@ namespace {
 // body bytes, then holds until the window has been looked at well after its
 // first second, then sends 500 more; gives the window's area as it was then.
 std::vector<uint32_t> AreaHalfwayThrough(const std::string& head) {
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-    ::listen(listener, 1);
+    int port = 0;
+    int listener = PlainListener(&port, 1);
     std::atomic<bool> looked{false};
     std::thread server([&] {
         pollfd p{listener, POLLIN, 0};
@@ -568,7 +554,7 @@ std::vector<uint32_t> AreaHalfwayThrough(const std::string& head) {
         g_midArea = FrontArea(g_left, g_top);
         looked = true;
     });
-    EXPECT_EQ(DownloadHttpWithProgress(Url(ntohs(a.sin_port), "/f").c_str(), "x", nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(DownloadHttpWithProgress(Url(port, "/f").c_str(), "x", nullptr, nullptr, nullptr), 0);
     server.join();
     ::close(listener);
     EXPECT_EQ(FileText("f"), std::string(500, 'a') + std::string(500, 'b'));
@@ -622,15 +608,7 @@ TEST_F(NetworkTest, BlockingCallsFailOnLyingCutAndJunkResponses) {
 
 TEST_F(NetworkTest, TransferWhoseNetworkWentDownEnds) {
     int port = 0;
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    ::listen(listener, 1);  // connections wait in the backlog, never answered
+    int listener = PlainListener(&port, 1);  // connections wait in the backlog, never answered
     void* block = nullptr;
     int index = BeginHttpTransfer(Url(port, "/f").c_str(), nullptr, &block, nullptr);
     ASSERT_GE(index, 0);

@@ -26,8 +26,9 @@ inline int Loopback() {
     return a;
 }
 
-// A port nobody listens on now (bound, read back, closed).
-inline int FreePort() {
+// A blocking socket of the test listening on 127.0.0.1 at a port the system
+// picks (stored in *port), with `backlog` connections let wait.
+inline int PlainListener(int* port, int backlog = 8) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -35,8 +36,16 @@ inline int FreePort() {
     ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t len = sizeof a;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    *port = ntohs(a.sin_port);
+    ::listen(fd, backlog);
+    return fd;
+}
+
+// A port nobody listens on now (taken, read back, closed).
+inline int FreePort() {
+    int port = 0;
+    ::close(PlainListener(&port, 1));
+    return port;
 }
 
 // A blocking socket of the test connected to 127.0.0.1:port (-1 on failure),

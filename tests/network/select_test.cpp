@@ -52,15 +52,7 @@ protected:
         ASSERT_NE(pf::RegisterClassA(&wc), 0);
         window_ = pf::CreateWindowExA(0, "SocketEventProbe", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window_, nullptr);
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        ::listen(listener_, 8);
+        listener_ = PlainListener(&port_);
     }
     void TearDown() override {
         g_onRead = nullptr;

@@ -112,9 +112,9 @@ void AnimatedLocal(const FrameData& frame, float clock, Matrix4* local) {
 }
 
 // The nearest Frame that encloses a node, whatever the walk came through.
-const FrameData* EnclosingFrame(const ModelNode* node) {
-    for (const ModelNode* p = node->parent; p; p = p->parent)
-        if (p->type == kFrame) return &p->data.frame;
+ModelNode* EnclosingFrame(const ModelNode* node) {
+    for (ModelNode* p = node->parent; p; p = p->parent)
+        if (p->type == kFrame) return p;
     return nullptr;
 }
 
@@ -123,11 +123,13 @@ struct FramePass {
     uint32_t pass;
     Matrix4 identity;
 
-    void Visit(ModelNode* node, int depth) {
+    // A frame's world matrix of this pass, its parents' first: a frame met through a
+    // reference before its parent still hangs under the parent as it stands in this draw.
+    const Matrix4& World(ModelNode* node) {
         FrameData& f = node->data.frame;
-        f.visitedPass = pass;
-        const FrameData* parent = EnclosingFrame(node);
-        const Matrix4& parentWorld = parent ? parent->world : identity;
+        if (f.worldPass == pass) return f.world;
+        ModelNode* parentNode = EnclosingFrame(node);
+        const Matrix4& parentWorld = parentNode ? World(parentNode) : identity;
         if (record->playing && f.animation) {
             Matrix4 local;
             AnimatedLocal(f, record->time, &local);
@@ -137,6 +139,13 @@ struct FramePass {
         } else {
             f.world = parentWorld;
         }
+        f.worldPass = pass;
+        return f.world;
+    }
+
+    void Visit(ModelNode* node, int depth) {
+        node->data.frame.visitedPass = pass;
+        World(node);
         if (depth + 1 >= kMaxFrameDepth) return;
         bool anyChild = false;
         for (ModelNode* c = node->firstChild; c; c = c->nextSibling)
@@ -163,7 +172,7 @@ void RunFramePass(ModelRecord* record) {
     MatrixToIdentity(&walk.identity);
     ModelNode* root = record->firstNode;
     MatrixToIdentity(&root->data.frame.world);
-    root->data.frame.visitedPass = walk.pass;
+    root->data.frame.visitedPass = root->data.frame.worldPass = walk.pass;
     for (ModelNode* c = root->firstChild; c; c = c->nextSibling)
         if (c->type == kFrame && c->data.frame.visitedPass != walk.pass) walk.Visit(c, 1);
     for (int i = 0; i < root->referenceCount; ++i) {

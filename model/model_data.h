@@ -60,7 +60,8 @@ struct FrameData {
     AnimationData* animation;
     FrameTransformData* transform;
     Matrix4 world;
-    uint32_t visitedPass;  // the frame pass that last set world
+    uint32_t visitedPass;  // the frame pass that last walked down from it
+    uint32_t worldPass;    // the frame pass that last set world
 };
 struct SkinWeightsData {
     char* frameName;

@@ -289,6 +289,57 @@ TEST_F(XReader, KeyInterpolationWorkedNumbers) {
     EXPECT_EQ(GetModel(m)->currentSet->length, 100);
 }
 
+// A frame that the walk meets through a reference before its own parent
+// (A is visited first and C refers to it, so A's way down leads to C) still
+// hangs under its parent as the parent stands in the same draw. Expected
+// matrices worked by hand from the FrameTransformMatrix values: R turns a
+// quarter about z (x goes to y), so C = TC x TB, D = TD x TC x TB.
+TEST_F(XReader, FrameReachedThroughAReferenceTakesItsParentOfThisDraw) {
+    const std::string body =
+        "Frame A { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,7,1;; } }\n"
+        "Frame B { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 10,20,30,1;; }\n"
+        "  Frame C { FrameTransformMatrix { 0,1,0,0, -1,0,0,0, 0,0,1,0, 1,2,3,1;; } { A }\n"
+        "    Mesh { 3; 1;0;0;, 0;1;0;, 0;0;0;; 1; 3;0,1,2;; }\n"
+        "    Frame D { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 5,0,0,1;; } } } }\n"
+        "AnimationSet Move { Animation { { B } AnimationKey { 2; 2; 0;3;100,0,0;;, 100;3;200,0,0;;; } } }\n";
+    int m = Load(body);
+    ASSERT_GE(m, 0);
+    ASSERT_STREQ(Node(m, kFrame, 3)->name, "C");
+    const Matrix4& c = Node(m, kFrame, 3)->data.frame.world;
+    const Matrix4& d = Node(m, kFrame, 4)->data.frame.world;
+    auto expect = [&](const Matrix4& w, float x, float y, float z, const char* what) {
+        const float turn[12] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0};
+        for (int i = 0; i < 12; ++i) EXPECT_EQ(w.m[i], turn[i]) << what << " m" << i;
+        EXPECT_EQ(w.m[12], x) << what;
+        EXPECT_EQ(w.m[13], y) << what;
+        EXPECT_EQ(w.m[14], z) << what;
+        EXPECT_EQ(w.m[15], 1) << what;
+    };
+    // Static: B moves by (10,20,30); C's own (1,2,3) comes first; D's (5,0,0)
+    // is turned to (0,5,0) by C. The first draw already has them right.
+    std::vector<modeltest::DrawCall> drawn = DrawOnce(m);
+    expect(c, 11, 22, 33, "C, first draw");
+    expect(d, 11, 27, 33, "D, first draw");
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].vertices[0].x, 11);  // (1,0,0) turned to (0,1,0), then moved
+    EXPECT_EQ(drawn[0].vertices[0].y, 23);
+    EXPECT_EQ(drawn[0].vertices[0].z, 33);
+    // B animated by position keys: (100,0,0) at 0, (150,0,0) at 50, and each
+    // draw follows B as it is now, not as the draw before left it.
+    ASSERT_EQ(SetModelAnimation(m, "Move", 0), 0);
+    DrawOnce(m);
+    expect(c, 101, 2, 3, "C at 0");
+    AdvanceModelAnimation(m, 50);
+    drawn = DrawOnce(m);
+    expect(c, 151, 2, 3, "C at 50");
+    expect(d, 151, 7, 3, "D at 50");
+    EXPECT_EQ(drawn[0].vertices[0].x, 151);
+    EXPECT_EQ(drawn[0].vertices[0].y, 3);
+    StopModelAnimation(m);
+    DrawOnce(m);
+    expect(c, 11, 22, 33, "C stopped");
+}
+
 TEST_F(XReader, BinaryMaterialOfTenValues) {
     auto name = [](const std::string& s) {
         return Token(1, Cat({U32(uint32_t(s.size())), std::vector<uint8_t>(s.begin(), s.end())}));

@@ -53,6 +53,7 @@ protected:
         SetUserWindowHook(nullptr);
         SetRunInBackground(0);
         SetAltEnterToggle(0, nullptr, 0);
+        SetSystemKeyBlocking(0, nullptr);
         headless::SetDesktop(1024, 768, 32);
         TempDirTest::TearDown();
     }
@@ -117,6 +118,29 @@ TEST_F(PumpTest, CloseBoxDuringThePauseEndsTheProgram) {
         << log;
     EXPECT_FALSE(pf::IsWindow(MainWindow()));
     EXPECT_EQ(ShutDownLibrary(), 0);  // after the user closed: nothing left to close
+}
+
+// With system-key blocking on (no hook library exists here) the close box and
+// Alt+F4 are refused; the program's own end still closes, and so does the
+// close box once blocking is off again.
+TEST_F(PumpTest, SystemKeyBlockingRefusesTheCloseBoxAndAltF4Only) {
+    ASSERT_EQ(SetSystemKeyBlocking(1, nullptr), 0);
+    headless::PressCloseButton();
+    headless::Key(pf::VK_LMENU, true);
+    headless::PressKey(pf::VK_F4);
+    headless::Key(pf::VK_LMENU, false);
+    EXPECT_EQ(PumpToQuit(4), -1);
+    EXPECT_TRUE(pf::IsWindow(MainWindow()));
+    ASSERT_EQ(SetSystemKeyBlocking(0, nullptr), 0);
+    headless::PressCloseButton();
+    EXPECT_GT(PumpToQuit(3), 0);
+}
+
+TEST_F(PumpTest, SystemKeyBlockingLeavesTheProgramsOwnEnd) {
+    ASSERT_EQ(SetSystemKeyBlocking(1, nullptr), 0);
+    EXPECT_EQ(DestroyMainWindow(), 0);
+    EXPECT_GT(PumpToQuit(3), 0);
+    EXPECT_FALSE(pf::IsWindow(MainWindow()));
 }
 
 TEST_F(PumpTest, AltEnterSwitchesModesOnTheNextCallWhenAllowed) {

@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -98,7 +99,7 @@ bool IsAllZero(const CardEntry& e) {
 }
 
 TEST(CardTable, FiguresAndLayout) {
-    int used = 0, mains = 0, aliases = 0, longest = 0;
+    int used = 0, mains = 0, aliases = 0, longest = 0, fewest = kEntriesPerCard, most = 0;
     for (int c = 0; c < kCardCount; ++c) {
         int count = 0;
         for (int e = 0; e < kEntriesPerCard; ++e) {
@@ -119,8 +120,8 @@ TEST(CardTable, FiguresAndLayout) {
             EXPECT_EQ(entry.tail[3], 0);
             longest = std::max(longest, length);
         }
-        EXPECT_GE(count, 7) << "card " << c;
-        EXPECT_LE(count, 20) << "card " << c;
+        fewest = std::min(fewest, count);
+        most = std::max(most, count);
         if (count > kMainEntries) {
             EXPECT_TRUE(IsUsed(CardTable[c][kMainEntries - 1]));
         }
@@ -130,6 +131,9 @@ TEST(CardTable, FiguresAndLayout) {
     EXPECT_EQ(mains, 928);
     EXPECT_EQ(aliases, 184);
     EXPECT_EQ(longest, 82);
+    // 7 to 20 per card, both ends held by some card (20: ten main names, ten aliases).
+    EXPECT_EQ(fewest, 7);
+    EXPECT_EQ(most, 20);
 }
 
 TEST(CardTable, FixedEntries) {

@@ -233,11 +233,13 @@ struct DeviceCall {
 };
 std::vector<DeviceCall>& DeviceJournal();
 
-// Counts of GL transfers between memory and GL, for tests.
+// Counts of GL transfers between memory and GL, and of GL draws, for tests.
 struct SurfaceGlCounts {
     int uploads = 0, downloads = 0;
-    int64_t uploadedPixels = 0;  // of all uploads
-    int fills = 0;               // colour and depth fills done in GL
+    int64_t uploadedPixels = 0;    // of all uploads
+    int64_t downloadedPixels = 0;  // of all downloads
+    int fills = 0;                 // colour and depth fills done in GL
+    int draws = 0;                 // GL draws (device draws of one state are joined)
 };
 SurfaceGlCounts& GlTransferCounts();
 

@@ -72,10 +72,10 @@ GlLimits& Limits() {
         gl->BindTexture(GL_TEXTURE_2D, tex);
         gl->TexImage2D(GL_TEXTURE_2D, 0, GLint(internal), 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         gl->GenFramebuffers(1, &fbo);
-        gl->BindFramebuffer(GL_FRAMEBUFFER, fbo);
+        BindGlFramebuffer(gl, fbo);
         gl->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
         if (gl->CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) l.targets16 = false;
-        gl->BindFramebuffer(GL_FRAMEBUFFER, 0);
+        BindGlFramebuffer(gl, 0);
         gl->DeleteFramebuffers(1, &fbo);
         gl->DeleteTextures(1, &tex);
     }
@@ -209,6 +209,29 @@ HRESULT Direct3D7::EnumZBufferFormats(const GUID&, EnumPixelFormatsCallback call
 
 // ---- the device ----
 
+// Consecutive device draws of one state are joined into one GL draw: each
+// draw is turned into a list of points, lines or triangles and appended to
+// the device's run, which goes to GL when the state changes, when a surface
+// it draws on or from is about to be read, written or filled, or when
+// another device draws. The state cannot change under a run: every setter
+// that changes a value draws the run first.
+struct JoinedRun {
+    bool pending = false;
+    uint32_t fvf = 0;
+    GLenum mode = 0;
+    uint32_t count = 0;  // vertices
+    Surface *target = nullptr, *texture = nullptr, *depth = nullptr;
+    bool keyed = false;
+    uint32_t key = 0;
+    std::vector<uint8_t> vertices;
+};
+
+// The uniform locations of one generated program.
+struct ProgramInfo {
+    GLuint name = 0;
+    GLint target = -1, keyScale = -1, key = -1, wrap = -1;
+};
+
 struct Direct3DDevice7::Impl {
     Surface* target = nullptr;
     Surface* texture = nullptr;
@@ -217,17 +240,43 @@ struct Direct3DDevice7::Impl {
     uint32_t stage[kStageStateCount] = {};
     Viewport7 viewport{};
     WorldState world;
-    std::map<uint32_t, GLuint> programs;
+    std::map<uint32_t, ProgramInfo> programs;
     GLuint vao = 0, vbo = 0, ibo = 0, sampler = 0;
+    JoinedRun run;
 
-    GLuint Program(uint32_t key, bool textured, bool keyed, bool flat, bool linear);
+    const ProgramInfo& Program(uint32_t key, bool textured, bool keyed, bool flat, bool linear);
     // With Z enabled, the target's attached 16-bit Z buffer brought up to
     // date and attached to the target's framebuffer (a reference the
     // caller releases); else none, and the framebuffer has no depth.
     Surface* DepthOf();
+    // The attached Z buffer a draw would use now (no reference kept).
+    Surface* DepthSurface() const;
     HRESULT Draw(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count, const uint16_t* indices,
                  uint32_t indexCount);
+    // Sends the pending run to GL.
+    void Flush();
+    ~Impl();
 };
+
+namespace {
+
+// The device whose run is pending (one at a time, so that draws of two
+// devices keep their order).
+Direct3DDevice7::Impl* gRunOwner = nullptr;
+
+}  // namespace
+
+void FlushJoinedDraws(const Surface* surface) {
+    Direct3DDevice7::Impl* d = gRunOwner;
+    if (!d || !d->run.pending) return;
+    const JoinedRun& r = d->run;
+    if (!surface || surface == r.target || surface == r.texture || surface == r.depth) d->Flush();
+}
+
+Direct3DDevice7::Impl::~Impl() {
+    Flush();
+    if (gRunOwner == this) gRunOwner = nullptr;
+}
 
 uint32_t Direct3DDevice7::AddRef() { return ++refs_; }
 uint32_t Direct3DDevice7::Release() {
@@ -238,6 +287,7 @@ uint32_t Direct3DDevice7::Release() {
 
 Direct3DDevice7::~Direct3DDevice7() {
     if (impl_) {
+        impl_->Flush();
         if (impl_->target) impl_->target->Release();
         if (impl_->texture) impl_->texture->Release();
     }
@@ -320,6 +370,7 @@ HRESULT Direct3DDevice7::EndScene() {
 
 HRESULT Direct3DDevice7::SetRenderState(uint32_t state, uint32_t value) {
     if (state >= kRenderStateCount || Refused("SetRenderState")) return D3DERR_INVALIDCALL;
+    if (impl_->render[state] != value) impl_->Flush();
     impl_->render[state] = value;
     Record("SetRenderState", state, value);
     return DD_OK;
@@ -333,6 +384,9 @@ HRESULT Direct3DDevice7::GetRenderState(uint32_t state, uint32_t* value) {
 
 HRESULT Direct3DDevice7::SetTextureStageState(uint32_t stageIndex, uint32_t type, uint32_t value) {
     if (stageIndex != 0 || type >= kStageStateCount || Refused("SetTextureStageState")) return D3DERR_INVALIDCALL;
+    if (impl_->stage[type] != value ||
+        (type == D3DTSS_ADDRESS && (impl_->stage[D3DTSS_ADDRESSU] != value || impl_->stage[D3DTSS_ADDRESSV] != value)))
+        impl_->Flush();
     impl_->stage[type] = value;
     if (type == D3DTSS_ADDRESS) impl_->stage[D3DTSS_ADDRESSU] = impl_->stage[D3DTSS_ADDRESSV] = value;
     Record("SetTextureStageState", type, value);
@@ -348,6 +402,7 @@ HRESULT Direct3DDevice7::GetTextureStageState(uint32_t stageIndex, uint32_t type
 HRESULT Direct3DDevice7::SetTexture(uint32_t stageIndex, Surface* texture) {
     if (stageIndex != 0 || Refused("SetTexture")) return D3DERR_INVALIDCALL;
     if (texture && !(texture->Caps() & DDSCAPS_TEXTURE)) return D3DERR_INVALIDCALL;
+    if (texture != impl_->texture) impl_->Flush();
     if (texture) texture->AddRef();
     if (impl_->texture) impl_->texture->Release();
     impl_->texture = texture;
@@ -358,6 +413,7 @@ HRESULT Direct3DDevice7::SetTexture(uint32_t stageIndex, Surface* texture) {
 HRESULT Direct3DDevice7::SetRenderTarget(Surface* target, uint32_t) {
     if (!target || Refused("SetRenderTarget")) return D3DERR_INVALIDCALL;
     if (target->Bits() != impl_->target->Bits() || !SurfaceGl::Of(target)) return D3DERR_INVALIDCALL;
+    impl_->Flush();
     target->AddRef();
     impl_->target->Release();
     impl_->target = target;
@@ -378,6 +434,10 @@ HRESULT Direct3DDevice7::SetViewport(const Viewport7* v) {
     if (uint64_t(v->x) + v->width > uint64_t(impl_->target->Width()) ||
         uint64_t(v->y) + v->height > uint64_t(impl_->target->Height()))
         return D3DERR_INVALIDCALL;
+    const Viewport7& now = impl_->viewport;
+    if (now.x != v->x || now.y != v->y || now.width != v->width || now.height != v->height || now.minZ != v->minZ ||
+        now.maxZ != v->maxZ)
+        impl_->Flush();
     impl_->viewport = *v;
     Record("SetViewport", v->x, v->y, v->width, &v->height, sizeof v->height);
     return DD_OK;
@@ -389,7 +449,7 @@ HRESULT Direct3DDevice7::GetViewport(Viewport7* out) {
     return DD_OK;
 }
 
-GLuint Direct3DDevice7::Impl::Program(uint32_t key, bool textured, bool keyed, bool flat, bool linear) {
+const ProgramInfo& Direct3DDevice7::Impl::Program(uint32_t key, bool textured, bool keyed, bool flat, bool linear) {
     auto it = programs.find(key);
     if (it != programs.end()) return it->second;
     const GlApi* gl = GlReady();
@@ -457,8 +517,13 @@ GLuint Direct3DDevice7::Impl::Program(uint32_t key, bool textured, bool keyed, b
     gl->DeleteShader(f);
     gl->UseProgram(program);
     gl->Uniform1i(gl->GetUniformLocation(program, "uTex"), 0);
-    programs[key] = program;
-    return program;
+    ProgramInfo& info = programs[key];
+    info.name = program;
+    info.target = gl->GetUniformLocation(program, "uTarget");
+    info.keyScale = gl->GetUniformLocation(program, "uKeyScale");
+    info.key = gl->GetUniformLocation(program, "uKey");
+    info.wrap = gl->GetUniformLocation(program, "uWrap");
+    return info;
 }
 
 Surface* Direct3DDevice7::Impl::DepthOf() {
@@ -481,15 +546,125 @@ Surface* Direct3DDevice7::Impl::DepthOf() {
     return z;
 }
 
+Surface* Direct3DDevice7::Impl::DepthSurface() const {
+    if (!render[D3DRENDERSTATE_ZENABLE]) return nullptr;
+    SurfaceCaps caps{DDSCAPS_ZBUFFER, 0, 0, 0};
+    Surface* z = nullptr;
+    if (target->GetAttachedSurface(&caps, &z) != DD_OK) return nullptr;
+    z->Release();  // the target keeps its own reference
+    return z;
+}
+
+namespace {
+
+// The GL mode a device primitive type joins under: lists of points, lines
+// and triangles.
+GLenum JoinedMode(uint32_t type) {
+    return type == D3DPT_POINTLIST ? GL_POINTS
+           : type == D3DPT_LINELIST || type == D3DPT_LINESTRIP ? GL_LINES
+                                                                : GL_TRIANGLES;
+}
+
+// Appends the vertices of one device draw to `out` in list form. Strips and
+// fans become lists whose triangles keep their winding and start at the
+// vertex GL takes a flat colour from (the first-vertex convention: vertex i
+// of strip triangle i, vertex i + 1 of fan triangle i); a line strip becomes
+// its segments. Vertices left over by a list are dropped, as GL drops them.
+uint32_t AppendAsList(std::vector<uint8_t>& out, uint32_t type, const uint8_t* v, size_t stride, uint32_t count,
+                      const uint16_t* indices, uint32_t indexCount) {
+    const uint32_t n = indices ? indexCount : count;
+    auto at = [&](uint32_t i) { return v + size_t(indices ? indices[i] : i) * stride; };
+    auto put = [&](uint32_t i) { out.insert(out.end(), at(i), at(i) + stride); };
+    uint32_t added = 0;
+    switch (type) {
+        case D3DPT_POINTLIST:
+            added = n;
+            break;
+        case D3DPT_LINELIST:
+            added = n & ~1u;
+            break;
+        case D3DPT_TRIANGLELIST:
+            added = n - n % 3;
+            break;
+        case D3DPT_LINESTRIP:
+            for (uint32_t i = 0; i + 1 < n; ++i) put(i), put(i + 1);
+            return n >= 2 ? 2 * (n - 1) : 0;
+        case D3DPT_TRIANGLESTRIP:
+            for (uint32_t i = 0; i + 2 < n; ++i) {
+                if (i % 2 == 0)
+                    put(i), put(i + 1), put(i + 2);
+                else
+                    put(i), put(i + 2), put(i + 1);
+            }
+            return n >= 3 ? 3 * (n - 2) : 0;
+        default:  // fan
+            for (uint32_t i = 0; i + 2 < n; ++i) put(i + 1), put(i + 2), put(0);
+            return n >= 3 ? 3 * (n - 2) : 0;
+    }
+    if (!indices) {
+        out.insert(out.end(), v, v + size_t(added) * stride);
+    } else {
+        for (uint32_t i = 0; i < added; ++i) put(i);
+    }
+    return added;
+}
+
+// A run is drawn once it holds this many vertices.
+constexpr uint32_t kRunVertices = 1u << 16;
+
+}  // namespace
+
 HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count,
                                     const uint16_t* indices, uint32_t indexCount) {
-    const GlApi* gl = GlReady();
-    if (!gl) return D3DERR_INVALIDCALL;
     SurfaceGl* dest = SurfaceGl::Of(target);
-    if (!dest || !dest->BindTarget(target)) return D3DERR_INVALIDCALL;
+    if (!dest || !dest->CanRender()) return D3DERR_INVALIDCALL;
     const bool textured = (fvf & D3DFVF_TEX1) && texture;
+    if (textured && !SurfaceGl::Of(texture)) return D3DERR_INVALIDCALL;
+    ColorKey key{};
+    const bool keyed = textured && render[D3DRENDERSTATE_COLORKEYENABLE] &&
+                       texture->GetColorKey(DDCKEY_SRCBLT, &key) == DD_OK;
+    Surface* depth = DepthSurface();
+    const GLenum mode = JoinedMode(type);
+    JoinedRun& r = run;
+    if (gRunOwner && gRunOwner != this) gRunOwner->Flush();
+    if (r.pending && (r.fvf != fvf || r.mode != mode || r.target != target || r.texture != (textured ? texture : nullptr) ||
+                      r.depth != depth || r.keyed != keyed || (keyed && r.key != key.low) || r.count >= kRunVertices))
+        Flush();
+    if (!r.pending) {
+        r.pending = true;
+        r.fvf = fvf, r.mode = mode, r.count = 0;
+        r.target = target, r.texture = textured ? texture : nullptr, r.depth = depth;
+        r.keyed = keyed, r.key = keyed ? key.low : 0;
+        r.vertices.clear();
+        gRunOwner = this;
+        // Memory newer than the GL copies goes up now, as the draw sees it;
+        // any later write to these surfaces draws the run first.
+        dest->Texture(target);
+        if (r.texture) SurfaceGl::Of(r.texture)->Texture(r.texture);
+        if (SurfaceGl* zgl = depth ? SurfaceGl::Of(depth) : nullptr) zgl->Texture(depth);
+    }
+    r.count += AppendAsList(r.vertices, type, static_cast<const uint8_t*>(vertices), VertexStride(fvf), count, indices,
+                            indexCount);
+    // A front buffer drawn on is due to be shown; showing it brings the
+    // picture down, which draws the run first.
+    if (DisplayInternals::IsPrimary(target)) DisplayInternals::MarkDirty(target);
+    return DD_OK;
+}
+
+void Direct3DDevice7::Impl::Flush() {
+    JoinedRun& r = run;
+    if (!r.pending) return;
+    r.pending = false;
+    if (gRunOwner == this) gRunOwner = nullptr;
+    if (r.count == 0) return;
+    const GlApi* gl = GlReady();
+    if (!gl) return;
+    SurfaceGl* dest = SurfaceGl::Of(target);
+    if (!dest || !dest->BindTarget(target)) return;
+    const uint32_t fvf = r.fvf;
+    const bool textured = r.texture != nullptr;
     SurfaceGl* tex = textured ? SurfaceGl::Of(texture) : nullptr;
-    if (textured && !tex) return D3DERR_INVALIDCALL;
+    if (textured && !tex) return;
     // The texture is uploaded before the target is bound again: an upload
     // binds textures, never framebuffers, so the order only matters when one
     // surface is both, which D3D forbids.
@@ -504,8 +679,7 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
     } else {
         gl->Disable(GL_DEPTH_TEST);
     }
-    ColorKey key{};
-    const bool keyed = tex && render[D3DRENDERSTATE_COLORKEYENABLE] && texture->GetColorKey(DDCKEY_SRCBLT, &key) == DD_OK;
+    const bool keyed = r.keyed;
     const bool flat = render[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT;
     const bool linear = stage[D3DTSS_MAGFILTER] == D3DTFG_LINEAR || stage[D3DTSS_MINFILTER] == D3DTFN_LINEAR;
     uint32_t progKey = (textured ? 1u : 0u) | (keyed ? 2u : 0u) | (flat ? 4u : 0u) | (linear ? 1u << 17 : 0u) |
@@ -517,11 +691,11 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
     if (worldVertices && render[D3DRENDERSTATE_LIGHTING]) progKey |= kLitBit;
     if (worldVertices && render[D3DRENDERSTATE_NORMALIZENORMALS]) progKey |= kNormalizeBit;
     if (!render[D3DRENDERSTATE_TEXTUREPERSPECTIVE]) progKey |= kNoPerspectiveBit;
-    GLuint program = Program(progKey, textured, keyed, flat, linear);
-    gl->UseProgram(program);
-    gl->Uniform2f(gl->GetUniformLocation(program, "uTarget"), float(target->Width()), float(target->Height()));
+    const ProgramInfo& program = Program(progKey, textured, keyed, flat, linear);
+    gl->UseProgram(program.name);
+    gl->Uniform2f(program.target, float(target->Width()), float(target->Height()));
     if (worldVertices)
-        SetWorldUniforms(gl, program, world, viewport, target->Width(), target->Height(),
+        SetWorldUniforms(gl, program.name, world, viewport, target->Width(), target->Height(),
                          render[D3DRENDERSTATE_AMBIENT]);
     gl->Viewport(0, 0, target->Width(), target->Height());
     gl->Enable(GL_SCISSOR_TEST);
@@ -567,19 +741,19 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
                 return int((value & mask) >> shift);
             };
             int sr, sg, sb, sa;
-            int kr = channel(pf.redMask, key.low, &sr), kg = channel(pf.greenMask, key.low, &sg);
-            int kb = channel(pf.blueMask, key.low, &sb);
-            int ka = channel(tex->Format().alphaOne ? 0 : pf.alphaMask, key.low, &sa);
-            gl->Uniform4f(gl->GetUniformLocation(program, "uKeyScale"), float(sr), float(sg), float(sb), float(sa));
-            gl->Uniform4f(gl->GetUniformLocation(program, "uKey"), float(kr), float(kg), float(kb), float(ka));
-            gl->Uniform1i(gl->GetUniformLocation(program, "uWrap"), stage[D3DTSS_ADDRESSU] == D3DTADDRESS_CLAMP ? 0 : 1);
+            int kr = channel(pf.redMask, r.key, &sr), kg = channel(pf.greenMask, r.key, &sg);
+            int kb = channel(pf.blueMask, r.key, &sb);
+            int ka = channel(tex->Format().alphaOne ? 0 : pf.alphaMask, r.key, &sa);
+            gl->Uniform4f(program.keyScale, float(sr), float(sg), float(sb), float(sa));
+            gl->Uniform4f(program.key, float(kr), float(kg), float(kb), float(ka));
+            gl->Uniform1i(program.wrap, stage[D3DTSS_ADDRESSU] == D3DTADDRESS_CLAMP ? 0 : 1);
         }
     }
     const GLsizei stride = GLsizei(VertexStride(fvf));
     const size_t position = worldVertices ? 12 : 16, normal = (fvf & D3DFVF_NORMAL) ? 12 : 0;
     gl->BindVertexArray(vao);
     gl->BindBuffer(GL_ARRAY_BUFFER, vbo);
-    gl->BufferData(GL_ARRAY_BUFFER, GLsizeiptr(stride) * count, vertices, GL_STREAM_DRAW);
+    gl->BufferData(GL_ARRAY_BUFFER, GLsizeiptr(r.vertices.size()), r.vertices.data(), GL_STREAM_DRAW);
     gl->EnableVertexAttribArray(0);
     gl->VertexAttribPointer(0, GLint(position / 4), GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
     if (normal) {
@@ -598,27 +772,14 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
         gl->DisableVertexAttribArray(2);
         gl->VertexAttrib2f(2, 0.0f, 0.0f);
     }
-    GLenum mode = type == D3DPT_POINTLIST      ? GL_POINTS
-                  : type == D3DPT_LINELIST     ? GL_LINES
-                  : type == D3DPT_LINESTRIP    ? GL_LINE_STRIP
-                  : type == D3DPT_TRIANGLELIST ? GL_TRIANGLES
-                  : type == D3DPT_TRIANGLESTRIP ? GL_TRIANGLE_STRIP
-                                                : GL_TRIANGLE_FAN;
-    if (indices) {
-        gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-        gl->BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexCount) * 2, indices, GL_STREAM_DRAW);
-        gl->DrawElements(mode, GLsizei(indexCount), GL_UNSIGNED_SHORT, nullptr);
-    } else {
-        gl->DrawArrays(mode, 0, GLsizei(count));
-    }
+    gl->DrawArrays(r.mode, 0, GLsizei(r.count));
+    ++GlTransferCounts().draws;
     gl->BindVertexArray(0);
     if (depth) {
         if (render[D3DRENDERSTATE_ZWRITEENABLE]) SurfaceGl::Of(depth)->GlWritten(depth);
         depth->Release();
     }
     dest->GlWritten(target);
-    if (DisplayInternals::IsPrimary(target)) DisplayInternals::MarkDirty(target);
-    return DD_OK;
 }
 
 HRESULT Direct3DDevice7::DrawPrimitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count,
@@ -654,6 +815,7 @@ HRESULT Direct3DDevice7::DrawIndexedPrimitive(uint32_t type, uint32_t fvf, const
 HRESULT Direct3DDevice7::SetTransform(uint32_t state, const Matrix4* matrix) {
     if (!matrix || state < D3DTRANSFORMSTATE_WORLD || state > D3DTRANSFORMSTATE_PROJECTION || Refused("SetTransform"))
         return D3DERR_INVALIDCALL;
+    impl_->Flush();
     WorldState& w = impl_->world;
     (state == D3DTRANSFORMSTATE_WORLD ? w.world : state == D3DTRANSFORMSTATE_VIEW ? w.view : w.projection) = *matrix;
     Record("SetTransform", state, 0, 0, matrix, sizeof *matrix);
@@ -663,6 +825,7 @@ HRESULT Direct3DDevice7::SetTransform(uint32_t state, const Matrix4* matrix) {
 HRESULT Direct3DDevice7::SetLight(uint32_t index, const LightParams* light) {
     if (!light || index >= kDeviceLights || light->type < 1 || light->type > 3 || Refused("SetLight"))
         return D3DERR_INVALIDCALL;
+    impl_->Flush();
     impl_->world.lights[index] = *light;
     impl_->world.lightSet[index] = true;
     Record("SetLight", index, uint32_t(light->type), 0, light, sizeof *light);
@@ -671,6 +834,7 @@ HRESULT Direct3DDevice7::SetLight(uint32_t index, const LightParams* light) {
 
 HRESULT Direct3DDevice7::LightEnable(uint32_t index, int enable) {
     if (index >= kDeviceLights || Refused("LightEnable")) return D3DERR_INVALIDCALL;
+    if (impl_->world.lightOn[index] != (enable != 0)) impl_->Flush();
     impl_->world.lightOn[index] = enable != 0;
     Record("LightEnable", index, enable != 0);
     return DD_OK;
@@ -678,6 +842,7 @@ HRESULT Direct3DDevice7::LightEnable(uint32_t index, int enable) {
 
 HRESULT Direct3DDevice7::SetMaterial(const MaterialParams* material) {
     if (!material || Refused("SetMaterial")) return D3DERR_INVALIDCALL;
+    impl_->Flush();
     impl_->world.material = *material;
     Record("SetMaterial", 0, 0, 0, material, sizeof *material);
     return DD_OK;
@@ -687,6 +852,7 @@ HRESULT Direct3DDevice7::Clear(uint32_t count, const RECT* rects, uint32_t flags
     if (Refused("Clear") || (count && !rects)) return D3DERR_INVALIDCALL;
     Record("Clear", count, flags, color);
     if (!(flags & D3DCLEAR_TARGET)) return DD_OK;
+    impl_->Flush();
     const GlApi* gl = GlReady();
     SurfaceGl* dest = SurfaceGl::Of(impl_->target);
     if (!gl || !dest || !dest->BindTarget(impl_->target)) return D3DERR_INVALIDCALL;

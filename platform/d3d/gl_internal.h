@@ -88,6 +88,15 @@ struct GlApi {
 // context can be made or a function is missing.
 const GlApi* GlReady();
 
+// Sends the device draws waiting to be joined with later ones to GL when
+// they draw on or from `surface` (null: whatever they touch). Called before
+// a surface's memory or GL copy is read, written or filled outside a draw.
+void FlushJoinedDraws(const Surface* surface);
+
+// Binds a framebuffer (0: the default) unless it is bound already; every
+// framebuffer bind of the device goes through here.
+void BindGlFramebuffer(const GlApi* gl, GLuint framebuffer);
+
 // How a surface's memory layout is held in GL.
 struct GlFormat {
     GLenum internal = 0, format = 0, type = 0;
@@ -109,6 +118,8 @@ public:
     // Brings newer memory up and binds the framebuffer; false when GL cannot
     // render into the layout.
     bool BindTarget(Surface* surface);
+    // Whether GL can render into the copy (its framebuffer made).
+    bool CanRender();
     // A GL draw or clear wrote the copy: it is the newer side now.
     void GlWritten(Surface* surface);
     // Attaches the texture of a depth copy (null: none) to the bound

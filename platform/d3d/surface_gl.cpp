@@ -22,7 +22,18 @@ GlLoader& Loader() {
     return l;
 }
 
+// The framebuffer GL has bound, as far as this device knows: binding the
+// bound one again is skipped, since a driver may take any bind as a change
+// of render target and finish the work queued for the old one.
+GLuint gBoundFramebuffer = 0;
+
 }  // namespace
+
+void BindGlFramebuffer(const GlApi* gl, GLuint framebuffer) {
+    if (framebuffer == gBoundFramebuffer) return;
+    gl->BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gBoundFramebuffer = framebuffer;
+}
 
 const GlApi* GlReady() {
     GlLoader& l = Loader();
@@ -98,7 +109,10 @@ SurfaceGl* SurfaceGl::Of(Surface* surface) {
 
 SurfaceGl::~SurfaceGl() {
     if (const GlApi* gl = GlReady()) {
-        if (framebuffer_) gl->DeleteFramebuffers(1, &framebuffer_);
+        if (framebuffer_) {
+            if (framebuffer_ == gBoundFramebuffer) BindGlFramebuffer(gl, 0);
+            gl->DeleteFramebuffers(1, &framebuffer_);
+        }
         if (texture_) gl->DeleteTextures(1, &texture_);
     }
 }
@@ -131,12 +145,12 @@ GLuint SurfaceGl::Texture(Surface* surface) {
 }
 
 bool SurfaceGl::MakeFramebuffer() {
+    if (framebuffer_) return true;
     const GlApi* gl = GlReady();
     if (!gl) return false;
-    if (framebuffer_) return true;
     const bool depth = format_.format == GL_DEPTH_COMPONENT;
     gl->GenFramebuffers(1, &framebuffer_);
-    gl->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    BindGlFramebuffer(gl, framebuffer_);
     gl->FramebufferTexture2D(GL_FRAMEBUFFER, depth ? GL_DEPTH_ATTACHMENT : GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                              texture_, 0);
     if (depth) {
@@ -144,6 +158,7 @@ bool SurfaceGl::MakeFramebuffer() {
         gl->ReadBuffer(GL_NONE);
     }
     if (gl->CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        BindGlFramebuffer(gl, 0);
         gl->DeleteFramebuffers(1, &framebuffer_);
         framebuffer_ = 0;
         return false;
@@ -151,15 +166,18 @@ bool SurfaceGl::MakeFramebuffer() {
     return true;
 }
 
+bool SurfaceGl::CanRender() { return format_.format != GL_DEPTH_COMPONENT && MakeFramebuffer(); }
+
 bool SurfaceGl::BindTarget(Surface* surface) {
     const GlApi* gl = GlReady();
     if (!gl || format_.format == GL_DEPTH_COMPONENT || !MakeFramebuffer()) return false;
     Upload(surface);
-    gl->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    BindGlFramebuffer(gl, framebuffer_);
     return true;
 }
 
 bool SurfaceGl::Fill(Surface* surface, const RECT& area, uint32_t value) {
+    FlushJoinedDraws(surface);
     // Memory written outside the fill is newer there: the fill is left to
     // memory, which brings this picture down first.
     const RECT& m = memoryNewer_;
@@ -168,7 +186,7 @@ bool SurfaceGl::Fill(Surface* surface, const RECT& area, uint32_t value) {
         return false;
     const GlApi* gl = GlReady();
     if (!gl || !MakeFramebuffer()) return false;
-    gl->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    BindGlFramebuffer(gl, framebuffer_);
     gl->Enable(GL_SCISSOR_TEST);
     gl->Scissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
     if (format_.format == GL_DEPTH_COMPONENT) {
@@ -211,6 +229,7 @@ void SurfaceGl::GlWritten(Surface* surface) {
 }
 
 void SurfaceGl::BringDown(Surface* surface) {
+    FlushJoinedDraws(surface);
     if (!glNewer_) return;
     glNewer_ = false;
     const GlApi* gl = GlReady();
@@ -218,7 +237,7 @@ void SurfaceGl::BringDown(Surface* surface) {
     surface->SetMirror(nullptr);
     uint8_t* pixels = surface->MutablePixels();
     surface->SetMirror(this);
-    gl->BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    BindGlFramebuffer(gl, framebuffer_);
     gl->PixelStorei(GL_PACK_ALIGNMENT, 1);
     gl->PixelStorei(GL_PACK_ROW_LENGTH, surface->Pitch() / format_.bytes);
     gl->ReadPixels(0, 0, width_, height_, format_.format, format_.type, pixels);
@@ -236,9 +255,11 @@ void SurfaceGl::BringDown(Surface* surface) {
         }
     }
     ++GlTransferCounts().downloads;
+    GlTransferCounts().downloadedPixels += int64_t(width_) * height_;
 }
 
-void SurfaceGl::MemoryWritten(Surface*, const RECT* area) {
+void SurfaceGl::MemoryWritten(Surface* surface, const RECT* area) {
+    FlushJoinedDraws(surface);
     glNewer_ = false;
     RECT a = area ? *area : RECT{0, 0, width_, height_};
     a.left = std::max(a.left, 0), a.top = std::max(a.top, 0);
@@ -253,6 +274,7 @@ void SurfaceGl::MemoryWritten(Surface*, const RECT* area) {
 }
 
 void SurfaceGl::Dropped(Surface* surface) {
+    FlushJoinedDraws(surface);
     surface->SetMirror(nullptr);
     delete this;
 }

@@ -462,13 +462,14 @@ HRESULT Surface::Flip(Surface*, uint32_t flags) {
         WaitModeVerticalBlank();
     }
     // The front takes the first back buffer's pixels, each back buffer the
-    // next one's, and the last back buffer the old front.
+    // next one's, and the last back buffer the old front. An outside picture
+    // goes with the pixels it mirrors, so nothing is sent up again.
     SyncMemory();
-    MemoryWritten(nullptr);
-    for (Surface* b : attached_) b->SyncMemory(), b->MemoryWritten(nullptr);
+    for (Surface* b : attached_) b->SyncMemory();
     Surface* prev = this;
     for (Surface* b : attached_) {
         prev->pixels_.swap(b->pixels_);
+        std::swap(prev->mirror_, b->mirror_);
         prev = b;
     }
     PresentPrimary(this);

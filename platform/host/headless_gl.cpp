@@ -65,6 +65,9 @@ bool StartDisplay() {
 
 bool MakeCurrent() {
     if (g.context == EGL_NO_CONTEXT) return false;
+    // Asked before every use: making a current context current again is
+    // not free.
+    if (eglGetCurrentContext() == g.context) return true;
     return eglMakeCurrent(g.display, EGL_NO_SURFACE, EGL_NO_SURFACE, g.context) == EGL_TRUE;
 }
 

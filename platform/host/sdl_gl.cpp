@@ -23,7 +23,12 @@ struct SdlGlState {
 
 void* Proc(const char* name) { return SDL_GL_GetProcAddress(name); }
 
-bool MakeCurrent() { return g.context && SDL_GL_MakeCurrent(g.window, g.context) == 0; }
+// Asked before every use: making a current context current again is not free.
+bool MakeCurrent() {
+    if (!g.context) return false;
+    if (SDL_GL_GetCurrentContext() == g.context && SDL_GL_GetCurrentWindow() == g.window) return true;
+    return SDL_GL_MakeCurrent(g.window, g.context) == 0;
+}
 
 void Destroy() {
     if (g.context) {

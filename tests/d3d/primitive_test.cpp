@@ -12,8 +12,10 @@
 #include <random>
 #include <vector>
 
+#include "graphics/color_format.h"
 #include "graphics/direct3d/primitive_send.h"
 #include "graphics/graph_table.h"
+#include "platform/host/headless.h"
 #include "tests/d3d/d3d_screen.h"
 
 namespace {
@@ -537,6 +539,74 @@ TEST_F(Primitives, BlendModesWithinOneOfTheDeviceArithmetic) {
             EXPECT_EQ(Pixel(x, 29), before[size_t(29 * 200 + x)]) << x;
         }
     }
+}
+
+// A frame of small shapes on the back buffer: the device draws of one state
+// go to GL as one draw each run, nothing comes down from GL before the frame
+// is presented and one picture at it, and the presented pixels are those of
+// a model of each shape (graphs and filled boxes cover their rectangle,
+// one-pixel lines the pixels from the first end up to the second, outlines
+// the border of their box).
+TEST_F(Primitives, AFrameOfSmallShapesIsFewGlDrawsAndOnePictureDown) {
+    Begin(32);
+    const std::vector<uint32_t> px(64, 0xFF20A060u);
+    GraphImage image{};
+    ColorFormatFromMasks(&image.format, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    image.width = image.height = 8, image.pitch = 32;
+    image.pixels = const_cast<uint32_t*>(px.data());
+    const int graph = BuildGraphFromGraphImage(&image, 1);
+    ASSERT_GE(graph, 0);
+    const int red = RgbToScreenColor(255, 0, 0), green = RgbToScreenColor(0, 255, 0);
+    const int blue = RgbToScreenColor(0, 0, 255), white = RgbToScreenColor(255, 255, 255);
+    std::vector<uint32_t> model(640 * 480, 0);
+    auto fill = [&](int l, int t, int r, int b, uint32_t c) {
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x) model[size_t(y * 640 + x)] = c;
+    };
+    auto frame = [&](bool modelToo) {
+        ClearDrawTargets();
+        for (int i = 0; i < 200; ++i) {
+            const int x = (i % 20) * 32, y = (i / 20) * 12;
+            DrawGraph(x, y, graph, 1);
+            if (modelToo) fill(x, y, x + 8, y + 8, 0x20A060);
+        }
+        for (int i = 0; i < 1000; ++i) {
+            const int x = (i % 50) * 12 + 1, y = 120 + (i / 50) * 3;
+            DrawPixel(x, y, red);
+            if (modelToo) fill(x, y, x + 1, y + 1, 0xFF0000);
+        }
+        for (int i = 0; i < 1000; ++i) {
+            const int x = (i % 25) * 24, y = 180 + (i / 25) * 3;
+            DrawLine(x, y, x + 10, y, green);
+            if (modelToo) fill(x, y, x + 10, y + 1, 0x00FF00);
+        }
+        for (int i = 0; i < 100; ++i) {
+            const int x = (i % 25) * 24, y = 300 + (i / 25) * 14;
+            DrawBoxShape(x, y, x + 10, y + 10, i < 50 ? blue : white, i < 50);
+            if (modelToo) fill(x, y, x + 10, y + 10, i < 50 ? 0x0000FF : 0xFFFFFF);
+            if (modelToo && i >= 50) fill(x + 1, y + 1, x + 9, y + 9, 0);
+        }
+    };
+    // Two frames make a GL copy of both buffers of the flip chain.
+    for (int i = 0; i < 2; ++i) frame(false), PresentScreen();
+    const pf::SurfaceGlCounts start = pf::GlTransferCounts();
+    frame(true);
+    const pf::SurfaceGlCounts drawn = pf::GlTransferCounts();
+    EXPECT_EQ(drawn.downloads, start.downloads);
+    EXPECT_EQ(drawn.uploads, start.uploads);
+    PresentScreen();
+    const pf::SurfaceGlCounts shown = pf::GlTransferCounts();
+    EXPECT_EQ(shown.downloads - start.downloads, 1);
+    EXPECT_EQ(shown.downloadedPixels - start.downloadedPixels, 640 * 480);
+    // Graphs, pixels, lines, filled boxes and outlines: one GL draw each.
+    EXPECT_LE(shown.draws - start.draws, 5);
+    int w = 0, h = 0;
+    const std::vector<uint32_t> shownPixels = pf::headless::LastFrame(&w, &h);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            ASSERT_EQ(shownPixels[size_t(y * 640 + x)], model[size_t(y * 640 + x)]) << x << "," << y;
 }
 
 }  // namespace

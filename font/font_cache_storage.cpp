@@ -106,7 +106,8 @@ bool CreateDibCacheStorage(FontHandleRecord* f) {
 bool CreateTextureWorkImages(FontHandleRecord* f) {
     bool aa = (f->FontType & 2) != 0;
     GraphImage& w = f->GlyphWork;
-    link::TextureColorFormat(aa ? 1 : 0, aa ? 0 : 1, &w.format);
+    const ColorFormat* format = link::GetTextureColorFormat(aa ? 1 : 0, aa ? 0 : 1, 0, 0);
+    if (format) w.format = *format;
     w.width = f->LineHeight * ((f->FontType & 1) ? 2 : 1);
     w.height = f->LineHeight;
     w.pitch = w.width * 2;

@@ -90,14 +90,15 @@ int CreateFontToHandle(const char* faceName, int size, int thickness, int fontTy
     f->CheckId = checkId & movra::kMaxCheckId;
     int handle = s.table.Place(slot, f);
 
-    ColorFormat a16{}, t16{};
+    // The texture cache needs the 16-bit A4R4G4B4 and A1R5G5B5 formats.
+    auto has = [](const ColorFormat* c, int a, int r, int g, int b) {
+        return c && c->BitsPerPixel == 16 && c->AlphaWidth == a && c->RedWidth == r && c->GreenWidth == g &&
+               c->BlueWidth == b;
+    };
     f->TextureCache = !s.textureCacheForbidden && link::Use3DFlag() &&
                       (link::Direct3DUsable() || !link::BackBufferInSystemMemory()) &&
-                      link::TextureColorFormat(1, 0, &a16) && a16.BitsPerPixel == 16 &&
-                      a16.AlphaWidth == 4 && a16.RedWidth == 4 && a16.GreenWidth == 4 &&
-                      a16.BlueWidth == 4 && link::TextureColorFormat(0, 1, &t16) &&
-                      t16.BitsPerPixel == 16 && t16.AlphaWidth == 1 && t16.RedWidth == 5 &&
-                      t16.GreenWidth == 5 && t16.BlueWidth == 5;
+                      has(link::GetTextureColorFormat(1, 0, 0, 0), 4, 4, 4, 4) &&
+                      has(link::GetTextureColorFormat(0, 1, 0, 0), 1, 5, 5, 5);
 
     CopyBounded(f->FaceName, sizeof f->FaceName, faceName);
     const char* face = f->FaceName[0] ? f->FaceName : nullptr;

@@ -30,8 +30,8 @@ void SetBrightColor(uint32_t color) { GetDrawState()->BrightColor = color; }
 bool Use3DFlag() { return GetDrawState()->Use3DFlag != 0; }
 bool Direct3DUsable() { return IsDirect3DUsable(); }
 bool BackBufferInSystemMemory() { return GScreen.BackBufferInSystemMemory == 1; }
-bool TextureColorFormat(int alphaChannel, int alphaTest, ColorFormat* out) {
-    return GetFontTextureColorFormat(alphaChannel, alphaTest, out) == 0;
+const ColorFormat* GetTextureColorFormat(int alphaChannel, int alphaTest, int bits32, int drawValid) {
+    return ::GetTextureColorFormat(alphaChannel, alphaTest, bits32, drawValid);
 }
 
 bool LockSurface(void* surface, uint8_t** pixels, int* pitch, int* width, int* height) {

@@ -26,9 +26,9 @@ void SetBrightColor(uint32_t color);
 bool Use3DFlag();
 bool Direct3DUsable();
 bool BackBufferInSystemMemory();
-// The 16-bit texture format for (alpha channel, alpha test); false when
-// the Direct3D back end has none, so the font gets a DIB cache.
-bool TextureColorFormat(int alphaChannel, int alphaTest, ColorFormat* out);
+// The texture format the Direct3D back end makes a texture of these flags
+// in; null while it has none, so the font keeps a DIB cache.
+const ColorFormat* GetTextureColorFormat(int alphaChannel, int alphaTest, int bits32, int drawValid);
 
 // Software target: pixels, pitch and size of a display surface, kept until
 // unlocked.

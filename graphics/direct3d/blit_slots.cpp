@@ -69,7 +69,6 @@ int G_D3D_DrawGraph(int x, int y, GraphRecord* graph, int trans) {
     const DrawState& ds = DS();
     const float L = float(ds.DrawArea.left), T = float(ds.DrawArea.top);
     const float R = float(ds.DrawArea.right), B = float(ds.DrawArea.bottom);
-    const uint32_t colour = BrightDiffuse();
     for (int i = 0; i < graph->StorageCount; ++i) {
         TexData* p;
         SurfaceData* sd;
@@ -81,7 +80,7 @@ int G_D3D_DrawGraph(int x, int y, GraphRecord* graph, int trans) {
         for (int k = 0; k < 4; ++k) {
             ScreenVertex& v = q[k];
             v = p->Corners[k];
-            v.diffuse = colour;
+            MakeBrightDiffuse(&v);
             v.x += float(x) - 0.5f;
             v.y += float(y) - 0.5f;
             if (v.x < L) v.u += (L - v.x) / TW, v.x = L;
@@ -112,7 +111,6 @@ int G_D3D_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, in
     const float sx = float(dw) / float(graph->Width), sy = float(dh) / float(graph->Height);
     const float L = float(ds.DrawArea.left) - 0.5f, T = float(ds.DrawArea.top) - 0.5f;
     const float R = float(ds.DrawArea.right) - 0.5f, B = float(ds.DrawArea.bottom) - 0.5f;
-    const uint32_t colour = BrightDiffuse();
     for (int i = 0; i < graph->StorageCount; ++i) {
         TexData* p;
         SurfaceData* sd;
@@ -124,7 +122,7 @@ int G_D3D_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, in
         for (int k = 0; k < 4; ++k) {
             ScreenVertex& v = q[k];
             v = p->Corners[k];
-            v.diffuse = colour;
+            MakeBrightDiffuse(&v);
             v.x = float(x1) + sx * p->Corners[k].x - 0.5f;
             v.y = float(y1) + sy * p->Corners[k].y - 0.5f;
             if (v.x < L) v.u += (L - v.x) / Qx, v.x = L;
@@ -160,7 +158,6 @@ int G_D3D_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* g
         if (w % 2 == 0) hw -= 0.5f;
         if (h % 2 == 0) hh -= 0.5f;
     }
-    const uint32_t colour = BrightDiffuse();
     const float TWd = float(ds.TargetWidth), THd = float(ds.TargetHeight);
     for (int i = 0; i < graph->StorageCount; ++i) {
         TexData* p;
@@ -172,7 +169,7 @@ int G_D3D_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* g
         for (int k = 0; k < 4; ++k) {
             ScreenVertex& v = q[k];
             v = p->Corners[k];
-            v.diffuse = colour;
+            MakeBrightDiffuse(&v);
             const float dx = (p->Corners[k].x - hw) * m * s, dy = (p->Corners[k].y - hh) * s;
             v.x = X + dx * cs - dy * sn;
             v.y = Y + dx * sn + dy * cs;

@@ -279,8 +279,8 @@ int SetRenderChecked(D3DDeviceData* r, uint32_t state, uint32_t value) {
 
 }  // namespace
 
-int SetTexturePerspective(int flag) {
-    D3DDeviceData* r = DeviceRecord(GD3D.CurrentDevice);
+int SetDeviceTexturePerspective(int index, int flag) {
+    D3DDeviceData* r = DeviceRecord(index);
     if (!r) return -1;
     if (r->TexturePerspective == flag && !r->ForceReapply) return 0;
     if (SetRenderChecked(r, D3DRENDERSTATE_TEXTUREPERSPECTIVE, uint32_t(flag)) == -1) return -1;
@@ -288,8 +288,8 @@ int SetTexturePerspective(int flag) {
     return 0;
 }
 
-int SetLighting(int flag) {
-    D3DDeviceData* r = DeviceRecord(GD3D.CurrentDevice);
+int SetDeviceLighting(int index, int flag) {
+    D3DDeviceData* r = DeviceRecord(index);
     if (!r) return -1;
     if (r->Lighting == flag && !r->ForceReapply) return 0;
     if (SetRenderChecked(r, D3DRENDERSTATE_LIGHTING, uint32_t(flag)) == -1) return -1;
@@ -297,28 +297,36 @@ int SetLighting(int flag) {
     return 0;
 }
 
-int SetShadeMode(int mode) {
-    D3DDeviceData* r = DeviceRecord(GD3D.CurrentDevice);
+int SetDeviceShadeMode(int index, int mode) {
+    D3DDeviceData* r = DeviceRecord(index);
     if (!r) return -1;
     r->ShadeMode = mode;
     Flush(r);
     return SetRenderChecked(r, D3DRENDERSTATE_SHADEMODE, uint32_t(mode));
 }
 
-int SetNormalizeNormals(int flag) {
-    D3DDeviceData* r = DeviceRecord(GD3D.CurrentDevice);
+int SetDeviceNormalizeNormals(int index, int flag) {
+    D3DDeviceData* r = DeviceRecord(index);
     if (!r) return -1;
     Flush(r);
     return SetRenderChecked(r, D3DRENDERSTATE_NORMALIZENORMALS, uint32_t(flag));
 }
 
+int SetTexturePerspective(int flag) { return SetDeviceTexturePerspective(GD3D.CurrentDevice, flag); }
+
+int SetLighting(int flag) { return SetDeviceLighting(GD3D.CurrentDevice, flag); }
+
+int SetShadeMode(int mode) { return SetDeviceShadeMode(GD3D.CurrentDevice, mode); }
+
+int SetNormalizeNormals(int flag) { return SetDeviceNormalizeNormals(GD3D.CurrentDevice, flag); }
+
 int SetTextureAddressMode(int mode) { return SetDeviceTextureAddress(GD3D.CurrentDevice, mode); }
 
 int SetVertexBatching(int flag) { return SetDeviceBatching(GD3D.CurrentDevice, flag); }
 
-namespace {
-
-void ReapplyTextureStages(D3DDeviceData* r) {
+int ReapplyDeviceTextureStages(int index) {
+    D3DDeviceData* r = DeviceRecord(index);
+    if (!r) return -1;
     Flush(r);
     SetStage(r, D3DTSS_COLOROP, D3DTOP_MODULATE);
     SetStage(r, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -334,9 +342,8 @@ void ReapplyTextureStages(D3DDeviceData* r) {
     SetRender(r, D3DRENDERSTATE_TEXTUREPERSPECTIVE, uint32_t(r->TexturePerspective));
     SetRender(r, D3DRENDERSTATE_SHADEMODE, uint32_t(r->ShadeMode));
     SetRender(r, D3DRENDERSTATE_LIGHTING, uint32_t(r->Lighting));
+    return 0;
 }
-
-}  // namespace
 
 void ReapplyDeviceStates(int index) {
     D3DDeviceData* r = DeviceRecord(index);
@@ -345,7 +352,7 @@ void ReapplyDeviceStates(int index) {
     Viewport7 v = r->Viewport;
     SetDeviceViewport(index, &v);
     SetDeviceColorKeyEnable(index, r->ColorKeyEnable);
-    ReapplyTextureStages(r);
+    ReapplyDeviceTextureStages(index);
     SetDeviceFilterMode(index, r->FilterMode);
     SetDeviceBlendMode(index, r->BlendMode, r->BlendParam);
     SetDeviceZEnable(r->ZEnable, index);
@@ -387,6 +394,7 @@ int RestoreD3DDevice(int index) {
         MakeScreenZBuffer();
         if (r->ZEnable == 1 && r->Device) r->Device->SetRenderState(D3DRENDERSTATE_ZENABLE, 1);
     }
+    // The 3D states go again too: a new device would draw with identity transforms the draw state does not report.
     ResendDevice3DStates(index);
     r->ForceReapply = 0;
     return 0;

@@ -6,8 +6,10 @@
 
 namespace platform {
 struct PixelFormat;
+struct RECT;
 }
 struct GraphRecord;
+struct SurfaceCreateFormat;
 struct MovieHandleRecord;
 
 int StartUpDirect3D(void);
@@ -25,10 +27,20 @@ int SetTextureAddressMode(int mode);
 // Direct3D has not chosen them; the Z format has a 16-bit default).
 const platform::PixelFormat* GetTexturePixelFormatByIndex(int index);
 const ColorFormat* GetTextureColorFormatByIndex(int index);
+// The entry a texture of this creation format is made in: plain whenever it
+// can be drawn to, else alpha channel, else alpha test, else plain; 32-bit
+// unless the depth is 16.
+const platform::PixelFormat* SelectTexturePixelFormat(const SurfaceCreateFormat* format);
+const ColorFormat* SelectTextureColorFormat(const SurfaceCreateFormat* format);
+// The same from four flags (a non-zero `bits32` asks for the 32-bit entry).
+const platform::PixelFormat* GetTexturePixelFormat(int alphaChannel, int alphaTest, int bits32, int drawValid);
+const ColorFormat* GetTextureColorFormat(int alphaChannel, int alphaTest, int bits32, int drawValid);
 const platform::PixelFormat* GetZBufferPixelFormat(void);
-// The 16-bit texture format a font's texture cache uses for (alpha channel,
-// alpha test): 0 and the format, or -1 while Direct3D has chosen none.
-int GetFontTextureColorFormat(int alphaChannel, int alphaTest, ColorFormat* out);
+// Copies the pixels along each chosen edge of `rect` one pixel outward, and
+// the corner pixel beside two chosen adjacent edges; 2- and 4-byte pixels
+// only, an empty rectangle does nothing. 0.
+int ExtendTextureEdges(void* pixels, int pitch, const platform::RECT* rect, int bytesPerPixel, int left, int right,
+                       int top, int bottom);
 // Copies a movie's current frame into the texture pieces of a Direct3D
 // graph; -1 when the frame cannot be read.
 int UploadMovieFrameToTextures(MovieHandleRecord* movie, GraphRecord* graph);

@@ -2,6 +2,7 @@
 // format and the six texture formats, the texture side limits; shutdown,
 // release and re-acquisition around surface loss; the screen's Z buffer.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "core/log.h"
@@ -286,16 +287,53 @@ const ColorFormat* GetTextureColorFormatByIndex(int index) {
     return &GD3D.TextureFormats[index].Color;
 }
 
-int GetFontTextureColorFormat(int alphaChannel, int alphaTest, ColorFormat* out) {
-    const SurfaceCreateFormat f{1, uint8_t(alphaChannel != 0), 0, 0, uint8_t(alphaTest != 0), 16};
-    const ColorFormat* c = GetTextureColorFormatByIndex(GetTextureFormatIndex(&f));
-    if (!c || !out || c->BitsPerPixel == 0) return -1;
-    *out = *c;
-    return 0;
+const PixelFormat* SelectTexturePixelFormat(const SurfaceCreateFormat* format) {
+    return format ? GetTexturePixelFormatByIndex(GetTextureFormatIndex(format)) : nullptr;
 }
 
 const ColorFormat* SelectTextureColorFormat(const SurfaceCreateFormat* format) {
-    return &GD3D.TextureFormats[GetTextureFormatIndex(format)].Color;
+    return format ? GetTextureColorFormatByIndex(GetTextureFormatIndex(format)) : nullptr;
+}
+
+namespace {
+
+SurfaceCreateFormat FlagsFormat(int alphaChannel, int alphaTest, int bits32, int drawValid) {
+    return SurfaceCreateFormat{1, uint8_t(alphaChannel != 0), uint8_t(drawValid != 0), 0, uint8_t(alphaTest != 0),
+                               uint8_t(bits32 ? 32 : 16)};
+}
+
+}  // namespace
+
+const PixelFormat* GetTexturePixelFormat(int alphaChannel, int alphaTest, int bits32, int drawValid) {
+    const SurfaceCreateFormat f = FlagsFormat(alphaChannel, alphaTest, bits32, drawValid);
+    return SelectTexturePixelFormat(&f);
+}
+
+const ColorFormat* GetTextureColorFormat(int alphaChannel, int alphaTest, int bits32, int drawValid) {
+    const SurfaceCreateFormat f = FlagsFormat(alphaChannel, alphaTest, bits32, drawValid);
+    return SelectTextureColorFormat(&f);
+}
+
+int ExtendTextureEdges(void* pixels, int pitch, const RECT* rect, int bytesPerPixel, int left, int right, int top,
+                       int bottom) {
+    if (!pixels || !rect || (bytesPerPixel != 2 && bytesPerPixel != 4)) return 0;
+    const int x0 = rect->left, y0 = rect->top, x1 = rect->right - 1, y1 = rect->bottom - 1;
+    if (x1 < x0 || y1 < y0) return 0;
+    auto* base = static_cast<uint8_t*>(pixels);
+    const size_t n = size_t(bytesPerPixel);
+    auto at = [&](int x, int y) { return base + ptrdiff_t(y) * pitch + ptrdiff_t(x) * bytesPerPixel; };
+    auto copy = [&](int toX, int toY, int fromX, int fromY) { std::memcpy(at(toX, toY), at(fromX, fromY), n); };
+    for (int y = y0; y <= y1; ++y) {
+        if (left) copy(x0 - 1, y, x0, y);
+        if (right) copy(x1 + 1, y, x1, y);
+    }
+    if (top) std::memcpy(at(x0, y0 - 1), at(x0, y0), size_t(x1 - x0 + 1) * n);
+    if (bottom) std::memcpy(at(x0, y1 + 1), at(x0, y1), size_t(x1 - x0 + 1) * n);
+    if (left && top) copy(x0 - 1, y0 - 1, x0, y0);
+    if (right && top) copy(x1 + 1, y0 - 1, x1, y0);
+    if (left && bottom) copy(x0 - 1, y1 + 1, x0, y1);
+    if (right && bottom) copy(x1 + 1, y1 + 1, x1, y1);
+    return 0;
 }
 
 const PixelFormat* GetZBufferPixelFormat(void) {

@@ -39,7 +39,7 @@ struct Device3DStates {
     uint8_t LightSet[platform::kDeviceLights], LightOn[platform::kDeviceLights];
     MaterialParams Material;
     int Cull;
-    int Ambient;
+    uint32_t Ambient;
 };
 
 struct D3DDeviceData {
@@ -120,17 +120,41 @@ int SetDeviceColorKeyEnable(int index, int flag);
 int SetDeviceViewport(int index, const platform::Viewport7* viewport);
 int SetDeviceTextureAddress(int index, int mode);
 int SetDeviceBatching(int index, int flag);
+// Render states of world drawing: perspective and lighting are cached and
+// sent without drawing the batch; the shade mode is always stored and sent;
+// normal normalisation is sent and not kept. -1 when the device refuses.
+int SetDeviceTexturePerspective(int index, int flag);
+int SetDeviceLighting(int index, int flag);
+int SetDeviceShadeMode(int index, int mode);
+int SetDeviceNormalizeNormals(int index, int flag);
+// Stage 0's colour and alpha operations, its address mode and the
+// perspective, shade and lighting states sent again from the record (the
+// texture is not). 0.
+int ReapplyDeviceTextureStages(int index);
+// The 3D states of slots 47 to 54, sent to a record's device; each also
+// kept in the record for a re-created device. The transforms answer 0
+// whatever the device says, the others -1 when it refuses.
+int SetDeviceWorldTransform(const Matrix4* matrix, int device);
+int SetDeviceViewTransform(const Matrix4* matrix, int device);
+int SetDeviceProjectionTransform(const Matrix4* matrix, int device);
+int SetDeviceLight(int index, const LightParams* light, int device);
+int SetDeviceLightEnable(int index, int flag, int device);
+int SetDeviceMaterial(const MaterialParams* material, int device);
+int SetDeviceCullMode(int flag, int device);
+int SetDeviceAmbientColor(uint32_t color, int device);
 D3DDeviceData* DeviceRecord(int index);
 
 // The batch.
 ScreenVertex* GetBatchQuadSlot(void);
 void CommitBatchQuad(void);
 int BeginCurrentScene(void);
-uint32_t BrightDiffuse(void);
+// Sets a vertex's diffuse colour from the draw state: alpha the blend
+// parameter (255 while the blend mode is 0), colour the bright colour.
+void MakeBrightDiffuse(ScreenVertex* vertex);
+void MakeBrightDiffuse(ScreenColorVertex* vertex);
 
 // Formats.
 int GetTextureFormatIndex(const SurfaceCreateFormat* format);
-const ColorFormat* SelectTextureColorFormat(const SurfaceCreateFormat* format);
 
 // Texture pieces.
 int SplitTextureSize(int length, int* out, int drawValid);

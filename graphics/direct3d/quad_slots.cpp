@@ -76,23 +76,32 @@ int SendIndexedStrips(ScreenVertex* grid, int columns, int rows, int device) {
     return 0;
 }
 
-void DrawModiGraphMesh(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
-                       int handle) {
+namespace {
+
+// Top and bottom edges equal within less than a pixel, and left and right.
+bool IsParallelogram(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4) {
+    return std::fabs((x2 - x1) - (x4 - x3)) < 1.0f && std::fabs((y2 - y1) - (y4 - y3)) < 1.0f &&
+           std::fabs((x3 - x1) - (x4 - x2)) < 1.0f && std::fabs((y3 - y1) - (y4 - y2)) < 1.0f;
+}
+
+// One piece on four corners: a batched quad at the corners themselves when
+// `parallelogram`, else the 8 x 8 grid half a pixel up and left.
+void DrawModiGraphPiece(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int handle,
+                        bool parallelogram) {
     TexData* p = GetTexDataRecord(handle);
     SurfaceData* sd = PieceSurface(p);
     if (!sd) return;
     SetDeviceTexture(GD3D.CurrentDevice, sd->Surface);
-    const uint32_t colour = BrightDiffuse();
     const float A = (y3 - y1) * (x2 - x1) - (x3 - x1) * (y2 - y1);
     const float B = (x3 - x4) * (y2 - y4) - (x2 - x4) * (y3 - y4);
-    const bool parallelogram = std::fabs((x2 - x1) - (x4 - x3)) < 1.0f && std::fabs((y2 - y1) - (y4 - y3)) < 1.0f &&
-                               std::fabs((x3 - x1) - (x4 - x2)) < 1.0f && std::fabs((y3 - y1) - (y4 - y2)) < 1.0f;
     if (parallelogram) {
         ScreenVertex* q = GetBatchQuadSlot();
         if (!q) return;
         const float xs[4] = {x1, x2, x3, x4}, ys[4] = {y1, y2, y3, y4};
-        for (int k = 0; k < 4; ++k)
-            q[k] = ScreenVertex{xs[k], ys[k], 0.0f, 1.0f, colour, p->Corners[k].u, p->Corners[k].v};
+        for (int k = 0; k < 4; ++k) {
+            q[k] = ScreenVertex{xs[k], ys[k], 0.0f, 1.0f, 0, p->Corners[k].u, p->Corners[k].v};
+            MakeBrightDiffuse(&q[k]);
+        }
         if (A <= 0 && B <= 0) Swap12(q);
         CommitBatchQuad();
         return;
@@ -107,12 +116,21 @@ void DrawModiGraphMesh(float x1, float y1, float x2, float y2, float x3, float y
         const float sx = (rx - lx) * kSeventh, sy = (ry - ly) * kSeventh;
         float px = lx, py = ly, u = uTL;
         for (int col = 0; col < kGridSide; ++col) {
-            grid[row * kGridSide + col] = ScreenVertex{px - 0.5f, py - 0.5f, 0.0f, 1.0f, colour, u, v};
+            ScreenVertex& g = grid[row * kGridSide + col];
+            g = ScreenVertex{px - 0.5f, py - 0.5f, 0.0f, 1.0f, 0, u, v};
+            MakeBrightDiffuse(&g);
             px += sx, py += sy, u += du;
         }
         lx += dlx, ly += dly, rx += drx, ry += dry, v += dv;
     }
     SendIndexedStrips(grid, kGridSide, kGridSide, GD3D.CurrentDevice);
+}
+
+}  // namespace
+
+void DrawModiGraphMesh(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                       int handle) {
+    DrawModiGraphPiece(x1, y1, x2, y2, x3, y3, x4, y4, handle, IsParallelogram(x1, y1, x2, y2, x3, y3, x4, y4));
 }
 
 int G_D3D_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
@@ -173,7 +191,6 @@ int DrawModiGraphTriangles(int x1, int y1, int x2, int y2, int x3, int y3, int x
     const float c = float(y2 - int64_t(y1)) / W, d = float(y3 - int64_t(y1)) / H;
     const float e = float(x4 - int64_t(x3)) / W, f = float(x4 - int64_t(x2)) / H;
     const float g = float(y4 - int64_t(y3)) / W, h = float(y4 - int64_t(y2)) / H;
-    const uint32_t colour = BrightDiffuse();
     const float targetW = float(ds.TargetWidth), targetH = float(ds.TargetHeight);
     D3DDeviceData* r = DeviceRecord(GD3D.CurrentDevice);
     for (int i = 0; i < graph->StorageCount; ++i) {
@@ -184,7 +201,7 @@ int DrawModiGraphTriangles(int x1, int y1, int x2, int y2, int x3, int y3, int x
         float xs[4], ys[4];
         for (int k = 0; k < 4; ++k) {
             q[k] = p->Corners[k];
-            q[k].diffuse = colour;
+            MakeBrightDiffuse(&q[k]);
             const float vx = p->Corners[k].x, vy = p->Corners[k].y;
             if (p->CornerFlags[k]) {
                 q[k].x = fx1 + vx * a + vy * b - 0.5f;

@@ -33,12 +33,20 @@ int EndCurrentScene(void) { return EndDeviceScene(GD3D.CurrentDevice); }
 
 int BeginCurrentScene(void) { return BeginDeviceScene(GD3D.CurrentDevice); }
 
-uint32_t BrightDiffuse(void) {
+namespace {
+
+uint32_t BrightDiffuse() {
     const DrawState* ds = GD3D.Draw ? GD3D.Draw : GetDrawState();
     uint32_t alpha = ds->BlendMode != 0 ? uint32_t(ds->BlendParam) & 0xFF : 255;
     if (ds->BlendMode != 0 && ds->BlendParam >= 255) alpha = 255;
     return alpha << 24 | (ds->BrightColor & 0xFFFFFF);
 }
+
+}  // namespace
+
+void MakeBrightDiffuse(ScreenVertex* vertex) { vertex->diffuse = BrightDiffuse(); }
+
+void MakeBrightDiffuse(ScreenColorVertex* vertex) { vertex->diffuse = BrightDiffuse(); }
 
 void SetGraphTexture(int graph) {
     GraphRecord* g = GetGraphRecord(graph);

@@ -1,7 +1,8 @@
-// Graphs on free quadrilaterals. A piece whose corners form a parallelogram
-// is one batched quad; any other shape is bent smoothly through an 8 x 8
-// vertex grid sent as joined triangle strips, so a trapezoid shows the graph
-// in perspective-like fashion instead of folded along one diagonal.
+// Graphs on free quadrilaterals. A quad whose corners form a parallelogram
+// is drawn as batched quads, one a piece; any other shape is bent smoothly
+// through an 8 x 8 vertex grid a piece, sent as joined triangle strips, so a
+// trapezoid shows the graph in perspective-like fashion instead of folded
+// along one diagonal.
 #include <cmath>
 #include <cstdint>
 
@@ -156,6 +157,8 @@ int G_D3D_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, f
     if (graph->StorageCount == 1) {
         DrawModiGraphMesh(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2], xs[3], ys[3], graph->StorageHandles[0]);
     } else {
+        // The whole quad decides the branch for every piece: pieces drawn by different branches would leave a crack.
+        const bool parallelogram = IsParallelogram(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2], xs[3], ys[3]);
         const float W = float(graph->Width), H = float(graph->Height);
         for (int i = 0; i < graph->StorageCount; ++i) {
             TexData* p = GetTexDataRecord(graph->StorageHandles[i]);
@@ -168,7 +171,8 @@ int G_D3D_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, f
                 px[k] = lx + s * (rx - lx);
                 py[k] = ly + s * (ry - ly);
             }
-            DrawModiGraphMesh(px[0], py[0], px[1], py[1], px[2], py[2], px[3], py[3], graph->StorageHandles[i]);
+            DrawModiGraphPiece(px[0], py[0], px[1], py[1], px[2], py[2], px[3], py[3], graph->StorageHandles[i],
+                               parallelogram);
         }
     }
     EndAfterDraw();

@@ -267,6 +267,73 @@ TEST_F(Quads, PiecesOfALargeGraphShareTheirEdgesOnATrapezoid) {
     EXPECT_EQ(holes, 0);
 }
 
+// The smallest distance of pixel centre (px, py) from the edges of a convex
+// polygon, positive inside it.
+double Inset(const std::vector<std::pair<double, double>>& poly, double px, double py) {
+    const size_t n = poly.size();
+    double area = 0;
+    for (size_t i = 0; i < n; ++i)
+        area += poly[i].first * poly[(i + 1) % n].second - poly[(i + 1) % n].first * poly[i].second;
+    double least = 1e9;
+    for (size_t i = 0; i < n; ++i) {
+        const double ax = poly[i].first, ay = poly[i].second, bx = poly[(i + 1) % n].first,
+                     by = poly[(i + 1) % n].second;
+        const double e = ((bx - ax) * (py - ay) - (by - ay) * (px - ax)) / std::hypot(bx - ax, by - ay);
+        least = std::min(least, area < 0 ? -e : e);
+    }
+    return least;
+}
+
+// A graph of several pieces on one quad: the whole quad decides between
+// batched quads at the corners and grids half a pixel up and left, for
+// every piece alike, so pieces meet without a crack even where a small
+// piece of a trapezoid is itself nearly a parallelogram.
+TEST_F(Quads, PiecesOfOneQuadTakeOneBranchAndLeaveNoCrack) {
+    const int g = Solid(300, 200, 0xFFFFFFFFu);
+    const int pieces = GetGraphRecord(g)->StorageCount;
+    ASSERT_GT(pieces, 1);
+    struct Case {
+        const char* name;
+        float x[4], y[4];  // clockwise from the top-left, as the front end takes them
+        bool grid;
+    };
+    const float a = 0.3f, c = std::cos(a), s = std::sin(a);
+    Case turned{"turned", {}, {}, false};
+    const float hx[4] = {-150, 150, 150, -150}, hy[4] = {-100, -100, 100, 100};
+    for (int i = 0; i < 4; ++i) turned.x[i] = 320 + hx[i] * c - hy[i] * s, turned.y[i] = 240 + hx[i] * s + hy[i] * c;
+    const Case cases[] = {{"trapezoid", {60, 300, 360, 0}, {120, 120, 250, 250}, true}, turned};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Clear(0);
+        Journal();
+        ASSERT_EQ(DrawModiGraphFloat(k.x[0], k.y[0], k.x[1], k.y[1], k.x[2], k.y[2], k.x[3], k.y[3], g, 0), 0);
+        int indexed = 0, batchedQuads = 0;
+        for (const pf::DeviceCall& d : Draws()) {
+            if (d.op == "DrawIndexedPrimitive") ++indexed;
+            if (d.op == "DrawPrimitive" && d.a == pf::D3DPT_TRIANGLELIST) batchedQuads += int(d.c / 6);
+        }
+        EXPECT_EQ(indexed, k.grid ? pieces : 0);
+        EXPECT_EQ(batchedQuads, k.grid ? 0 : pieces);
+        const std::vector<uint32_t> px = Screen32();
+        std::vector<std::pair<double, double>> poly;
+        const double shift = k.grid ? -0.5 : 0.0;
+        for (int i = 0; i < 4; ++i) poly.push_back({k.x[i] + shift, k.y[i] + shift});
+        int holes = 0, outside = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const double d = Inset(poly, x, y);
+                const uint32_t got = px[size_t(y * 640 + x)];
+                holes += d >= 0.5 && got != 0xFFFFFF;
+                outside += d <= -0.5 && got != 0;
+            }
+        EXPECT_EQ(holes, 0);
+        EXPECT_EQ(outside, 0);
+        if (k.grid) {
+            EXPECT_EQ(px[size_t(247 * 640 + 306)], 0xFFFFFFu);
+        }
+    }
+}
+
 TEST_F(Quads, IntegerCornersTakeTheRectangleAndTriangleRoads) {
     const int g = Solid(32, 32, 0xFF808080u);
     // An axis-aligned rectangle, mirrored or not, is a stretched graph:

@@ -16,6 +16,7 @@ using platform::WAVEFORMATEX;
 constexpr int kMaxSoundCopies = 10;
 constexpr int kMaxStreamSegments = 9;
 constexpr int kSoundFileNameSize = 168;
+constexpr int kRingSeconds = 6;
 
 // The stream operations and the stream they work on.
 struct StreamSourceDescriptor {
@@ -76,6 +77,8 @@ SoundHandleRecord* SoundRecord(int handle);
 
 int AddSoundData(void);
 int CreateSoundBuffers(const WAVEFORMATEX* format, int size, int kind, int copies, int handle);
+// The bytes of a streamed sound's ring in this (checked) format: six seconds.
+int64_t RingBytes(const WAVEFORMATEX* format);
 int DeleteSoundHandle(int handle, int logFlag);
 int DeleteAllSoundHandles(int logFlag);
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sound/sound_format.h"
 #include "sound/sound_handle.h"
 #include "sound/stream_sound.h"
 
@@ -28,6 +29,8 @@ pf::SoundBuffer* MakeBuffer(const WAVEFORMATEX* format, int size, uint32_t flags
 
 }  // namespace
 
+int64_t RingBytes(const WAVEFORMATEX* format) { return int64_t(format->nAvgBytesPerSec) * kRingSeconds; }
+
 SoundHandleRecord* SoundRecord(int handle) {
     if (IsSoundDown()) return nullptr;
     return SoundState().handles.Lookup(handle);
@@ -46,7 +49,12 @@ int AddSoundData(void) {
 int CreateSoundBuffers(const WAVEFORMATEX* format, int size, int kind, int copies, int handle) {
     SoundHandleRecord* r = SoundRecord(handle);
     if (!r || !format) return -1;
+    // A format the library cannot accept is refused here with its own log
+    // line; the exits below are for a device that will not make a buffer
+    // of a format that has passed.
+    if ((kind == 0 || kind == 1) && !CheckSoundFormat(format, FormatUse::Buffer)) return -1;
     if (kind == 0) {
+        if (size < 1 || size > kMaxSoundBytes || copies > kMaxSoundCopies) return -1;
         for (int i = 0; i < copies; ++i) {
             pf::SoundBuffer* b = MakeBuffer(format, size, kStaticFlags);
             if (!b) b = MakeBuffer(format, size, kStaticFallbackFlags);
@@ -61,7 +69,7 @@ int CreateSoundBuffers(const WAVEFORMATEX* format, int size, int kind, int copie
         }
         r->bufferCount = copies;
     } else if (kind == 1) {
-        pf::SoundBuffer* b = MakeBuffer(format, int(format->nAvgBytesPerSec) * 6, kRingFlags);
+        pf::SoundBuffer* b = MakeBuffer(format, int(RingBytes(format)), kRingFlags);
         if (!b) FatalErrorExit("ストリーム風サウンドバッファの作成に失敗しました");
         r->buffers[0] = b;
         r->bufferCount = 1;

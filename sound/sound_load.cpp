@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sound/sound_format.h"
 #include "sound/sound_handle.h"
 #include "sound/sound_source.h"
 #include "sound/stream_sound.h"
@@ -19,7 +20,7 @@ int ToBufferFormat(void** data, int size, WAVEFORMATEX** format) {
     WAVEFORMATEX target{};
     target.wFormatTag = pf::WAVE_FORMAT_PCM;
     if (pf::acmFormatSuggest(nullptr, *format, &target, sizeof target, pf::ACM_FORMATSUGGESTF_WFORMATTAG) ||
-        !IsBufferFormat(&target))
+        !CheckSoundFormat(&target, FormatUse::Buffer))
         return -1;
     void* converted = nullptr;
     WAVEFORMATEX* convertedFormat = nullptr;
@@ -62,7 +63,11 @@ int MakeStaticCopies(int handle, void* data, int size, WAVEFORMATEX* format, int
         return -1;
     }
     SoundHandleRecord* r = SoundRecord(handle);
-    CreateSoundBuffers(format, size, 0, copies, handle);
+    if (CreateSoundBuffers(format, size, 0, copies, handle) != 0) {
+        std::free(data);
+        std::free(format);
+        return -1;
+    }
     r->bufferFormat = format;
     bool filled = FillCopies(r, static_cast<uint8_t*>(data), size, fromFile);
     std::free(data);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sound/sound_format.h"
 
 namespace pf = platform;
 
@@ -16,6 +17,9 @@ namespace {
 constexpr int kMaxFmtChunk = 1 << 16;
 // Vorbis packs well under 1:200; a stream that claims more PCM is damaged.
 constexpr int64_t kMaxOggExpansion = 200;
+// The first block a whole-source conversion writes into; it doubles as the
+// output comes, up to the most a sound may hold.
+constexpr int64_t kFirstOutputBlock = 16 << 20;
 
 size_t Read(StreamSourceDescriptor* s, void* buffer, size_t bytes) { return s->ops.Read(buffer, 1, bytes, s->stream); }
 long Tell(StreamSourceDescriptor* s) { return s->ops.Tell(s->stream); }
@@ -142,12 +146,7 @@ int FrameLength(const FrameHeader& h) {
 
 bool SameWaveFormat(const WAVEFORMATEX* a, const WAVEFORMATEX* b) { return std::memcmp(a, b, 16) == 0; }
 
-bool IsBufferFormat(const WAVEFORMATEX* f) {
-    if (!f || f->wFormatTag != pf::WAVE_FORMAT_PCM) return false;
-    if (f->nChannels < 1 || f->nChannels > 2 || (f->wBitsPerSample != 8 && f->wBitsPerSample != 16)) return false;
-    if (f->nSamplesPerSec < pf::DSBFREQUENCY_MIN || f->nSamplesPerSec > pf::DSBFREQUENCY_MAX) return false;
-    return f->nBlockAlign == f->nChannels * f->wBitsPerSample / 8;
-}
+bool IsBufferFormat(const WAVEFORMATEX* f) { return IsSoundFormatFit(f, FormatUse::Buffer); }
 
 int AlignToFormatBlock(int bytes, const WAVEFORMATEX* format) {
     if (!format || format->nBlockAlign == 0) return bytes;
@@ -276,15 +275,30 @@ int ParseMpegAudioSource(StreamSourceDescriptor* s, WAVEFORMATEX** format, int* 
 
 int ProbeSoundSource(StreamSourceDescriptor* source, WAVEFORMATEX** format, int* formatSize, int* oggFlag,
                      OggVorbis_File* decoder) {
+    // Every format a reader reports is checked here, before anything is made
+    // from it; the Ogg decoder's own too (a stream opened again without a
+    // format out has been checked when it was first probed).
+    WAVEFORMATEX* found = nullptr;
+    auto handOut = [&](int size) {
+        if (size >= 0 && found && !CheckSoundFormat(found, FormatUse::Source)) size = -1;
+        if (size >= 0 && format) *format = found;
+        else std::free(found);
+        return size;
+    };
     uint8_t h[8];
     if (Read(source, h, 8) == 8 && std::memcmp(h, "RIFF", 4) == 0) {
         if (oggFlag) *oggFlag = 0;
-        return ProbeRiff(source, format, formatSize);
+        return handOut(ProbeRiff(source, &found, formatSize));
     }
     if (Seek(source, 0, SEEK_SET) != 0) return -1;
     if (oggFlag && decoder) {
-        int size = OpenOggSource(source, format, formatSize, decoder);
+        int size = OpenOggSource(source, format ? &found : nullptr, formatSize, decoder);
         if (size >= 0) {
+            if (handOut(size) < 0) {
+                ov_clear(decoder);
+                *oggFlag = 0;
+                return -1;
+            }
             *oggFlag = 1;
             return size;
         }
@@ -292,7 +306,7 @@ int ProbeSoundSource(StreamSourceDescriptor* source, WAVEFORMATEX** format, int*
     }
     if (oggFlag) *oggFlag = 0;
     if (!format) return -1;  // only an Ogg stream may be probed without one
-    return ParseMpegAudioSource(source, format, formatSize);
+    return handOut(ParseMpegAudioSource(source, &found, formatSize));
 }
 
 int DecodeSoundData(StreamSourceDescriptor* source, void** dataOut, WAVEFORMATEX** formatOut, int convert,
@@ -335,10 +349,11 @@ int DecodeSoundData(StreamSourceDescriptor* source, void** dataOut, WAVEFORMATEX
         format->cbSize = uint16_t(std::min<size_t>(format->cbSize, fs - sizeof(WAVEFORMATEX)));
         std::memcpy(data, rawData, size_t(rawDataSize));
         size = rawDataSize;
+        if (size > kMaxSoundBytes || !CheckSoundFormat(format, FormatUse::Source)) return fail();
     } else {
         if (!source) return fail();
         size = ProbeSoundSource(source, &format, nullptr, oggFlag, decoder);
-        if (size < 0) return fail();
+        if (size < 0 || size > kMaxSoundBytes) return fail();
         data = static_cast<uint8_t*>(std::malloc(size_t(std::max(size, 1))));
         if (!data) return fail();
         if (!*oggFlag) size = int(Read(source, data, size_t(size)));  // what the stream really held
@@ -360,6 +375,8 @@ int DecodeSoundData(StreamSourceDescriptor* source, void** dataOut, WAVEFORMATEX
         return size;
     }
 
+    // The PCM the conversion makes (the target, or what the decoder
+    // proposes) is checked like any other format before it is used.
     WAVEFORMATEX destination{};
     if (target) {
         destination = *target;
@@ -369,10 +386,14 @@ int DecodeSoundData(StreamSourceDescriptor* source, void** dataOut, WAVEFORMATEX
         if (pf::acmFormatSuggest(nullptr, format, &destination, sizeof destination, pf::ACM_FORMATSUGGESTF_WFORMATTAG))
             return fail();
     }
+    if (!CheckSoundFormat(&destination, FormatUse::Buffer)) return fail();
     if (pf::acmStreamOpen(&acm, nullptr, format, &destination, nullptr, 0, 0, pf::ACM_STREAMOPENF_NONREALTIME))
         return fail();
     uint32_t outSize = 0;
     if (pf::acmStreamSize(acm, uint32_t(size), &outSize, pf::ACM_STREAMSIZEF_SOURCE)) return fail();
+    // The stated size comes from the file's fields: start from at most a
+    // first block of it and grow with what really comes out.
+    outSize = uint32_t(std::min<int64_t>(outSize, kFirstOutputBlock));
     outSize = std::max<uint32_t>(outSize, destination.nBlockAlign);
     output = static_cast<uint8_t*>(std::malloc(outSize));
     if (!output) return fail();
@@ -399,11 +420,12 @@ int DecodeSoundData(StreamSourceDescriptor* source, void** dataOut, WAVEFORMATEX
             if (PumpMessages() != 0) break;
         if (r != pf::MMSYSERR_NOERROR) return fail();
         if (used >= uint32_t(size) || made < outSize || header.cbSrcLengthUsed == 0) break;
-        if (outSize >= uint32_t(INT_MAX) / 2) return fail();
-        auto* grown = static_cast<uint8_t*>(std::realloc(output, size_t(outSize) * 2));
+        if (outSize >= kMaxSoundBytes) return fail();
+        uint32_t larger = uint32_t(std::min<int64_t>(int64_t(outSize) * 2, kMaxSoundBytes));
+        auto* grown = static_cast<uint8_t*>(std::realloc(output, larger));
         if (!grown) return fail();
         output = grown;
-        outSize *= 2;
+        outSize = larger;
     }
     if (pf::acmStreamClose(acm, 0)) {
         acm = nullptr;

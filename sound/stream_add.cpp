@@ -6,12 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sound/sound_format.h"
 #include "sound/sound_source.h"
 #include "sound/stream_sound.h"
 
 namespace pf = platform;
 
 namespace {
+
+// The most compressed bytes read ahead at a time while playing.
+constexpr int64_t kMaxInput = 1 << 20;
 
 WAVEFORMATEX* CopyFormat(const WAVEFORMATEX& f) {
     auto* c = static_cast<WAVEFORMATEX*>(std::malloc(sizeof(WAVEFORMATEX)));
@@ -22,12 +26,13 @@ WAVEFORMATEX* CopyFormat(const WAVEFORMATEX& f) {
     return c;
 }
 
+// The PCM the decoder proposes for a source, checked like every format.
 bool SuggestPcm(const WAVEFORMATEX* source, WAVEFORMATEX* out) {
     std::memset(out, 0, sizeof *out);
     out->wFormatTag = pf::WAVE_FORMAT_PCM;
     return pf::acmFormatSuggest(nullptr, source, out, sizeof *out, pf::ACM_FORMATSUGGESTF_WFORMATTAG) ==
                pf::MMSYSERR_NOERROR &&
-           IsBufferFormat(out);
+           CheckSoundFormat(out, FormatUse::Buffer);
 }
 
 // Whole-source PCM for a kind-0 segment: in the ring's format for a later
@@ -64,7 +69,9 @@ bool Grow(uint8_t** buffer, int32_t* size, int want) {
     return true;
 }
 
-// The staging and input room a segment needs while playing.
+// The staging and input room a segment needs while playing. The ring's
+// rate is a checked one (at most 400000 bytes a second); the source's is
+// read from its file, so its eighth of a second is held to kMaxInput.
 bool MakeRoom(SoundHandleRecord* r, const StreamSegmentRecord& s) {
     const int32_t B = r->bytesPerSecond;
     int staging = 0, input = 0;
@@ -74,7 +81,8 @@ bool MakeRoom(SoundHandleRecord* r, const StreamSegmentRecord& s) {
         staging = B;
         if (s.kind == 2 && !s.sameFormat && !s.oggFlag) {
             const WAVEFORMATEX* f = s.sourceFormat;
-            input = AlignToFormatBlock(int(f->nAvgBytesPerSec / 8), f);
+            int64_t eighth = std::min<int64_t>(f->nAvgBytesPerSec / 8, kMaxInput);
+            input = AlignToFormatBlock(int(eighth), f);
             input = std::max(input, int(f->nBlockAlign) * 2);
             input = std::max(input, 4096);
         }
@@ -88,6 +96,23 @@ void ReleaseSegment(StreamSegmentRecord& s) {
     std::free(s.sourceFormat);
     if (s.acm) pf::acmStreamClose(s.acm, 0);
     std::memset(&s, 0, sizeof s);
+}
+
+// Nothing of a refused first segment stays in the record: no ring, no
+// format, no staging room.
+void ForgetRing(SoundHandleRecord* r) {
+    if (r->buffers[0]) r->buffers[0]->Release();
+    r->buffers[0] = nullptr;
+    r->bufferCount = 0;
+    r->kind = 0;
+    r->bytesPerSecond = 0;
+    r->ringSize = 0;
+    std::free(r->bufferFormat);
+    r->bufferFormat = nullptr;
+    std::free(r->staging);
+    std::free(r->input);
+    r->staging = r->input = nullptr;
+    r->stagingSize = r->inputSize = 0;
 }
 
 // Reads the rest of the stream (from 0) into a new block.
@@ -235,12 +260,10 @@ int AddSreamSound(StreamSourceDescriptor* source, int loopCount, int handle, int
             else ok = SuggestPcm(s.sourceFormat, &ringFormat);
         }
         r->bufferFormat = ok ? CopyFormat(ringFormat) : nullptr;
-        if (!r->bufferFormat) {
+        if (!r->bufferFormat || CreateSoundBuffers(r->bufferFormat, 0, 1, 1, handle) != 0)
             result = -1;
-        } else {
-            CreateSoundBuffers(r->bufferFormat, int(ringFormat.nAvgBytesPerSec) * 6, 1, 1, handle);
-            r->ringSize = int32_t(ringFormat.nAvgBytesPerSec) * 6;
-        }
+        else
+            r->ringSize = int32_t(RingBytes(r->bufferFormat));
     }
     if (result == 0 && s.kind == 0) {
         s.dataBytes = AlignToRingBlock(s.dataBytes, r);
@@ -253,6 +276,7 @@ int AddSreamSound(StreamSourceDescriptor* source, int loopCount, int handle, int
         if (close == 0) s.source = StreamSourceDescriptor{};  // the caller's stream stays the caller's
         if (s.source.stream && s.kind == 1) s.source.ops.Close(s.source.stream);
         ReleaseSegment(s);
+        if (first) ForgetRing(r);
         if (closeSource) *closeSource = 1;
         return -1;
     }

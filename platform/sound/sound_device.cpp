@@ -40,7 +40,9 @@ bool ValidPcm(const WAVEFORMATEX* f) {
     if (f->nChannels < 1 || f->nChannels > 2) return false;
     if (f->wBitsPerSample != 8 && f->wBitsPerSample != 16) return false;
     if (f->nSamplesPerSec < DSBFREQUENCY_MIN || f->nSamplesPerSec > DSBFREQUENCY_MAX) return false;
-    return f->nBlockAlign == f->nChannels * f->wBitsPerSample / 8;
+    // Fields that disagree are refused, as a device does.
+    if (f->nBlockAlign != f->nChannels * f->wBitsPerSample / 8) return false;
+    return uint64_t(f->nAvgBytesPerSec) == uint64_t(f->nSamplesPerSec) * f->nBlockAlign;
 }
 
 // What the host output pulls: one mixed block in the primary format, with

@@ -90,6 +90,11 @@ void RemoveVoice(Voice* voice) {
     list.erase(std::remove(list.begin(), list.end(), voice), list.end());
 }
 
+size_t VoiceCount() {
+    std::lock_guard<std::mutex> hold(SoundMixLock());
+    return Voices().size();
+}
+
 void VoiceGains(int32_t volume, int32_t pan, float* left, float* right) {
     float g = DbGain(volume);
     *left = pan > 0 ? g * DbGain(-pan) : g;

@@ -34,6 +34,8 @@ std::mutex& SoundMixLock();
 // With the lock held.
 void AddVoice(Voice* voice);
 void RemoveVoice(Voice* voice);
+// The voices alive (every secondary buffer); takes the lock.
+size_t VoiceCount();
 // Adds every playing voice into `stereo` (interleaved, 16-bit scale) at
 // `rate`, moving their positions on; voices that run out stop.
 void MixVoices(float* stereo, int frames, int rate);

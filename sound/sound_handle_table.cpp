@@ -88,10 +88,12 @@ int DeleteSoundHandle(int handle, int logFlag) {
     if (r->kind == 0) {
         for (int i = 0; i < r->bufferCount && i < kMaxSoundCopies; ++i)
             if (r->buffers[i]) r->buffers[i]->Release();
-    } else {
-        ReleaseStreamSegments(r);
-        if (r->buffers[0]) r->buffers[0]->Release();
+    } else if (r->buffers[0]) {
+        r->buffers[0]->Release();
     }
+    // A static record has none; one whose first segment was being added
+    // when the program ended still holds that segment.
+    ReleaseStreamSegments(r);
     if (logFlag) WriteAppLogFormat("サウンドデータ %s の削除", r->fileName);
     std::free(r->bufferFormat);
     SoundState().handles.Vacate(movra::HandleSlot(handle));

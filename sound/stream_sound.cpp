@@ -529,7 +529,11 @@ int GetStreamSoundTime(int handle) {
 }
 
 void ReleaseStreamSegments(SoundHandleRecord* r) {
-    for (int i = 0; i < r->segmentCount && i < kMaxStreamSegments; ++i) {
+    // The slot after the last segment is empty unless a segment was being
+    // added when the program ended (a device refusing the ring): its pieces
+    // go too.
+    int slots = std::min(r->segmentCount + 1, kMaxStreamSegments);
+    for (int i = 0; i < slots; ++i) {
         StreamSegmentRecord& s = r->segments[i];
         if (s.oggFlag) ov_clear(&s.ogg);
         std::free(s.data);

@@ -44,6 +44,7 @@ void FailMediaStep(MediaFault step, bool fail) { g_faults[int(step)] = fail; }
 void ResetMediaFaults() {
     std::fill(std::begin(g_faults), std::end(g_faults), false);
     g_musicEndEvent = 0;
+    HoldDecodedFramesUntilSeek(false);
 }
 void EndMusicWithEvent(int32_t code) { g_musicEndEvent = code; }
 bool MediaStepFails(MediaFault step) { return g_faults[int(step)]; }

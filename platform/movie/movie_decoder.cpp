@@ -9,6 +9,8 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -22,6 +24,8 @@ constexpr size_t kFramesAhead = 4;
 constexpr int kMaxSide = 16384;
 constexpr AVRational k100ns = {1, 10000000};
 
+std::atomic<bool> g_holdUntilSeek{false};
+
 AVPixelFormat PixelFormatOf(FrameLayout layout) {
     switch (layout) {
     case FrameLayout::BGR24: return AV_PIX_FMT_BGR24;
@@ -33,6 +37,13 @@ AVPixelFormat PixelFormatOf(FrameLayout layout) {
     case FrameLayout::YUY2: return AV_PIX_FMT_YUYV422;
     }
     return AV_PIX_FMT_BGR24;
+}
+
+// a - b, held at the ends of the range (stamps of damaged files are anything).
+int64_t Less(int64_t a, int64_t b) {
+    int64_t r;
+    if (!__builtin_sub_overflow(a, b, &r)) return r;
+    return b > 0 ? INT64_MIN : INT64_MAX;
 }
 
 bool IsYuvLayout(FrameLayout layout) { return layout == FrameLayout::UYVY || layout == FrameLayout::YUY2; }
@@ -51,6 +62,8 @@ bool IsFullRange(const AVFrame* f) {
 }
 
 }  // namespace
+
+void HoldDecodedFramesUntilSeek(bool on) { g_holdUntilSeek = on; }
 
 int BytesPerPixel(FrameLayout layout) {
     switch (layout) {
@@ -122,7 +135,7 @@ bool MovieDecoder::OpenStreams(OpenResult* result) {
         codec_ = avcodec_alloc_context3(dec);
         if (!codec_ || avcodec_parameters_to_context(codec_, s->codecpar) < 0) return false;
         codec_->pkt_timebase = s->time_base;
-        codec_->thread_count = 1;
+        codec_->thread_count = kMovieCodecThreads;
         if (avcodec_open2(codec_, dec, nullptr) < 0) return false;
         AVRational rate = s->avg_frame_rate;
         frameTime_ = rate.num > 0 && rate.den > 0 ? av_rescale(10000000, rate.den, rate.num) : 0;
@@ -218,12 +231,16 @@ bool MovieDecoder::DecodeOne(AVFrame* into) {
     }
 }
 
+int64_t MovieDecoder::Rescaled(int64_t stamp) const {
+    return av_rescale_q(stamp, ctx_->streams[videoStream_]->time_base, k100ns);
+}
+
 // Best-effort time from the first picture; a frame without one, or one that
 // would go back, follows the previous by a frame time.
 int64_t MovieDecoder::TimeOf(AVFrame* f) {
     int64_t t;
     if (f->best_effort_timestamp != AV_NOPTS_VALUE) {
-        t = av_rescale_q(f->best_effort_timestamp, ctx_->streams[videoStream_]->time_base, k100ns) - origin_;
+        t = Less(Less(Rescaled(f->best_effort_timestamp), origin_), shift_);
         if (prevTime_ != INT64_MIN && t <= prevTime_) t = prevTime_ + std::max<int64_t>(frameTime_, 1);
     } else {
         t = prevTime_ == INT64_MIN ? 0 : prevTime_ + frameTime_;
@@ -236,7 +253,7 @@ int64_t MovieDecoder::TimeOf(AVFrame* f) {
 void MovieDecoder::Convert(AVFrame* src, int64_t time, DecodedFrame* out) {
     const int bpp = BytesPerPixel(layout_);
     out->time = time;
-    out->pitch = (width_ * bpp + 3) & ~3;
+    out->pitch = pitch_ >= width_ * bpp ? pitch_ : (width_ * bpp + 3) & ~3;
     out->pixels.resize(size_t(out->pitch) * height_);
     sws_ = sws_getCachedContext(sws_, src->width, src->height, AVPixelFormat(src->format), width_, height_,
                                 PixelFormatOf(layout_), SWS_BICUBIC, nullptr, nullptr, nullptr);
@@ -271,21 +288,28 @@ int64_t MovieDecoder::StopTime() const {
 void MovieDecoder::SettleEnd() {
     std::unique_lock<std::mutex> hold(lock_);
     if (!thread_.joinable()) return;
-    changed_.wait(hold, [&] { return quit_ || ended_ || (!seekWanted_ && queue_.size() >= kFramesAhead); });
+    changed_.wait(hold, [&] { return quit_ || ended_ || holding_ || (!seekWanted_ && queue_.size() >= kFramesAhead); });
 }
 
-void MovieDecoder::Start(FrameLayout layout) {
+void MovieDecoder::Start(FrameLayout layout, int pitch) {
     if (thread_.joinable() || !HasVideo()) return;
     layout_ = layout;
+    pitch_ = pitch;
     thread_ = std::thread([this] { Run(); });
 }
 
 void MovieDecoder::Seek(int64_t time) {
     if (!HasVideo()) return;
     std::unique_lock<std::mutex> hold(lock_);
+    // Under the test control a frame under way (or about to be begun) is
+    // first held, so that this seek meets it.
+    if (g_holdUntilSeek && thread_.joinable() && !ended_ && queue_.size() < kFramesAhead)
+        changed_.wait(hold, [&] { return quit_ || holding_ || ended_; });
+    for (DecodedFrame& f : queue_) Keep(std::move(f.pixels));
     queue_.clear();
     seekWanted_ = true;
     seekTo_ = std::max<int64_t>(time, 0);
+    ++generation_;
     ended_ = false;
     changed_.notify_all();
     if (thread_.joinable()) changed_.wait(hold, [&] { return !seekWanted_ || quit_; });
@@ -301,15 +325,14 @@ void MovieDecoder::Run() {
     }
     while (frame && candidate) {
         int64_t seekTo = -1;
+        uint64_t generation = 0;
+        DecodedFrame out;
         {
             std::unique_lock<std::mutex> hold(lock_);
             changed_.wait(hold, [&] { return quit_ || seekWanted_ || (!ended_ && queue_.size() < kFramesAhead); });
             if (quit_) break;
             if (seekWanted_) seekTo = seekTo_;
-        }
-        DecodedFrame out;
-        {
-            std::lock_guard<std::mutex> hold(lock_);
+            generation = generation_;
             if (!spare_.empty()) {
                 out.pixels = std::move(spare_.back());
                 spare_.pop_back();
@@ -318,63 +341,8 @@ void MovieDecoder::Run() {
         bool have = false, atEnd = false;
         int64_t time = 0;
         if (seekTo >= 0) {
-            // Back to the key frame before the time, then forward to the newest
-            // picture not after it (or the first one, for a time before it).
-            av_frame_unref(held_);
-            heldValid_ = false;
-            // Some containers land after the time asked for: go back further
-            // until the first picture decoded is not later than it.
-            AVStream* s = ctx_->streams[videoStream_];
-            bool haveCandidate = false;
-            int64_t candidateTime = 0;
-            static const int64_t kBackoff[] = {0, 10000000, 30000000, 100000000, -1};
-            for (int64_t back : kBackoff) {
-                if (back >= 0) {
-                    int64_t ts = av_rescale_q(origin_ + std::max<int64_t>(seekTo - back, 0), k100ns, s->time_base);
-                    if (av_seek_frame(ctx_, videoStream_, ts, AVSEEK_FLAG_BACKWARD) < 0) continue;
-                } else if (av_seek_frame(ctx_, -1, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD) < 0) {
-                    av_seek_frame(ctx_, videoStream_, INT64_MIN, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
-                }
-                avcodec_flush_buffers(codec_);
-                demuxEnded_ = drained_ = false;
-                prevTime_ = INT64_MIN;
-                if (!DecodeOne(frame)) {
-                    if (back < 0) atEnd = true;
-                    continue;
-                }
-                int64_t t = TimeOf(frame);
-                if (t > seekTo && back >= 0 && back < seekTo) {
-                    av_frame_unref(frame);
-                    continue;
-                }
-                av_frame_move_ref(candidate, frame);
-                candidateTime = t;
-                haveCandidate = true;
-                break;
-            }
-            while (haveCandidate && candidateTime <= seekTo) {
-                if (!DecodeOne(frame)) {
-                    atEnd = true;
-                    break;
-                }
-                int64_t t = TimeOf(frame);
-                if (t <= seekTo) {
-                    av_frame_unref(candidate);
-                    av_frame_move_ref(candidate, frame);
-                    candidateTime = t;
-                    continue;
-                }
-                av_frame_move_ref(held_, frame);
-                heldTime_ = t;
-                heldValid_ = true;
-                break;
-            }
-            if (haveCandidate) {
-                Convert(candidate, candidateTime, &out);
-                av_frame_unref(candidate);
-                have = true;
-                time = candidateTime;
-            }
+            have = SeekTo(seekTo, frame, candidate, &out, &atEnd);
+            time = out.time;
         } else if (heldValid_) {
             time = heldTime_;
             Convert(held_, time, &out);
@@ -389,11 +357,22 @@ void MovieDecoder::Run() {
         } else {
             atEnd = true;
         }
-        std::lock_guard<std::mutex> hold(lock_);
-        if (seekTo >= 0) {
-            if (seekTo_ != seekTo) continue;  // a newer seek came meanwhile
-            seekWanted_ = false;
+        std::unique_lock<std::mutex> hold(lock_);
+        if (have && seekTo < 0 && g_holdUntilSeek) {
+            holding_ = true;
+            changed_.notify_all();
+            // The control may be switched off meanwhile: looked at now and then.
+            while (!quit_ && generation_ == generation && g_holdUntilSeek)
+                changed_.wait_for(hold, std::chrono::milliseconds(20));
+            holding_ = false;
         }
+        // Begun before the latest seek: from the old position, never queued,
+        // and its end of stream is no end (the seek starts anew).
+        if (generation_ != generation) {
+            if (have) Keep(std::move(out.pixels));
+            continue;
+        }
+        if (seekTo >= 0) seekWanted_ = false;
         if (have) {
             queue_.push_back(std::move(out));
             lastEnd_ = std::max(lastEnd_, time + (frameTime_ > 0 ? frameTime_ : std::max<int64_t>(time - lastTime_, 0)));
@@ -406,6 +385,79 @@ void MovieDecoder::Run() {
     av_frame_free(&candidate);
 }
 
+// Back to the key frame before the time, then forward to the newest picture
+// not after it (or the first one, for a time before it); that picture is
+// converted into `out`, and the one after it is held for the next frame.
+bool MovieDecoder::SeekTo(int64_t seekTo, AVFrame* frame, AVFrame* candidate, DecodedFrame* out, bool* atEnd) {
+    av_frame_unref(held_);
+    heldValid_ = false;
+    // Some containers land after the time asked for: go back further until
+    // the first picture decoded is not later than it. Only from the start of
+    // the bytes (the last step) is a later picture taken, as nothing earlier
+    // is there.
+    AVStream* s = ctx_->streams[videoStream_];
+    bool haveCandidate = false;
+    int64_t candidateTime = 0;
+    static const int64_t kBackoff[] = {0, 10000000, 30000000, 100000000, -1};
+    bool triedZero = false;
+    for (int64_t back : kBackoff) {
+        if (back >= 0) {
+            // Steps that reach before the start all ask for the start.
+            const int64_t target = std::max<int64_t>(seekTo - back, 0);
+            if (target == 0 && triedZero) continue;
+            triedZero = target == 0;
+            const int64_t ts = av_rescale_q(origin_ + target, k100ns, s->time_base);
+            if (av_seek_frame(ctx_, videoStream_, ts, AVSEEK_FLAG_BACKWARD) < 0) continue;
+        } else if (av_seek_frame(ctx_, -1, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD) < 0) {
+            av_seek_frame(ctx_, videoStream_, INT64_MIN, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+        }
+        avcodec_flush_buffers(codec_);
+        demuxEnded_ = drained_ = false;
+        prevTime_ = INT64_MIN;
+        shift_ = 0;
+        if (!DecodeOne(frame)) {
+            if (back < 0) *atEnd = true;
+            continue;
+        }
+        // From the start of the bytes the first picture is the first of the
+        // file, at 0 whatever its stamp says now (an elementary stream read
+        // again stamps it by its decoding time, a frame late): the pictures
+        // after it keep their distance from it.
+        if (back < 0 && frame->best_effort_timestamp != AV_NOPTS_VALUE)
+            shift_ = Less(Rescaled(frame->best_effort_timestamp), origin_);
+        const int64_t t = TimeOf(frame);
+        if (t > seekTo && back >= 0) {
+            av_frame_unref(frame);
+            continue;
+        }
+        av_frame_move_ref(candidate, frame);
+        candidateTime = t;
+        haveCandidate = true;
+        break;
+    }
+    while (haveCandidate && candidateTime <= seekTo) {
+        if (!DecodeOne(frame)) {
+            *atEnd = true;
+            break;
+        }
+        const int64_t t = TimeOf(frame);
+        if (t <= seekTo) {
+            av_frame_unref(candidate);
+            av_frame_move_ref(candidate, frame);
+            candidateTime = t;
+            continue;
+        }
+        av_frame_move_ref(held_, frame);
+        heldTime_ = t;
+        heldValid_ = true;
+        break;
+    }
+    if (!haveCandidate) return false;
+    Convert(candidate, candidateTime, out);
+    av_frame_unref(candidate);
+    return true;
+}
+
 bool MovieDecoder::TakeDue(int64_t time, bool wait, DecodedFrame* out) {
     std::unique_lock<std::mutex> hold(lock_);
     bool found = false;
@@ -416,30 +468,35 @@ bool MovieDecoder::TakeDue(int64_t time, bool wait, DecodedFrame* out) {
         if (!seekWanted_) {
             bool took = false;
             while (!queue_.empty() && queue_.front().time <= time) {
-                if (found) spare_.push_back(std::move(out->pixels));  // a late frame, dropped
+                if (found) Keep(std::move(out->pixels));  // a late frame, dropped
                 *out = std::move(queue_.front());
                 queue_.pop_front();
                 found = took = true;
             }
             if (took) changed_.notify_all();
         }
-        // Known once a frame after `time` is waiting or nothing more comes.
-        if (!wait || quit_ || (!seekWanted_ && (ended_ || !queue_.empty()))) return found;
+        // Known once a frame after `time` is waiting or nothing more comes
+        // (also while the thread holds its frame for a seek).
+        if (!wait || quit_ || holding_ || (!seekWanted_ && (ended_ || !queue_.empty()))) return found;
         changed_.wait(hold);
     }
 }
 
 void MovieDecoder::Recycle(DecodedFrame&& frame) {
     std::lock_guard<std::mutex> hold(lock_);
-    if (spare_.size() < kFramesAhead + 2) spare_.push_back(std::move(frame.pixels));
+    Keep(std::move(frame.pixels));
+}
+
+// With the lock held.
+void MovieDecoder::Keep(PixelBuffer&& pixels) {
+    if (spare_.size() < kFramesAhead + 2 && !pixels.empty()) spare_.push_back(std::move(pixels));
 }
 
 int64_t MovieDecoder::NextTime(bool wait) {
     std::unique_lock<std::mutex> hold(lock_);
-    if (wait) changed_.wait(hold, [&] { return quit_ || (!seekWanted_ && (ended_ || !queue_.empty())); });
+    if (wait) changed_.wait(hold, [&] { return quit_ || holding_ || (!seekWanted_ && (ended_ || !queue_.empty())); });
     if (!queue_.empty()) return queue_.front().time;
     return ended_ || !HasVideo() ? INT64_MIN : INT64_MAX;
 }
-
 
 }  // namespace platform

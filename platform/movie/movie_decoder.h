@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/line_aligned.h"
+
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVFrame;
@@ -22,11 +24,24 @@ struct SwsContext;
 
 namespace platform {
 
+// Frame memory: left uninitialised when made, as every byte a frame uses is
+// written by the conversion.
+using PixelBuffer = std::vector<uint8_t, LineAlignedUninit<uint8_t>>;
+
 struct DecodedFrame {
     int64_t time = 0;
     int pitch = 0;
-    std::vector<uint8_t> pixels;
+    PixelBuffer pixels;
 };
+
+// The threads the video codec decodes with (libavcodec's thread count).
+constexpr int kMovieCodecThreads = 1;
+
+// A control for tests, a fault on purpose: while on, every decoder thread
+// that has decoded a frame in its course holds it until the next seek is
+// posted, and a seek waits until the frame under way is held. The frame
+// begun before the seek then meets it every time, as it may by chance.
+void HoldDecodedFramesUntilSeek(bool on);
 
 // The layouts frames are delivered in.
 enum class FrameLayout { BGR24, BGRX32, RGB565, RGB555, RGB444, UYVY, YUY2 };
@@ -56,8 +71,9 @@ public:
     // The container time of the first picture (the sound's origin).
     int64_t Origin() const { return origin_; }
 
-    // Starts the thread delivering frames of this size in `layout`.
-    void Start(FrameLayout layout);
+    // Starts the thread delivering frames of this size in `layout`, rows
+    // `pitch` bytes apart (0: the row's bytes rounded up to four).
+    void Start(FrameLayout layout, int pitch = 0);
     // From now on frames begin with the newest one at or before `time`.
     // Returns once the decoder has found it.
     void Seek(int64_t time);
@@ -81,7 +97,10 @@ private:
     int64_t ScanEnd(AVFormatContext* other);
     bool DecodeOne(AVFrame* into);  // false at the end
     void Convert(AVFrame* src, int64_t time, DecodedFrame* out);
+    bool SeekTo(int64_t time, AVFrame* frame, AVFrame* candidate, DecodedFrame* out, bool* atEnd);
+    void Keep(PixelBuffer&& pixels);
     int64_t TimeOf(AVFrame* f);
+    int64_t Rescaled(int64_t stamp) const;  // a video stamp in 100 ns
 
     AVFormatContext* ctx_ = nullptr;
     std::function<AVFormatContext*()> reopen_;  // the same bytes opened again
@@ -95,19 +114,25 @@ private:
     int width_ = 0, height_ = 0;
     int64_t frameTime_ = 0;
     int64_t origin_ = 0;
+    int64_t shift_ = 0;  // taken off the stamps since the last seek
     int64_t knownStop_ = 0;
     int64_t prevTime_ = INT64_MIN;
     bool demuxEnded_ = false, drained_ = false;
     FrameLayout layout_ = FrameLayout::BGR24;
+    int pitch_ = 0;
 
     std::thread thread_;
     mutable std::mutex lock_;
     std::condition_variable changed_;
     std::deque<DecodedFrame> queue_;
-    std::vector<std::vector<uint8_t>> spare_;  // pixel buffers handed back
+    std::vector<PixelBuffer> spare_;  // pixel buffers handed back
     bool ended_ = false;  // no frames after the queue
     bool quit_ = false;
     bool seekWanted_ = false;
+    // Counts the seeks posted: a frame whose decoding began under an older
+    // count comes from the position before the latest seek and is dropped.
+    uint64_t generation_ = 0;
+    bool holding_ = false;  // the thread holds a decoded frame (the test control)
     int64_t seekTo_ = 0;
     int64_t lastEnd_ = 0;  // end of the last frame decoded
     int64_t lastTime_ = 0;  // time of the last frame decoded

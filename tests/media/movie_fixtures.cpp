@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <fcntl.h>
@@ -125,6 +126,7 @@ const std::string& FixtureDir() {
     return dir;
 }
 
+
 std::string FixturePath(const std::string& file) { return FixtureDir() + "/" + file; }
 
 int SpelledFrame(const uint8_t* pixels, int pitch, int bpp) {
@@ -139,17 +141,40 @@ int SpelledFrame(const uint8_t* pixels, int pitch, int bpp) {
     return n;
 }
 
+// What ffmpeg or ffprobe says of a fixture file, kept beside the fixtures
+// under `key` once one test process has asked, so that the others of the run
+// read it (written to a file of its own, then renamed: readers never see a
+// part). Files elsewhere are asked every time, and so is a question that
+// got no answer.
+namespace {
+std::string Said(const std::string& file, const std::string& key, const std::string& cmd) {
+    const std::string& dir = FixtureDir();
+    if (file.compare(0, dir.size() + 1, dir + "/") != 0 || file.find('/', dir.size() + 1) != std::string::npos)
+        return Run(cmd);
+    const std::string kept = dir + "/said-" + file.substr(dir.size() + 1) + "-" + key;
+    std::ifstream in(kept, std::ios::binary);
+    if (in) return std::string((std::istreambuf_iterator<char>(in)), {});
+    const std::string out = Run(cmd);
+    if (out.empty()) return out;
+    const std::string part = kept + "." + std::to_string(getpid());
+    std::ofstream(part, std::ios::binary) << out;
+    std::rename(part.c_str(), kept.c_str());
+    return out;
+}
+}  // namespace
+
 std::vector<uint8_t> FfmpegFrame(const std::string& file, int index, const std::string& through) {
     std::string cmd = "ffmpeg -v error -i '" + file + "' -fps_mode passthrough -vf \"select=eq(n\\," +
                       std::to_string(index) + ")" + (through.empty() ? "" : ",format=" + through) +
                       "\" -frames:v 1 -f rawvideo -pix_fmt bgr24 -";
-    std::string out = Run(cmd);
+    std::string out = Said(file, "frame" + std::to_string(index) + through + ".bgr", cmd);
     return std::vector<uint8_t>(out.begin(), out.end());
 }
 
 std::vector<double> FfprobeFrameTimes(const std::string& file) {
-    std::istringstream in(Run("ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time -of "
-                              "default=nw=1:nk=1 '" + file + "'"));
+    std::istringstream in(Said(file, "times.txt",
+                               "ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time -of "
+                               "default=nw=1:nk=1 '" + file + "'"));
     std::vector<double> times;
     std::string line;
     // A picture without a time follows the previous by the frame time.

@@ -29,6 +29,7 @@ int SpelledFrame(const uint8_t* pixels, int pitch, int bytesPerPixel);
 
 // Frame `index` of the file as ffmpeg decodes it (every frame kept), BGR24;
 // `through` names a pixel format the picture passes through on the way.
+// What ffmpeg and ffprobe say of a fixture is kept beside it for the run.
 std::vector<uint8_t> FfmpegFrame(const std::string& file, int index, const std::string& through = "");
 // The times (seconds) of the file's pictures as ffprobe reports them, from
 // the first one; and the index of the newest picture at or before `t`.

@@ -18,6 +18,7 @@
 #include "platform/host/headless.h"
 #include "platform/host/headless_audio.h"
 #include "platform/movie/media_objects.h"
+#include "platform/movie/movie_decoder.h"
 #include "platform/music/music_mix.h"
 #include "support/screen_fixture.h"
 
@@ -108,6 +109,58 @@ TEST_F(Movie, ASeekShowsTheFrameFfmpegDecodesThere) {
             EXPECT_LE(worst, 1);
         }
         DeleteGraphHandle(graph, 0);
+    }
+}
+
+// A seek made while the decoder thread is busy with a frame from before it
+// (taken from the queue by the draw just made): the next draw and present
+// show the frame ffmpeg decodes at the time sought, backward, forward and
+// to the start. Once with the decoder holding that frame until the seek is
+// posted, so that the two meet every time; then three times as the threads
+// happen to run.
+TEST_F(Movie, ASeekRightAfterADrawShowsTheFrameSought) {
+    Start(true, 32, 640, 480, 32);
+    ChangeDrawScreen(-2);
+    for (const Container& c : Containers()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = FixturePath(c.file);
+        const std::vector<double> times = FfprobeFrameTimes(path);
+        for (int run = 0; run < 4; ++run) {
+            const bool held = run == 0;
+            SCOPED_TRACE(held ? "held" : "free");
+            const int graph = LoadFileIntoGraph(path.c_str());
+            ASSERT_NE(graph, -1);
+            StartGraphMovie(graph);
+            SeekGraphMovie(graph, 1200);
+            for (int i = 0; i < 3; ++i) Frame(graph);
+            pf::HoldDecodedFramesUntilSeek(held);
+            for (int ms : {520, 1480, 0, 20}) {
+                SCOPED_TRACE(ms);
+                // A frame later: the draw takes one, and the decoder goes on.
+                pf::headless::AdvanceClock(40);
+                Frame(graph);
+                ASSERT_EQ(SeekGraphMovie(graph, ms), 0);
+                ClearDrawTargets();
+                DrawGraph(0, 0, graph, 0);
+                const int frame = FrameAt(times, GetGraphMovieTime(graph) / 1000.0);
+                PresentScreen();
+                int w = 0, h = 0;
+                const std::vector<uint32_t> shown = pf::headless::LastFrame(&w, &h);
+                ASSERT_EQ(w, 640);
+                const std::vector<uint8_t> ref = FfmpegFrame(path, frame);
+                ASSERT_EQ(ref.size(), size_t(kWidth) * kHeight * 3);
+                EXPECT_EQ(SpelledFrame(reinterpret_cast<const uint8_t*>(shown.data()), w * 4, 4), frame);
+                int worst = 0;
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 0; x < kWidth; ++x)
+                        for (int k = 0; k < 3; ++k)
+                            worst = std::max(worst, std::abs(int((shown[size_t(y) * w + x] >> (8 * k)) & 0xFF) -
+                                                             ref[(size_t(y) * kWidth + x) * 3 + k]));
+                EXPECT_LE(worst, 1);
+            }
+            pf::HoldDecodedFramesUntilSeek(false);
+            DeleteGraphHandle(graph, 0);
+        }
     }
 }
 

@@ -217,7 +217,9 @@ double LibraryCopy(bool framed, bool toPlain) {
 // counted, 100 rounds: what the receive path itself costs against a plain
 // non-blocking recv loop taking the same bytes (frames decoded when framed;
 // both ask again while bytes are still on their way). A framed receive
-// copies twice by design (socket to ring, ring to the reader).
+// copies twice by design (socket to ring, ring to the reader): the plain
+// loop that also copies each payload it takes once more (memcpy to a
+// second buffer) shows what that copy costs.
 
 constexpr size_t kRound = size_t(1) << 20;
 constexpr int kRounds = 100;
@@ -228,9 +230,12 @@ double ThreadSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+enum class Reader { kLibrary, kPlain, kPlainCopy };
+
 // Processor seconds the receiver spent taking the 100 rounds.
-double ReceiveCost(bool library, bool framed) {
-    static std::vector<char> buf(kRound);
+double ReceiveCost(Reader reader, bool framed) {
+    static std::vector<char> buf(kRound), copy(kRound);
+    bool library = reader == Reader::kLibrary;
     SetNetWorkFraming(framed ? 1 : 0);
     int port = 0;
     int listener = ListenLoopback(&port);
@@ -269,6 +274,7 @@ double ReceiveCost(bool library, bool framed) {
                         continue;
                     }
                     size_t take = std::min(frameLeft, size_t(n - at));
+                    if (reader == Reader::kPlainCopy) std::memcpy(copy.data() + got, buf.data() + at, take);
                     frameLeft -= take;
                     got += take;
                     at += ssize_t(take);
@@ -461,9 +467,15 @@ int main(int argc, char** argv) {
         std::string kind = framed ? "framed" : "raw";
         benchmark::RegisterBenchmark((kind + "_receive_cost").c_str(), [=](benchmark::State& s) {
             Pair(s, kind + " receive of waiting bytes, processor time / plain",
-                 [=] { return ReceiveCost(true, framed); }, [=] { return ReceiveCost(false, framed); });
+                 [=] { return ReceiveCost(Reader::kLibrary, framed); },
+                 [=] { return ReceiveCost(Reader::kPlain, framed); });
         })->UseManualTime()->Iterations(pairs)->Unit(benchmark::kMillisecond);
     }
+    // The floor of a framed read: the plain loop with the ring's copy added.
+    benchmark::RegisterBenchmark("framed_receive_cost_one_memcpy", [=](benchmark::State& s) {
+        Pair(s, "framed plain loop with one memcpy, processor time / plain",
+             [] { return ReceiveCost(Reader::kPlainCopy, true); }, [] { return ReceiveCost(Reader::kPlain, true); });
+    })->UseManualTime()->Iterations(pairs)->Unit(benchmark::kMillisecond);
     for (int python = 0; python < 2; ++python)
         for (int toMemory = 0; toMemory < 2; ++toMemory) {
             std::string tail = std::string(python ? "python " : "thread ") + (toMemory ? "memory" : "file");

@@ -15,6 +15,9 @@ struct FrameReceiver {
     int64_t frameRemaining = 0;  // payload still due; 0: a header is due
     int headerGot = 0;           // header bytes taken so far
     unsigned char header[4] = {};
+    // The length of the last header read, -1 before the first: the length
+    // the receiver expects of the frames that follow.
+    int64_t lastLength = -1;
 };
 
 struct FrameSender {
@@ -29,18 +32,16 @@ enum : int { kFramesOk = 0, kFramesRingFailed = -1, kFramesBadLength = -2 };
 // false stops the work.
 using FrameBetween = std::function<bool()>;
 
-// Payload the ring may hold unread before the receiver leaves further bytes
-// in the connection, while the program is reading: a reader slower than its
-// peer then slows the peer (the socket's own flow control) instead of
-// growing the ring without end and copying it over and over.
-constexpr int64_t kReadAhead = int64_t(1) << 20;
-
-// Takes what the connection has, at most about a megabyte a call so that a
-// peer that never pauses cannot hold the caller, and nothing more once the
-// ring holds `ahead` bytes. The ring grows only for bytes that arrived.
+// Takes what the connection has into the ring, keeping no boundaries: a
+// call ends when the connection has nothing more now, or once it has moved
+// `passLimit` bytes (so that a peer that never pauses cannot hold the
+// caller). Several frames come in one receive where the connection allows:
+// the pieces are laid out as if the next frames had the last frame's length,
+// so a stream of like frames lands in place; bytes that came otherwise are
+// put right. The ring grows only when it is full.
 // kFramesBadLength: a length with bit 31 set.
 int ReceiveFrames(Connection& c, ByteRing& ring, FrameReceiver& st, const FrameBetween& between = {},
-                  int64_t ahead = kReadAhead);
+                  int64_t passLimit = INT64_MAX);
 // Sends what the ring holds until the connection takes no more.
 int SendFrames(Connection& c, ByteRing& ring, FrameSender& st, const FrameBetween& between = {});
 

@@ -39,11 +39,6 @@ struct NetWorkSocket {
     FrameSender sender;
     uint8_t peerIPv4[4];
     int port;  // network order
-    // Times the program asked how much is receivable and found the ring
-    // holding the read-ahead, since it last read: while it reads, the
-    // events keep at most the read-ahead in the ring; a program that only
-    // waits (for a message bigger than that, say) soon gets every byte.
-    int fullLooksSinceRead;
 
     bool Has(uint8_t f) const { return (flags & f) != 0; }
     void Set(uint8_t f, bool on) { flags = on ? uint8_t(flags | f) : uint8_t(flags & ~f); }
@@ -76,13 +71,6 @@ int IndexOf(const NetWorkSocket* s);
 // Marks a record used (its slot points at it) or free again.
 void TakeRecord(int index);
 void ReleaseRecord(int index);
-
-// Receives a framed record's payload into its ring up to `ahead` bytes
-// held; 0: the event work's read-ahead.
-int ReceiveFramesOf(int handle, int64_t ahead);
-// A framed record's receivable count, lifting the read-ahead for a program
-// that keeps finding the ring full without reading.
-int64_t ReceivableOf(int handle, NetWorkSocket* record);
 
 // Lazy start: 0 started, -1 not started, -2 the main window is closing and
 // nothing was tried.

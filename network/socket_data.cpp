@@ -13,15 +13,22 @@ using namespace movra::net;
 
 namespace {
 
-// Looks at a full ring with no read between them before the read-ahead is
-// lifted: a reading program reads far sooner.
-constexpr int kReadAheadPatience = 4;
-
 class SocketConnection final : public Connection {
 public:
     explicit SocketConnection(pf::SOCKET s) : s_(s) {}
     int Peek(char* b, int n) override { return pf::recv(s_, b, n, pf::MSG_PEEK_); }
     int Receive(char* b, int n) override { return pf::recv(s_, b, n, 0); }
+    // A socket that the last look or receive found empty is not asked
+    // again: what comes later is taken after the next look.
+    int ReceivePieces(const Piece* pieces, int count) override {
+        if (pf::SocketDrained(s_)) return -1;
+        pf::WSABUF parts[128];
+        count = std::min(count, 128);
+        for (int i = 0; i < count; ++i) parts[i] = {static_cast<unsigned long>(pieces[i].size), pieces[i].data};
+        uint32_t got = 0, flags = 0;
+        if (pf::WSARecv(s_, parts, uint32_t(count), &got, &flags, nullptr, nullptr) != 0) return -1;
+        return int(got);
+    }
     int Send(const char* d, int n) override { return pf::send(s_, d, n, 0); }
     int SendPair(const char* a, int na, const char* b, int nb) override {
         pf::WSABUF parts[2] = {{static_cast<unsigned long>(na), const_cast<char*>(a)},
@@ -61,53 +68,42 @@ FrameBetween StillUsable(NetWorkSocket* r, pf::SOCKET s) {
     };
 }
 
-}  // namespace
-
-namespace movra::net {
-
-int ReceiveFramesOf(int handle, int64_t ahead) {
-    NetWorkSocket* r = Checked(handle);
-    if (!r) return -1;
+// Takes what a framed record's socket holds into its receive ring (the
+// checks and the pump already done).
+int ReceiveInto(NetWorkSocket* r) {
     if (!r->Has(kFramed) || IndexOf(r) == kListenIndex) return 0;
     SocketConnection c(r->socket);
-    if (ahead == 0) ahead = r->fullLooksSinceRead < kReadAheadPatience ? kReadAhead : INT64_MAX;
-    int result = ReceiveFrames(c, r->receiveRing, r->receiver, StillUsable(r, r->socket), ahead);
+    // A pass takes at most what a socket can hold waiting: all that waited
+    // when it began, while a peer that never pauses cannot hold the pump.
+    int result = ReceiveFrames(c, r->receiveRing, r->receiver, StillUsable(r, r->socket), pf::SocketReceiveCeiling());
     if (result == kFramesOk) return 0;
     r->Set(kFailed, true);
     if (result == kFramesBadLength) WriteNetWorkErrorLog("受信したフレームの長さが不正です");
     return -1;
 }
 
-int64_t ReceivableOf(int handle, NetWorkSocket* r) {
-    if (r->receiveRing.count >= kReadAhead && ++r->fullLooksSinceRead >= kReadAheadPatience)
-        ReceiveFramesOf(handle, INT64_MAX);
-    return r->receiveRing.count;
-}
-
-}  // namespace movra::net
-
-namespace {
-
 int ReadOrPeek(int handle, void* buffer, int size, bool peek) {
     NetWorkSocket* r = CheckedForData(handle, size);
     if (!r) return -1;
     // A raw socket keeps its bytes in the socket: nothing to receive first.
     if (!r->Has(kFramed)) return pf::recv(r->socket, static_cast<char*>(buffer), size, peek ? pf::MSG_PEEK_ : 0);
-    int64_t ahead = std::max<int64_t>(kReadAhead, size);
-    if (ReceiveFramesOf(handle, ahead) == -1) return -1;
+    // The receives before and after the copy take what the call's own pump
+    // saw; they look at the sockets no further.
+    if (ReceiveInto(r) == -1) return -1;
     if (!r->Has(kUsed)) return -1;
     if (r->receiveRing.count < size) return -1;
     PopByteRing(&r->receiveRing, buffer, size, peek ? 1 : 0);
-    if (!peek) {
-        r->fullLooksSinceRead = 0;
-        ReceiveFramesOf(handle, kReadAhead);
-    }
+    if (!peek) ReceiveInto(r);
     return 0;
 }
 
 }  // namespace
 
-int ReceiveNetWorkFrames(int handle) { return ReceiveFramesOf(handle, 0); }
+int ReceiveNetWorkFrames(int handle) {
+    NetWorkSocket* r = Checked(handle);
+    if (!r) return -1;
+    return ReceiveInto(r);
+}
 
 int SendNetWorkFrames(int handle) {
     NetWorkSocket* r = Checked(handle);

@@ -31,7 +31,7 @@ int QueryNetWorkReceivable(int handle) {
     NetWorkSocket* r = Queried(handle);
     if (!r) return -1;
     if (r->Has(kFramed)) {
-        int64_t n = ReceivableOf(handle, r);
+        int64_t n = r->receiveRing.count;
         return int(n > 0x7FFFFFFF ? 0x7FFFFFFF : n);
     }
     char b;

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -46,6 +47,7 @@ struct Entry {
     long events = 0;
     bool readArmed = true;
     bool readTaken = false;
+    bool drained = false;  // see SocketDrained
     long postedAvail = 0;
     bool writeArmed = false;
     bool acceptArmed = true;
@@ -75,7 +77,8 @@ State& S() {
 
 thread_local int t_lastError = 0;
 
-constexpr int kUncounted = -1;  // bytes wait, how many was not asked
+constexpr int kUncounted = -1;
+constexpr uint32_t kMostRecvBuffers = 256;  // bytes wait, how many was not asked
 
 int ErrorOf(int e) {
     switch (e) {
@@ -182,6 +185,7 @@ void PollOne(SOCKET s, Entry& e, short revents) {
         return;
     }
     if (!e.connected) return;
+    e.drained = !(revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR));
     int avail = 0;
     bool readWanted = (e.events & FD_READ) && e.readArmed && !(e.queued & FD_READ) && (revents & POLLIN);
     // After a receive took bytes, readable without a hang-up means bytes
@@ -344,9 +348,62 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
     bool peek = (flags & MSG_PEEK_) != 0;
     e->readArmed = true;
     ssize_t got = ::recv(e->fd, buffer, size_t(n), peek ? MSG_PEEK : 0);
-    if (got < 0) return FailErrno();
+    if (got < 0) {
+        if (errno == EAGAIN && !peek) e->drained = true;
+        return FailErrno();
+    }
     if (got > 0 && !peek) e->readTaken = true;
+    if (!peek && got < n) e->drained = true;  // a stream socket gives less only when it holds no more
     return int(got);
+}
+
+int WSARecv(SOCKET s, WSABUF* buffers, uint32_t count, uint32_t* received, uint32_t* flags, void* overlapped, void*) {
+    Entry* e = Find(s);
+    if (!e) return Fail(WSAENOTSOCK);
+    if (!buffers || !received || overlapped || count > kMostRecvBuffers) return Fail(WSAEINVAL);
+    if (!e->connected) return Fail(WSAENOTCONN);
+    iovec parts[kMostRecvBuffers];
+    size_t asked = 0, room = S().faults.recvCap > 0 ? size_t(S().faults.recvCap) : SIZE_MAX;
+    uint32_t used = 0;
+    for (uint32_t i = 0; i < count && room > 0; ++i) {
+        size_t n = std::min<size_t>(buffers[i].len, room);
+        parts[used++] = iovec{buffers[i].buf, n};
+        room -= n;
+        asked += n;
+    }
+    msghdr m{};
+    m.msg_iov = parts;
+    m.msg_iovlen = used;
+    e->readArmed = true;
+    ssize_t got = ::recvmsg(e->fd, &m, 0);
+    if (got < 0) {
+        if (errno == EAGAIN) e->drained = true;
+        return FailErrno();
+    }
+    if (got > 0) e->readTaken = true;
+    if (size_t(got) < asked) e->drained = true;
+    *received = uint32_t(got);
+    if (flags) *flags = 0;
+    return 0;
+}
+
+bool SocketDrained(SOCKET s) {
+    Entry* e = Find(s);
+    return e && e->drained;
+}
+
+int64_t SocketReceiveCeiling() {
+    static const int64_t ceiling = [] {
+        // The third figure of tcp_rmem is what a receive buffer may grow to.
+        int64_t most = int64_t(6) << 20;
+        if (FILE* f = std::fopen("/proc/sys/net/ipv4/tcp_rmem", "r")) {
+            long long low = 0, normal = 0, high = 0;
+            if (std::fscanf(f, "%lld %lld %lld", &low, &normal, &high) == 3 && high > 0) most = high;
+            std::fclose(f);
+        }
+        return std::max<int64_t>(most, int64_t(1) << 20);
+    }();
+    return ceiling;
 }
 
 int send(SOCKET s, const char* buffer, int length, int flags) {
@@ -425,6 +482,7 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events) {
     e->readArmed = true;
     e->readTaken = false;
     e->postedAvail = 0;
+    e->drained = false;
     e->acceptArmed = true;
     e->writeArmed = e->connected;
     return 0;

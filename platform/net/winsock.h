@@ -100,6 +100,19 @@ struct WSABUF {
 };
 int WSASend(SOCKET s, WSABUF* buffers, uint32_t count, uint32_t* sent, uint32_t flags, void* overlapped,
             void* completion);
+// Scattered receive: the bytes fill the buffers in order in one call;
+// *received is what came (0: the peer has closed and nothing is left). At
+// most 256 buffers.
+int WSARecv(SOCKET s, WSABUF* buffers, uint32_t count, uint32_t* received, uint32_t* flags, void* overlapped,
+            void* completion);
+// True while the last receive left nothing in the socket (it found none, or
+// took less than it asked for) and no look since has seen it readable: a
+// receive now would find nothing, so the caller may spare the call.
+bool SocketDrained(SOCKET s);
+// The most payload a connected socket of this layer can hold waiting (the
+// system's ceiling for a receive buffer): a receive loop that takes this
+// much has taken everything that waited when it began.
+int64_t SocketReceiveCeiling();
 int shutdown(SOCKET s, int how);
 int closesocket(SOCKET s);
 // Events of the socket become (message, socket, MAKELPARAM(event, error))

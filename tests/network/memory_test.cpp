@@ -100,15 +100,27 @@ TEST(ByteRing, GrowingAWrappedRingKeepsTheOrderFromPositionZero) {
     FreeByteRing(&r);
 }
 
+// Frames of random lengths, and runs of like frames broken by a longer, a
+// shorter and an empty one (a receive lays the next frames out at the last
+// length: the breaks are where it must put bytes right).
 TEST(Frames, ReceiverGivesTheSamePayloadWhateverTheCuts) {
-    std::string stream, payload;
     std::mt19937 rng(11);
+    std::string randomLengths, likeFrames;
+    std::string randomPayload, likePayload;
     for (int i = 0; i < 300; ++i) {
         std::string p(rng() % 3 == 0 ? 0 : rng() % 3000, '\0');
         for (char& c : p) c = char(rng());
-        stream += Frame(p);
-        payload += p;
+        randomLengths += Frame(p);
+        randomPayload += p;
     }
+    for (int i = 0; i < 400; ++i) {
+        size_t length = i % 97 == 50 ? 900 : i % 89 == 40 ? 3 : i % 61 == 30 ? 0 : 700;
+        std::string p(length, '\0');
+        for (char& c : p) c = char(rng());
+        likeFrames += Frame(p);
+        likePayload += p;
+    }
+    for (const auto& [stream, payload] : {std::make_pair(randomLengths, randomPayload), std::make_pair(likeFrames, likePayload)})
     for (size_t cut : {size_t(1), size_t(3), size_t(4), size_t(7), size_t(4096), stream.size()}) {
         MemoryConnection c;
         ByteRing ring;

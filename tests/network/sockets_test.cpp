@@ -211,46 +211,37 @@ TEST_F(NetworkTest, PlainSocketIsAFramePeerInEveryCut) {
     EXPECT_EQ(CheckNetWorkConnected(h), -1);
 }
 
-// A program that waits for a big message gets all of it into the ring and
-// reads it in one call; a program reading as the bytes come holds at most
-// the read-ahead of about a megabyte (the rest waits in the socket and
-// slows the peer, the ring does not grow with everything sent).
-TEST_F(NetworkTest, WaitingReaderGetsEverythingAndAReadingOneHoldsTheReadAhead) {
+// Every pump takes what waits in the socket: a program that only pumps
+// until the peer has closed, and reads afterwards, gets a message bigger
+// than the socket buffers can hold, and the peer never stalls on it.
+TEST_F(NetworkTest, ProgramThatReadsOnlyAfterThePeerClosedGetsTheWholeMessage) {
+    SetCloseAfterLoss(0);
     int port = FreePort();
     ASSERT_EQ(StartNetWorkListen(port), 0);
     int fd = PlainConnect(port);
     ASSERT_GE(fd, 0);
     int h = AcceptOne();
     ASSERT_NE(h, -1);
-    const std::string data = RandomBytes(size_t(6) << 20, 9);
-    std::atomic<int> go{0};
+    const std::string data = RandomBytes(size_t(16) << 20, 9);
+    std::atomic<bool> sentAll{false};
     std::thread peer([&] {
-        for (int round = 1; round <= 2; ++round) {
-            for (int i = 0; i < 2000 && go < round; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            for (size_t at = 0; at < data.size(); at += 65536)
-                if (!SendAll(fd, Frame(data.substr(at, 65536)))) return;
-        }
+        // Frames of 64 KiB, then one of 3 bytes and one of 0.
+        bool ok = true;
+        for (size_t at = 0; ok && at + 3 < data.size(); at += 65536)
+            ok = SendAll(fd, Frame(data.substr(at, std::min<size_t>(65536, data.size() - 3 - at))));
+        ok = ok && SendAll(fd, Frame(data.substr(data.size() - 3)) + Frame(""));
+        sentAll = ok;
+        ::close(fd);  // blocked sends time out after 5 s
     });
-    go = 1;
-    EXPECT_TRUE(PumpUntil([&] { return QueryNetWorkReceivable(h) == int(data.size()); }));
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (CheckNetWorkConnected(h) == 1 && std::chrono::steady_clock::now() < end) PumpMessages();
+    peer.join();
+    EXPECT_TRUE(sentAll) << "the peer stalled";
+    ASSERT_EQ(QueryNetWorkReceivable(h), int(data.size()));
     std::string got(data.size(), '\0');
     EXPECT_EQ(ReadNetWorkData(h, &got[0], int(got.size())), 0);
     EXPECT_TRUE(got == data);
-
-    go = 2;
-    std::string again;
-    int most = 0;
-    char buf[65536];
-    EXPECT_TRUE(PumpUntil([&] {
-        int n = QueryNetWorkReceivable(h);
-        most = std::max(most, n);
-        if (n > 0 && ReadNetWorkData(h, buf, std::min(n, int(sizeof buf))) == 0) again.append(buf, size_t(std::min(n, int(sizeof buf))));
-        return again.size() >= data.size();
-    }));
-    peer.join();
-    EXPECT_TRUE(again == data);
-    EXPECT_LE(most, (1 << 20) + 2 * 65536);
-    ::close(fd);
+    EXPECT_EQ(QueryNetWorkReceivable(h), 0);
 }
 
 TEST_F(NetworkTest, LengthWithTopBitFailsTheRecordAndIsLogged) {

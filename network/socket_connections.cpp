@@ -16,7 +16,7 @@ namespace {
 constexpr long kOpenedEvents = pf::FD_READ | pf::FD_WRITE | pf::FD_CONNECT | pf::FD_CLOSE;  // 0x33
 constexpr long kListenEvents = pf::FD_READ | pf::FD_WRITE | pf::FD_ACCEPT | pf::FD_CLOSE;   // 0x2B
 constexpr long kAcceptedEvents = pf::FD_READ | pf::FD_WRITE | pf::FD_CLOSE;                 // 0x23
-constexpr int kDrainStallMs = 1000;
+constexpr int kDrainMs = 1000;
 
 int FirstFreeRecord() {
     for (int i = 0; i < kSocketRecords; ++i)
@@ -211,31 +211,25 @@ int CloseNetWorkSocket(int handle) {
     NetWorkSocket* r = SocketOfHandle(handle);
     if (!r) return -1;
     int index = IndexOf(r);
-    // Each drain ends once nothing can move (the record failed, or the peer
-    // is gone and nothing of it is left), or when no byte has moved for a
-    // second while the peer is there.
-    int last = GetMsCounter(0);
-    while (GetMsCounter(0) - last < kDrainStallMs) {
+    // Each drain lasts at most a second from its own start, however slowly
+    // the peer keeps bytes moving, and ends sooner once nothing can move
+    // (the record failed, or the peer is gone and nothing of it is left).
+    int start = GetMsCounter(0);
+    while (GetMsCounter(0) - start < kDrainMs) {
         PumpNetWorkWindow(0);
         if (!r->Has(kUsed) || (r->receiver.frameRemaining == 0 && r->receiver.headerGot == 0)) break;
         if (r->Has(kFailed)) break;
         int64_t before = r->receiveRing.count + r->receiver.headerGot - r->receiver.frameRemaining;
         ReceiveNetWorkFrames(handle);
         int64_t after = r->receiveRing.count + r->receiver.headerGot - r->receiver.frameRemaining;
-        if (after != before) {
-            last = GetMsCounter(0);
-        } else if (!r->Has(kConnected) && !SocketHasBytes(*r)) {
-            break;
-        }
+        if (after == before && !r->Has(kConnected) && !SocketHasBytes(*r)) break;
     }
-    last = GetMsCounter(0);
-    while (GetMsCounter(0) - last < kDrainStallMs) {
+    start = GetMsCounter(0);
+    while (GetMsCounter(0) - start < kDrainMs) {
         PumpNetWorkWindow(0);
         if (!r->Has(kUsed) || r->sendRing.count == 0) break;
         if (r->Has(kFailed) || !r->Has(kConnected)) break;
-        int64_t before = r->sendRing.count + r->sender.headerUnsent;
         SendNetWorkFrames(handle);
-        if (r->sendRing.count + r->sender.headerUnsent != before) last = GetMsCounter(0);
     }
     if (!r->Has(kUsed)) return 0;
     pf::WSAAsyncSelect(r->socket, st.eventWindow, 0, 0);

@@ -350,6 +350,60 @@ TEST_F(NetworkTest, CloseDrainsWaitOnlyWhileThePeerCanMoveBytes) {
 
 }
 
+// A peer slow but steady holds each drain of a close a second from the
+// drain's own start, not longer: one that sends a byte of the frame being
+// received every few milliseconds, and one that besides reads the bytes
+// queued for it a byte at a time.
+TEST_F(NetworkTest, CloseDrainsLastASecondEachFromTheirOwnStartWhileThePeerTrickles) {
+    SetCloseAfterLoss(0);
+    int port = FreePort();
+    ASSERT_EQ(StartNetWorkListen(port), 0);
+    const std::string big(size_t(24) << 20, 'q');
+    struct Case {
+        const char* name;
+        bool queued;  // bytes waiting to go, which the peer reads slowly
+        int atLeastMs, belowMs;
+    } cases[] = {{"tricklingSender", false, 1000, 1500}, {"tricklingSenderAndSlowReader", true, 2000, 2600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fd = PlainConnect(port);
+        ASSERT_GE(fd, 0);
+        int h = AcceptOne();
+        ASSERT_NE(h, -1);
+        ASSERT_TRUE(SendAll(fd, Frame(std::string(100000, 'p')).substr(0, 4 + 10)));
+        ASSERT_TRUE(PumpUntil([&] { return QueryNetWorkReceivable(h) == 10; }));
+        if (c.queued) {
+            ASSERT_EQ(WriteNetWorkData(h, big.data(), int(big.size())), 0);
+            ASSERT_GT(QueryNetWorkUnsent(h), 0);
+        }
+        std::atomic<bool> stop{false};
+        std::thread sender([&] {
+            for (int i = 0; i < 2000 && !stop; ++i) {
+                if (::send(fd, "p", 1, MSG_NOSIGNAL) != 1) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+        });
+        std::thread reader([&] {
+            char b;
+            for (int i = 0; c.queued && i < 3000 && !stop; ++i) {
+                if (::recv(fd, &b, 1, 0) != 1) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        int start = GetMsCounter(0);
+        EXPECT_EQ(CloseNetWorkSocket(h), 0);
+        int took = GetMsCounter(0) - start;
+        stop = true;
+        ::shutdown(fd, SHUT_RDWR);
+        sender.join();
+        reader.join();
+        ::close(fd);
+        EXPECT_GE(took, c.atLeastMs);
+        EXPECT_LT(took, c.belowMs);
+        EXPECT_EQ(CheckNetWorkConnected(h), -1);
+    }
+}
+
 class LossReport : public NetworkTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LossReport, LostConnectionIsReportedOnceAndClosedOnlyWithCloseAfterLoss) {

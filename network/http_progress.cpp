@@ -111,8 +111,7 @@ int DownloadHttpWithProgress(const char* url, const char* saveName, void** memor
     int oldScreen = GetDrawScreenHandle();
     ChangeDrawScreen(-4);
     int oldMode = 0, oldParam = 0;
-    GetBlendMode(&oldMode, &oldParam);
-    ChangeBlendMode(0, 0);  // the window is drawn plainly whatever the caller blends with
+    GetBlendMode(&oldMode, &oldParam);  // the window is drawn in the caller's blend mode
     int oldTextureUse = QueryFontTextureCacheUse();
     int oldCells = QueryFontCacheCellCount();
     UseFontTextureCache(0);

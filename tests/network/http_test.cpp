@@ -7,7 +7,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -477,7 +479,7 @@ TEST_F(PythonServerTest, ProgressDownloadShowsItsWindowAndPutsTheScreenBack) {
     UnlockGraphPixels(-4);
     std::vector<uint32_t> before = FrontArea(g_left, g_top);
     ChangeDrawScreen(-2);
-    ChangeBlendMode(1, 77);
+    ChangeBlendMode(1, 128);  // alpha blend at half: the window is drawn so
     SetNewGraphVideoMemFlag(1);
     UseFontTextureCache(0);
     SetFontCacheCellCount(12);
@@ -494,24 +496,31 @@ TEST_F(PythonServerTest, ProgressDownloadShowsItsWindowAndPutsTheScreenBack) {
     int mode = 0, param = 0;
     GetBlendMode(&mode, &param);
     EXPECT_EQ(mode, 1);
-    EXPECT_EQ(param, 77);
+    EXPECT_EQ(param, 128);
     EXPECT_EQ(GetDrawScreenHandle(), -2);
     EXPECT_EQ(GetNewGraphVideoMemFlag(), 1);
     EXPECT_EQ(QueryFontCacheCellCount(), 12);
     EXPECT_TRUE(FrontArea(g_left, g_top) == before) << "the screen under the window is back";
-    // While it ran, the title's bright text stood in the window's top half
-    // and nothing of it below.
+    // While it ran, the window showed at half opacity: its black background
+    // let the pattern through at half its value (d x (255 - 128) / 255), and
+    // the title's text stood brighter than that in the top half only.
     ASSERT_EQ(g_midArea.size(), before.size());
-    int bright = 0, brightBelow = 0;
+    int lit = 0, litBelow = 0, offBackground = 0;
     for (size_t i = 0; i < g_midArea.size(); ++i) {
-        uint32_t p = g_midArea[i];
-        bool b = (p & 0xFF) > 0x80 && ((p >> 8) & 0xFF) > 0x80 && ((p >> 16) & 0xFF) > 0x80;
         int y = int(i / 320);
-        if (b && y >= 28 && y < 48) ++bright;
-        if (b && y >= 100) ++brightBelow;
+        int over = 255, off = 0;  // least excess over half the pattern, largest miss
+        for (int shift : {0, 8, 16}) {
+            int d = int((g_midArea[i] >> shift) & 0xFF) - int((before[i] >> shift) & 0xFF) * 127 / 255;
+            over = std::min(over, d);
+            off = std::max(off, std::abs(d));
+        }
+        if (over > 24 && y >= 28 && y < 48) ++lit;
+        if (over > 24 && y >= 100) ++litBelow;
+        if ((y < 20 || y >= 104) && off > 2) ++offBackground;
     }
-    EXPECT_GT(bright, 20);
-    EXPECT_EQ(brightBelow, 0);
+    EXPECT_GT(lit, 20);
+    EXPECT_EQ(litBelow, 0);
+    EXPECT_EQ(offBackground, 0);
 
     // Both outputs null: the body goes to the URL's file name.
     ASSERT_EQ(DownloadHttpWithProgress(Url(port_, "/data.bin").c_str(), nullptr, nullptr, nullptr, nullptr), 0);

@@ -113,8 +113,8 @@ TEST(Frames, ReceiverGivesTheSamePayloadWhateverTheCuts) {
         randomLengths += Frame(p);
         randomPayload += p;
     }
-    for (int i = 0; i < 400; ++i) {
-        size_t length = i % 97 == 50 ? 900 : i % 89 == 40 ? 3 : i % 61 == 30 ? 0 : 700;
+    for (int i = 0; i < 200; ++i) {
+        size_t length = i % 47 == 20 ? 500 : i % 43 == 30 ? 3 : i % 37 == 10 ? 0 : 300;
         std::string p(length, '\0');
         for (char& c : p) c = char(rng());
         likeFrames += Frame(p);

@@ -222,16 +222,28 @@ TEST_F(NetworkTest, ProgramThatReadsOnlyAfterThePeerClosedGetsTheWholeMessage) {
     ASSERT_GE(fd, 0);
     int h = AcceptOne();
     ASSERT_NE(h, -1);
-    const std::string data = RandomBytes(size_t(16) << 20, 9);
+    // A pattern whose period (65537) is no frame's length, so a byte out
+    // of place shows.
+    const size_t size = size_t(12) << 20;  // well past what the socket buffers hold
+    const std::string period = RandomBytes(65537, 9);
+    std::string data;
+    data.reserve(size + period.size());
+    while (data.size() < size) data += period;
+    data.resize(size);
+    // Frames of 64 KiB, then one of 3 bytes and one of 0.
+    std::string stream;
+    stream.reserve(size + size / 8192 + 16);
+    auto frame = [&](size_t at, size_t n) {
+        for (int i = 0; i < 4; ++i) stream += char(uint32_t(n) >> (8 * i));
+        stream.append(data, at, n);
+    };
+    for (size_t at = 0; at + 3 < size; at += 65536) frame(at, std::min<size_t>(65536, size - 3 - at));
+    frame(size - 3, 3);
+    frame(size, 0);
     std::atomic<bool> sentAll{false};
     std::thread peer([&] {
-        // Frames of 64 KiB, then one of 3 bytes and one of 0.
-        bool ok = true;
-        for (size_t at = 0; ok && at + 3 < data.size(); at += 65536)
-            ok = SendAll(fd, Frame(data.substr(at, std::min<size_t>(65536, data.size() - 3 - at))));
-        ok = ok && SendAll(fd, Frame(data.substr(data.size() - 3)) + Frame(""));
-        sentAll = ok;
-        ::close(fd);  // blocked sends time out after 5 s
+        sentAll = SendAll(fd, stream);
+        ::close(fd);  // a blocked send times out after 5 s
     });
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
     while (CheckNetWorkConnected(h) == 1 && std::chrono::steady_clock::now() < end) PumpMessages();

@@ -115,6 +115,8 @@ int CreateMainWindow(void) {
     int w = 640, h = 480;
     GetScreenResolution(&w, &h);
 
+    // The program's own icons are icon files; the graphics core reads them.
+    pf::SetIconImageReader(ReadIconImage);
     WriteAppLog("ウインドウクラスを登録します... ");
     pf::WNDCLASSA wc{};
     wc.style = pf::CS_HREDRAW | pf::CS_VREDRAW;

@@ -1,7 +1,9 @@
 // Graphs from image files: single and divided loads (a file no reader
 // takes becomes a movie graph), reloads into existing graphs, and bitmap
 // resources of the executable.
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/core_hooks.h"
 #include "graphics/direct3d/direct3d_hooks.h"
@@ -10,6 +12,8 @@
 #include "graphics/image_load.h"
 #include "graphics/screen_state.h"
 #include "media/media_hooks.h"
+#include "platform/resource/resource.h"
+#include "platform/window/window.h"
 
 namespace {
 
@@ -153,8 +157,47 @@ int LoadFileIntoReverseDivGraphNo3DFlag(const char* fileName, int count, int xCo
     return LoadFileIntoDivGraphEx(fileName, count, xCount, yCount, width, height, handles, no3D == 0 ? 1 : 0, 1);
 }
 
-// The executable carries no bitmap resources on this platform.
-int LoadGraphFromBitmapResource(int) { return -1; }
+int LoadGraphFromBitmapResource(int resourceId) {
+    namespace pf = platform;
+    pf::HINSTANCE module = pf::GetModuleHandleA(nullptr);
+    pf::HRSRC found = pf::FindResourceA(module, uintptr_t(resourceId & 0xFFFF), pf::RT_BITMAP);
+    if (!found) return -1;
+    const auto* data = static_cast<const uint8_t*>(pf::LockResource(pf::LoadResource(module, found)));
+    if (!data) return -1;
+    // The header, then its colour table or masks, then the rows. A resource
+    // is read only as far as it reaches: one registered short or with a
+    // header of another form is refused rather than read past its end.
+    const size_t size = pf::SizeofResource(module, found);
+    BITMAPINFOHEADER header;
+    if (size < sizeof header) return -1;
+    std::memcpy(&header, data, sizeof header);
+    const int bits = header.biBitCount;
+    if (header.biSize != sizeof header || header.biWidth <= 0 || header.biHeight == 0 ||
+        header.biHeight == INT32_MIN || !(bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32))
+        return -1;
+    size_t infoSize = sizeof header;
+    if (bits <= 8)
+        infoSize += (size_t(1) << bits) * sizeof(RGBQUAD);
+    else if (header.biCompression == 3)
+        infoSize += 3 * sizeof(uint32_t);
+    const size_t rowSize = (size_t(bits) * size_t(header.biWidth) + 31) / 32 * 4;
+    const size_t rows = size_t(header.biHeight < 0 ? -int64_t(header.biHeight) : header.biHeight);
+    if (size < infoSize || (size - infoSize) / rowSize < rows) return -1;
+
+    auto* info = static_cast<BITMAPINFO*>(std::calloc(1, infoSize));
+    if (!info) return -1;
+    std::memcpy(info, data, infoSize);
+    void* pixels = std::malloc(rowSize * rows);
+    if (!pixels) {
+        std::free(info);
+        return -1;
+    }
+    std::memcpy(pixels, data + infoSize, rowSize * rows);
+    const int graph = CreateGraphFromBitmapInfo(info, pixels, nullptr, nullptr, 1);
+    std::free(pixels);
+    std::free(info);
+    return graph;
+}
 
 int ReloadFileIntoGraph(const char* fileName, int graph, int mirror) {
     if (DS().DrawDisabled) return 0;

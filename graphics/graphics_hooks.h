@@ -66,3 +66,6 @@ const platform::PixelFormat* GetOverlayPixelFormat(void);
 const platform::PixelFormat* GetScreenPixelFormat(void);
 platform::Surface* GetPrimarySurface(void);
 int ColorFormatFromPixelFormat(const platform::PixelFormat* pixelFormat, ColorFormat* out);
+// The icon reader the window system is handed (platform::SetIconImageReader):
+// an icon file's largest picture up to 256 x 256, as 32-bit pixels.
+bool ReadIconImage(const void* data, size_t size, platform::IconImage* out);

@@ -3,7 +3,9 @@
 # the way a window manager's close button does, and checks the clean exit:
 # status 0, a window captioned "ヌマロキペ！", the sdl host in use, and the
 # closing lines in AppLog.txt, which the game writes beside itself with
-# -errlg. Usage: check-sdl-window.sh [build dir] [program args]
+# -errlg. Then the same for the test build's icon window, whose
+# _NET_WM_ICON must hold the picture of the icon file it links in, as PIL
+# reads the file. Usage: check-sdl-window.sh [build dir] [program args]
 build=${1:-build/default}
 [ $# -gt 0 ] && shift
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,9 +34,25 @@ sleep 1
 i=0
 while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 if kill -0 "$pid" 2>/dev/null; then echo "still running after the close"; kill "$pid"; wait "$pid"; exit 5; fi
+wait "$pid" || exit $?
+
+# A program's own icon, as the window manager reads it.
+MOVRA_INSTANCE_SCOPE=process MOVRA_HOST=sdl SDL_AUDIODRIVER=dummy "$ICON_PROGRAM" 2>>stderr.txt &
+pid=$!
+win=$(/usr/bin/python3 "$tools/find-x-window.py" "Movra icon window" 30)
+[ -n "$win" ] || { echo "no window captioned Movra icon window"; kill "$pid"; wait "$pid"; exit 6; }
+/usr/bin/python3 "$tools/check-x-window-icon.py" "$win" "$ICON_FILE" || { kill "$pid"; wait "$pid"; exit 7; }
+/usr/bin/python3 "$tools/close-x-window.py" "$win" || { kill "$pid"; wait "$pid"; exit 4; }
+i=0
+while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+if kill -0 "$pid" 2>/dev/null; then echo "icon window still running after the close"; kill "$pid"; wait "$pid"; exit 5; fi
 wait "$pid"
 INSIDE
 
+ICON_PROGRAM="$here/$build/tests/resources/icon_window"
+ICON_FILE="$here/$build/tests/resources/fixtures/icon_dib.ico"
+[ -x "$ICON_PROGRAM" ] && [ -f "$ICON_FILE" ] || { echo "sdl check: $ICON_PROGRAM or $ICON_FILE missing"; exit 1; }
+export ICON_PROGRAM ICON_FILE
 export LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0"
 rc=0
 timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" sh inside.sh "$prog" "$here/tools" -disp2 -errlg "$@" || rc=$?

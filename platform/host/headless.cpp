@@ -29,6 +29,8 @@ struct HeadlessState {
     bool windowCreated = false;
     HostWindowPlacement placement;
     std::string caption;
+    int iconW = 0, iconH = 0, iconsSet = 0;
+    std::vector<uint32_t> icon;
     std::string debugOutput;
     std::vector<std::string> messageBoxes;
     std::vector<std::string> actions;
@@ -100,6 +102,13 @@ void DestroyWin() {
 }
 void Place(const HostWindowPlacement& p) { S().placement = p; }
 void Caption(const char* c) { S().caption = c ? c : ""; }
+void Icon(int w, int h, const uint32_t* argb) {
+    auto& s = S();
+    bool some = argb && w > 0 && h > 0;
+    s.iconW = some ? w : 0, s.iconH = some ? h : 0;
+    s.icon.assign(argb, argb + (some ? size_t(w) * h : 0));
+    ++s.iconsSet;
+}
 void Poll() {
     auto& s = S();
     // Events due on the virtual clock, in their order, even while the
@@ -139,9 +148,10 @@ void Debug(const char* text) {
     if (toStderr) std::fputs(text, stderr);
 }
 
-const Host kHeadless = {"headless", Ms,        Freq,       Counter, SleepMs,       WaitVBlank,    Desktop,
-                        CreateWin,  DestroyWin, Place,     Caption, Poll,          Present,       GetCursor,
-                        SetCursor,  ShowCur,    Box,       Debug,   HeadlessAudio, HeadlessInput, HeadlessGl};
+const Host kHeadless = {"headless", Ms,      Freq,      Counter,       SleepMs,       WaitVBlank, Desktop,
+                        CreateWin,  DestroyWin, Place,   Caption,   Icon,          Poll,          Present,
+                        GetCursor,  SetCursor,  ShowCur, Box,       Debug,         HeadlessAudio, HeadlessInput,
+                        HeadlessGl};
 
 }  // namespace
 
@@ -204,6 +214,12 @@ void ClearActions() { S().actions.clear(); }
 bool WindowShown() { return S().windowCreated && S().placement.visible; }
 HostWindowPlacement Placement() { return S().placement; }
 std::string Caption() { return S().caption; }
+std::vector<uint32_t> Icon(int* width, int* height, int* timesSet) {
+    if (width) *width = S().iconW;
+    if (height) *height = S().iconH;
+    if (timesSet) *timesSet = S().iconsSet;
+    return S().icon;
+}
 int FrameCount() { return S().frames; }
 std::vector<uint32_t> LastFrame(int* w, int* h) {
     if (w) *w = S().frameW;

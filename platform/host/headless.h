@@ -102,6 +102,9 @@ void ClearActions();
 bool WindowShown();
 HostWindowPlacement Placement();
 std::string Caption();                // Shift-JIS
+// The window's icon as the host last received it (0xAARRGGBB, rows
+// top-down; empty for none) and how many times one was handed over.
+std::vector<uint32_t> Icon(int* width, int* height, int* timesSet);
 int FrameCount();
 // The last presented frame as 0x00RRGGBB pixels (its source rectangle).
 std::vector<uint32_t> LastFrame(int* width, int* height);

@@ -60,6 +60,9 @@ struct Host {
     void (*DestroyWindow)();
     void (*PlaceWindow)(const HostWindowPlacement& placement);
     void (*SetCaption)(const char* sjisCaption);
+    // The window's icon: width x height pixels 0xAARRGGBB, rows top-down,
+    // only read during the call; null for none (the host's own then).
+    void (*SetIcon)(int width, int height, const uint32_t* argb);
 
     // Moves host events (close button, focus, keys, text, mouse, dropped
     // files, desktop changes) into the window system's queue.

@@ -29,6 +29,8 @@ struct SdlState {
     bool focusSeen = false;  // without a window manager focus never arrives
     std::vector<std::string> drops;
     std::vector<uint32_t> pixels;
+    std::vector<uint32_t> icon;
+    int iconW = 0, iconH = 0;
 } g;
 
 std::string Utf8(const char* sjis) { return ConvertText("UTF-8", "CP932", sjis, kQuestionMarkPerByte); }
@@ -72,6 +74,15 @@ void ApplyPlacement(const HostWindowPlacement& p) {
     RenderBlackOrLast();
 }
 
+void ApplyIcon() {
+    if (!g.window || g.icon.empty()) return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(g.icon.data(), g.iconW, g.iconH, 32, g.iconW * 4,
+                                                        SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return;
+    SDL_SetWindowIcon(g.window, s);
+    SDL_FreeSurface(s);
+}
+
 bool CreateWin(const HostWindowPlacement& p, const char* caption) {
     if (g.window) return true;
     int w = p.clientWidth > 0 ? p.clientWidth : 1, h = p.clientHeight > 0 ? p.clientHeight : 1;
@@ -84,6 +95,7 @@ bool CreateWin(const HostWindowPlacement& p, const char* caption) {
     g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_ACCELERATED);
     if (!g.renderer) g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_SOFTWARE);
     g.placement = HostWindowPlacement{};
+    ApplyIcon();
     ApplyPlacement(p);
     SDL_RaiseWindow(g.window);
     return true;
@@ -102,6 +114,15 @@ void Place(const HostWindowPlacement& p) { ApplyPlacement(p); }
 
 void Caption(const char* c) {
     if (g.window) SDL_SetWindowTitle(g.window, Utf8(c).c_str());
+}
+
+// Kept for a window made later. SDL cannot take an icon back: "none"
+// leaves the last one shown.
+void Icon(int w, int h, const uint32_t* argb) {
+    bool some = argb && w > 0 && h > 0;
+    g.iconW = some ? w : 0, g.iconH = some ? h : 0;
+    g.icon.assign(argb, argb + (some ? size_t(w) * h : 0));
+    ApplyIcon();
 }
 
 void Poll() {
@@ -251,10 +272,10 @@ void Debug(const char* text) {
     if (toStderr && text) std::fputs(text, stderr);
 }
 
-const Host kSdl = {"sdl",   Ms,        real_clock::Frequency, real_clock::Counter, real_clock::Sleep, WaitVBlank,
-                   Desktop, CreateWin, DestroyWin,            Place,               Caption,           Poll,
-                   Present, GetCursor, SetCursor,             ShowCur,             Box,               Debug,
-                   SdlAudio, SdlInput, SdlGl};
+const Host kSdl = {"sdl",    Ms,      real_clock::Frequency, real_clock::Counter, real_clock::Sleep, WaitVBlank,
+                   Desktop,  CreateWin, DestroyWin,          Place,               Caption,           Icon,
+                   Poll,     Present, GetCursor,             SetCursor,           ShowCur,           Box,
+                   Debug,    SdlAudio, SdlInput,             SdlGl};
 
 }  // namespace
 

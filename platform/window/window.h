@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/window/window_constants.h"
 
@@ -166,7 +167,21 @@ HCURSOR SetCursor(HCURSOR cursor);
 int ShowCursor(bool show);
 bool GetCursorPos(POINT* point);
 bool SetCursorPos(int x, int y);
+// The program's own icon of that id (a linked icon file, read by the icon
+// reader below); else, for 32512, the stock application icon; else null.
 HICON LoadIconA(HINSTANCE instance, uintptr_t id);
+// An icon's picture: 0xAARRGGBB pixels, rows top-down.
+struct IconImage {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+// Turns the bytes of an icon file into the picture it shows; false when
+// the file holds none it can read. The graphics core's reader, handed over
+// before the first window class is registered.
+using IconImageReader = bool (*)(const void* data, size_t size, IconImage* out);
+void SetIconImageReader(IconImageReader reader);
+// The icon's picture; null for the stock icon, which has none of its own.
+const IconImage* GetIconImage(HICON icon);
 
 // ---- dropped files ------------------------------------------------------------
 void DragAcceptFiles(HWND window, bool accept);

@@ -80,6 +80,17 @@ RECT ClientRectOnDesktop(HWND w) {
     return r;
 }
 
+// The host shows the icon of the shown window's class.
+static void HandIconToHost(HWND w) {
+    ClassRecord* c = FindClass(w->className.c_str());
+    const IconImage* icon = c ? GetIconImage(c->icon) : nullptr;
+    if (icon)
+        CurrentHost().SetIcon(icon->width, icon->height, icon->pixels.data());
+    else
+        CurrentHost().SetIcon(0, 0, nullptr);
+    RecordAction("host icon %dx%d", icon ? icon->width : 0, icon ? icon->height : 0);
+}
+
 void SyncHostWindow(HWND w) {
     auto& ws = Windows();
     if (!IsTopLevel(w)) return;
@@ -109,6 +120,7 @@ void SyncHostWindow(HWND w) {
         created = host.CreateWindow(p, w->caption.c_str());
         RecordAction("host window %dx%d at %d,%d%s", p.clientWidth, p.clientHeight, p.clientX, p.clientY,
                      p.fullscreen ? " full screen" : "");
+        if (created) HandIconToHost(w);
         return;
     }
     if (!IsLive(w)) {
@@ -385,6 +397,8 @@ uintptr_t SetClassLongA(HWND w, int index, uintptr_t value) {
     uintptr_t old = reinterpret_cast<uintptr_t>(c->icon);
     c->icon = reinterpret_cast<HICON>(value);
     RecordAction("class icon %s", c->name.c_str());
+    HWND shown = Windows().hostWindow;
+    if (shown && IsLive(shown) && shown->className == c->name) HandIconToHost(shown);
     return old;
 }
 

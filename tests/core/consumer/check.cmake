@@ -1,5 +1,6 @@
 # Builds the outside project in consumer/ both ways and runs it on the
-# headless host until its window is closed:
+# headless host until its window is closed (it exits with 2 when its own
+# bitmap does not load):
 #   cmake -DSOURCE=<library source> -DBUILD=<library build> -DWORK=<scratch> -P check.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/run_step.cmake)
 
@@ -23,7 +24,9 @@ function(run_consumer exe)
   endif()
 endfunction()
 
-set(gen -G Ninja)
+# A bitmap and an icon that the library's own build made for its tests.
+set(gen -G Ninja -DMOVRA_TEST_BITMAP=${BUILD}/tests/resources/fixtures/bitmap_24.bmp
+        -DMOVRA_TEST_ICON=${BUILD}/tests/resources/fixtures/icon_png.ico)
 file(REMOVE_RECURSE ${WORK})
 
 # By find_package after an install of this build.

@@ -7,10 +7,10 @@
 // free it. Both sides read the file from disk through stdio and end with a
 // picture of their own in memory. The judged figure is the paired ratio:
 // both sides in each iteration, the median of the per-iteration ratios of
-// thread processor time (ours / direct). 640 x 480 pictures have a goal;
-// 64 x 64 ones, where fixed costs dominate, are reported with the per-load
-// overhead (ours minus direct). Run with --benchmark_repetitions to get
-// medians of the medians.
+// thread processor time (ours / direct), and of that the median over 9
+// repetitions. 640 x 480 pictures have a goal; 64 x 64 ones, where fixed
+// costs dominate, are reported with the per-load overhead (ours minus
+// direct).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -34,6 +34,7 @@ namespace {
 
 constexpr int kScreenWidth = 640, kScreenHeight = 480;
 constexpr double kGoal = 1.05;  // paired ratio at 640 x 480
+constexpr int kRepetitions = 9;  // the figure is the median of their medians
 
 // A photograph-like picture of w x h, written by PIL: smooth gradients
 // with fine noise, and with `alpha` a fourth channel that fades across the
@@ -206,27 +207,52 @@ void Paired(benchmark::State& state, Format format) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Paired, png_640, Format{Kind::Png, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Paired, png_alpha_640, Format{Kind::PngAlpha, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Paired, jpeg_640, Format{Kind::Jpeg, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Paired, png_64, Format{Kind::Png, 1})->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Paired, png_alpha_64, Format{Kind::PngAlpha, 1})->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Paired, jpeg_64, Format{Kind::Jpeg, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Paired, png_640, Format{Kind::Png, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions);
+
+BENCHMARK_CAPTURE(Paired, png_alpha_640, Format{Kind::PngAlpha, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions);
+
+BENCHMARK_CAPTURE(Paired, jpeg_640, Format{Kind::Jpeg, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions);
+
+BENCHMARK_CAPTURE(Paired, png_64, Format{Kind::Png, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(kRepetitions);
+
+BENCHMARK_CAPTURE(Paired, png_alpha_64, Format{Kind::PngAlpha, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(kRepetitions);
+
+BENCHMARK_CAPTURE(Paired, jpeg_64, Format{Kind::Jpeg, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(kRepetitions);
 
 namespace {
 
-// Keeps each run's paired counters for the summary.
+// Keeps each repetition's paired counters for the summary and shows only
+// the aggregates of repeated benchmarks.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> ratio, overhead;
+    std::map<std::string, std::vector<double>> ratios, overheads;  // by benchmark, one a repetition
     void ReportRuns(const std::vector<Run>& runs) override {
+        std::vector<Run> shown;
         for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Aggregate) {
+                shown.push_back(r);
+                continue;
+            }
+            if (r.repetitions <= 1) shown.push_back(r);
+            const std::string name = r.run_name.function_name;
             auto it = r.counters.find("ratio");
-            if (it != r.counters.end()) ratio[r.benchmark_name()] = it->second;
+            if (it != r.counters.end()) ratios[name].push_back(it->second);
             it = r.counters.find("overhead_us");
-            if (it != r.counters.end()) overhead[r.benchmark_name()] = it->second;
+            if (it != r.counters.end()) overheads[name].push_back(it->second);
         }
-        ConsoleReporter::ReportRuns(runs);
+        ConsoleReporter::ReportRuns(shown);
     }
 };
 
@@ -242,25 +268,24 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // With repetitions the medians stand for each benchmark.
-    auto find = [](const std::map<std::string, double>& in, const std::string& name) {
-        auto it = in.find(name + "_median");
-        if (it == in.end()) it = in.find(name);
-        return it == in.end() ? 0.0 : it->second;
-    };
+    // The median over the repetitions stands for each benchmark; the range
+    // shows how far single repetitions strayed.
     for (int s = 0; s < 2; ++s)
         for (const char* kind : kKindNames) {
             const std::string name = std::string("Paired/") + kind + "_" + std::to_string(kSides[s][0]);
-            const double ratio = find(reporter.ratio, name);
-            if (ratio <= 0) continue;
+            auto found = reporter.ratios.find(name);
+            if (found == reporter.ratios.end() || found->second.empty()) continue;
+            const std::vector<double>& r = found->second;
+            const double ratio = Median(r);
+            const double low = *std::min_element(r.begin(), r.end()), high = *std::max_element(r.begin(), r.end());
             const std::string picture = std::string(kind) + " " + std::to_string(kSides[s][0]) + "x" +
                                         std::to_string(kSides[s][1]);
+            std::printf("%s: load into graph / direct decode = %.3f (paired, median of %zu repetitions, %.3f to %.3f)",
+                        picture.c_str(), ratio, r.size(), low, high);
             if (s == 0)
-                std::printf("%s: load into graph / direct decode = %.3f (paired), goal %.2f: %s\n", picture.c_str(),
-                            ratio, kGoal, ratio <= kGoal ? "met" : "MISSED");
+                std::printf(", goal %.2f: %s\n", kGoal, ratio <= kGoal ? "met" : "MISSED");
             else
-                std::printf("%s: load into graph / direct decode = %.3f (paired), overhead %.1f us a load\n",
-                            picture.c_str(), ratio, find(reporter.overhead, name));
+                std::printf(", overhead %.1f us a load\n", Median(reporter.overheads[name]));
         }
     if (g_library) g_library->Finish();
     return 0;

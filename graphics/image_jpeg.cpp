@@ -135,7 +135,10 @@ int ReadJpegImageStraight(ImageSource* source, GraphImage* out, StraightTarget* 
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         std::free(pixels);
-        if (opened) opened->Abandon();
+        if (opened) {
+            image_io::EndStraightRows(true);
+            opened->Abandon();
+        }
         return -1;
     }
     jpeg_create_decompress(&cinfo);
@@ -197,6 +200,7 @@ int ReadJpegImageStraight(ImageSource* source, GraphImage* out, StraightTarget* 
                                                              : nullptr,
                                           pastCache);
         }
+        image_io::EndStraightRows(pastCache);
         jpeg_finish_decompress(&cinfo);
         jpeg_destroy_decompress(&cinfo);
         opened = nullptr;

@@ -84,9 +84,11 @@ uint32_t Le32(const uint8_t* p);
 // (when given) and the fourth byte becomes 0; with 3, byte `alphaByte` goes
 // to `alpha` when given. With `pastCache`, aligned 4-byte rows are stored
 // past the cache (for pictures larger than it, whose rows nothing reads
-// again soon).
+// again soon); EndStraightRows then orders those stores once, after the last
+// row (a fence a row would wait for every row to reach memory).
 void CopyStraightRow(uint8_t* to, const uint8_t* from, int width, int bytesPerPixel, int alphaByte, uint8_t* alpha,
                      bool pastCache);
+void EndStraightRows(bool pastCache);
 // Whether a straight target of these rows is large enough for that.
 inline bool StraightRowsPastCache(int pitch, int height) { return int64_t(pitch) * height >= (int64_t(1) << 20); }
 }  // namespace image_io

@@ -61,7 +61,10 @@ int ReadPngImageStraight(ImageSource* source, GraphImage* out, StraightTarget* t
         png_destroy_read_struct(&png, &info, nullptr);
         std::free(rows);
         std::free(pixels);
-        if (opened) opened->Abandon();
+        if (opened) {
+            image_io::EndStraightRows(true);
+            opened->Abandon();
+        }
         return -1;
     }
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
@@ -124,6 +127,7 @@ int ReadPngImageStraight(ImageSource* source, GraphImage* out, StraightTarget* t
                                       alphaOut && dest.alpha ? dest.alpha + size_t(dest.alphaPitch) * y : nullptr,
                                       pastCache);
         }
+        image_io::EndStraightRows(pastCache);
         png_read_end(png, nullptr);
         png_destroy_read_struct(&png, &info, nullptr);
         std::free(pixels);

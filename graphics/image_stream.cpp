@@ -78,13 +78,20 @@ void CopyStraightRow(uint8_t* to, const uint8_t* from, int width, int bytesPerPi
                 _mm_storeu_si128(at, _mm_and_si128(p[k], low3));
         }
     }
-    if (stream) _mm_sfence();
 #endif
     for (; x < width; ++x) {
         if (alpha) alpha[x] = from[4 * x + alphaByte];
         std::memcpy(to + 4 * x, from + 4 * x, 3);
         to[4 * x + 3] = 0;
     }
+}
+
+void EndStraightRows(bool pastCache) {
+#if defined(__SSE2__)
+    if (pastCache) _mm_sfence();
+#else
+    (void)pastCache;
+#endif
 }
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }

@@ -3,7 +3,10 @@
 show the frames ffmpeg decodes from colours.mp4, first at the window's corner
 at their own size, then centred at twice the size, the colours in order; each
 showing lasted the movie's length (ffprobe); the beeps in the sound that SDL's
-disk driver wrote (16-bit stereo, 44.1 kHz) come a second apart in each.
+disk driver wrote (16-bit stereo, 44.1 kHz) come a second apart in each. In
+the seek runs (played to 2.5 s, sought back at once) every screenshot begun
+100 ms or more after the seek shows the colour sought at the corner, and none
+the colour before the seek.
 Usage: movie_window_shots.py FOLDER"""
 import glob
 import json
@@ -83,6 +86,35 @@ def beeps(path):
     return starts
 
 
+def seek_errors(folder, tag, movie, sought, before):
+    """The seek run `tag` of `movie`: shots from 100 ms after the seek show
+    the colour of second `sought` (0-based), none that of second `before`."""
+    colours = decoded_colours(os.path.join(folder, movie))
+    m = re.search(r"seek at (\d+) ms", open(os.path.join(folder, tag + "times.txt")).read())
+    if not m:
+        return ["%s: no seek reported" % tag]
+    seek_at = int(m.group(1))
+    errors, judged = [], 0
+    for line in open(os.path.join(folder, tag + "shots.txt")):
+        name, started = line.split()
+        if int(started) < seek_at + 100:
+            continue
+        try:
+            verdict = judge_shot(Image.open(os.path.join(folder, name)), colours)
+        except OSError:
+            continue
+        judged += 1
+        if verdict == ("corner", before):
+            errors.append("%s: %s, %d ms after the seek, shows the colour from before it" %
+                          (tag, name, int(started) - seek_at))
+        elif verdict != ("corner", sought):
+            errors.append("%s: %s, %d ms after the seek, shows %s, not the colour sought" %
+                          (tag, name, int(started) - seek_at, verdict))
+    if judged < 2:
+        errors.append("%s: only %d screenshots after the seek" % (tag, judged))
+    return errors
+
+
 def main():
     folder = sys.argv[1]
     movie = os.path.join(folder, "colours.mp4")
@@ -118,6 +150,9 @@ def main():
     gaps = [b - a for a, b in zip(starts, starts[1:])]
     if len(starts) != 8 or any(abs(g - 1.0) > 0.03 for g in gaps[0:3] + gaps[4:7]):
         errors.append("beeps at %s, not four a second apart in each showing" % ["%.3f" % s for s in starts])
+    # Played to 2.5 s (the third colour), sought back to 0.5 s and to 0 (the first).
+    errors += seek_errors(folder, "seek-mp4-", "colours.mp4", 0, 2)
+    errors += seek_errors(folder, "seek-mpg-", "colours.mpg", 0, 2)
     for e in errors:
         print("movie window:", e)
     sys.exit(1 if errors else 0)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "movra.h"
+#include "platform/music/soundfont_loader.h"
 #include "sound/sound_handle.h"
 #include "sound/sound_hooks.h"
 
@@ -223,6 +224,8 @@ int StartUpDirectSound(void) {
     if (s.device) DeviceReport();
     WriteAppLog("DirectSound の初期化は正常に終了しました\n");
     DeleteAllSoundHandles(0);
+    // The SoundFont starts loading now, so that the first MIDI open finds it.
+    if (s.device) pf::StartSoundFontLoad();
     return 0;
 }
 
@@ -230,6 +233,7 @@ int ShutDownDirectSound(void) {
     SoundSystemState& s = SoundState();
     if (!s.device) return -1;
     DeleteAllSoundHandles(0);
+    pf::StopSoundFontLoad();
     if (s.performance) {
         s.performance->StopEx(nullptr);
         s.performance->CloseDown();

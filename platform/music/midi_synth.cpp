@@ -11,6 +11,8 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "platform/music/soundfont_loader.h"
+
 namespace platform {
 
 namespace {
@@ -42,6 +44,14 @@ std::string FindSoundFont() {
 }
 
 std::unique_ptr<MidiSynth> MidiSynth::Create(int rate, std::string* why) {
+    if (std::unique_ptr<MidiSynth> ahead = TakeLoadedSynth()) {
+        if (rate > 0 && rate != ahead->rate_) ahead->SetRate(rate);
+        return ahead;
+    }
+    return Make(rate, why);
+}
+
+std::unique_ptr<MidiSynth> MidiSynth::Make(int rate, std::string* why) {
     SilenceFluidLog();
     std::string font = FindSoundFont();
     if (font.empty()) {
@@ -49,6 +59,7 @@ std::unique_ptr<MidiSynth> MidiSynth::Create(int rate, std::string* why) {
         return nullptr;
     }
     std::unique_ptr<MidiSynth> s(new MidiSynth);
+    s->font_ = font;
     s->rate_ = rate > 0 ? rate : 44100;
     s->settings_ = new_fluid_settings();
     if (!s->settings_) return nullptr;
@@ -63,6 +74,7 @@ std::unique_ptr<MidiSynth> MidiSynth::Create(int rate, std::string* why) {
         if (why) *why = "synthesizer not created";
         return nullptr;
     }
+    AddSoundFontFileFunctions(s->synth_, s->settings_);
     fluid_synth_get_chorus_group_nr(s->synth_, 0, &s->chorusVoices_);
     fluid_synth_get_chorus_group_speed(s->synth_, 0, &s->chorusSpeed_);
     if (fluid_synth_sfload(s->synth_, font.c_str(), 1) == FLUID_FAILED) {
@@ -194,16 +206,18 @@ void MidiSynth::Render(float* out, int frames) {
     if (player_ && pos_ >= endFrame_) EndOfPlay();
 }
 
-void MidiSynth::MixInto(float* out, int frames, int rate) {
-    if (!player_ && tailLeft_ <= 0) return;
-    if (rate != rate_ && rate > 0) {
-        rate_ = rate;
+void MidiSynth::SetRate(int rate) {
+    rate_ = rate;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        fluid_synth_set_sample_rate(synth_, float(rate));
+    fluid_synth_set_sample_rate(synth_, float(rate));
 #pragma GCC diagnostic pop
-        if (file_) endFrame_ = int64_t(std::llround(file_->lengthSeconds * rate_));
-    }
+    if (file_) endFrame_ = int64_t(std::llround(file_->lengthSeconds * rate_));
+}
+
+void MidiSynth::MixInto(float* out, int frames, int rate) {
+    if (!player_ && tailLeft_ <= 0) return;
+    if (rate != rate_ && rate > 0) SetRate(rate);
     float block[2 * 512];
     while (frames > 0) {
         int n = std::min(frames, 512);

@@ -21,9 +21,15 @@ std::string FindSoundFont();
 
 class MidiSynth : public MusicSource {
 public:
-    // Loads the SoundFont once; null (and a reason) when it cannot.
+    // The synth the SoundFont loader made ahead (soundfont_loader.h) when it
+    // has one for this SoundFont, else one made now; null (and a reason)
+    // when the SoundFont cannot be loaded.
     static std::unique_ptr<MidiSynth> Create(int rate, std::string* why = nullptr);
+    // Always makes a new one, loading the SoundFont whole.
+    static std::unique_ptr<MidiSynth> Make(int rate, std::string* why = nullptr);
     ~MidiSynth() override;
+
+    const std::string& SoundFontPath() const { return font_; }
 
     // The calls below expect MusicLock() held when the synth is attached.
     // Starts `file` from its beginning; `repeats` more plays follow (-1 for
@@ -43,6 +49,7 @@ public:
 
 private:
     MidiSynth() = default;
+    void SetRate(int rate);
     bool StartPlayer();
     void EndOfPlay();
     void Flush();
@@ -50,6 +57,7 @@ private:
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     fluid_player_t* player_ = nullptr;
+    std::string font_;
     int rate_ = 44100;
     float gain_ = 1.0f;
     std::shared_ptr<const MidiFileInfo> file_;

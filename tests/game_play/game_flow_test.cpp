@@ -28,6 +28,36 @@ TEST(SceneTimingTest, LogoRuns266FramesAndTheTitle3602BeforeTheLogoReturns) {
     }
 }
 
+// Decide on the option screen: its 15-frame fade to white is its last
+// frames, and the next frame presented at all is the board's first (the
+// tune's start, SoundFont and all, shows no frame of its own in between).
+TEST(SceneTimingTest, TheBoardsFirstFrameFollowsTheOptionScreensLastOne) {
+    GameRun run;
+    int lastOption = -1, firstBoard = -1, boardFramesInScene = -1;
+    std::vector<uint32_t> optionPixels, boardPixels;
+    run.onFrame = [&](int) {
+        hl::KeyByCode(kKeyZ, false);
+        int w = 0, h = 0;
+        if (Game.scene == 3 && Game.requestedScene == 2) {
+            lastOption = hl::FrameCount();
+            optionPixels = hl::LastFrame(&w, &h);
+        }
+        if (Game.scene == 2) {
+            firstBoard = hl::FrameCount();
+            boardFramesInScene = Game.framesInScene;
+            boardPixels = hl::LastFrame(&w, &h);
+            return false;
+        }
+        if (Game.framesInScene % 2 == 0 && Game.framesInScene >= 16) hl::KeyByCode(kKeyZ, true);
+        return Game.framesInScene < 3000;
+    };
+    ASSERT_EQ(run.Start("-disp2 -draw2"), 0);
+    ASSERT_GT(lastOption, 0);
+    EXPECT_EQ(firstBoard, lastOption + 1);
+    EXPECT_EQ(boardFramesInScene, 1);
+    EXPECT_NE(boardPixels, optionPixels);
+}
+
 namespace {
 
 // The start times (milliseconds) of the game's frames over about three

@@ -36,9 +36,15 @@ run(${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR} -B ${WORK}/installed ${gen}
 run(${CMAKE_COMMAND} --build ${WORK}/installed)
 run_consumer(${WORK}/installed/consumer)
 
-# By add_subdirectory of the source tree.
-run(${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR} -B ${WORK}/subdir ${gen}
-    -DMOVRA_SOURCE=${SOURCE} -DCMAKE_BUILD_TYPE=Release)
-run(${CMAKE_COMMAND} --build ${WORK}/subdir -j2)
-run_consumer(${WORK}/subdir/consumer)
-file(REMOVE_RECURSE ${WORK})
+# By add_subdirectory of the source tree. The library's sources compile with
+# the flags of this build, from a folder as deep below the source tree as this
+# build's own, so that the compiler cache answers them with this build's
+# objects when it is installed: the library is not compiled a second time.
+get_filename_component(subdir ${BUILD}/../outside-subdir ABSOLUTE)
+file(REMOVE_RECURSE ${subdir})
+run(${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR} -B ${subdir} ${gen}
+    -DMOVRA_SOURCE=${SOURCE} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
+    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_C_COMPILER=${CC})
+run(${CMAKE_COMMAND} --build ${subdir})
+run_consumer(${subdir}/consumer)
+file(REMOVE_RECURSE ${WORK} ${subdir})

@@ -4,7 +4,8 @@
 # of its own. Starting a test program costs more than most of its tests (the
 # dynamic loader alone takes about a third of a second for its libraries), so
 # a process a suite rather than a process a test keeps the run short, while
-# tests of different suites still never share a process. The limit only ends
+# tests of different suites still never share a process; a large suite runs
+# as shards of about eight tests. The limit only ends
 # hung runs: a suite gets the per-test limit times its number of tests.
 # PER_TEST keeps a process a test, for programs whose tests each start from a
 # fresh process (the game's own state is made once a process).

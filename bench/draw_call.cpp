@@ -1,6 +1,8 @@
 // The cost of the drawing front end around a 1 x 1 draw, against what a
 // user would call instead: SDL2's SDL_BlitSurface and SDL_FillRect of one
 // pixel, and a plain call through a function pointer (the dispatch floor).
+// It measures the software path, as -draw2 starts it (no 3D device, the back
+// buffer in system memory), whatever the machine's default path is.
 // Run headless: MOVRA_HOST=headless ./bench_draw_call
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
@@ -22,6 +24,9 @@ struct Library {
         setenv("MOVRA_HOST", "headless", 0);
         char dir[] = "/tmp/movra_bench_XXXXXX";
         SetDoubleStartAllowed(1);
+        ChangeUse3DFlag(0);
+        SetNewGraphVideoMemFlag(1);
+        SetUseVideoMemoryBackBuffer(0);
         ChangeWindowMode(0);
         RequestScreenMode(640, 480, 32, 0);
         if (mkdtemp(dir) && chdir(dir) == 0) StartUpLibrary();

@@ -166,15 +166,6 @@ void Circle10(benchmark::State& s) {
 }
 void Graph1x1(benchmark::State& s) { PerCall(s, kFrameCalls, [](Library& l, int i) { DrawGraph(At().x2[size_t(i)], At().y2[size_t(i)], l.dot, 1); }); }
 void Graph64(benchmark::State& s) { PerCall(s, kFrameCalls, [](Library& l, int i) { DrawGraph(At().x[size_t(i)], At().y[size_t(i)], l.sprite, 1); }); }
-void AltPixelLine(benchmark::State& s) {
-    PerCall(s, kFrameCalls, [](Library& l, int i) { if (i & 1) DrawPixel(At().x2[size_t(i)], At().y2[size_t(i)], l.colour); else DrawLine(At().x[size_t(i)], At().y[size_t(i)], At().x[size_t(i)] + 8, At().y[size_t(i)] + 6, l.colour); });
-}
-void AltFillOutline(benchmark::State& s) {
-    PerCall(s, kFrameCalls, [](Library& l, int i) { DrawBoxShape(At().x[size_t(i)], At().y[size_t(i)], At().x[size_t(i)] + 10, At().y[size_t(i)] + 10, l.colour, i & 1); });
-}
-void AltFillPixel(benchmark::State& s) {
-    PerCall(s, kFrameCalls, [](Library& l, int i) { if (i & 1) DrawPixel(At().x2[size_t(i)], At().y2[size_t(i)], l.colour); else DrawBoxShape(At().x[size_t(i)], At().y[size_t(i)], At().x[size_t(i)] + 10, At().y[size_t(i)] + 10, l.colour, 1); });
-}
 void String40(benchmark::State& s) {
     PerCall(s, 100, [](Library& l, int i) { DrawStringAt(At().x[size_t(i)] / 4, At().y[size_t(i)], kText, l.colour, 0); });
 }
@@ -248,11 +239,13 @@ void FramePixelsLines(benchmark::State& s) { Frames(s, PixelsLinesFrame); }
 void FrameGameAtRest(benchmark::State& s) {
     Lib();
     SetUpPlay(kAtRest);
+    Play.Draw(), PresentScreen();  // the pictures' first use
     Frames(s, [] { Play.Draw(), PresentScreen(); });
 }
 void FrameGameTurning(benchmark::State& s) {
     Lib();
     SetUpPlay(kTurning);
+    Play.Draw(), PresentScreen();
     Frames(s, [] { Play.Draw(), PresentScreen(); });
 }
 
@@ -467,7 +460,6 @@ const Case kLibraryCases[] = {
     {"BoxFill10", BoxFill10, false},   {"BoxOutline10", BoxOutline10, false},
     {"Circle10", Circle10, false},     {"Graph1x1", Graph1x1, false},
     {"Graph64", Graph64, false},       {"String40", String40, false},
-    {"AltPixelLine", AltPixelLine, false}, {"AltFillOutline", AltFillOutline, false}, {"AltFillPixel", AltFillPixel, false},
     {"FrameMixed", FrameMixed, true},  {"FramePixelsLines", FramePixelsLines, true},
     {"FrameGameAtRest", FrameGameAtRest, true}, {"FrameGameTurning", FrameGameTurning, true},
 };

@@ -565,16 +565,18 @@ GLenum JoinedMode(uint32_t type) {
                                                                 : GL_TRIANGLES;
 }
 
-// Appends the vertices of one device draw to `out` in list form. Strips and
-// fans become lists whose triangles keep their winding and start at the
-// vertex GL takes a flat colour from (the first-vertex convention: vertex i
-// of strip triangle i, vertex i + 1 of fan triangle i); a line strip becomes
-// its segments. Vertices left over by a list are dropped, as GL drops them.
-uint32_t AppendAsList(std::vector<uint8_t>& out, uint32_t type, const uint8_t* v, size_t stride, uint32_t count,
-                      const uint16_t* indices, uint32_t indexCount) {
+// Appends the vertices of one device draw to `out` in list form, each
+// vertex cut to `outStride` bytes (the position and colour of untextured
+// screen vertices lead every layout). Strips and fans become lists whose
+// triangles keep their winding and start at the vertex GL takes a flat
+// colour from (the first-vertex convention: vertex i of strip triangle i,
+// vertex i + 1 of fan triangle i); a line strip becomes its segments.
+// Vertices left over by a list are dropped, as GL drops them.
+uint32_t AppendAsList(std::vector<uint8_t>& out, uint32_t type, const uint8_t* v, size_t stride, size_t outStride,
+                      uint32_t count, const uint16_t* indices, uint32_t indexCount) {
     const uint32_t n = indices ? indexCount : count;
     auto at = [&](uint32_t i) { return v + size_t(indices ? indices[i] : i) * stride; };
-    auto put = [&](uint32_t i) { out.insert(out.end(), at(i), at(i) + stride); };
+    auto put = [&](uint32_t i) { out.insert(out.end(), at(i), at(i) + outStride); };
     uint32_t added = 0;
     switch (type) {
         case D3DPT_POINTLIST:
@@ -601,13 +603,91 @@ uint32_t AppendAsList(std::vector<uint8_t>& out, uint32_t type, const uint8_t* v
             for (uint32_t i = 0; i + 2 < n; ++i) put(i + 1), put(i + 2), put(0);
             return n >= 3 ? 3 * (n - 2) : 0;
     }
-    if (!indices) {
+    if (!indices && outStride == stride) {
         out.insert(out.end(), v, v + size_t(added) * stride);
     } else {
         for (uint32_t i = 0; i < added; ++i) put(i);
     }
     return added;
 }
+
+// Points and one-pixel lines of screen vertices as pairs of triangles, so
+// that they join the triangles drawn around them: a switch between points,
+// lines and triangles costs a software rasteriser far more than the draw.
+// Only shapes whose pixels are certain are turned: a point at integer
+// coordinates covers the one pixel whose centre it is; a line between
+// integer points along a row or a column, with the same colour and texture
+// coordinates at both ends, covers the pixels from its first end up to
+// (not including) its second. Each becomes a rectangle whose edges lie on
+// pixel borders, so no pixel centre lies on an edge.
+class QuadMaker {
+public:
+    QuadMaker(const uint8_t* v, size_t stride, size_t outStride, const uint16_t* indices)
+        : v_(v), stride_(stride), outStride_(outStride), indices_(indices) {}
+
+    // Whether every point or segment of the draw can be turned.
+    bool Fits(uint32_t type, uint32_t n) const {
+        if (type == D3DPT_POINTLIST) {
+            for (uint32_t i = 0; i < n; ++i)
+                if (!Whole(X(i)) || !Whole(Y(i))) return false;
+            return n > 0;
+        }
+        const uint32_t segments = type == D3DPT_LINELIST ? n / 2 : (n >= 2 ? n - 1 : 0);
+        for (uint32_t s = 0; s < segments; ++s) {
+            const uint32_t a = type == D3DPT_LINELIST ? 2 * s : s, b = a + 1;
+            if (!Whole(X(a)) || !Whole(Y(a)) || !Whole(X(b)) || !Whole(Y(b))) return false;
+            const bool row = Y(a) == Y(b) && X(a) < X(b), column = X(a) == X(b) && Y(a) < Y(b);
+            if (!(row || column)) return false;
+            if (std::memcmp(At(a) + 8, At(b) + 8, stride_ - 8) != 0) return false;  // z, rhw, colour, uv
+        }
+        return segments > 0;
+    }
+
+    // Appends the triangles; returns the vertices added.
+    uint32_t Append(std::vector<uint8_t>& out, uint32_t type, uint32_t n) const {
+        uint32_t added = 0;
+        if (type == D3DPT_POINTLIST) {
+            for (uint32_t i = 0; i < n; ++i) added += Box(out, i, X(i) - 0.5f, Y(i) - 0.5f, X(i) + 0.5f, Y(i) + 0.5f);
+            return added;
+        }
+        const uint32_t segments = type == D3DPT_LINELIST ? n / 2 : n - 1;
+        for (uint32_t s = 0; s < segments; ++s) {
+            const uint32_t a = type == D3DPT_LINELIST ? 2 * s : s, b = a + 1;
+            if (Y(a) == Y(b))
+                added += Box(out, a, X(a) - 0.5f, Y(a) - 0.5f, X(b) - 0.5f, Y(a) + 0.5f);
+            else
+                added += Box(out, a, X(a) - 0.5f, Y(a) - 0.5f, X(a) + 0.5f, Y(b) - 0.5f);
+        }
+        return added;
+    }
+
+private:
+    static bool Whole(float f) { return std::isfinite(f) && f == std::floor(f) && std::fabs(f) < 16777216.0f; }
+    const uint8_t* At(uint32_t i) const { return v_ + size_t(indices_ ? indices_[i] : i) * stride_; }
+    float X(uint32_t i) const {
+        float f;
+        std::memcpy(&f, At(i), 4);
+        return f;
+    }
+    float Y(uint32_t i) const {
+        float f;
+        std::memcpy(&f, At(i) + 4, 4);
+        return f;
+    }
+    // Two triangles over [l, r) x [t, b) with the attributes of vertex i.
+    uint32_t Box(std::vector<uint8_t>& out, uint32_t i, float l, float t, float r, float b) const {
+        const float corners[6][2] = {{l, t}, {r, t}, {l, b}, {l, b}, {r, t}, {r, b}};
+        for (const auto& c : corners) {
+            const size_t at = out.size();
+            out.insert(out.end(), At(i), At(i) + outStride_);
+            std::memcpy(out.data() + at, c, 8);
+        }
+        return 6;
+    }
+    const uint8_t* v_;
+    size_t stride_, outStride_;
+    const uint16_t* indices_;
+};
 
 // A run is drawn once it holds this many vertices.
 constexpr uint32_t kRunVertices = 1u << 16;
@@ -624,15 +704,28 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
     const bool keyed = textured && render[D3DRENDERSTATE_COLORKEYENABLE] &&
                        texture->GetColorKey(DDCKEY_SRCBLT, &key) == DD_OK;
     Surface* depth = DepthSurface();
-    const GLenum mode = JoinedMode(type);
+    // Untextured screen vertices all join in one layout, position and colour.
+    const bool screen = (fvf & D3DFVF_XYZRHW) != 0;
+    const uint32_t runFvf = screen && !textured ? (D3DFVF_XYZRHW | D3DFVF_DIFFUSE) : fvf;
+    const size_t stride = VertexStride(fvf), runStride = VertexStride(runFvf);
+    GLenum mode = JoinedMode(type);
+    const uint8_t* from = static_cast<const uint8_t*>(vertices);
+    const uint32_t n = indices ? indexCount : count;
+    QuadMaker quads(from, stride, runStride, indices);
+    // Turned only where that joins them with triangles: a run of points or
+    // lines takes more of the same as they are.
     JoinedRun& r = run;
+    const bool joinsAsIs = r.pending && r.mode == mode && r.fvf == runFvf;
+    const bool asQuads = screen && mode != GL_TRIANGLES && !joinsAsIs &&
+                         render[D3DRENDERSTATE_CULLMODE] == D3DCULL_NONE && quads.Fits(type, n);
+    if (asQuads) mode = GL_TRIANGLES;
     if (gRunOwner && gRunOwner != this) gRunOwner->Flush();
-    if (r.pending && (r.fvf != fvf || r.mode != mode || r.target != target || r.texture != (textured ? texture : nullptr) ||
+    if (r.pending && (r.fvf != runFvf || r.mode != mode || r.target != target || r.texture != (textured ? texture : nullptr) ||
                       r.depth != depth || r.keyed != keyed || (keyed && r.key != key.low) || r.count >= kRunVertices))
         Flush();
     if (!r.pending) {
         r.pending = true;
-        r.fvf = fvf, r.mode = mode, r.count = 0;
+        r.fvf = runFvf, r.mode = mode, r.count = 0;
         r.target = target, r.texture = textured ? texture : nullptr, r.depth = depth;
         r.keyed = keyed, r.key = keyed ? key.low : 0;
         r.vertices.clear();
@@ -643,8 +736,8 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
         if (r.texture) SurfaceGl::Of(r.texture)->Texture(r.texture);
         if (SurfaceGl* zgl = depth ? SurfaceGl::Of(depth) : nullptr) zgl->Texture(depth);
     }
-    r.count += AppendAsList(r.vertices, type, static_cast<const uint8_t*>(vertices), VertexStride(fvf), count, indices,
-                            indexCount);
+    r.count += asQuads ? quads.Append(r.vertices, type, n)
+                       : AppendAsList(r.vertices, type, from, stride, runStride, count, indices, indexCount);
     // A front buffer drawn on is due to be shown; showing it brings the
     // picture down, which draws the run first.
     if (DisplayInternals::IsPrimary(target)) DisplayInternals::MarkDirty(target);
@@ -776,10 +869,10 @@ void Direct3DDevice7::Impl::Flush() {
     ++GlTransferCounts().draws;
     gl->BindVertexArray(0);
     if (depth) {
-        if (render[D3DRENDERSTATE_ZWRITEENABLE]) SurfaceGl::Of(depth)->GlWritten(depth);
+        if (render[D3DRENDERSTATE_ZWRITEENABLE]) SurfaceGl::Of(depth)->GlWritten(depth, false);
         depth->Release();
     }
-    dest->GlWritten(target);
+    dest->GlWritten(target, false);
 }
 
 HRESULT Direct3DDevice7::DrawPrimitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count,

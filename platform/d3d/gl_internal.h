@@ -120,8 +120,11 @@ public:
     bool BindTarget(Surface* surface);
     // Whether GL can render into the copy (its framebuffer made).
     bool CanRender();
-    // A GL draw or clear wrote the copy: it is the newer side now.
-    void GlWritten(Surface* surface);
+    // A GL draw or clear wrote the copy: it is the newer side now. A front
+    // buffer is marked as due to be shown, unless `shown` says that was done
+    // when the draw was asked for (a joined draw reaches GL later, perhaps
+    // while the front buffer is being shown).
+    void GlWritten(Surface* surface, bool markShown = true);
     // Attaches the texture of a depth copy (null: none) to the bound
     // framebuffer; a change of attachment makes GL check the framebuffer
     // again, so an unchanged one is not sent. Copies are told apart by a

@@ -220,12 +220,12 @@ void SurfaceGl::AttachDepth(SurfaceGl* depth) {
     depthSerial_ = serial;
 }
 
-void SurfaceGl::GlWritten(Surface* surface) {
+void SurfaceGl::GlWritten(Surface* surface, bool markShown) {
     glNewer_ = true;
     memoryNewer_ = RECT{0, 0, 0, 0};
     // A front buffer drawn by GL is due to be shown like one written in
     // memory; showing it brings the picture down first.
-    if (surface && DisplayInternals::IsPrimary(surface)) DisplayInternals::MarkDirty(surface);
+    if (markShown && surface && DisplayInternals::IsPrimary(surface)) DisplayInternals::MarkDirty(surface);
 }
 
 void SurfaceGl::BringDown(Surface* surface) {

@@ -1,5 +1,8 @@
 // Turns a presented frame of any of the library's pixel layouts (8 bits with
 // a palette, 16, 24 or 32 bits with masks) into 0x00RRGGBB pixels.
+#include <emmintrin.h>
+
+#include <cstdint>
 #include <cstring>
 
 #include "platform/host/host_backends.h"
@@ -41,6 +44,47 @@ const uint32_t* Table16(const HostFrame& f) {
     return table.data();
 }
 
+// The rows' conversions, each one pass over the row: the frame is shown
+// every frame, so these run at the speed of a copy. The converted frame is
+// only read later, by the host, so it is written around the caches, which
+// spares reading each destination line in first.
+inline bool Aligned16(const uint32_t* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
+
+void RowXrgb(const uint8_t* __restrict from, uint32_t* __restrict to, int w) {
+    const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+    int x = 0;
+    auto one = [&] {
+        uint32_t px;
+        std::memcpy(&px, from + size_t(x) * 4, 4);
+        to[x] = px & 0xFFFFFF;
+        ++x;
+    };
+    while (x < w && !Aligned16(to + x)) one();
+    for (; x + 8 <= w; x += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * size_t(x)));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * size_t(x) + 16));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + x), _mm_and_si128(a, mask));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + x + 4), _mm_and_si128(b, mask));
+    }
+    while (x < w) one();
+}
+
+// Through a table of 65536 (16 bits) or 256 (8 bits) entries.
+template <int kBytes>
+void RowTable(const uint8_t* __restrict from, uint32_t* __restrict to, int w, const uint32_t* __restrict table) {
+    auto index = [&](int x) {
+        return kBytes == 1 ? uint32_t(from[x]) : uint32_t(from[2 * x]) | uint32_t(from[2 * x + 1]) << 8;
+    };
+    int x = 0;
+    while (x < w && !Aligned16(to + x)) to[x] = table[index(x)], ++x;
+    for (; x + 4 <= w; x += 4) {
+        const __m128i v = _mm_set_epi32(int(table[index(x + 3)]), int(table[index(x + 2)]), int(table[index(x + 1)]),
+                                        int(table[index(x)]));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + x), v);
+    }
+    for (; x < w; ++x) to[x] = table[index(x)];
+}
+
 }  // namespace
 
 void FrameToXrgb(const HostFrame& f, std::vector<uint32_t>& out, int* width, int* height) {
@@ -59,25 +103,19 @@ void FrameToXrgb(const HostFrame& f, std::vector<uint32_t>& out, int* width, int
     Channel r(f.redMask), g(f.greenMask), b(f.blueMask);
     const bool xrgb = bpp == 32 && f.redMask == 0xFF0000 && f.greenMask == 0xFF00 && f.blueMask == 0xFF;
     const uint32_t* table16 = bpp == 16 ? Table16(f) : nullptr;
-    uint32_t gray[256];
-    const uint32_t* palette = f.palette;
-    if (bpp == 8 && !palette) {
-        for (uint32_t i = 0; i < 256; ++i) gray[i] = i * 0x010101u;
-        palette = gray;
-    }
+    // The palette with its top bytes cleared (grey levels without one).
+    uint32_t palette[256];
+    if (bpp == 8)
+        for (uint32_t i = 0; i < 256; ++i) palette[i] = f.palette ? f.palette[i] & 0xFFFFFF : i * 0x010101u;
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = static_cast<const uint8_t*>(f.pixels) + size_t(sy + y) * size_t(f.pitch) + size_t(sx) * bytes;
         uint32_t* dst = &out[size_t(y) * w];
         if (xrgb) {
-            for (int x = 0; x < w; ++x) {
-                uint32_t px;
-                std::memcpy(&px, row + size_t(x) * 4, 4);
-                dst[x] = px & 0xFFFFFF;
-            }
+            RowXrgb(row, dst, w);
         } else if (table16) {
-            for (int x = 0; x < w; ++x) dst[x] = table16[uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8];
+            RowTable<2>(row, dst, w, table16);
         } else if (bpp == 8) {
-            for (int x = 0; x < w; ++x) dst[x] = palette[row[x]] & 0xFFFFFF;
+            RowTable<1>(row, dst, w, palette);
         } else {
             for (int x = 0; x < w; ++x) {
                 uint32_t px = 0;
@@ -86,6 +124,7 @@ void FrameToXrgb(const HostFrame& f, std::vector<uint32_t>& out, int* width, int
             }
         }
     }
+    _mm_sfence();  // the streamed stores are seen before the frame is
 }
 
 void LetterBoxRect(int frameW, int frameH, int windowW, int windowH, int* x, int* y, int* w, int* h) {

@@ -689,6 +689,9 @@ private:
     const uint16_t* indices_;
 };
 
+// Points and lines of draws up to this many vertices may join triangles.
+constexpr uint32_t kSmallDraw = 64;
+
 // A run is drawn once it holds this many vertices.
 constexpr uint32_t kRunVertices = 1u << 16;
 
@@ -713,10 +716,11 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
     const uint32_t n = indices ? indexCount : count;
     QuadMaker quads(from, stride, runStride, indices);
     // Turned only where that joins them with triangles: a run of points or
-    // lines takes more of the same as they are.
+    // lines takes more of the same as they are, and a large draw is worth a
+    // switch (six vertices a point cost the rasteriser more than one).
     JoinedRun& r = run;
     const bool joinsAsIs = r.pending && r.mode == mode && r.fvf == runFvf;
-    const bool asQuads = screen && mode != GL_TRIANGLES && !joinsAsIs &&
+    const bool asQuads = screen && mode != GL_TRIANGLES && !joinsAsIs && n <= kSmallDraw &&
                          render[D3DRENDERSTATE_CULLMODE] == D3DCULL_NONE && quads.Fits(type, n);
     if (asQuads) mode = GL_TRIANGLES;
     if (gRunOwner && gRunOwner != this) gRunOwner->Flush();

@@ -508,10 +508,11 @@ public:
     }
     ~PipeReporter() override {
         for (auto& [name, v] : samples_) {
+            if (median_.count(name)) continue;
             std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-            double ns = median_.count(name) ? median_[name] : v[v.size() / 2];
-            dprintf(fd_, "%s %.6f\n", name.c_str(), ns);
+            median_[name] = v[v.size() / 2];
         }
+        for (const auto& [name, ns] : median_) dprintf(fd_, "%s %.6f\n", name.c_str(), ns);
     }
 
 private:

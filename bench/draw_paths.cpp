@@ -498,7 +498,7 @@ public:
             std::string name = r.run_name.str();
             const size_t suffix = name.find("/real_time");
             if (suffix != std::string::npos) name.erase(suffix);
-            const double ns = r.real_accumulated_time / double(std::max<int64_t>(r.iterations, 1)) * 1e9;
+            const double ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
             if (r.run_type == Run::RT_Aggregate) {
                 if (r.aggregate_name == "median") median_[name] = ns;
             } else {

@@ -317,14 +317,19 @@ HRESULT DirectDraw::FlipToGDISurface() { return initialized ? DD_OK : DDERR_INVA
 
 // ---- presenting ----
 
-void PresentPrimary(Surface* primary) {
+namespace {
+
+// Shows the primary; with `copy`, whose pixel (x, y) is the primary's
+// (x + dx, y + dy) over the whole shown part, from the copy's pixels.
+void ShowPrimary(Surface* primary, const Surface* copy, int dx, int dy) {
     if (!primary || primary->Lost()) return;
     DisplayInternals::ClearDirty(primary);
     HostFrame f;
-    f.pixels = primary->Pixels();
-    f.width = primary->Width();
-    f.height = primary->Height();
-    f.pitch = primary->Pitch();
+    const Surface* from = copy ? copy : primary;
+    f.pixels = from->Pixels();
+    f.width = from->Width();
+    f.height = from->Height();
+    f.pitch = from->Pitch();
     const PixelFormat& pf = DisplayInternals::Format(primary);
     f.bitsPerPixel = int(pf.rgbBitCount);
     f.redMask = pf.redMask, f.greenMask = pf.greenMask, f.blueMask = pf.blueMask, f.alphaMask = 0;
@@ -343,13 +348,39 @@ void PresentPrimary(Surface* primary) {
         HWND shown = Windows().hostWindow;
         if (!shown || !IsLive(shown)) return;
         RECT c = ClientRectOnDesktop(shown);
-        f.srcX = c.left, f.srcY = c.top, f.srcWidth = c.right - c.left, f.srcHeight = c.bottom - c.top;
+        f.srcX = c.left - dx, f.srcY = c.top - dy, f.srcWidth = c.right - c.left, f.srcHeight = c.bottom - c.top;
         if (f.srcWidth <= 0 || f.srcHeight <= 0) return;
+    } else if (copy) {
+        f.srcX = -dx, f.srcY = -dy, f.srcWidth = primary->Width(), f.srcHeight = primary->Height();
     }
     std::vector<uint32_t> composed;
     ComposeOverlays(primary, f, composed);
     CurrentHost().Present(f);
     ++Model().presented;
+}
+
+bool HasOverlays(const Surface* primary) {
+    for (Surface* s : Model().surfaces)
+        if (DisplayInternals::OverlayOn(s) == primary) return true;
+    return false;
+}
+
+}  // namespace
+
+void PresentPrimary(Surface* primary) { ShowPrimary(primary, nullptr, 0, 0); }
+
+void PrimaryCopied(Surface* primary, const RECT& area, const Surface* source, int dx, int dy) {
+    RECT shown{0, 0, primary->Width(), primary->Height()};
+    if (!Model().exclusiveModeSet) {
+        HWND w = Windows().hostWindow;
+        if (!w || !IsLive(w)) return PrimaryWritten(primary, area);
+        shown = ClientRectOnDesktop(w);
+    }
+    // The shown part wholly copied, and nothing laid over it.
+    if (shown.left < area.left || shown.top < area.top || shown.right > area.right || shown.bottom > area.bottom ||
+        shown.left >= shown.right || shown.top >= shown.bottom || HasOverlays(primary))
+        return PrimaryWritten(primary, area);
+    ShowPrimary(primary, source, dx, dy);
 }
 
 uint64_t PresentedFrameCount() { return Model().presented; }

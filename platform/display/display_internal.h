@@ -67,6 +67,10 @@ DisplayMode CurrentMode();
 // frame: it is presented at once. Smaller ones (sprites drawn straight to
 // the front) only mark it, and show at the next vertical-blank read.
 void PrimaryWritten(Surface* primary, const RECT& area);
+// The same after a plain copy from `source` whose pixel (x, y) went to the
+// primary at (x + dx, y + dy): when the shown part lies inside the copy, it
+// is shown from the source, which the copy has just read.
+void PrimaryCopied(Surface* primary, const RECT& area, const Surface* source, int dx, int dy);
 // The visible part of the primary in `frame` with the overlays shown over it
 // drawn on top, as 0x00RRGGBB pixels into `pixels`; `frame` then describes
 // those. False (nothing changed) when no overlay is shown on it.

@@ -417,6 +417,12 @@ HRESULT Surface::Blt(const RECT* destRect, Surface* source, const RECT* srcRect,
             CopyRect(pixels_.data(), pitch_, d, copy.data(), pitch_, s, bytes, nullptr);
         } else {
             CopyRect(pixels_.data(), pitch_, d, source->pixels_.data(), source->pitch_, s, bytes, key);
+            MemoryWritten(&d);
+            if (primary_ && !key && !stretched && SameLayout(source->format_, format_))
+                PrimaryCopied(this, d, source, d.left - s.left, d.top - s.top);
+            else if (primary_)
+                PrimaryWritten(this, d);
+            return DD_OK;
         }
     }
     MemoryWritten(&d);
@@ -445,6 +451,10 @@ HRESULT Surface::BltFast(int x, int y, Surface* source, const RECT* srcRect, uin
         CopyRect(pixels_.data(), pitch_, d, copy.data(), pitch_, s, bytes, key);
     } else {
         CopyRect(pixels_.data(), pitch_, d, source->pixels_.data(), source->pitch_, s, bytes, key);
+        if (primary_ && !key) {
+            PrimaryCopied(this, d, source, d.left - s.left, d.top - s.top);
+            return DD_OK;
+        }
     }
     if (primary_) PrimaryWritten(this, d);
     return DD_OK;

@@ -1,6 +1,8 @@
 // The GL copy of a surface. Memory is what everything outside GL sees; the
 // copy records which side is newer, and each side is brought across only
 // when the other is about to be used.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -244,9 +246,15 @@ void SurfaceGl::BringDown(Surface* surface) {
     gl->PixelStorei(GL_PACK_ROW_LENGTH, 0);
     uint32_t keep = format_.keepMask;
     if (format_.bytes == 4 && keep != 0xFFFFFFFFu) {
+        const __m128i mask = _mm_set1_epi32(int(keep));
         for (int y = 0; y < height_; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(surface->Pitch()));
-            for (int x = 0; x < width_; ++x) row[x] &= keep;
+            int x = 0;
+            for (; x + 4 <= width_; x += 4) {
+                auto* at = reinterpret_cast<__m128i*>(row + x);
+                _mm_storeu_si128(at, _mm_and_si128(_mm_loadu_si128(at), mask));
+            }
+            for (; x < width_; ++x) row[x] &= keep;
         }
     } else if (format_.bytes == 2 && keep != 0xFFFFu) {
         for (int y = 0; y < height_; ++y) {

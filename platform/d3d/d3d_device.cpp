@@ -226,11 +226,29 @@ struct JoinedRun {
     std::vector<uint8_t> vertices;
 };
 
-// The uniform locations of one generated program.
+// The uniform locations of one generated program, and the target size it
+// was last given.
 struct ProgramInfo {
     GLuint name = 0;
     GLint target = -1, keyScale = -1, key = -1, wrap = -1;
+    float targetW = -1, targetH = -1;
 };
+
+// What the context was last set to by a joined draw, so that a draw sends
+// only what changed. Whatever else sets these (fills, clears) forgets them.
+struct GlDrawState {
+    bool known = false;
+    GLuint program = 0;
+    GLsizei viewW = -1, viewH = -1;
+    GLint scissor[4] = {};
+    bool blend = false, cull = false, depth = false;
+    GLenum blendSrc = 0, blendDst = 0, cullFace = 0, depthFunc = 0;
+    GLboolean depthMask = GL_TRUE;
+};
+GlDrawState& DrawState() {
+    static GlDrawState s;
+    return s;
+}
 
 struct Direct3DDevice7::Impl {
     Surface* target = nullptr;
@@ -243,6 +261,8 @@ struct Direct3DDevice7::Impl {
     std::map<uint32_t, ProgramInfo> programs;
     GLuint vao = 0, vbo = 0, ibo = 0, sampler = 0;
     JoinedRun run;
+    uint32_t layoutFvf = 0;  // the vertex layout the device's vertex array is set to (0: none)
+    GLint samplerParams[4] = {-1, -1, -1, -1};  // mag, min, wrap s, wrap t
 
     const ProgramInfo& Program(uint32_t key, bool textured, bool keyed, bool flat, bool linear);
     // With Z enabled, the target's attached 16-bit Z buffer brought up to
@@ -265,6 +285,8 @@ namespace {
 Direct3DDevice7::Impl* gRunOwner = nullptr;
 
 }  // namespace
+
+void ForgetGlDrawState() { DrawState().known = false; }
 
 void FlushJoinedDraws(const Surface* surface) {
     Direct3DDevice7::Impl* d = gRunOwner;
@@ -516,6 +538,7 @@ const ProgramInfo& Direct3DDevice7::Impl::Program(uint32_t key, bool textured, b
     gl->DeleteShader(v);
     gl->DeleteShader(f);
     gl->UseProgram(program);
+    DrawState().program = program;
     gl->Uniform1i(gl->GetUniformLocation(program, "uTex"), 0);
     ProgramInfo& info = programs[key];
     info.name = program;
@@ -768,13 +791,24 @@ void Direct3DDevice7::Impl::Flush() {
     GLuint texName = tex ? tex->Texture(texture) : 0;
     Surface* depth = DepthOf();
     dest->BindTarget(target);
+    GlDrawState& now = DrawState();
+    if (!now.known) {
+        now = GlDrawState();
+        now.known = true;
+        now.program = ~0u;
+        gl->Disable(GL_DEPTH_TEST), gl->Disable(GL_BLEND), gl->Disable(GL_CULL_FACE);
+        gl->DepthMask(GL_TRUE);
+        gl->FrontFace(GL_CCW);
+    }
     if (depth) {
         // The comparisons are numbered as GL's, one apart.
-        gl->Enable(GL_DEPTH_TEST);
-        gl->DepthFunc(GL_NEVER + std::min(std::max(render[D3DRENDERSTATE_ZFUNC], 1u), 8u) - 1);
-        gl->DepthMask(render[D3DRENDERSTATE_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-    } else {
-        gl->Disable(GL_DEPTH_TEST);
+        const GLenum func = GL_NEVER + std::min(std::max(render[D3DRENDERSTATE_ZFUNC], 1u), 8u) - 1;
+        const GLboolean mask = render[D3DRENDERSTATE_ZWRITEENABLE] ? GL_TRUE : GL_FALSE;
+        if (!now.depth) gl->Enable(GL_DEPTH_TEST), now.depth = true;
+        if (now.depthFunc != func) gl->DepthFunc(func), now.depthFunc = func;
+        if (now.depthMask != mask) gl->DepthMask(mask), now.depthMask = mask;
+    } else if (now.depth) {
+        gl->Disable(GL_DEPTH_TEST), now.depth = false;
     }
     const bool keyed = r.keyed;
     const bool flat = render[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT;
@@ -788,42 +822,54 @@ void Direct3DDevice7::Impl::Flush() {
     if (worldVertices && render[D3DRENDERSTATE_LIGHTING]) progKey |= kLitBit;
     if (worldVertices && render[D3DRENDERSTATE_NORMALIZENORMALS]) progKey |= kNormalizeBit;
     if (!render[D3DRENDERSTATE_TEXTUREPERSPECTIVE]) progKey |= kNoPerspectiveBit;
-    const ProgramInfo& program = Program(progKey, textured, keyed, flat, linear);
-    gl->UseProgram(program.name);
-    gl->Uniform2f(program.target, float(target->Width()), float(target->Height()));
+    ProgramInfo& program = const_cast<ProgramInfo&>(Program(progKey, textured, keyed, flat, linear));
+    if (now.program != program.name) gl->UseProgram(program.name), now.program = program.name;
+    const float tw = float(target->Width()), th = float(target->Height());
+    if (program.targetW != tw || program.targetH != th)
+        gl->Uniform2f(program.target, tw, th), program.targetW = tw, program.targetH = th;
     if (worldVertices)
         SetWorldUniforms(gl, program.name, world, viewport, target->Width(), target->Height(),
                          render[D3DRENDERSTATE_AMBIENT]);
-    gl->Viewport(0, 0, target->Width(), target->Height());
-    gl->Enable(GL_SCISSOR_TEST);
-    gl->Scissor(GLint(viewport.x), GLint(viewport.y), GLsizei(viewport.width), GLsizei(viewport.height));
+    if (now.viewW != target->Width() || now.viewH != target->Height()) {
+        gl->Viewport(0, 0, target->Width(), target->Height());
+        now.viewW = target->Width(), now.viewH = target->Height();
+    }
+    const GLint scissor[4] = {GLint(viewport.x), GLint(viewport.y), GLint(viewport.width), GLint(viewport.height)};
+    if (std::memcmp(now.scissor, scissor, sizeof scissor) != 0 || now.scissor[2] == 0) {
+        gl->Enable(GL_SCISSOR_TEST);
+        gl->Scissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+        std::memcpy(now.scissor, scissor, sizeof scissor);
+    }
     if (render[D3DRENDERSTATE_ALPHABLENDENABLE]) {
-        gl->Enable(GL_BLEND);
-        gl->BlendFunc(GlBlend(render[D3DRENDERSTATE_SRCBLEND]), GlBlend(render[D3DRENDERSTATE_DESTBLEND]));
-    } else {
-        gl->Disable(GL_BLEND);
+        const GLenum src = GlBlend(render[D3DRENDERSTATE_SRCBLEND]), dst = GlBlend(render[D3DRENDERSTATE_DESTBLEND]);
+        if (!now.blend) gl->Enable(GL_BLEND), now.blend = true;
+        if (now.blendSrc != src || now.blendDst != dst) gl->BlendFunc(src, dst), now.blendSrc = src, now.blendDst = dst;
+    } else if (now.blend) {
+        gl->Disable(GL_BLEND), now.blend = false;
     }
     // Screen rows run down while GL's run up, so a triangle clockwise on
-    // screen is counter-clockwise to GL.
+    // screen is counter-clockwise to GL (the front face stays GL_CCW).
     if (render[D3DRENDERSTATE_CULLMODE] == D3DCULL_CCW || render[D3DRENDERSTATE_CULLMODE] == D3DCULL_CW) {
-        gl->Enable(GL_CULL_FACE);
-        gl->FrontFace(GL_CCW);
-        gl->CullFace(render[D3DRENDERSTATE_CULLMODE] == D3DCULL_CCW ? GL_BACK : GL_FRONT);
-    } else {
-        gl->Disable(GL_CULL_FACE);
+        const GLenum face = render[D3DRENDERSTATE_CULLMODE] == D3DCULL_CCW ? GL_BACK : GL_FRONT;
+        if (!now.cull) gl->Enable(GL_CULL_FACE), now.cull = true;
+        if (now.cullFace != face) gl->CullFace(face), now.cullFace = face;
+    } else if (now.cull) {
+        gl->Disable(GL_CULL_FACE), now.cull = false;
     }
     if (textured) {
         gl->ActiveTexture(GL_TEXTURE0);
         gl->BindTexture(GL_TEXTURE_2D, texName);
         bool linearMag = stage[D3DTSS_MAGFILTER] == D3DTFG_LINEAR;
         bool linearMin = stage[D3DTSS_MINFILTER] == D3DTFN_LINEAR;
-        gl->SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
-        gl->SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, linearMin ? GL_LINEAR : GL_NEAREST);
         auto wrap = [](uint32_t a) {
             return a == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : a == D3DTADDRESS_MIRROR ? GL_MIRRORED_REPEAT : GL_REPEAT;
         };
-        gl->SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap(stage[D3DTSS_ADDRESSU]));
-        gl->SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap(stage[D3DTSS_ADDRESSV]));
+        // The sampler is the device's own: only what changed is sent.
+        const GLenum names[4] = {GL_TEXTURE_MAG_FILTER, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
+        const GLint values[4] = {linearMag ? GL_LINEAR : GL_NEAREST, linearMin ? GL_LINEAR : GL_NEAREST,
+                                 wrap(stage[D3DTSS_ADDRESSU]), wrap(stage[D3DTSS_ADDRESSV])};
+        for (int i = 0; i < 4; ++i)
+            if (samplerParams[i] != values[i]) gl->SamplerParameteri(sampler, names[i], values[i]), samplerParams[i] = values[i];
         gl->BindSampler(0, sampler);
         if (keyed) {
             const PixelFormat& pf = texture->Format();
@@ -851,6 +897,10 @@ void Direct3DDevice7::Impl::Flush() {
     gl->BindVertexArray(vao);
     gl->BindBuffer(GL_ARRAY_BUFFER, vbo);
     gl->BufferData(GL_ARRAY_BUFFER, GLsizeiptr(r.vertices.size()), r.vertices.data(), GL_STREAM_DRAW);
+    // The vertex array keeps its layout (the buffer keeps its name when its
+    // store is replaced): set again only for another layout.
+    if (layoutFvf != fvf) {
+    layoutFvf = fvf;
     gl->EnableVertexAttribArray(0);
     gl->VertexAttribPointer(0, GLint(position / 4), GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
     if (normal) {
@@ -869,9 +919,9 @@ void Direct3DDevice7::Impl::Flush() {
         gl->DisableVertexAttribArray(2);
         gl->VertexAttrib2f(2, 0.0f, 0.0f);
     }
+    }
     gl->DrawArrays(r.mode, 0, GLsizei(r.count));
     ++GlTransferCounts().draws;
-    gl->BindVertexArray(0);
     if (depth) {
         if (render[D3DRENDERSTATE_ZWRITEENABLE]) SurfaceGl::Of(depth)->GlWritten(depth, false);
         depth->Release();
@@ -955,6 +1005,7 @@ HRESULT Direct3DDevice7::Clear(uint32_t count, const RECT* rects, uint32_t flags
     if (!gl || !dest || !dest->BindTarget(impl_->target)) return D3DERR_INVALIDCALL;
     const Viewport7& v = impl_->viewport;
     RECT area{int(v.x), int(v.y), int(v.x + v.width), int(v.y + v.height)};
+    ForgetGlDrawState();
     gl->Enable(GL_SCISSOR_TEST);
     gl->ClearColor(float((color >> 16) & 0xFF) / 255.0f, float((color >> 8) & 0xFF) / 255.0f,
                    float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f);

@@ -97,6 +97,10 @@ void FlushJoinedDraws(const Surface* surface);
 // framebuffer bind of the device goes through here.
 void BindGlFramebuffer(const GlApi* gl, GLuint framebuffer);
 
+// Whatever sets the scissor, blending, depth or culling outside a joined
+// draw says so here, and the next draw sets them all again.
+void ForgetGlDrawState();
+
 // How a surface's memory layout is held in GL.
 struct GlFormat {
     GLenum internal = 0, format = 0, type = 0;

@@ -189,6 +189,7 @@ bool SurfaceGl::Fill(Surface* surface, const RECT& area, uint32_t value) {
     const GlApi* gl = GlReady();
     if (!gl || !MakeFramebuffer()) return false;
     BindGlFramebuffer(gl, framebuffer_);
+    ForgetGlDrawState();
     gl->Enable(GL_SCISSOR_TEST);
     gl->Scissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
     if (format_.format == GL_DEPTH_COMPONENT) {

@@ -139,12 +139,17 @@ void PerCall(benchmark::State& state, int calls, Draw draw) {
         state.SkipWithError("no 3D device");
         return;
     }
+    const platform::SurfaceGlCounts before = platform::GlTransferCounts();
     int i = 0;
     for (auto _ : state) {
         draw(lib, i & 4095);
         EndFrameEvery(i++, calls);
     }
     state.SetItemsProcessed(state.iterations());
+    // GL draws and uploads per call (0 on the software path).
+    const platform::SurfaceGlCounts after = platform::GlTransferCounts();
+    state.counters["gl_draws"] = double(after.draws - before.draws) / double(state.iterations());
+    state.counters["uploads"] = double(after.uploads - before.uploads) / double(state.iterations());
 }
 
 void Pixel(benchmark::State& s) { PerCall(s, kFrameCalls, [](Library& l, int i) { DrawPixel(At().x2[size_t(i)], At().y2[size_t(i)], l.colour); }); }

@@ -759,6 +759,7 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
         gRunOwner = this;
         // Memory newer than the GL copies goes up now, as the draw sees it;
         // any later write to these surfaces draws the run first.
+        GlWork work;
         dest->Texture(target);
         if (r.texture) SurfaceGl::Of(r.texture)->Texture(r.texture);
         if (SurfaceGl* zgl = depth ? SurfaceGl::Of(depth) : nullptr) zgl->Texture(depth);
@@ -774,6 +775,7 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
 void Direct3DDevice7::Impl::Flush() {
     JoinedRun& r = run;
     if (!r.pending) return;
+    GlWork work;
     r.pending = false;
     if (gRunOwner == this) gRunOwner = nullptr;
     if (r.count == 0) return;
@@ -1000,6 +1002,7 @@ HRESULT Direct3DDevice7::Clear(uint32_t count, const RECT* rects, uint32_t flags
     Record("Clear", count, flags, color);
     if (!(flags & D3DCLEAR_TARGET)) return DD_OK;
     impl_->Flush();
+    GlWork work;
     const GlApi* gl = GlReady();
     SurfaceGl* dest = SurfaceGl::Of(impl_->target);
     if (!gl || !dest || !dest->BindTarget(impl_->target)) return D3DERR_INVALIDCALL;

@@ -88,6 +88,17 @@ struct GlApi {
 // context can be made or a function is missing.
 const GlApi* GlReady();
 
+// While one is alive, GlReady asks the host about the current context only
+// the first time: nothing inside one piece of GL work makes another context
+// current, and asking costs a system call with some drivers.
+class GlWork {
+public:
+    GlWork();
+    ~GlWork();
+    GlWork(const GlWork&) = delete;
+    GlWork& operator=(const GlWork&) = delete;
+};
+
 // Sends the device draws waiting to be joined with later ones to GL when
 // they draw on or from `surface` (null: whatever they touch). Called before
 // a surface's memory or GL copy is read, written or filled outside a draw.

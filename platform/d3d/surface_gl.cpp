@@ -29,7 +29,16 @@ GlLoader& Loader() {
 // of render target and finish the work queued for the old one.
 GLuint gBoundFramebuffer = 0;
 
+// Open pieces of GL work, and whether the context was found current in them.
+int gWorkDepth = 0;
+bool gWorkCurrent = false;
+
 }  // namespace
+
+GlWork::GlWork() { ++gWorkDepth; }
+GlWork::~GlWork() {
+    if (--gWorkDepth == 0) gWorkCurrent = false;
+}
 
 void BindGlFramebuffer(const GlApi* gl, GLuint framebuffer) {
     if (framebuffer == gBoundFramebuffer) return;
@@ -56,7 +65,10 @@ const GlApi* GlReady() {
             l.api.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
         }
     }
-    if (!l.ok || !host.MakeCurrent()) return nullptr;
+    if (!l.ok) return nullptr;
+    if (gWorkDepth > 0 && gWorkCurrent) return &l.api;
+    if (!host.MakeCurrent()) return nullptr;
+    if (gWorkDepth > 0) gWorkCurrent = true;
     return &l.api;
 }
 
@@ -180,6 +192,7 @@ bool SurfaceGl::BindTarget(Surface* surface) {
 
 bool SurfaceGl::Fill(Surface* surface, const RECT& area, uint32_t value) {
     FlushJoinedDraws(surface);
+    GlWork work;
     // Memory written outside the fill is newer there: the fill is left to
     // memory, which brings this picture down first.
     const RECT& m = memoryNewer_;
@@ -233,6 +246,7 @@ void SurfaceGl::GlWritten(Surface* surface, bool markShown) {
 
 void SurfaceGl::BringDown(Surface* surface) {
     FlushJoinedDraws(surface);
+    GlWork work;
     if (!glNewer_) return;
     glNewer_ = false;
     const GlApi* gl = GlReady();

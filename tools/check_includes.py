@@ -1,53 +1,115 @@
 #!/usr/bin/env python3
 """Checks every quoted #include of the library folders and game/ against the
-layer table and the named exceptions in ARCHITECTURE.md.
+table of ties between rooms in ARCHITECTURE.md.
 
-An include passes when it stays in its room (top-level folder), goes down the
-layer order, or names another room's <name>_hooks.h; an *_internal.h passes
-only inside its own folder; game/ includes only movra.h and its own headers.
-Exits 1 and lists every include that breaks the rules."""
-import fnmatch
+A room is a top-level folder, except that graphics/ and platform/ are split:
+each folder below them is a room of its own (`graphics/software`,
+`platform/window`), and the files lying directly in them form the rooms
+`graphics` and `platform`. An include passes when it stays in its room, or
+when a row of the table allows it: the row's caller is the file's room, the
+file itself, or `*` (every room), and its callee is the included header's room
+or the header itself. A *_internal.h passes only inside its own folder or where
+a row names it. Every row gives its reason.
+
+Exits 1 and lists every include that breaks the rules, and every row that names a
+room or header that does not exist or gives no reason."""
 import os
 import re
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
-
-
-def read_tables(text):
-    """Rows of the two tables under the 'Layers' heading: layer rows
-    (number | rooms) and exception rows (file glob | include glob)."""
-    layers, exceptions = {}, []
-    section = None
-    for line in text.splitlines():
-        if line.startswith('#'):
-            section = 'layers' if 'Layers' in line else None
-            continue
-        if section != 'layers' or not line.startswith('|'):
-            continue
-        cells = [c.strip().strip('`') for c in line.strip('|').split('|')]
-        if len(cells) < 2 or set(cells[0]) <= set('-: '):
-            continue
-        if cells[0].isdigit():
-            for room in cells[1].replace(',', ' ').split():
-                layers[room.strip('`/')] = int(cells[0])
-        elif '/' in cells[0] and '/' in cells[1]:
-            exceptions.append((cells[0], cells[1]))
-    return layers, exceptions
+TOPS = ['game', 'graphics', 'font', 'input', 'sound', 'media', 'model', 'network', 'core', 'platform',
+        'include']
+SPLIT = ('graphics', 'platform')  # folders whose subfolders are rooms of their own
+TABLE_HEADING = 'Ties between rooms'
 
 
 def room_of(path):
-    return path.split('/', 1)[0]
+    parts = path.split('/')
+    if parts[0] in SPLIT and len(parts) > 2:
+        return parts[0] + '/' + parts[1]
+    return parts[0]
 
 
-def check(root, layers, exceptions):
+def read_ties(text):
+    """Rows (caller, callee, reason) of the table under the heading."""
+    rows, inside = [], False
+    for line in text.splitlines():
+        if line.startswith('#'):
+            inside = TABLE_HEADING in line
+            continue
+        if not inside or not line.startswith('|'):
+            continue
+        cells = [c.strip() for c in line.strip().strip('|').split('|')]
+        if len(cells) < 2 or set(cells[0]) <= set('-: ') or cells[0].lower() == 'caller':
+            continue
+        caller, callee = cells[0].strip('`'), cells[1].strip('`')
+        reason = cells[2] if len(cells) > 2 else ''
+        rows.append((caller, callee, reason))
+    return rows
+
+
+def is_room(root, name):
+    if name == '*':
+        return True
+    return os.path.isdir(os.path.join(root, name)) and name.split('/')[0] in TOPS and room_of(name + '/x') == name
+
+
+def check_rows(root, rows):
     bad = []
-    for top in sorted(layers):
+    for caller, callee, reason in rows:
+        where = f'ARCHITECTURE.md: tie {caller} -> {callee}'
+        caller_ok = is_room(root, caller) or os.path.isfile(os.path.join(root, caller))
+        callee_ok = is_room(root, callee) or (callee.endswith('.h') and os.path.isfile(os.path.join(root, callee)))
+        if not caller_ok:
+            bad.append(f'{where}: the caller is neither a room nor a file')
+        if not callee_ok or callee == '*':
+            bad.append(f'{where}: the callee is neither a room nor a header')
+        if not reason:
+            bad.append(f'{where}: the row gives no reason')
+    return bad
+
+
+def resolve(root, path, target):
+    """The included header as a path from the root."""
+    beside = os.path.normpath(os.path.join(os.path.dirname(path), target))
+    if os.path.exists(os.path.join(root, beside)):
+        return beside
+    if target == 'movra.h' or ('/' not in target and not os.path.exists(os.path.join(root, target))):
+        return 'include/' + os.path.basename(target)
+    return target
+
+
+def judge(path, target, rows, root, used):
+    target = resolve(root, path, target)
+    src, dst = room_of(path), room_of(target)
+    if dst.split('/')[0] not in TOPS:
+        return f'{dst}/ is not a room of the library'
+    internal = target.endswith('_internal.h') and os.path.dirname(target) != os.path.dirname(path)
+    if src == dst and not internal:
+        return None
+    for row in rows:
+        caller, callee, _ = row
+        if caller not in ('*', src, path):
+            continue
+        if callee == target or (callee == dst and not internal):
+            used.add(row)
+            return None
+    if internal:
+        return 'an internal header of another folder'
+    return f'no tie {src} -> {dst} (or to this header) in ARCHITECTURE.md'
+
+
+def ties_in_use(root, rows, used):
+    """Every include of the tree with the verdict on it; the rows that allow
+    an include go into `used`."""
+    found = []
+    for top in TOPS:
         if top == 'include':
             continue
-        base = os.path.join(root, top)
-        for folder, _, files in os.walk(base):
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs.sort()
             for name in sorted(files):
                 if not name.endswith(('.cpp', '.h')):
                     continue
@@ -55,49 +117,26 @@ def check(root, layers, exceptions):
                 with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
                     text = f.read()
                 for target in INCLUDE.findall(text):
-                    why = judge(path, target, layers, exceptions, root)
-                    if why:
-                        bad.append(f'{path}: "{target}": {why}')
-    return bad
-
-
-def judge(path, target, layers, exceptions, root):
-    if '/' not in target:  # a header beside the file
-        target = os.path.join(os.path.dirname(path), target)
-        if not os.path.exists(os.path.join(root, target)):
-            target = 'include/' + os.path.basename(target)
-    if target == 'movra.h':
-        target = 'include/movra.h'
-    for file_glob, include_glob in exceptions:
-        if fnmatch.fnmatch(path, file_glob) and fnmatch.fnmatch(target, include_glob):
-            return None
-    src, dst = room_of(path), room_of(target)
-    if dst not in layers:
-        return f'{dst}/ is not in the layer table'
-    if target.endswith('_internal.h') and os.path.dirname(target) != os.path.dirname(path):
-        return 'an internal header of another folder'
-    if src == 'game':
-        return None if dst in ('game', 'include') else 'game/ includes only movra.h and its own headers'
-    if src == dst:
-        return None
-    if os.path.basename(target) == f'{os.path.basename(os.path.dirname(target))}_hooks.h':
-        return None
-    if layers[dst] > layers[src]:
-        return None
-    return f'{src}/ (layer {layers[src]}) may not include {dst}/ (layer {layers[dst]}) but through its hooks header'
+                    found.append((path, target, judge(path, target, rows, root, used)))
+    return found
 
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else ROOT
     with open(os.path.join(root, 'ARCHITECTURE.md'), encoding='utf-8') as f:
-        layers, exceptions = read_tables(f.read())
-    if not layers:
-        print('check_includes: no layer table in ARCHITECTURE.md')
+        text = f.read()
+    rows = read_ties(text)
+    if not rows:
+        print(f'check_includes: no table "{TABLE_HEADING}" in ARCHITECTURE.md')
         return 1
-    bad = check(root, layers, exceptions)
+    bad = check_rows(root, rows)
+    used = set()
+    bad += [f'{path}: "{target}": {why}' for path, target, why in ties_in_use(root, rows, used) if why]
+    for caller, callee, _ in sorted(set(rows) - used):
+        print(f'ARCHITECTURE.md: note: no include uses the tie {caller} -> {callee}')
     for line in bad:
         print(line)
-    print(f'check_includes: {len(bad)} include(s) break the layering')
+    print(f'check_includes: {len(bad)} break(s) of the layering and the map')
     return 1 if bad else 0
 
 

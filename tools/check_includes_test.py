@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Plants includes that break the layering into a copy of the tree and checks
 that tools/check_includes.py names each of them and fails, and that it
-passes the planted includes that the rules allow."""
+passes the planted includes that the table of ties allows; plants bad rows
+into the table and checks that each is named."""
 import os
 import shutil
 import subprocess
@@ -15,12 +16,27 @@ ROOMS = ['game', 'graphics', 'font', 'input', 'sound', 'media', 'model', 'networ
 # (file, include, must be reported)
 CASES = [
     ('core/log.cpp', 'font/font_internal.h', True),       # an internal header of another room
-    ('core/log.cpp', 'font/font_cache.h', True),          # up the layers, not a hooks header
+    ('core/log.cpp', 'font/font_cache.h', True),          # a peer's private header, not its hooks header
     ('platform/system/clock.cpp', 'core/log.h', True),    # platform reaches up into core
     ('game/main.cpp', 'core/log.h', True),                # the game sees only movra.h
-    ('sound/sound_system.cpp', 'graphics/graph_table.h', True),  # a peer's private header
-    ('sound/sound_system.cpp', 'graphics/graphics_hooks.h', False),  # a peer's hooks header
-    ('graphics/graph_table.cpp', 'platform/display/display.h', False),  # down the layers
+    ('game/main.cpp', 'platform/system/clock.h', True),   # a tie allowed to one file of the room only
+    ('game/win_main.cpp', 'platform/system/clock.h', False),  # ... to that file
+    ('sound/sound_system.cpp', 'graphics/graph_table.h', True),
+    ('sound/sound_system.cpp', 'graphics/graphics_hooks.h', True),  # a hooks header without a tie
+    ('media/filter_graph_music.cpp', 'graphics/graphics_hooks.h', False),  # a hooks header with its tie
+    ('graphics/graph_table.cpp', 'platform/display/display.h', False),  # a room the table allows
+    ('platform/sound/sound_mix.cpp', 'platform/net/winsock.h', True),  # a platform concern reaching another
+    ('platform/movie/media_objects.cpp', 'platform/window/window_internal.h', True),  # another concern's insides
+    ('graphics/software/shape_slots.cpp', 'graphics/direct3d/texture_pieces.h', True),  # software into Direct3D
+    ('graphics/direct3d/quad_slots.cpp', 'graphics/software/blit_frame.h', True),  # and back
+    ('graphics/direct3d/quad_slots.cpp', 'graphics/draw_backend.h', False),  # a half uses the core below it
+]
+
+# Rows put into the table (caller, callee, reason), each of which must be reported.
+BAD_ROWS = [
+    ('sound', 'graphics/graphics_hooks.h', ''),  # a tie without its reason
+    ('sound', 'graphics/no_such_hooks.h', 'a header that does not exist'),
+    ('platform/nowhere', 'platform/window', 'a room that does not exist'),
 ]
 
 
@@ -28,6 +44,15 @@ def run(tree):
     done = subprocess.run([sys.executable, os.path.join(ROOT, 'tools', 'check_includes.py'), tree],
                           capture_output=True, text=True)
     return done.returncode, done.stdout
+
+
+def plant(path, text):
+    """Writes `text` in place of the file and returns what was there."""
+    with open(path, encoding='utf-8') as f:
+        before = f.read()
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write(text)
+    return before
 
 
 def main():
@@ -45,17 +70,27 @@ def main():
             full = os.path.join(tree, path)
             with open(full, encoding='utf-8') as f:
                 before = f.read()
-            with open(full, 'w', encoding='utf-8') as f:
-                f.write(f'#include "{target}"\n' + before)
+            plant(full, f'#include "{target}"\n' + before)
             code, out = run(tree)
             named = f'{path}: "{target}"' in out
             if named != reported or (code != 0) != reported:
                 failures += 1
                 print(f'{path} including {target}: exit {code}, expected '
                       f'{"a report" if reported else "a pass"}\n{out}')
-            with open(full, 'w', encoding='utf-8') as f:
-                f.write(before)
-    print(f'{len(CASES) - failures} passed, {failures} failed')
+            plant(full, before)
+        arch = os.path.join(tree, 'ARCHITECTURE.md')
+        with open(arch, encoding='utf-8') as f:
+            before = f.read()
+        first_row = before.index('| `*` |')
+        for caller, callee, reason in BAD_ROWS:
+            plant(arch, before[:first_row] + f'| `{caller}` | `{callee}` | {reason} |\n' + before[first_row:])
+            code, out = run(tree)
+            if code == 0 or f'tie {caller} -> {callee}' not in out:
+                failures += 1
+                print(f'row {caller} -> {callee} ({reason or "no reason"}): exit {code}, expected a report\n{out}')
+        plant(arch, before)
+    cases = len(CASES) + len(BAD_ROWS)
+    print(f'{cases - failures} passed, {failures} failed')
     return 1 if failures else 0
 
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/log.h"
 #include "graphics/direct3d/primitive_send.h"
 #include "graphics/software/shape_walks.h"
 

@@ -3,7 +3,6 @@
 // forces them) and draw the batched vertices before a state changes.
 #include <cstring>
 
-#include "core/log.h"
 #include "graphics/direct3d/direct3d_state.h"
 #include "graphics/draw_backend.h"
 #include "graphics/surface_data.h"

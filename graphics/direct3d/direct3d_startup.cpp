@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/log.h"
 #include "graphics/color_format.h"
 #include "graphics/direct3d/direct3d_state.h"
 #include "graphics/graphics_hooks.h"

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/log.h"
 #include "graphics/direct3d/direct3d_state.h"
 #include "graphics/draw_backend.h"
 #include "graphics/surface_data.h"

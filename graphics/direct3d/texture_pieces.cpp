@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/log.h"
 #include "graphics/direct3d/direct3d_state.h"
 #include "graphics/graphics_hooks.h"
 #include "graphics/pixel_convert.h"

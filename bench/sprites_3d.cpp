@@ -57,6 +57,7 @@ struct Library {
     Library() {
         setenv("MOVRA_HOST", "headless", 0);
         setenv("LP_NUM_THREADS", "2", 0);
+        setenv("MOVRA_SOFTWARE_GL", "1", 0);  // the GL path, also where GL is llvmpipe
         platform::D3DSettings().available = true;
         char dir[] = "/tmp/movra_bench_XXXXXX";
         SetDoubleStartAllowed(1);

@@ -9,7 +9,9 @@
 # so that a busy machine, which draws fewer frames a second, is waited for.
 # Usage: check-game-screens.sh [build dir]; GAME_DRAW picks the drawing path
 # (default -draw1, the game's own default: the 3D device), KEEP_SHOTS=1 keeps
-# the screenshots.
+# the screenshots. -draw1 draws through GL also where GL is llvmpipe
+# (MOVRA_SOFTWARE_GL=1); MOVRA_SOFTWARE_GL=0 checks what such a machine draws
+# by default, through the software path.
 build=${1:-build/default}
 here=$(cd "$(dirname "$0")/.." && pwd)
 prog="$here/$build/numarokipe"
@@ -24,7 +26,7 @@ prog=$1; tools=$2; seed=$3; draw=$4; res=$5
 right=$(sed -n 's/^right: //p' plan.txt); wrong=$(sed -n 's/^wrong: //p' plan.txt)
 # A game another check runs at the same time must not refuse this one.
 MOVRA_INSTANCE_SCOPE=process MOVRA_RANDOM_SEED=$seed MOVRA_HOST=sdl SDL_AUDIODRIVER=dummy \
-    "$prog" -disp2 "$draw" 2>stderr.txt &
+    MOVRA_SOFTWARE_GL=${MOVRA_SOFTWARE_GL-1} "$prog" -disp2 "$draw" 2>stderr.txt &
 pid=$!
 win=$(/usr/bin/python3 "$tools/find-x-window.py" "ヌマロキペ！" 30)
 [ -n "$win" ] || { echo "game screens: no window"; kill "$pid"; wait "$pid"; exit 3; }
@@ -63,7 +65,13 @@ seed=20240607
 timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" sh inside.sh "$prog" "$here/tools" $seed "${GAME_DRAW:--draw1}" "$here/Resource" || rc=$?
 status=0
 if [ $rc -ne 0 ]; then echo "game screens: exit status $rc"; cat stderr.txt 2>/dev/null; status=1; fi
-/usr/bin/python3 "$here/tools/game_screens.py" "$here/Resource" "$dir" || status=1
+# The software path (-draw2, or -draw1 where GL draws in software) samples
+# stretched graphs otherwise than the 3D device.
+path=
+if [ "${GAME_DRAW:--draw1}" = -draw2 ] || grep -q "without the 3D device" stderr.txt 2>/dev/null; then
+    path=--software
+fi
+/usr/bin/python3 "$here/tools/game_screens.py" $path "$here/Resource" "$dir" || status=1
 /usr/bin/python3 "$here/tools/game_board.py" check "$here/Resource" "$dir" $seed || status=1
 [ -z "$KEEP_SHOTS" ] || { echo "game screens: shots kept in $dir"; exit $status; }
 cd "$here" && rm -rf "$dir"

@@ -3,8 +3,10 @@
 their composition from the pictures at the screens' positions: the logo
 centred on black, the title whole, the option panel (the black band drawn
 half transparent, the texts in the ASCII font, unselected rows at half
-opacity). Blended areas may differ by 5 per channel.
-Usage: game_screens.py RESOURCE_DIR SHOT_DIR"""
+opacity). Blended areas may differ by 5 per channel. A stretched graph is
+sampled as the path that drew it samples: the 3D device at pixel centres, the
+software path (--software) by 16.16 steps.
+Usage: game_screens.py [--software] RESOURCE_DIR SHOT_DIR"""
 import sys
 
 from PIL import Image
@@ -34,16 +36,28 @@ def blend(dst, src, x0, y0, alpha, keyed):
                 d[X, Y] = tuple((p[i] * alpha + q[i] * (255 - alpha)) // 255 for i in range(3))
 
 
+SOFTWARE = False
+
+
 def stretch(src, w, h):
     """Target pixel k takes the source pixel under its centre, (k + 1/2) x
-    source size / target size, as the game's default path (the 3D device)
-    samples a stretched graph."""
+    source size / target size, as the 3D device samples a stretched graph;
+    on the software path the pixel k x 65536 // step, where step is
+    target size x 65536 // source size (the target pixels a source pixel
+    covers, in 16.16)."""
     out = Image.new("RGB", (w, h))
     s, o = src.load(), out.load()
+    if SOFTWARE:
+        step_x, step_y = w * 65536 // src.width, h * 65536 // src.height
+        col = lambda x: min(x * 65536 // step_x, src.width - 1)
+        row = lambda y: min(y * 65536 // step_y, src.height - 1)
+    else:
+        col = lambda x: (2 * x + 1) * src.width // (2 * w)
+        row = lambda y: (2 * y + 1) * src.height // (2 * h)
     for y in range(h):
-        sy = (2 * y + 1) * src.height // (2 * h)
+        sy = row(y)
         for x in range(w):
-            o[x, y] = s[(2 * x + 1) * src.width // (2 * w), sy]
+            o[x, y] = s[col(x), sy]
     return out
 
 
@@ -78,7 +92,12 @@ def expected(res):
 
 
 def main():
-    res, shots = sys.argv[1], sys.argv[2]
+    global SOFTWARE
+    args = sys.argv[1:]
+    if args and args[0] == "--software":
+        SOFTWARE = True
+        args = args[1:]
+    res, shots = args[0], args[1]
     bad = 0
     for name, want in expected(res).items():
         try:

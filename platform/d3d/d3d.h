@@ -163,7 +163,8 @@ private:
 };
 
 // The display object's 3D interface: fails (E_NOINTERFACE) where no GL
-// context can be made, or where the settings refuse it.
+// context can be made, or where the settings refuse it. Over a software
+// rasteriser (HostGlOffer) it enumerates no device.
 HRESULT QueryDirect3D(DirectDraw* directDraw, Direct3D7** out);
 
 class Direct3DDevice7 {

@@ -9,6 +9,7 @@
 
 #include "platform/d3d/gl_internal.h"
 #include "platform/display/display_internal.h"
+#include "platform/host/host_gl.h"
 
 namespace platform {
 
@@ -169,8 +170,11 @@ HRESULT QueryDirect3D(DirectDraw* directDraw, Direct3D7** out) {
     *out = nullptr;
     if (!directDraw || !directDraw->initialized || !Settings().available || Refused("QueryDirect3D"))
         return E_NOINTERFACE;
-    if (!GlReady()) return E_NOINTERFACE;
-    Limits();
+    // Over a software rasteriser the object exists but offers no device, as
+    // on a machine without 3D hardware (EnumDevices).
+    const GlOffer offer = HostGlOffer();
+    if (offer == GlOffer::None || (offer == GlOffer::Hardware && !GlReady())) return E_NOINTERFACE;
+    if (offer == GlOffer::Hardware) Limits();
     *out = new Direct3D7();
     return DD_OK;
 }
@@ -185,6 +189,7 @@ uint32_t Direct3D7::Release() {
 HRESULT Direct3D7::EnumDevices(EnumDevices7Callback callback, void* context) {
     if (!callback) return DDERR_INVALIDPARAMS;
     if (Refused("EnumDevices")) return DDERR_GENERIC;
+    if (HostGlOffer() != GlOffer::Hardware) return DD_OK;
     const Direct3DSettings& s = Settings();
     if (s.hal) {
         DeviceDesc7 d = DescribeDevice(IID_Direct3DHALDevice);

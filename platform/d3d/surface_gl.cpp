@@ -51,7 +51,8 @@ const GlApi* GlReady() {
     const HostGl& host = CurrentHostGl();
     if (!l.tried) {
         l.tried = true;
-        if (!host.CreateContext()) return nullptr;
+        // A software rasteriser's context was destroyed once it was read.
+        if (HostGlOffer() != GlOffer::Hardware || !host.CreateContext()) return nullptr;
         l.ok = true;
 #define MOVRA_GL_LOAD(type, name)                                                        \
     l.api.name = reinterpret_cast<type>(host.GetProcAddress("gl" #name));              \

@@ -38,6 +38,7 @@ constexpr HRESULT DDERR_NOTFLIPPABLE = -0x7FFF0013;
 constexpr HRESULT DDERR_INVALIDPIXELFORMAT = -0x7FFF0014;
 constexpr HRESULT DDERR_NOOVERLAYHW = -0x7FFF0015;
 constexpr HRESULT DDERR_INVALIDOBJECT = -0x7FFF0016;
+constexpr HRESULT DDERR_NO3D = -0x7FFF0017;  // a 3D device's surface in video memory, without 3D hardware
 
 // Surface capabilities (DDSCAPS_*).
 constexpr uint32_t DDSCAPS_BACKBUFFER = 0x4;

@@ -9,6 +9,7 @@
 
 #include "platform/display/display_internal.h"
 #include "platform/host/host.h"
+#include "platform/host/host_gl.h"
 
 namespace platform {
 
@@ -241,8 +242,11 @@ HRESULT DirectDraw::CreateSurface(SurfaceDesc* desc, Surface** out) {
                 return DDERR_INVALIDPARAMS;
             backs = int(desc->backBufferCount);
         }
+        // Without 3D hardware a chain that asks for a 3D device lives in
+        // system memory, as software 3D needs it.
+        const bool backsInVideo = !(caps & DDSCAPS_3DDEVICE) || GlCountsAsHardware();
         uint64_t need = uint64_t(mode.width) * uint64_t(mode.height) * uint64_t(bytes) * uint64_t(backs);
-        if (need > GetVideoMemoryFree()) return DDERR_OUTOFVIDEOMEMORY;
+        if (backsInVideo && need > GetVideoMemoryFree()) return DDERR_OUTOFVIDEOMEMORY;
         // The front buffer is the display itself and costs no budget.
         Surface* front = DisplayInternals::NewSurface(mode.width, mode.height, format,
                                                       caps | (backs ? DDSCAPS_FRONTBUFFER : 0u), false, 32);
@@ -250,7 +254,7 @@ HRESULT DirectDraw::CreateSurface(SurfaceDesc* desc, Surface** out) {
         DisplayInternals::SetPrimary(front);
         for (int i = 0; i < backs; ++i) {
             uint32_t bc = (caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER)) | (i == 0 ? DDSCAPS_BACKBUFFER : 0u);
-            Surface* b = DisplayInternals::NewSurface(mode.width, mode.height, format, bc, true, 32);
+            Surface* b = DisplayInternals::NewSurface(mode.width, mode.height, format, bc, backsInVideo, 32);
             b->chainOwner_ = front;
             front->attached_.push_back(b);
         }
@@ -273,6 +277,11 @@ HRESULT DirectDraw::CreateSurface(SurfaceDesc* desc, Surface** out) {
         if (size > GetVideoMemoryFree()) return DDERR_OUTOFVIDEOMEMORY;
         video = true;
     } else if (caps & DDSCAPS_SYSTEMMEMORY) {
+        video = false;
+    } else if ((caps & DDSCAPS_3DDEVICE) && !GlCountsAsHardware()) {
+        // Without 3D hardware a surface for a 3D device lives in system
+        // memory, where software 3D draws; video memory cannot have one.
+        if (caps & DDSCAPS_VIDEOMEMORY) return DDERR_NO3D;
         video = false;
     } else if (caps & DDSCAPS_VIDEOMEMORY) {
         if (size > GetVideoMemoryFree()) return DDERR_OUTOFVIDEOMEMORY;

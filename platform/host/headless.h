@@ -108,5 +108,7 @@ std::vector<uint32_t> Icon(int* width, int* height, int* timesSet);
 int FrameCount();
 // The last presented frame as 0x00RRGGBB pixels (its source rectangle).
 std::vector<uint32_t> LastFrame(int* width, int* height);
+// GL contexts the GL half has made in this process.
+int GlContextsMade();
 
 }  // namespace platform::headless

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host/headless.h"
 #include "platform/host/host_backends.h"
 #include "platform/host/host_gl.h"
 #include "platform/host/host_gl_check.h"
@@ -23,6 +24,7 @@ struct EglState {
     bool noConfig = false;
     EGLContext context = EGL_NO_CONTEXT;
     std::string renderer;
+    int made = 0;
 } g;
 
 void* Proc(const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
@@ -93,6 +95,7 @@ bool Create() {
                                  EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     g.context = eglCreateContext(g.display, config, EGL_NO_CONTEXT, attributes);
     if (g.context == EGL_NO_CONTEXT) return Fail("no OpenGL 3.3 core context");
+    ++g.made;
     if (!MakeCurrent()) {
         Fail("the context cannot be made current");
         Destroy();
@@ -112,5 +115,7 @@ const HostGl kHeadlessGl = {"headless", Create, Destroy, MakeCurrent, Proc, Rend
 }  // namespace
 
 const HostGl* HeadlessGl() { return &kHeadlessGl; }
+
+int headless::GlContextsMade() { return g.made; }
 
 }  // namespace platform

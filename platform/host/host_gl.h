@@ -4,7 +4,8 @@
 // headless host it is EGL without a surface on Mesa's llvmpipe, so that tests
 // run the same GL path. A renderer slower than llvmpipe (softpipe, the old
 // software rasteriser) is refused. Draw into framebuffer objects: the
-// context has no window to show.
+// context has no window to show. A software rasteriser (llvmpipe and its
+// kind) is not taken for hardware: see HostGlOffer.
 #pragma once
 
 namespace platform {
@@ -27,5 +28,25 @@ struct HostGl {
 
 // The GL half of CurrentHost().
 const HostGl& CurrentHostGl();
+
+// Whether a GL_RENDERER string names a rasteriser that runs on the
+// processor (llvmpipe, lavapipe, softpipe, "Software Rasterizer",
+// SwiftShader, "Basic Render Driver"; any case).
+bool IsSoftwareRenderer(const char* renderer);
+
+// MOVRA_SOFTWARE_GL=1: a software rasteriser counts as hardware.
+bool SoftwareGlAsHardware();
+
+// What the host's GL offers the 3D device: nothing (no context can be
+// made), only a software rasteriser, or hardware (a software rasteriser too
+// under MOVRA_SOFTWARE_GL=1). Asked once a process: the first call makes the
+// context to read its renderer and, for a software rasteriser, destroys it
+// again with one line on stderr; later calls make no context.
+enum class GlOffer { None, Software, Hardware };
+GlOffer HostGlOffer();
+
+// Whether what GL draws counts as hardware: true at once under
+// MOVRA_SOFTWARE_GL=1, else HostGlOffer() is Hardware.
+bool GlCountsAsHardware();
 
 }  // namespace platform

@@ -131,6 +131,38 @@ TEST(HeadlessGl, TheLibraryStartUpMakesAContextOnlyForThe3DDevice) {
     }
 }
 
+// Renderer strings as drivers report them: the rasterisers that run on the
+// processor, in any case, against hardware ones (a virtual GPU's among them,
+// and names that merely contain "LLVM").
+TEST(GlRenderer, SoftwareRasterisersAreNotHardware) {
+    struct Case {
+        const char* renderer;
+        bool software;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"LLVMPIPE (LLVM 11.0.1, 128 bits)", true},
+        {"softpipe", true},
+        {"Mesa DRI Software Rasterizer", true},
+        {"software rasterizer", true},
+        {"lavapipe (LLVM 15.0.6, 256 bits)", true},
+        {"zink Vulkan 1.3(llvmpipe (LLVM 15.0.6, 256 bits) (MESA_LLVMPIPE))", true},
+        {"Google SwiftShader", true},
+        {"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)", true},
+        {"D3D12 (Microsoft Basic Render Driver)", true},
+        {"virgl", false},
+        {"virgl (AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0))", false},
+        {"SVGA3D; build: RELEASE;  LLVM;", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce GTX 1080/PCIe/SSE2", false},
+        {"D3D12 (NVIDIA GeForce RTX 3060)", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::IsSoftwareRenderer(c.renderer), c.software) << c.renderer;
+    EXPECT_FALSE(platform::IsSoftwareRenderer(nullptr));
+}
+
 TEST(HeadlessGl, RefusesSoftpipeWithALogLine) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

@@ -2,7 +2,8 @@
 // holds whether ctest or a person starts the program: the headless host,
 // a double-start lock scope of its own per process (parallel tests must not
 // see each other's main windows), the General MIDI SoundFont, llvmpipe
-// without threads, and the leak
+// without threads and offered as the 3D device (MOVRA_SOFTWARE_GL), so that
+// the GL suites keep their device on a machine without a GPU, and the leak
 // checker's suppressions of system libraries' process-wide caches
 // (tools/lsan.supp). ctest's ENVIRONMENT keeps only its first entry here.
 #include <cstdlib>
@@ -20,6 +21,7 @@ const bool kEnvironmentSet = [] {
     // hang, and the leak checker's stop at exit can crash on those threads
     // winding down. The pixels are the same; ctest runs tests side by side.
     setenv("LP_NUM_THREADS", "0", 0);
+    setenv("MOVRA_SOFTWARE_GL", "1", 0);
     return true;
 }();
 

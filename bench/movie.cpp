@@ -2,7 +2,7 @@
 // brought into a graph by the frame update, the headless host's virtual
 // clock moved a frame a step, against what a program would write without
 // the library: a plain libavformat + libavcodec + libswscale loop into a
-// BGRA buffer, with the same threads (one decoding thread). Wall time and the
+// BGRA buffer, its codec on as many threads as the library's. Wall time and the
 // whole process's processor time, both per frame; goal: ours at most 1.2
 // times the plain loop. `ffmpeg -benchmark` decoding the same file to raw
 // BGRA and to nothing is printed beside.
@@ -33,6 +33,7 @@ extern "C" {
 #include "media/media_hooks.h"
 #include "movra.h"
 #include "platform/host/headless.h"
+#include "platform/movie/movie_decoder.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ void BM_PlainLoop(benchmark::State& state, const char* codec) {
         const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
         AVCodecContext* context = avcodec_alloc_context3(decoder);
         avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
-        context->thread_count = 1;
+        context->thread_count = platform::kMovieCodecThreads;
         avcodec_open2(context, decoder, nullptr);
         SwsContext* scale = nullptr;
         AVPacket* packet = av_packet_alloc();

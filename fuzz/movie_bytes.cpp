@@ -2,6 +2,7 @@
 // frames into each sample layout (the screen's RGB layouts, 24-bit RGB and an
 // overlay's YUV) with a seek into the middle and one back to the start.
 #include <cstdint>
+#include <vector>
 
 #include "platform/movie/movie_decoder.h"
 
@@ -16,14 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (int64_t(movie->Width()) * movie->Height() > 1 << 20) return 0;
         movie->Start(layout);
         const int64_t step = movie->FrameTime() > 0 ? movie->FrameTime() : 400000;
+        // Converted into memory of the picture's size exactly (the sanitiser
+        // sees a row written past it), rows one pixel apart more than needed.
+        const int pitch = (movie->Width() + 1) * platform::BytesPerPixel(layout);
+        std::vector<uint8_t> pixels(size_t(pitch) * size_t(movie->Height() - 1) +
+                                    size_t(movie->Width()) * platform::BytesPerPixel(layout));
         platform::DecodedFrame frame;
         int64_t t = 0;
         for (int i = 0; i < 30; ++i, t += step) {
             if (i == 10) movie->Seek(t = step * 20);
             if (i == 20) movie->Seek(t = 0);
-            if (movie->TakeDue(t, true, &frame) &&
-                frame.pixels.size() < size_t(frame.pitch) * size_t(movie->Height()))
-                __builtin_trap();
+            if (movie->TakeDue(t, true, &frame)) movie->Convert(frame, pixels.data(), pitch);
             if (movie->NextTime(true) == INT64_MIN) break;
         }
         (void)movie->StopTime();

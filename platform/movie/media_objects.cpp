@@ -606,7 +606,8 @@ HRESULT StreamSample::GetSurface(Surface** out, RECT* rect) {
     return S_OK;
 }
 
-// Writes the newest due frame into the surface, restoring a lost one first.
+// Converts the newest due frame straight into the surface, restoring a lost
+// one first.
 bool StreamSample::TakeFrame(int64_t time) {
     DecodedFrame frame;
     if (!movie_->decoder->TakeDue(time, WaitForDecoder(), &frame)) return false;
@@ -614,13 +615,9 @@ bool StreamSample::TakeFrame(int64_t time) {
     SurfaceDesc desc{};
     desc.size = sizeof desc;
     if (surface_->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr) == DD_OK) {
-        const int rowBytes = movie_->decoder->Width() * BytesPerPixel(FrameLayout(layout_));
-        for (int y = 0; y < movie_->decoder->Height(); ++y)
-            std::memcpy(static_cast<uint8_t*>(desc.surface) + size_t(y) * desc.pitch,
-                        frame.pixels.data() + size_t(y) * frame.pitch, size_t(rowBytes));
+        movie_->decoder->Convert(frame, static_cast<uint8_t*>(desc.surface), desc.pitch);
         surface_->Unlock(nullptr);
     }
-    movie_->decoder->Recycle(std::move(frame));
     return true;
 }
 

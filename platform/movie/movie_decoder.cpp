@@ -250,15 +250,25 @@ int64_t MovieDecoder::TimeOf(AVFrame* f) {
     return t;
 }
 
-void MovieDecoder::Convert(AVFrame* src, int64_t time, DecodedFrame* out) {
-    const int bpp = BytesPerPixel(layout_);
-    out->time = time;
-    out->pitch = pitch_ >= width_ * bpp ? pitch_ : (width_ * bpp + 3) & ~3;
-    out->pixels.resize(size_t(out->pitch) * height_);
-    sws_ = sws_getCachedContext(sws_, src->width, src->height, AVPixelFormat(src->format), width_, height_,
-                                PixelFormatOf(layout_), SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!sws_) {
-        std::fill(out->pixels.begin(), out->pixels.end(), 0);
+void PictureFree::operator()(AVFrame* picture) const { av_frame_free(&picture); }
+
+void MovieDecoder::Convert(const DecodedFrame& frame, uint8_t* pixels, int pitch) {
+    AVFrame* src = frame.picture.get();
+    const int rowBytes = width_ * BytesPerPixel(layout_);
+    // Made again only for pictures of another size or format. (The library's
+    // own cache of contexts would make one for every frame converted to a
+    // layout with an unused byte, which it keeps as an alpha layout.)
+    if (src && (!sws_ || src->width != swsWidth_ || src->height != swsHeight_ || src->format != swsFormat_)) {
+        sws_freeContext(sws_);
+        sws_ = sws_getContext(src->width, src->height, AVPixelFormat(src->format), width_, height_,
+                              PixelFormatOf(layout_), SWS_BICUBIC, nullptr, nullptr, nullptr);
+        swsWidth_ = src->width;
+        swsHeight_ = src->height;
+        swsFormat_ = src->format;
+        swsSet_ = nullptr;
+    }
+    if (!src || !sws_) {
+        for (int y = 0; y < height_; ++y) std::memset(pixels + size_t(y) * size_t(pitch), 0, size_t(rowBytes));
         return;
     }
     int space = SWS_CS_ITU601;
@@ -270,12 +280,19 @@ void MovieDecoder::Convert(AVFrame* src, int64_t time, DecodedFrame* out) {
     case AVCOL_SPC_BT2020_CL: space = SWS_CS_BT2020; break;
     default: break;
     }
-    const int* coefficients = sws_getCoefficients(space);
-    const bool yuvOut = IsYuvLayout(layout_);
-    sws_setColorspaceDetails(sws_, coefficients, IsFullRange(src) ? 1 : 0, coefficients, yuvOut ? 0 : 1, 0, 1 << 16,
-                             1 << 16);
-    uint8_t* dst[4] = {out->pixels.data(), nullptr, nullptr, nullptr};
-    int dstPitch[4] = {out->pitch, 0, 0, 0};
+    // The conversion's tables are made anew by each setting: set only when
+    // the context, the colour space or the range changed.
+    const bool full = IsFullRange(src);
+    if (sws_ != swsSet_ || space != swsSpace_ || full != swsFull_) {
+        const int* coefficients = sws_getCoefficients(space);
+        const bool yuvOut = IsYuvLayout(layout_);
+        sws_setColorspaceDetails(sws_, coefficients, full ? 1 : 0, coefficients, yuvOut ? 0 : 1, 0, 1 << 16, 1 << 16);
+        swsSet_ = sws_;
+        swsSpace_ = space;
+        swsFull_ = full;
+    }
+    uint8_t* dst[4] = {pixels, nullptr, nullptr, nullptr};
+    int dstPitch[4] = {pitch, 0, 0, 0};
     sws_scale(sws_, src->data, src->linesize, 0, src->height, dst, dstPitch);
 }
 
@@ -291,10 +308,9 @@ void MovieDecoder::SettleEnd() {
     changed_.wait(hold, [&] { return quit_ || ended_ || holding_ || (!seekWanted_ && queue_.size() >= kFramesAhead); });
 }
 
-void MovieDecoder::Start(FrameLayout layout, int pitch) {
+void MovieDecoder::Start(FrameLayout layout) {
     if (thread_.joinable() || !HasVideo()) return;
     layout_ = layout;
-    pitch_ = pitch;
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -305,7 +321,6 @@ void MovieDecoder::Seek(int64_t time) {
     // first held, so that this seek meets it.
     if (g_holdUntilSeek && thread_.joinable() && !ended_ && queue_.size() < kFramesAhead)
         changed_.wait(hold, [&] { return quit_ || holding_ || ended_; });
-    for (DecodedFrame& f : queue_) Keep(std::move(f.pixels));
     queue_.clear();
     seekWanted_ = true;
     seekTo_ = std::max<int64_t>(time, 0);
@@ -317,13 +332,12 @@ void MovieDecoder::Seek(int64_t time) {
 
 void MovieDecoder::Run() {
     AVFrame* frame = av_frame_alloc();
-    AVFrame* candidate = av_frame_alloc();
-    if (!frame || !candidate) {
+    if (!frame) {
         std::lock_guard<std::mutex> hold(lock_);
         ended_ = true;
         changed_.notify_all();
     }
-    while (frame && candidate) {
+    while (frame) {
         int64_t seekTo = -1;
         uint64_t generation = 0;
         DecodedFrame out;
@@ -333,30 +347,19 @@ void MovieDecoder::Run() {
             if (quit_) break;
             if (seekWanted_) seekTo = seekTo_;
             generation = generation_;
-            if (!spare_.empty()) {
-                out.pixels = std::move(spare_.back());
-                spare_.pop_back();
-            }
         }
         bool have = false, atEnd = false;
-        int64_t time = 0;
         if (seekTo >= 0) {
-            have = SeekTo(seekTo, frame, candidate, &out, &atEnd);
-            time = out.time;
+            have = SeekTo(seekTo, frame, &out, &atEnd);
         } else if (heldValid_) {
-            time = heldTime_;
-            Convert(held_, time, &out);
-            av_frame_unref(held_);
+            have = Keep(held_, heldTime_, &out);
             heldValid_ = false;
-            have = true;
         } else if (DecodeOne(frame)) {
-            time = TimeOf(frame);
-            Convert(frame, time, &out);
-            av_frame_unref(frame);
-            have = true;
+            have = Keep(frame, TimeOf(frame), &out);
         } else {
             atEnd = true;
         }
+        const int64_t time = out.time;
         std::unique_lock<std::mutex> hold(lock_);
         if (have && seekTo < 0 && g_holdUntilSeek) {
             holding_ = true;
@@ -368,10 +371,7 @@ void MovieDecoder::Run() {
         }
         // Begun before the latest seek: from the old position, never queued,
         // and its end of stream is no end (the seek starts anew).
-        if (generation_ != generation) {
-            if (have) Keep(std::move(out.pixels));
-            continue;
-        }
+        if (generation_ != generation) continue;
         if (seekTo >= 0) seekWanted_ = false;
         if (have) {
             queue_.push_back(std::move(out));
@@ -382,13 +382,25 @@ void MovieDecoder::Run() {
         changed_.notify_all();
     }
     av_frame_free(&frame);
-    av_frame_free(&candidate);
+}
+
+// Moves a decoded picture into a frame of the queue-to-be; false when no
+// frame could be made for it.
+bool MovieDecoder::Keep(AVFrame* picture, int64_t time, DecodedFrame* out) {
+    out->time = time;
+    out->picture.reset(av_frame_alloc());
+    if (!out->picture) {
+        av_frame_unref(picture);
+        return false;
+    }
+    av_frame_move_ref(out->picture.get(), picture);
+    return true;
 }
 
 // Back to the key frame before the time, then forward to the newest picture
-// not after it (or the first one, for a time before it); that picture is
-// converted into `out`, and the one after it is held for the next frame.
-bool MovieDecoder::SeekTo(int64_t seekTo, AVFrame* frame, AVFrame* candidate, DecodedFrame* out, bool* atEnd) {
+// not after it (or the first one, for a time before it); that picture goes
+// into `out`, and the one after it is held for the next frame.
+bool MovieDecoder::SeekTo(int64_t seekTo, AVFrame* frame, DecodedFrame* out, bool* atEnd) {
     av_frame_unref(held_);
     heldValid_ = false;
     // Some containers land after the time asked for: go back further until
@@ -396,8 +408,8 @@ bool MovieDecoder::SeekTo(int64_t seekTo, AVFrame* frame, AVFrame* candidate, De
     // the bytes (the last step) is a later picture taken, as nothing earlier
     // is there.
     AVStream* s = ctx_->streams[videoStream_];
+    DecodedFrame candidate;
     bool haveCandidate = false;
-    int64_t candidateTime = 0;
     static const int64_t kBackoff[] = {0, 10000000, 30000000, 100000000, -1};
     bool triedZero = false;
     for (int64_t back : kBackoff) {
@@ -430,21 +442,19 @@ bool MovieDecoder::SeekTo(int64_t seekTo, AVFrame* frame, AVFrame* candidate, De
             av_frame_unref(frame);
             continue;
         }
-        av_frame_move_ref(candidate, frame);
-        candidateTime = t;
-        haveCandidate = true;
+        haveCandidate = Keep(frame, t, &candidate);
         break;
     }
-    while (haveCandidate && candidateTime <= seekTo) {
+    while (haveCandidate && candidate.time <= seekTo) {
         if (!DecodeOne(frame)) {
             *atEnd = true;
             break;
         }
         const int64_t t = TimeOf(frame);
         if (t <= seekTo) {
-            av_frame_unref(candidate);
-            av_frame_move_ref(candidate, frame);
-            candidateTime = t;
+            av_frame_unref(candidate.picture.get());
+            av_frame_move_ref(candidate.picture.get(), frame);
+            candidate.time = t;
             continue;
         }
         av_frame_move_ref(held_, frame);
@@ -453,8 +463,7 @@ bool MovieDecoder::SeekTo(int64_t seekTo, AVFrame* frame, AVFrame* candidate, De
         break;
     }
     if (!haveCandidate) return false;
-    Convert(candidate, candidateTime, out);
-    av_frame_unref(candidate);
+    *out = std::move(candidate);
     return true;
 }
 
@@ -468,7 +477,6 @@ bool MovieDecoder::TakeDue(int64_t time, bool wait, DecodedFrame* out) {
         if (!seekWanted_) {
             bool took = false;
             while (!queue_.empty() && queue_.front().time <= time) {
-                if (found) Keep(std::move(out->pixels));  // a late frame, dropped
                 *out = std::move(queue_.front());
                 queue_.pop_front();
                 found = took = true;
@@ -480,16 +488,6 @@ bool MovieDecoder::TakeDue(int64_t time, bool wait, DecodedFrame* out) {
         if (!wait || quit_ || holding_ || (!seekWanted_ && (ended_ || !queue_.empty()))) return found;
         changed_.wait(hold);
     }
-}
-
-void MovieDecoder::Recycle(DecodedFrame&& frame) {
-    std::lock_guard<std::mutex> hold(lock_);
-    Keep(std::move(frame.pixels));
-}
-
-// With the lock held.
-void MovieDecoder::Keep(PixelBuffer&& pixels) {
-    if (spare_.size() < kFramesAhead + 2 && !pixels.empty()) spare_.push_back(std::move(pixels));
 }
 
 int64_t MovieDecoder::NextTime(bool wait) {

@@ -1,8 +1,8 @@
 // A movie file's first video stream decoded on a thread of its own, a few
-// frames ahead, each converted by libswscale into the pixel layout of the
-// surface that will show it. Times are in 100 ns from the first picture.
-// Only the library thread calls the public functions; pixels leave the
-// decoder as plain memory and the caller writes them into its surfaces.
+// frames ahead, as the codec's pictures. The frame due is converted by
+// libswscale straight into the memory that shows it, in that surface's pixel
+// layout, by the caller. Times are in 100 ns from the first picture. Only
+// the library thread calls the public functions.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -14,8 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/line_aligned.h"
-
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVFrame;
@@ -24,14 +22,14 @@ struct SwsContext;
 
 namespace platform {
 
-// Frame memory: left uninitialised when made, as every byte a frame uses is
-// written by the conversion.
-using PixelBuffer = std::vector<uint8_t, LineAlignedUninit<uint8_t>>;
+struct PictureFree {
+    void operator()(AVFrame* picture) const;
+};
 
+// A decoded picture and its time, owned.
 struct DecodedFrame {
     int64_t time = 0;
-    int pitch = 0;
-    PixelBuffer pixels;
+    std::unique_ptr<AVFrame, PictureFree> picture;
 };
 
 // The threads the video codec decodes with (libavcodec's thread count).
@@ -71,9 +69,8 @@ public:
     // The container time of the first picture (the sound's origin).
     int64_t Origin() const { return origin_; }
 
-    // Starts the thread delivering frames of this size in `layout`, rows
-    // `pitch` bytes apart (0: the row's bytes rounded up to four).
-    void Start(FrameLayout layout, int pitch = 0);
+    // Starts the thread; frames are converted into `layout`.
+    void Start(FrameLayout layout);
     // From now on frames begin with the newest one at or before `time`.
     // Returns once the decoder has found it.
     void Seek(int64_t time);
@@ -82,12 +79,12 @@ public:
     // ones dropped; false when none is ready. With `wait` (a virtual clock)
     // it waits for the decoder until it knows.
     bool TakeDue(int64_t time, bool wait, DecodedFrame* out);
+    // Writes a taken frame at this size into `pixels` (rows `pitch` bytes
+    // apart) in the layout given to Start.
+    void Convert(const DecodedFrame& frame, uint8_t* pixels, int pitch);
     // The time of the next frame waiting, INT64_MAX when none is known yet
     // (`wait` waits for the decoder), INT64_MIN at the end of the stream.
     int64_t NextTime(bool wait);
-    // Hands a taken frame's memory back for the frames to come: a new buffer
-    // for every frame would cost its page faults each time.
-    void Recycle(DecodedFrame&& frame);
 
 private:
     MovieDecoder() = default;
@@ -96,9 +93,8 @@ private:
     int64_t StatedEnd(bool guessed) const;
     int64_t ScanEnd(AVFormatContext* other);
     bool DecodeOne(AVFrame* into);  // false at the end
-    void Convert(AVFrame* src, int64_t time, DecodedFrame* out);
-    bool SeekTo(int64_t time, AVFrame* frame, AVFrame* candidate, DecodedFrame* out, bool* atEnd);
-    void Keep(PixelBuffer&& pixels);
+    bool SeekTo(int64_t time, AVFrame* frame, DecodedFrame* out, bool* atEnd);
+    bool Keep(AVFrame* picture, int64_t time, DecodedFrame* out);
     int64_t TimeOf(AVFrame* f);
     int64_t Rescaled(int64_t stamp) const;  // a video stamp in 100 ns
 
@@ -106,10 +102,16 @@ private:
     std::function<AVFormatContext*()> reopen_;  // the same bytes opened again
     AVCodecContext* codec_ = nullptr;
     AVPacket* packet_ = nullptr;
-    AVFrame* held_ = nullptr;  // decoded, not yet converted: the first picture, or the one after a seek's
+    AVFrame* held_ = nullptr;  // decoded, not yet queued: the first picture, or the one after a seek's
     int64_t heldTime_ = 0;
     bool heldValid_ = false;
+    // The conversion (the library thread's alone), the pictures it was made
+    // for, and the colour space and range it was last set to.
     SwsContext* sws_ = nullptr;
+    int swsWidth_ = 0, swsHeight_ = 0, swsFormat_ = -1;
+    const SwsContext* swsSet_ = nullptr;
+    int swsSpace_ = -1;
+    bool swsFull_ = false;
     int videoStream_ = -1, audioStream_ = -1;
     int width_ = 0, height_ = 0;
     int64_t frameTime_ = 0;
@@ -119,13 +121,11 @@ private:
     int64_t prevTime_ = INT64_MIN;
     bool demuxEnded_ = false, drained_ = false;
     FrameLayout layout_ = FrameLayout::BGR24;
-    int pitch_ = 0;
 
     std::thread thread_;
     mutable std::mutex lock_;
     std::condition_variable changed_;
     std::deque<DecodedFrame> queue_;
-    std::vector<PixelBuffer> spare_;  // pixel buffers handed back
     bool ended_ = false;  // no frames after the queue
     bool quit_ = false;
     bool seekWanted_ = false;

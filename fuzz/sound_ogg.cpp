@@ -1,5 +1,6 @@
 // Fuzz target: any bytes as Ogg Vorbis through the stream callbacks: opened,
-// decoded to the end in pieces, then sought back and read again.
+// decoded to the end in pieces, then opened anew from the start (as a
+// streamed sound rewinds) and read again.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -21,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             long made = 0;
             int n;
             while (made < total && (n = ReadOggPcm(&ogg, pcm.data(), int(pcm.size()), 2)) > 0) made += n;
-            ov_pcm_seek(&ogg, 0);
+            ov_clear(&ogg);
+            SeekMemoryStream(m, 0, SEEK_SET);
+            if (OpenOggSource(&s, nullptr, nullptr, &ogg) < 0) break;
         }
         ov_clear(&ogg);
     }

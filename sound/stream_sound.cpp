@@ -72,13 +72,36 @@ int PlayCursor(SoundHandleRecord* r) {
     return int(play);
 }
 
+// Puts an Ogg Vorbis segment's decoder at `bytes` of its PCM: opened anew
+// over its stream and decoded up to there. libvorbisfile's own seek
+// (ov_pcm_seek) runs over memory it does not own on some damaged streams;
+// opening again and reading on gives the same samples on sound ones. A
+// stream that no longer opens is left closed (it reads as ended).
+bool PositionOgg(StreamSegmentRecord& s, int64_t bytes) {
+    ov_clear(&s.ogg);
+    if (s.source.ops.Seek(s.source.stream, 0, SEEK_SET) != 0 ||
+        OpenOggSource(&s.source, nullptr, nullptr, &s.ogg) < 0) {
+        std::memset(&s.ogg, 0, sizeof s.ogg);
+        return false;
+    }
+    const int align = std::max<int>(s.sourceFormat ? s.sourceFormat->nBlockAlign : 1, 1);
+    bytes -= bytes % align;
+    uint8_t scratch[4096];
+    while (bytes > 0) {
+        int n = ReadOggPcm(&s.ogg, scratch, int(std::min<int64_t>(bytes, sizeof scratch - sizeof scratch % align)),
+                           s.oggSampleWidth);
+        if (n <= 0) return false;
+        bytes -= n;
+    }
+    return true;
+}
+
 // Moves the current segment to its position in segment, ready to read.
 bool PositionSegment(SoundHandleRecord* r) {
     if (r->currentSegment >= r->segmentCount) return true;
     StreamSegmentRecord& s = r->segments[r->currentSegment];
     if (s.oggFlag) {
-        int align = std::max<int>(s.sourceFormat->nBlockAlign, 1);
-        if (ov_pcm_seek(&s.ogg, r->positionInSegment / align) != 0) return false;
+        if (!PositionOgg(s, r->positionInSegment)) return false;
     } else if (IsConverted(s)) {
         if (!OpenAcm(s, r->bufferFormat)) return false;
     }

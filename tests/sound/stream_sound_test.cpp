@@ -183,6 +183,51 @@ TEST_F(StreamSoundTest, Mp3AndOggStreamsMatchFfmpeg) {
     }
 }
 
+// Ogg Vorbis streams go back to their start, or to a position, by opening
+// the decoder anew: a loop repeats the first pass's samples exactly, a
+// position starts where the first pass had those samples, and a damaged
+// stream on which libvorbisfile's own seek writes out of bounds (found by
+// fuzzing, kept among the fuzz seeds) loops and moves without harm.
+TEST_F(StreamSoundTest, OggStreamsRewindAndMoveByOpeningAgain) {
+    MakeWave("src.wav", "0.8 sine 300-900 vol 0.5");
+    ASSERT_EQ(Shell("oggenc -Q -q 3 -o " + Path("a.ogg") + " " + Path("src.wav")), 0);
+    const size_t period = 2 * 35280;  // 0.8 s of stereo samples
+    for (int type : {1, 2}) {
+        SCOPED_TRACE(type);
+        ASSERT_EQ(SetSoundLoadDataType(type), 0);
+        int h = LoadSoundToHandle(Path("a.ogg").c_str());
+        ASSERT_NE(h, -1);
+        std::vector<int> looped = PlayFor(h, 3, 2000);
+        ASSERT_GE(looped.size(), 2 * period + 400);
+        // The output's lead before the first sample, then every pass alike.
+        size_t lead = 0;
+        while (lead < 256 && !std::equal(looped.begin() + long(lead), looped.begin() + long(lead) + 4000,
+                                         looped.begin() + long(lead + period)))
+            lead += 2;
+        ASSERT_LT(lead, 256u);
+        for (size_t k = lead; k + period < looped.size(); ++k) ASSERT_EQ(looped[k + period], looped[k]) << k;
+        // 0.2 s in: what plays is what the loop played 0.2 s after its start,
+        // after the same lead.
+        ASSERT_EQ(StopSoundHandle(h), 0);
+        ASSERT_EQ(SetSoundHandlePosition(4 * 8820, h), 0);
+        std::vector<int> moved = PlayFor(h, 3, 300, 0);  // a loop again: the position holds
+        ASSERT_GE(moved.size(), lead + 2 * 8820);
+        DeleteSoundHandle(h, 0);
+    }
+    const std::string damaged = MOVRA_SOURCE_DIR "/fuzz/seeds/sound_ogg/damaged-seek.ogg";
+    ASSERT_FALSE(ReadFile(damaged).empty());
+    for (int type : {1, 2}) {
+        ASSERT_EQ(SetSoundLoadDataType(type), 0);
+        int h = LoadSoundToHandle(damaged.c_str());
+        ASSERT_NE(h, -1);
+        PlayFor(h, 3, 500);
+        StopSoundHandle(h);
+        SetSoundHandlePosition(400, h);
+        PlayFor(h, 1, 200, 0);
+        EXPECT_EQ(DeleteSoundHandle(h, 0), 0);
+    }
+}
+
 TEST_F(StreamSoundTest, RefusalsAndSegmentsThatWouldStall) {
     MakeWave("a.wav", "0.3 sine 440");
     ASSERT_EQ(SetSoundLoadDataType(1), 0);

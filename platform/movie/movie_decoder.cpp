@@ -20,7 +20,11 @@ namespace platform {
 
 namespace {
 
-constexpr size_t kFramesAhead = 4;
+// The thread keeps up to kFramesAhead pictures ready; once woken it fills the
+// queue, and it is woken again only when no more than kRefillAt are left, so
+// that it runs for a few frames at a time rather than once for every frame.
+constexpr size_t kFramesAhead = 8;
+constexpr size_t kRefillAt = 4;
 constexpr int kMaxSide = 16384;
 constexpr AVRational k100ns = {1, 10000000};
 
@@ -305,7 +309,7 @@ int64_t MovieDecoder::StopTime() const {
 void MovieDecoder::SettleEnd() {
     std::unique_lock<std::mutex> hold(lock_);
     if (!thread_.joinable()) return;
-    changed_.wait(hold, [&] { return quit_ || ended_ || holding_ || (!seekWanted_ && queue_.size() >= kFramesAhead); });
+    changed_.wait(hold, [&] { return quit_ || ended_ || holding_ || (!seekWanted_ && !refilling_); });
 }
 
 void MovieDecoder::Start(FrameLayout layout) {
@@ -319,9 +323,10 @@ void MovieDecoder::Seek(int64_t time) {
     std::unique_lock<std::mutex> hold(lock_);
     // Under the test control a frame under way (or about to be begun) is
     // first held, so that this seek meets it.
-    if (g_holdUntilSeek && thread_.joinable() && !ended_ && queue_.size() < kFramesAhead)
+    if (g_holdUntilSeek && thread_.joinable() && !ended_ && refilling_)
         changed_.wait(hold, [&] { return quit_ || holding_ || ended_; });
     queue_.clear();
+    refilling_ = true;
     seekWanted_ = true;
     seekTo_ = std::max<int64_t>(time, 0);
     ++generation_;
@@ -343,7 +348,7 @@ void MovieDecoder::Run() {
         DecodedFrame out;
         {
             std::unique_lock<std::mutex> hold(lock_);
-            changed_.wait(hold, [&] { return quit_ || seekWanted_ || (!ended_ && queue_.size() < kFramesAhead); });
+            changed_.wait(hold, [&] { return quit_ || seekWanted_ || (!ended_ && refilling_); });
             if (quit_) break;
             if (seekWanted_) seekTo = seekTo_;
             generation = generation_;
@@ -375,6 +380,7 @@ void MovieDecoder::Run() {
         if (seekTo >= 0) seekWanted_ = false;
         if (have) {
             queue_.push_back(std::move(out));
+            if (queue_.size() >= kFramesAhead) refilling_ = false;
             lastEnd_ = std::max(lastEnd_, time + (frameTime_ > 0 ? frameTime_ : std::max<int64_t>(time - lastTime_, 0)));
             lastTime_ = time;
         }
@@ -481,7 +487,10 @@ bool MovieDecoder::TakeDue(int64_t time, bool wait, DecodedFrame* out) {
                 queue_.pop_front();
                 found = took = true;
             }
-            if (took) changed_.notify_all();
+            if (took && !refilling_ && queue_.size() <= kRefillAt) {
+                refilling_ = true;
+                changed_.notify_all();
+            }
         }
         // Known once a frame after `time` is waiting or nothing more comes
         // (also while the thread holds its frame for a seek).

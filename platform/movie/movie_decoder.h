@@ -127,6 +127,7 @@ private:
     std::condition_variable changed_;
     std::deque<DecodedFrame> queue_;
     bool ended_ = false;  // no frames after the queue
+    bool refilling_ = true;  // the thread fills the queue (up to kFramesAhead)
     bool quit_ = false;
     bool seekWanted_ = false;
     // Counts the seeks posted: a frame whose decoding began under an older

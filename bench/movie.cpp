@@ -34,6 +34,8 @@ extern "C" {
 #include "movra.h"
 #include "platform/host/headless.h"
 #include "platform/movie/movie_decoder.h"
+#include "platform/music/midi_synth.h"
+#include "platform/music/soundfont_loader.h"
 
 namespace {
 
@@ -81,6 +83,9 @@ bool HeadlessLibrary() {
         ChangeWindowMode(1);
         RequestScreenMode(kWidth, kHeight, 32, 0);
         g_started = StartUpLibrary() == 0;
+        // Start-up loads the SoundFont on a thread of its own: waited for
+        // here, so that its load is not counted in the first movie's time.
+        platform::TakeLoadedSynth();
         return g_started;
     }();
     return ready;
@@ -258,11 +263,11 @@ int main(int argc, char** argv) {
         if (ours <= 0 || plain <= 0) continue;
         const double cpuOurs = reporter.cpuPerFrame["BM_FrameUpdate/" + c + "/real_time"];
         const double cpuPlain = reporter.cpuPerFrame["BM_PlainLoop/" + c + "/real_time"];
-        const double ratio = ours / plain;
+        const double ratio = ours / plain, cpuRatio = cpuOurs / cpuPlain;
         std::printf("%s: frame update / plain loop = %.3f wall (%.3f against %.3f ms a frame), %.3f processor "
-                    "(%.3f against %.3f ms), goal %.1f: %s\n",
-                    codec, ratio, ours / kFrames, plain / kFrames, cpuOurs / cpuPlain, cpuOurs, cpuPlain, kGoal,
-                    ratio <= kGoal ? "met" : "MISSED");
+                    "(%.3f against %.3f ms), goal %.1f for both: %s\n",
+                    codec, ratio, ours / kFrames, plain / kFrames, cpuRatio, cpuOurs, cpuPlain, kGoal,
+                    ratio <= kGoal && cpuRatio <= kGoal ? "met" : "MISSED");
         PrintFfmpegBenchmark(Files().Path(codec), "-f rawvideo -pix_fmt bgra -y /dev/null");
         PrintFfmpegBenchmark(Files().Path(codec), "-f null -");
     }

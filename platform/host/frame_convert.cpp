@@ -87,18 +87,19 @@ void RowTable(const uint8_t* __restrict from, uint32_t* __restrict to, int w, co
 
 }  // namespace
 
-void FrameToXrgb(const HostFrame& f, std::vector<uint32_t>& out, int* width, int* height) {
+bool FrameSourceRect(const HostFrame& f, int* x, int* y, int* width, int* height) {
     int sx = f.srcX, sy = f.srcY, w = f.srcWidth, h = f.srcHeight;
     if (w <= 0 || h <= 0) sx = 0, sy = 0, w = f.width, h = f.height;
     if (sx < 0) w += sx, sx = 0;
     if (sy < 0) h += sy, sy = 0;
     if (sx + w > f.width) w = f.width - sx;
     if (sy + h > f.height) h = f.height - sy;
-    if (w < 0 || h < 0 || !f.pixels) w = 0, h = 0;
-    *width = w;
-    *height = h;
-    out.resize(size_t(w) * size_t(h));
-    if (!w || !h) return;
+    if (w <= 0 || h <= 0 || !f.pixels) sx = sy = w = h = 0;
+    *x = sx, *y = sy, *width = w, *height = h;
+    return w > 0;
+}
+
+void FrameRowsToXrgb(const HostFrame& f, int sx, int sy, int w, int h, uint32_t* out, size_t outPitch) {
     int bpp = f.bitsPerPixel, bytes = (bpp + 7) / 8;
     Channel r(f.redMask), g(f.greenMask), b(f.blueMask);
     const bool xrgb = bpp == 32 && f.redMask == 0xFF0000 && f.greenMask == 0xFF00 && f.blueMask == 0xFF;
@@ -109,7 +110,7 @@ void FrameToXrgb(const HostFrame& f, std::vector<uint32_t>& out, int* width, int
         for (uint32_t i = 0; i < 256; ++i) palette[i] = f.palette ? f.palette[i] & 0xFFFFFF : i * 0x010101u;
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = static_cast<const uint8_t*>(f.pixels) + size_t(sy + y) * size_t(f.pitch) + size_t(sx) * bytes;
-        uint32_t* dst = &out[size_t(y) * w];
+        uint32_t* dst = out + size_t(y) * outPitch;
         if (xrgb) {
             RowXrgb(row, dst, w);
         } else if (table16) {
@@ -125,6 +126,15 @@ void FrameToXrgb(const HostFrame& f, std::vector<uint32_t>& out, int* width, int
         }
     }
     _mm_sfence();  // the streamed stores are seen before the frame is
+}
+
+void FrameToXrgb(const HostFrame& f, std::vector<uint32_t>& out, int* width, int* height) {
+    int sx = 0, sy = 0, w = 0, h = 0;
+    FrameSourceRect(f, &sx, &sy, &w, &h);
+    *width = w;
+    *height = h;
+    out.resize(size_t(w) * size_t(h));
+    if (w) FrameRowsToXrgb(f, sx, sy, w, h, out.data(), size_t(w));
 }
 
 void LetterBoxRect(int frameW, int frameH, int windowW, int windowH, int* x, int* y, int* w, int* h) {

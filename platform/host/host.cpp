@@ -1,8 +1,11 @@
-// Chooses the host once: MOVRA_HOST=headless|sdl, else sdl when a display
-// is there and SDL's video starts, else headless.
+// Chooses the host once: MOVRA_HOST=headless|sdl, else sdl. The headless
+// host runs only when asked for: where SDL's video cannot start (no X or
+// Wayland display, or one that does not answer), the sdl host stays without
+// a display, and the program's windows cannot be made.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/host/host_audio.h"
 #include "platform/host/host_backends.h"
@@ -13,19 +16,37 @@ namespace platform {
 
 namespace {
 
+std::string g_missingDisplay;
+
+const char* Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : nullptr;
+}
+
+// The display the sdl host looked for, in words, with SDL's own.
+std::string DisplayNamed(const std::string& sdlError) {
+    const char* x = Env("DISPLAY");
+    const char* wayland = Env("WAYLAND_DISPLAY");
+    if (!x && !wayland) return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    std::string named;
+    if (x) named = std::string("the X display \"") + x + "\"";
+    if (wayland) named += std::string(x ? " and " : "") + "the Wayland display \"" + wayland + "\"";
+    return "no display: " + named + (x && wayland ? " do" : " does") + " not answer" +
+           (sdlError.empty() ? "" : " (SDL: " + sdlError + ")");
+}
+
 const Host* Choose() {
     const char* forced = std::getenv("MOVRA_HOST");
     if (forced && std::strcmp(forced, "headless") == 0) return HeadlessHost();
-    bool display = (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
-                   (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
-    bool wantSdl = (forced && std::strcmp(forced, "sdl") == 0) || (!forced && display);
     if (forced && *forced && std::strcmp(forced, "sdl") != 0)
         std::fprintf(stderr, "movra: unknown MOVRA_HOST \"%s\"; using the default\n", forced);
-    if (wantSdl) {
-        if (const Host* sdl = SdlHost()) return sdl;
-        std::fprintf(stderr, "movra: no usable display; running headless\n");
+    const bool display = Env("DISPLAY") || Env("WAYLAND_DISPLAY");
+    std::string sdlError;
+    if (display || (forced && std::strcmp(forced, "sdl") == 0)) {
+        if (const Host* sdl = SdlHost(&sdlError)) return sdl;
     }
-    return HeadlessHost();
+    g_missingDisplay = DisplayNamed(sdlError);
+    return SdlHostWithoutDisplay();
 }
 
 }  // namespace
@@ -38,6 +59,11 @@ const Host& CurrentHost() {
 const char* HostName() { return CurrentHost().name; }
 
 bool IsHeadlessHost() { return std::strcmp(HostName(), "headless") == 0; }
+
+const char* MissingDisplay() {
+    CurrentHost();
+    return g_missingDisplay.empty() ? nullptr : g_missingDisplay.c_str();
+}
 
 const HostAudio& CurrentHostAudio() {
     static const HostAudio* audio = CurrentHost().Audio();

@@ -1,6 +1,6 @@
 // The host: the one table of functions through which the platform layer
 // reaches the real machine (an SDL2 window) or the headless stand-in used by
-// tests. Chosen once, on first use; MOVRA_HOST=headless|sdl overrides. It
+// tests. Chosen once, on first use; MOVRA_HOST=headless picks the stand-in. It
 // hands out its halves (sound output, input devices, a GL context), each a
 // table of its own, so that a subsystem sees only the half it uses.
 #pragma once
@@ -90,8 +90,13 @@ struct Host {
     const HostGl* (*Gl)();
 };
 
-// The host of this process, chosen on first call.
+// The host of this process, chosen on first call: MOVRA_HOST=headless
+// runs the headless host; otherwise the sdl host, without a display when
+// SDL's video cannot start.
 const Host& CurrentHost();
+// Why the host can show no window ("no display: ..."), or null when it can.
+// Top-level windows cannot be made then.
+const char* MissingDisplay();
 // "headless" or "sdl": lets other parts of the platform (sound output, for
 // example) pick their own back end to match.
 const char* HostName();

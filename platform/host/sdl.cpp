@@ -1,7 +1,10 @@
 // The sdl host: a real SDL2 window showing the library's top-level window,
 // captioned from Shift-JIS, full screen as a letter-boxed desktop full
 // screen; its close box, focus, keys, text, mouse and dropped files become
-// window messages.
+// window messages. Frames go through SDL's accelerated renderer where GL is
+// hardware; where it is a software rasteriser (GlCountsAsHardware), straight
+// into the window's own surface, converted there in one pass (scaled from a
+// kept copy only when letter-boxed), so that showing a frame costs no GL.
 #include <SDL.h>
 
 #include <cstdio>
@@ -12,6 +15,7 @@
 
 #include "platform/host/host_backends.h"
 #include "platform/host/host_events.h"
+#include "platform/host/host_gl.h"
 #include "platform/input/key_codes.h"
 #include "platform/text/text_convert.h"
 #include "platform/window/window_constants.h"
@@ -25,6 +29,15 @@ struct SdlState {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int texW = 0, texH = 0;
+    // Frames into the window's own surface (no renderer): the last frame's
+    // size and where it lies on the surface, whether the surface holds it at
+    // its own size, and a copy at its own size where it does not.
+    bool direct = false;
+    int frameW = 0, frameH = 0;
+    SDL_Rect shown{0, 0, 0, 0};
+    int surfaceW = 0, surfaceH = 0;
+    bool lastOnSurface = false;
+    SDL_Surface* last = nullptr;
     HostWindowPlacement placement;
     bool focusSeen = false;  // without a window manager focus never arrives
     std::vector<std::string> drops;
@@ -38,7 +51,82 @@ std::string Sjis(const char* utf8) { return ConvertText("CP932", "UTF-8", utf8, 
 
 uint32_t Ms() { return real_clock::Milliseconds(); }
 
+// The surface of the last frame at its own size, made or remade to fit.
+SDL_Surface* LastOfSize(int w, int h) {
+    if (g.last && (g.last->w != w || g.last->h != h)) {
+        SDL_FreeSurface(g.last);
+        g.last = nullptr;
+    }
+    if (!g.last) g.last = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
+    return g.last;
+}
+
+// Where a frame of the last size lies, letter-boxed, on a surface of w x h.
+SDL_Rect FrameOn(int w, int h) {
+    int x = 0, y = 0, fw = g.frameW, fh = g.frameH;
+    LetterBoxRect(g.frameW, g.frameH, w, h, &x, &y, &fw, &fh);
+    return SDL_Rect{x, y, fw, fh};
+}
+
+// Window coordinates of a letter-boxed frame back to the frame's own, as
+// SDL's renderer does for its logical size.
+void WindowToFrame(int* x, int* y) {
+    if (!g.direct || g.shown.w <= 0 || g.shown.h <= 0 || (g.shown.w == g.frameW && g.shown.h == g.frameH)) return;
+    *x = int((int64_t(*x) - g.shown.x) * g.frameW / g.shown.w);
+    *y = int((int64_t(*y) - g.shown.y) * g.frameH / g.shown.h);
+}
+
+// Black around `inner` on the surface.
+void FillBorders(SDL_Surface* ws, const SDL_Rect& inner) {
+    const uint32_t black = SDL_MapRGB(ws->format, 0, 0, 0);
+    SDL_Rect bands[4] = {{0, 0, ws->w, inner.y},
+                         {0, inner.y + inner.h, ws->w, ws->h - inner.y - inner.h},
+                         {0, inner.y, inner.x, inner.h},
+                         {inner.x + inner.w, inner.y, ws->w - inner.x - inner.w, inner.h}};
+    for (SDL_Rect& r : bands)
+        if (r.w > 0 && r.h > 0) SDL_FillRect(ws, &r, black);
+}
+
+// Before the window's surface changes size: the frame it shows is kept.
+void KeepShownFrame() {
+    if (!g.direct || !g.lastOnSurface || !g.window) return;
+    SDL_Surface* ws = SDL_GetWindowSurface(g.window);
+    if (ws && ws->w == g.surfaceW && ws->h == g.surfaceH && g.shown.w == g.frameW && g.shown.h == g.frameH)
+        if (SDL_Surface* keep = LastOfSize(g.frameW, g.frameH)) {
+            SDL_Rect from = g.shown;
+            SDL_BlitSurface(ws, &from, keep, nullptr);
+        }
+    g.lastOnSurface = false;
+}
+
+// Shows the kept frame letter-boxed on the window's surface, or black.
+void ShowLastDirect() {
+    SDL_Surface* ws = SDL_GetWindowSurface(g.window);
+    if (!ws) return;
+    if (g.lastOnSurface && ws->w == g.surfaceW && ws->h == g.surfaceH) {
+        SDL_UpdateWindowSurface(g.window);
+        return;
+    }
+    g.lastOnSurface = false;
+    if (g.last && g.frameW > 0) {
+        g.shown = FrameOn(ws->w, ws->h);
+        FillBorders(ws, g.shown);
+        if (ws->format->format == g.last->format->format && (g.shown.w != g.frameW || g.shown.h != g.frameH))
+            SDL_SoftStretchLinear(g.last, nullptr, ws, &g.shown);
+        else
+            SDL_BlitScaled(g.last, nullptr, ws, &g.shown);
+    } else {
+        SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
+    }
+    g.surfaceW = ws->w, g.surfaceH = ws->h;
+    SDL_UpdateWindowSurface(g.window);
+}
+
 void RenderBlackOrLast() {
+    if (g.direct && g.window) {
+        ShowLastDirect();
+        return;
+    }
     if (!g.renderer) return;
     SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
     SDL_RenderClear(g.renderer);
@@ -48,6 +136,7 @@ void RenderBlackOrLast() {
 
 void ApplyPlacement(const HostWindowPlacement& p) {
     if (!g.window) return;
+    KeepShownFrame();
     int w = p.clientWidth > 0 ? p.clientWidth : 1, h = p.clientHeight > 0 ? p.clientHeight : 1;
     bool wasFull = g.placement.fullscreen;
     if (p.fullscreen && (!wasFull || !g.placement.visible)) {
@@ -92,8 +181,16 @@ bool CreateWin(const HostWindowPlacement& p, const char* caption) {
         std::fprintf(stderr, "movra: SDL window: %s\n", SDL_GetError());
         return false;
     }
-    g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_ACCELERATED);
-    if (!g.renderer) g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_SOFTWARE);
+    // Where GL draws in software, SDL's GL renderer would too: frames go
+    // into the window's surface, which SDL must not make a GL texture of.
+    g.direct = !GlCountsAsHardware();
+    if (g.direct) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    } else {
+        g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_ACCELERATED);
+        if (!g.renderer) g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    g.frameW = w, g.frameH = h;
     g.placement = HostWindowPlacement{};
     ApplyIcon();
     ApplyPlacement(p);
@@ -105,8 +202,11 @@ void DestroyWin() {
     if (g.texture) SDL_DestroyTexture(g.texture);
     if (g.renderer) SDL_DestroyRenderer(g.renderer);
     if (g.window) SDL_DestroyWindow(g.window);
-    g.texture = nullptr, g.renderer = nullptr, g.window = nullptr;
+    if (g.last) SDL_FreeSurface(g.last);
+    g.texture = nullptr, g.renderer = nullptr, g.window = nullptr, g.last = nullptr;
     g.texW = g.texH = 0;
+    g.lastOnSurface = false;
+    g.surfaceW = g.surfaceH = 0;
     g.placement = HostWindowPlacement{};
 }
 
@@ -180,7 +280,12 @@ void Poll() {
                 // input runs the keys give control characters only.
                 host_events::TextCommit(e.text.text);
                 break;
-            case SDL_MOUSEMOTION: host_events::MouseMove(e.motion.x, e.motion.y); break;
+            case SDL_MOUSEMOTION: {
+                int x = e.motion.x, y = e.motion.y;
+                WindowToFrame(&x, &y);
+                host_events::MouseMove(x, y);
+                break;
+            }
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
                 int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
@@ -204,7 +309,46 @@ void Poll() {
     host_events::TextBatchEnd();
 }
 
+// A frame into the window's surface: converted in place when it shows at
+// its own size, else converted into the kept copy and scaled from there.
+void PresentDirect(const HostFrame& f) {
+    int sx = 0, sy = 0, w = 0, h = 0;
+    if (!FrameSourceRect(f, &sx, &sy, &w, &h)) return;
+    SDL_Surface* ws = SDL_GetWindowSurface(g.window);
+    if (!ws) return;
+    const bool resized = ws->w != g.surfaceW || ws->h != g.surfaceH || w != g.frameW || h != g.frameH;
+    g.frameW = w, g.frameH = h;
+    const SDL_Rect to = FrameOn(ws->w, ws->h);
+    if (resized || to.x != g.shown.x || to.y != g.shown.y || to.w != g.shown.w || to.h != g.shown.h)
+        FillBorders(ws, to);
+    g.shown = to;
+    g.surfaceW = ws->w, g.surfaceH = ws->h;
+    const bool xrgb = ws->format->format == SDL_PIXELFORMAT_RGB888 || ws->format->format == SDL_PIXELFORMAT_ARGB8888;
+    if (xrgb && to.w == w && to.h == h) {
+        if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
+        uint32_t* at = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(ws->pixels) + size_t(to.y) * ws->pitch) + to.x;
+        FrameRowsToXrgb(f, sx, sy, w, h, at, size_t(ws->pitch) / 4);
+        if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+        g.lastOnSurface = true;
+    } else {
+        SDL_Surface* keep = LastOfSize(w, h);
+        if (!keep) return;
+        FrameRowsToXrgb(f, sx, sy, w, h, static_cast<uint32_t*>(keep->pixels), size_t(keep->pitch) / 4);
+        SDL_Rect dst = to;
+        if (ws->format->format == keep->format->format && (to.w != w || to.h != h))
+            SDL_SoftStretchLinear(keep, nullptr, ws, &dst);
+        else
+            SDL_BlitScaled(keep, nullptr, ws, &dst);
+        g.lastOnSurface = false;
+    }
+    SDL_UpdateWindowSurface(g.window);
+}
+
 void Present(const HostFrame& f) {
+    if (g.direct) {
+        if (g.window) PresentDirect(f);
+        return;
+    }
     if (!g.renderer) return;
     int w = 0, h = 0;
     FrameToXrgb(f, g.pixels, &w, &h);
@@ -223,9 +367,9 @@ void Present(const HostFrame& f) {
 }  // namespace
 
 void SdlFrameRectToWindow(int* x, int* y, int* w, int* h) {
-    if (!g.window || !g.renderer) return;
-    int lw = 0, lh = 0, ww = 0, wh = 0;
-    SDL_RenderGetLogicalSize(g.renderer, &lw, &lh);
+    if (!g.window || (!g.renderer && !g.direct)) return;
+    int lw = g.frameW, lh = g.frameH, ww = 0, wh = 0;
+    if (g.renderer) SDL_RenderGetLogicalSize(g.renderer, &lw, &lh);
     SDL_GetWindowSize(g.window, &ww, &wh);
     LetterBoxRect(lw, lh, ww, wh, x, y, w, h);
 }
@@ -246,11 +390,7 @@ int WaitVBlank() {
     Desktop(nullptr, nullptr, nullptr, &hz);
     int64_t f = real_clock::Frequency(), now = real_clock::Counter();
     int64_t period = f / hz;
-    int64_t next = (now / period + 1) * period;
-    while (real_clock::Counter() < next) {
-        int64_t left = (next - real_clock::Counter()) * 1000 / f;
-        if (left > 1) real_clock::Sleep(uint32_t(left - 1));
-    }
+    real_clock::SleepUntil((now / period + 1) * period);
     return hz;
 }
 
@@ -277,9 +417,36 @@ const Host kSdl = {"sdl",    Ms,      real_clock::Frequency, real_clock::Counter
                    Poll,     Present, GetCursor,             SetCursor,           ShowCur,           Box,
                    Debug,    SdlAudio, SdlInput,             SdlGl};
 
+// Without a display: no window can be shown, and nothing comes from one.
+bool NoWindow(const HostWindowPlacement&, const char*) { return false; }
+void Nothing() {}
+void NoPlacement(const HostWindowPlacement&) {}
+void NoCaption(const char*) {}
+void NoFrame(const HostFrame&) {}
+void NoCursor(int* x, int* y) {
+    if (x) *x = 0;
+    if (y) *y = 0;
+}
+void NoCursorMove(int, int) {}
+void NoCursorShow(bool) {}
+void BoxOnStderr(const char* text, const char* caption) {
+    std::fprintf(stderr, "%s: %s\n", Utf8(caption).c_str(), Utf8(text).c_str());
+}
+
+void NoIcon(int, int, const uint32_t*) {}
+
+const Host kSdlWithoutDisplay = {"sdl",        Ms,          real_clock::Frequency, real_clock::Counter,
+                                 real_clock::Sleep, WaitVBlank, Desktop,          NoWindow,
+                                 Nothing,      NoPlacement, NoCaption,             NoIcon,
+                                 Nothing,      NoFrame,     NoCursor,              NoCursorMove,
+                                 NoCursorShow, BoxOnStderr, Debug,                 SdlAudio,
+                                 SdlInput,     SdlGl};
+
 }  // namespace
 
-const Host* SdlHost() {
+const Host* SdlHostWithoutDisplay() { return &kSdlWithoutDisplay; }
+
+const Host* SdlHost(std::string* error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -290,7 +457,17 @@ const Host* SdlHost() {
     // without focus reads every pad as at rest. Read when joysticks start.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "movra: SDL video: %s\n", SDL_GetError());
+        if (error) *error = SDL_GetError();
+        return nullptr;
+    }
+    // Where no display answers SDL falls back to drivers that show nothing;
+    // they count only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(asked && std::strstr(asked, driver))) {
+        if (error) *error = std::string("only its ") + driver + " driver, which shows nothing, starts";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);

@@ -2,6 +2,7 @@
 // virtual), and the real monotonic clock the sdl host uses.
 #include "platform/system/clock.h"
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -27,6 +28,13 @@ int64_t Counter() { return int64_t(MonotonicNs()); }
 void Sleep(uint32_t milliseconds) {
     timespec ts{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
     while (nanosleep(&ts, &ts) != 0) {
+    }
+}
+
+void SleepUntil(int64_t counter) {
+    if (counter <= 0) return;
+    timespec at{time_t(counter / 1000000000), long(counter % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
     }
 }
 

@@ -2,6 +2,7 @@
 // non-client metrics that turn a window rectangle into its client area,
 // geometry changes with their WM_MOVE / WM_SIZE messages (only when the
 // geometry really changes), captions, painting, and the host binding.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -167,6 +168,14 @@ HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* captio
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void*) {
     ClassRecord* cls = FindClass(className);
     if (!cls) return nullptr;
+    // Without a display no top-level window can be made; say why, once.
+    if (!parent)
+        if (const char* missing = MissingDisplay()) {
+            static bool told = false;
+            if (!told) std::fprintf(stderr, "movra: no window: %s; MOVRA_HOST=headless runs without one\n", missing);
+            told = true;
+            return nullptr;
+        }
     auto& ws = Windows();
     auto rec = std::make_unique<WindowRecord>();
     HWND w = rec.get();

@@ -1,7 +1,11 @@
 // The option screen's device assignment and the frame loop's routing of the
-// keyboard and pads to the players; the close box and start-up failure.
+// keyboard and pads to the players; the close box and start-up failure,
+// also without a display.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +14,8 @@
 #include "game/play_scene.h"
 #include "game_run.h"
 #include "platform/host/headless.h"
+#include "platform/host/host.h"
+#include "support/child_run.h"
 
 namespace hl = platform::headless;
 
@@ -115,6 +121,43 @@ TEST(StartUpFailureTest, ShowsTheBoxAndReturnsMinusOne) {
     std::vector<std::string> boxes = hl::MessageBoxes();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back(), std::string("エラー|ごめんなさいっっ、初期化に失敗しちゃいました…っ"));
+}
+
+// Run by StartUpFailureTest.WithoutADisplayTheGameSaysSoAndEnds in a child
+// that has no display to reach and does not ask for the headless host.
+TEST(NoDisplayChild, DISABLED_StartUpFailsAtTheWindow) {
+    ASSERT_NE(platform::MissingDisplay(), nullptr);
+    ASSERT_STREQ(platform::HostName(), "sdl");
+    GameRun run;
+    EXPECT_EQ(run.Start("-disp2 -errlg"), -1);
+    std::ifstream in(run.folder + "/AppLog.txt", std::ios::binary);
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("ウインドウの作成に失敗しました"), std::string::npos) << log.str();
+}
+
+TEST(StartUpFailureTest, WithoutADisplayTheGameSaysSoAndEnds) {
+    // A display number no server answers on.
+    int free = 90;
+    while (free < 200 && (access(("/tmp/.X11-unix/X" + std::to_string(free)).c_str(), F_OK) == 0 ||
+                          access(("/tmp/.X" + std::to_string(free) + "-lock").c_str(), F_OK) == 0))
+        ++free;
+    const std::string none = "MOVRA_HOST= DISPLAY= WAYLAND_DISPLAY=";
+    const struct {
+        std::string env, named;
+    } cases[] = {
+        {none, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {"MOVRA_HOST= WAYLAND_DISPLAY= DISPLAY=:" + std::to_string(free),
+         "no display: the X display \":" + std::to_string(free) + "\" does not answer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env);
+        const std::string out = RunSelfInChild("NoDisplayChild.*", c.env);
+        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+        EXPECT_NE(out.find("movra: no window: " + c.named), std::string::npos) << out;
+        // The failure box of a host without a display goes to stderr, in UTF-8.
+        EXPECT_NE(out.find(u8"エラー: ごめんなさいっっ、初期化に失敗しちゃいました…っ"), std::string::npos) << out;
+    }
 }
 
 TEST(PlaySceneTest, AnUnknownSubStateRestartsTheScene) {

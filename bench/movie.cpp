@@ -78,6 +78,7 @@ Movies& Files() {
 bool g_started = false;
 bool HeadlessLibrary() {
     static const bool ready = [] {
+        setenv("MOVRA_HOST", "headless", 1);  // the frame update runs on the virtual clock
         setenv("MOVRA_INSTANCE_SCOPE", "process", 1);
         SetDoubleStartAllowed(1);
         ChangeWindowMode(1);

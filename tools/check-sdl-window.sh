@@ -58,7 +58,7 @@ rc=0
 timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" sh inside.sh "$prog" "$here/tools" -disp2 -errlg "$@" || rc=$?
 status=0
 if [ $rc -ne 0 ]; then echo "sdl check: exit status $rc"; cat stderr.txt 2>/dev/null; status=1; fi
-if grep -q "running headless" stderr.txt 2>/dev/null; then echo "sdl check: no display, ran headless"; status=1; fi
+if grep -q "movra: no window" stderr.txt 2>/dev/null; then echo "sdl check: the game found no display"; status=1; fi
 log=$(iconv -f CP932 -t UTF-8 "$log" 2>/dev/null)
 for line in "ウインドウを閉じようとしています" "ソフトを終了する準備が整いました"; do
     if ! printf '%s\n' "$log" | grep -q "$line"; then

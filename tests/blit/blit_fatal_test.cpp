@@ -53,6 +53,7 @@ TEST_F(BlitFatal, UnlockableSurfaceEndsTheProgramWithTheMembersLogLine) {
     ASSERT_EQ(ChangeDrawScreen(-2), 0);
     ASSERT_EQ(IsSurfaceInVideoMemory(-2), 1);
     ASSERT_EQ(ChangeBlendMode(1, 128), 0);
+    SettleLoaderThread();
     for (const Row& r : rows) {
         SCOPED_TRACE("member " + std::to_string(r.member) + " surface " + std::to_string(r.surface));
         platform::Surface* s =

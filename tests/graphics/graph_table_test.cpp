@@ -124,6 +124,7 @@ TEST_F(Tables, FullTableEndsTheProgramButTheLastSlotIsGiven) {
     DeleteGraphHandle(graphs[1234], 0);
     int again = CreateBlankGraph(1, 1);
     EXPECT_EQ(again & 0xFFFF, 1234);
+    SettleLoaderThread();
     EXPECT_EXIT(CreateBlankGraph(1, 1), ::testing::ExitedWithCode(255), "");
     EXPECT_NE(Log().find("グラフィックの数が許容量を越えました終了します"), std::string::npos);
 }

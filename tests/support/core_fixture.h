@@ -12,6 +12,9 @@
 #include <sstream>
 #include <string>
 
+#include "platform/music/midi_synth.h"
+#include "platform/music/soundfont_loader.h"
+
 inline std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
@@ -42,9 +45,17 @@ protected:
     std::string dir_, old_;
 };
 
+// Waits for the SoundFont loader that sound start-up runs, and drops what it
+// made. A fork while that thread is inside the allocator leaves the child
+// waiting on a lock no thread of its own will ever release (the sanitizers'
+// allocator is not fork-safe), and a half-made synth would show as a leak
+// when the child exits. Call before forking once the library has started.
+inline void SettleLoaderThread() { platform::TakeLoadedSynth(); }
+
 // Runs `body` in a forked child and returns its exit status (or 1000 + the
 // signal that ended it).
 inline int RunInChild(const std::function<void()>& body) {
+    SettleLoaderThread();
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {

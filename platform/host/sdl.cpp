@@ -456,6 +456,14 @@ const Host* SdlHost(std::string* error) {
     // Pads are read in the background as well: without this hint a window
     // without focus reads every pad as at rest. Read when joysticks start.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // Only the kind of display the environment names is tried, unless
+    // SDL_VIDEODRIVER says otherwise: a Wayland client looking for a display
+    // nobody named prints its own complaint beside ours.
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasX = x && *x, hasWayland = wayland && *wayland;
+    if (!SDL_GetHint(SDL_HINT_VIDEODRIVER) && hasX != hasWayland)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, hasX ? "x11" : "wayland");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error) *error = SDL_GetError();
         return nullptr;

@@ -147,7 +147,8 @@ TEST(StartUpFailureTest, WithoutADisplayTheGameSaysSoAndEnds) {
         std::string env, named;
     } cases[] = {
         {none, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
-        {"MOVRA_HOST= WAYLAND_DISPLAY= DISPLAY=:" + std::to_string(free),
+        // Without a runtime folder a Wayland client would add a complaint of its own.
+        {"MOVRA_HOST= WAYLAND_DISPLAY= XDG_RUNTIME_DIR= DISPLAY=:" + std::to_string(free),
          "no display: the X display \":" + std::to_string(free) + "\" does not answer"},
     };
     for (const auto& c : cases) {
@@ -155,6 +156,7 @@ TEST(StartUpFailureTest, WithoutADisplayTheGameSaysSoAndEnds) {
         const std::string out = RunSelfInChild("NoDisplayChild.*", c.env);
         EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
         EXPECT_NE(out.find("movra: no window: " + c.named), std::string::npos) << out;
+        EXPECT_EQ(out.find("XDG_RUNTIME_DIR"), std::string::npos) << out;
         // The failure box of a host without a display goes to stderr, in UTF-8.
         EXPECT_NE(out.find(u8"エラー: ごめんなさいっっ、初期化に失敗しちゃいました…っ"), std::string::npos) << out;
     }

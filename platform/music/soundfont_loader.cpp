@@ -5,6 +5,7 @@
 #include "platform/music/soundfont_loader.h"
 
 #include <fluidsynth.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +16,9 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/music/midi_synth.h"
 #include "platform/music/music_mix.h"
@@ -80,11 +83,58 @@ void* OpenFont(const char* path) {
     return new FontFile{file, chunks};
 }
 
+// Reads at this size and above are the sample data read whole (a General
+// MIDI SoundFont's is 6 to 150 MB, in one read into memory just allocated);
+// the preset tables come in reads of a few bytes to some kilobytes.
+constexpr int64_t kBigRead = int64_t(1) << 20;
+constexpr int kReadThreads = 4;
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+
+// A big read into fresh memory costs mostly its page faults, one for every
+// 4 KB page: the buffer is asked for huge pages (a hint only, on the pages
+// that lie wholly inside it) and read in parts by several threads at once,
+// so that the faults and the copies run side by side.
+bool ReadBig(int fd, int64_t at, uint8_t* buffer, int64_t count) {
+    const uintptr_t first = (uintptr_t(buffer) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = (uintptr_t(buffer) + uintptr_t(count)) & ~(kHugePage - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    const int64_t part = (count / kReadThreads + int64_t(kHugePage) - 1) & ~int64_t(kHugePage - 1);
+    std::atomic<bool> ok{true};
+    auto readPart = [&](int64_t from) {
+        const int64_t to = std::min(count, from + part);
+        while (from < to) {
+            const ssize_t got = pread(fd, buffer + from, size_t(to - from), off_t(at + from));
+            if (got <= 0) {
+                ok = false;
+                return;
+            }
+            from += got;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int64_t from = part; from < count; from += part) {
+        try {
+            helpers.emplace_back(readPart, from);
+        } catch (const std::system_error&) {
+            readPart(from);  // no thread to be had: read here
+        }
+    }
+    readPart(0);
+    for (std::thread& t : helpers) t.join();
+    return ok;
+}
+
 int ReadFont(void* buffer, fluid_long_long_t count, void* handle) {
     auto* font = static_cast<FontFile*>(handle);
     if (count < 0) return FLUID_FAILED;
     const int64_t at = int64_t(ftello(font->file));
-    if (std::fread(buffer, 1, size_t(count), font->file) != size_t(count)) return FLUID_FAILED;
+    if (count >= kBigRead) {
+        if (at < 0 || !ReadBig(fileno(font->file), at, static_cast<uint8_t*>(buffer), count) ||
+            fseeko(font->file, off_t(at + count), SEEK_SET) != 0)
+            return FLUID_FAILED;
+    } else if (std::fread(buffer, 1, size_t(count), font->file) != size_t(count)) {
+        return FLUID_FAILED;
+    }
     const SampleChunks& c = font->chunks;
     g_sampleBytesRead += uint64_t(Overlap(at, at + count, c.smpl, c.smpl + c.smplSize) +
                                   Overlap(at, at + count, c.sm24, c.sm24 + c.sm24Size));

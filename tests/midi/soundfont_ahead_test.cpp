@@ -1,13 +1,18 @@
 // The SoundFont loaded ahead: the synth the loader's thread made when sound
 // started plays the game's tune, through the music mix, sample for sample as
 // a synth made at the open does, and the mix reads no sample data; an open
-// after sound started reads no SoundFont.
+// after sound started reads no SoundFont; the library's reading of the file
+// sounds as FluidSynth's own.
+#include <fluidsynth.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "movra.h"
 #include "platform/music/midi_file.h"
@@ -101,4 +106,62 @@ TEST(SoundFontAhead, TheOpenAfterSoundStartedReadsNoSoundFont) {
     SelectSoundDeviceMode(0);
     ASSERT_EQ(chdir(cwd), 0);
     ASSERT_EQ(std::system((std::string("rm -rf ") + folder).c_str()), 0);
+}
+
+// The SoundFont read through the library's file functions (the sample data
+// in parts, by several threads at once) sounds as FluidSynth's own reading of
+// it: two synths alike but for the reading play the same notes of every
+// eighth program and the drums, sample for sample.
+TEST(SoundFontAhead, ReadingThroughTheFileFunctionsSoundsAsFluidSynthsOwnReading) {
+    ASSERT_TRUE(systemfiles::SoundFontInstalled());
+    struct Synth {
+        fluid_settings_t* settings = new_fluid_settings();
+        fluid_synth_t* synth = nullptr;
+        explicit Synth(bool ours) {
+            fluid_settings_setnum(settings, "synth.sample-rate", kRate);
+            fluid_settings_setint(settings, "synth.cpu-cores", 1);
+            synth = new_fluid_synth(settings);
+            if (ours) platform::AddSoundFontFileFunctions(synth, settings);
+        }
+        ~Synth() {
+            delete_fluid_synth(synth);
+            delete_fluid_settings(settings);
+        }
+    };
+    // Copies of their own: FluidSynth shares the samples of a file that a
+    // living synth has loaded, and reads them again for no other.
+    char folder[] = "/tmp/movra-sf-read-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string oursPath = std::string(folder) + "/ours.sf2", plainPath = std::string(folder) + "/plain.sf2";
+    for (const std::string& copy : {oursPath, plainPath})
+        ASSERT_TRUE(std::filesystem::copy_file(systemfiles::kTestSoundFont, copy));
+    const uint64_t before = platform::SoundFontSampleBytesRead();
+    Synth ours(true), plain(false);
+    ASSERT_NE(fluid_synth_sfload(ours.synth, oursPath.c_str(), 1), FLUID_FAILED);
+    EXPECT_GT(platform::SoundFontSampleBytesRead() - before, uint64_t(1) << 20);  // the sample data came through ours
+    ASSERT_NE(fluid_synth_sfload(plain.synth, plainPath.c_str(), 1), FLUID_FAILED);
+    std::filesystem::remove_all(folder);
+
+    std::vector<float> a(2 * 4410), b(a.size());
+    size_t differ = 0;
+    double energy = 0;
+    for (int program = 0; program < 128; program += 8) {
+        for (Synth* s : {&ours, &plain}) {
+            fluid_synth_program_change(s->synth, 0, program);
+            for (int key : {36, 60, 84}) fluid_synth_noteon(s->synth, 0, key, 100);
+            fluid_synth_noteon(s->synth, 9, 36 + program / 4, 100);
+        }
+        for (int block = 0; block < 4; ++block) {
+            if (block == 2)
+                for (Synth* s : {&ours, &plain}) fluid_synth_all_notes_off(s->synth, -1);
+            fluid_synth_write_float(ours.synth, int(a.size() / 2), a.data(), 0, 2, a.data(), 1, 2);
+            fluid_synth_write_float(plain.synth, int(b.size() / 2), b.data(), 0, 2, b.data(), 1, 2);
+            for (size_t k = 0; k < a.size(); ++k) {
+                differ += std::memcmp(&a[k], &b[k], sizeof(float)) != 0;
+                energy += double(b[k]) * b[k];
+            }
+        }
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(energy, 1.0);  // the notes sound
 }

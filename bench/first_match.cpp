@@ -1,10 +1,14 @@
 // The wait for the first match: the whole game from its entry, headless, its
 // frames paced at 60 a second in real time as a display would show them,
 // played as a player does (the logo runs out, the title is pressed once it is
-// bright, the option screen decided after two thirds of a second). Measured:
-// the real time from the present of the option screen's last frame to the
-// present of the board's first, with the game's SoundFont (FluidR3, or
-// $MOVRA_SOUNDFONT) dropped from the page cache before the game starts.
+// bright, the option screen decided after two thirds of a second), and as a
+// player in a hurry does (decide pressed every other frame from the first, so
+// the board comes as early as the game lets it: the SoundFont's load, begun
+// on its thread at start-up, has the least time). Measured: the real time
+// from the present of the option screen's last frame to the present of the
+// board's first, with the game's SoundFont (FluidR3, or $MOVRA_SOUNDFONT)
+// dropped from the page cache before the game starts; the time from the
+// game's entry to the board is shown beside.
 // Beside it, what a program that loads the SoundFont when its match starts
 // waits: a FluidSynth synth made, the same SoundFont loaded cold and the
 // tune's first block rendered. Goal: at most 0.3 s.
@@ -17,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -24,6 +29,7 @@
 #include "game/game_state.h"
 #include "game/win_main.h"
 #include "platform/host/headless.h"
+#include "platform/music/midi_synth.h"
 
 namespace {
 
@@ -50,6 +56,7 @@ bool MakeCold(const std::string& path) {
 }
 
 struct Player {
+    bool hurried = false;
     Clock::time_point nextFrame;
     Clock::time_point optionLast, boardFirst;
     bool measured = false;
@@ -70,7 +77,9 @@ void Observe(void* context) {
         hl::PressCloseButton();
         return;
     }
-    hl::KeyByCode(kKeyZ, (Game.scene == 1 && Game.framesInScene == 80) || (Game.scene == 3 && Game.framesInScene == 40));
+    hl::KeyByCode(kKeyZ, p->hurried ? Game.framesInScene % 2 == 1
+                                    : (Game.scene == 1 && Game.framesInScene == 80) ||
+                                          (Game.scene == 3 && Game.framesInScene == 40));
     if (Game.scene == 3 && Game.requestedScene == 2) {
         p->optionLast = now;  // the next frame is the board's: no wait before it
         return;
@@ -80,44 +89,56 @@ void Observe(void* context) {
     std::this_thread::sleep_until(p->nextFrame);
 }
 
+// What one game measured: the wait before the board and the time from the
+// game's entry to the board, in seconds; negative when it failed.
+struct Times {
+    double wait = -1, fromEntry = -1;
+};
+
 // One game in a child process of its own (a synth, once made, stays for the
-// process, as FluidSynth's cache keeps its samples): the seconds measured, or
-// a negative value.
-double FirstMatchInAChild() {
+// process, as FluidSynth's cache keeps its samples).
+Times FirstMatchInAChild(bool hurried) {
+    Times t;
     int fds[2];
-    if (pipe(fds) != 0) return -1;
+    if (pipe(fds) != 0) return t;
     pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        double seconds = -1;
         Game = GameState();
         Player p;
-        p.nextFrame = Clock::now();
+        p.hurried = hurried;
+        const Clock::time_point entry = Clock::now();
+        p.nextFrame = entry;
         hl::SetPresentObserver(Observe, &p);
-        if (WinMain(nullptr, nullptr, "", 1) == 0 && p.measured)
-            seconds = std::chrono::duration<double>(p.boardFirst - p.optionLast).count();
-        if (write(fds[1], &seconds, sizeof seconds) != sizeof seconds) _exit(2);
+        if (WinMain(nullptr, nullptr, "", 1) == 0 && p.measured) {
+            t.wait = std::chrono::duration<double>(p.boardFirst - p.optionLast).count();
+            t.fromEntry = std::chrono::duration<double>(p.boardFirst - entry).count();
+        }
+        if (write(fds[1], &t, sizeof t) != sizeof t) _exit(2);
         _exit(0);
     }
     close(fds[1]);
-    double seconds = -1;
-    if (child < 0 || read(fds[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
+    if (child < 0 || read(fds[0], &t, sizeof t) != sizeof t) t = Times();
     close(fds[0]);
     if (child > 0) waitpid(child, nullptr, 0);
-    return seconds;
+    return t;
 }
 
-void BM_FirstMatch(benchmark::State& state) {
+void BM_FirstMatch(benchmark::State& state, bool hurried) {
     setenv("MOVRA_SOUNDFONT", SoundFont().c_str(), 1);
     setenv("MOVRA_PROGRAM_FOLDER", MOVRA_SOURCE_DIR, 1);
+    double fromEntry = 0;
     for (auto _ : state) {
         if (!MakeCold(SoundFont())) return state.SkipWithError("SoundFont missing (fluid-soundfont-gm)");
-        double seconds = FirstMatchInAChild();
-        if (seconds < 0) return state.SkipWithError("the game did not reach the board");
-        state.SetIterationTime(seconds);
+        const Times t = FirstMatchInAChild(hurried);
+        if (t.wait < 0) return state.SkipWithError("the game did not reach the board");
+        state.SetIterationTime(t.wait);
+        fromEntry += t.fromEntry;
     }
+    state.counters["entry_to_board_s"] = fromEntry / double(state.iterations());
 }
-BENCHMARK(BM_FirstMatch)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstMatch, player, false)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstMatch, hurried, true)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void Quiet(int, const char*, void*) {}
 
@@ -144,6 +165,20 @@ void BM_LoadAtMatchStart(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAtMatchStart)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The synth the library's loader thread makes (the SoundFont read whole
+// through its file functions), cold, beside the plain load above.
+void BM_LoadAhead(benchmark::State& state) {
+    setenv("MOVRA_SOUNDFONT", SoundFont().c_str(), 1);
+    for (auto _ : state) {
+        if (!MakeCold(SoundFont())) return state.SkipWithError("SoundFont missing (fluid-soundfont-gm)");
+        const Clock::time_point start = Clock::now();
+        std::unique_ptr<platform::MidiSynth> synth = platform::MidiSynth::Make(44100);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!synth) return state.SkipWithError("the SoundFont did not load");
+    }
+}
+BENCHMARK(BM_LoadAhead)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 class FirstMatchReporter : public RunTimeReporter {
 public:
     double Seconds(const std::string& name) const { return RealTime(name) / 1000.0; }
@@ -157,13 +192,18 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     FirstMatchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.Seconds("BM_FirstMatch/iterations:3/manual_time");
     const double plain = reporter.Seconds("BM_LoadAtMatchStart/iterations:3/manual_time");
+    const double ahead = reporter.Seconds("BM_LoadAhead/iterations:3/manual_time");
     std::printf("SoundFont %s, cold\n", SoundFont().c_str());
-    if (ours > 0)
-        std::printf("option screen's last frame to the board's first: %.3f s, goal %.1f s: %s\n", ours, kGoalSeconds,
-                    ours <= kGoalSeconds ? "met" : "MISSED");
-    if (ours > 0 && plain > 0)
-        std::printf("against a SoundFont loaded at the match's start (%.3f s): %.3f\n", plain, ours / plain);
+    if (ahead > 0 && plain > 0)
+        std::printf("the loader thread's load: %.3f s, a plain FluidSynth load and first block: %.3f s\n", ahead, plain);
+    for (const char* who : {"player", "hurried"}) {
+        const double ours = reporter.Seconds(std::string("BM_FirstMatch/") + who + "/iterations:3/manual_time");
+        if (ours < 0) continue;
+        std::printf("%s: option screen's last frame to the board's first: %.3f s, goal %.1f s: %s\n", who, ours,
+                    kGoalSeconds, ours <= kGoalSeconds ? "met" : "MISSED");
+        if (plain > 0)
+            std::printf("  against a SoundFont loaded at the match's start (%.3f s): %.3f\n", plain, ours / plain);
+    }
     return 0;
 }

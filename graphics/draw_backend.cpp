@@ -2,11 +2,9 @@
 // slot order. Entry k x 55 + s is the operation of back end k in slot s.
 #include "graphics/draw_backend.h"
 
-#define MOVRA_SLOT_SOFTWARE_ROW(slot, result, op, software, direct3d, answer, softwareMark, \
-                                direct3dMark, arguments)                                     \
+#define MOVRA_SLOT_SOFTWARE_ROW(slot, result, op, software, direct3d, arguments) \
     G_DDraw_##software,
-#define MOVRA_SLOT_DIRECT3D_ROW(slot, result, op, software, direct3d, answer, softwareMark, \
-                                direct3dMark, arguments)                                     \
+#define MOVRA_SLOT_DIRECT3D_ROW(slot, result, op, software, direct3d, arguments) \
     G_D3D_##direct3d,
 
 DrawBackend DrawBackendTable[2] = {

@@ -26,8 +26,7 @@ inline int ScreenTargetOf(const GraphRecord* graph) {
     return (v == -4 || v == -3 || v == -2) ? int(v) : 0;
 }
 
-#define MOVRA_SLOT_MEMBER(slot, result, op, software, direct3d, answer, softwareMark, \
-                          direct3dMark, arguments)                                     \
+#define MOVRA_SLOT_MEMBER(slot, result, op, software, direct3d, arguments) \
     result(*op) arguments;
 struct DrawBackend {
     MOVRA_DRAW_BACKEND_SLOTS(MOVRA_SLOT_MEMBER)
@@ -38,8 +37,7 @@ static_assert(sizeof(DrawBackend) == kBackendSlots * sizeof(void*), "55 slots pe
 
 // Each member sits at its slot number; with the size above this also keeps
 // the numbers of the list consecutive.
-#define MOVRA_SLOT_ORDER(slot, result, op, software, direct3d, answer, softwareMark, \
-                         direct3dMark, arguments)                                     \
+#define MOVRA_SLOT_ORDER(slot, result, op, software, direct3d, arguments) \
     static_assert(offsetof(DrawBackend, op) == (slot) * sizeof(void*), #op " is not slot " #slot);
 MOVRA_DRAW_BACKEND_SLOTS(MOVRA_SLOT_ORDER)
 #undef MOVRA_SLOT_ORDER
@@ -51,9 +49,8 @@ constexpr int kBackendSoftware = 0;
 constexpr int kBackendDirect3D = 1;
 
 // Both halves' members, G_DDraw_ and G_D3D_ with their own names.
-#define MOVRA_SLOT_DECLARE(slot, result, op, software, direct3d, answer, softwareMark, \
-                           direct3dMark, arguments)                                     \
-    result G_DDraw_##software arguments;                                               \
+#define MOVRA_SLOT_DECLARE(slot, result, op, software, direct3d, arguments) \
+    result G_DDraw_##software arguments; \
     result G_D3D_##direct3d arguments;
 MOVRA_DRAW_BACKEND_SLOTS(MOVRA_SLOT_DECLARE)
 #undef MOVRA_SLOT_DECLARE

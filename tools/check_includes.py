@@ -11,8 +11,9 @@ file itself, or `*` (every room), and its callee is the included header's room
 or the header itself. A *_internal.h passes only inside its own folder or where
 a row names it. Every row gives its reason.
 
-Exits 1 and lists every include that breaks the rules, and every row that names a
-room or header that does not exist or gives no reason."""
+Exits 1 and lists every include that breaks the rules,, every row that names a
+room or header that does not exist or gives no reason, and a map whose prose
+(outside code blocks and tables) passes MAX_WORDS words."""
 import os
 import re
 import sys
@@ -23,6 +24,7 @@ TOPS = ['game', 'graphics', 'font', 'input', 'sound', 'media', 'model', 'network
         'include']
 SPLIT = ('graphics', 'platform')  # folders whose subfolders are rooms of their own
 TABLE_HEADING = 'Ties between rooms'
+MAX_WORDS = 1200  # the map's prose; the depth goes into each room's README.md
 
 
 def room_of(path):
@@ -48,6 +50,23 @@ def read_ties(text):
         reason = cells[2] if len(cells) > 2 else ''
         rows.append((caller, callee, reason))
     return rows
+
+
+def map_words(text):
+    """Words of the map outside code blocks (fenced or indented) and tables."""
+    words, fenced, indented, blank = 0, False, False, True
+    for line in text.splitlines():
+        if line.lstrip().startswith('```'):
+            fenced, blank = not fenced, False
+            continue
+        if fenced or line.startswith('|'):
+            continue
+        if line.startswith('    ') and (blank or indented):
+            indented = True
+            continue
+        indented, blank = False, not line.strip()
+        words += len(line.split())
+    return words
 
 
 def is_room(root, name):
@@ -134,6 +153,10 @@ def main():
     bad += [f'{path}: "{target}": {why}' for path, target, why in ties_in_use(root, rows, used) if why]
     for caller, callee, _ in sorted(set(rows) - used):
         print(f'ARCHITECTURE.md: note: no include uses the tie {caller} -> {callee}')
+    words = map_words(text)
+    if words > MAX_WORDS:
+        bad.append(f'ARCHITECTURE.md: {words} words outside code and tables, more than {MAX_WORDS}: '
+                   'put the depth in the room\'s README.md')
     for line in bad:
         print(line)
     print(f'check_includes: {len(bad)} break(s) of the layering and the map')

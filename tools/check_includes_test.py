@@ -2,7 +2,7 @@
 """Plants includes that break the layering into a copy of the tree and checks
 that tools/check_includes.py names each of them and fails, and that it
 passes the planted includes that the table of ties allows; plants bad rows
-into the table and checks that each is named."""
+into the table and words into the map and checks that each is named."""
 import os
 import shutil
 import subprocess
@@ -88,8 +88,18 @@ def main():
             if code == 0 or f'tie {caller} -> {callee}' not in out:
                 failures += 1
                 print(f'row {caller} -> {callee} ({reason or "no reason"}): exit {code}, expected a report\n{out}')
+        # The map's prose: code blocks and tables do not count, words do.
+        for extra, reported in [('\n```\n' + 'code ' * 1300 + '\n```\n', False),
+                                ('\n| a | b |\n|---|---|\n' + '| word | word |\n' * 1300, False),
+                                ('\n' + 'word ' * 1300 + '\n', True)]:
+            plant(arch, before + extra)
+            code, out = run(tree)
+            if (code != 0) != reported or ('words outside code and tables' in out) != reported:
+                failures += 1
+                print(f'a map with 1,300 more words ({extra[:12]!r}...): exit {code}, expected '
+                      f'{"a report" if reported else "a pass"}\n{out}')
         plant(arch, before)
-    cases = len(CASES) + len(BAD_ROWS)
+    cases = len(CASES) + len(BAD_ROWS) + 3
     print(f'{cases - failures} passed, {failures} failed')
     return 1 if failures else 0
 

@@ -1,7 +1,6 @@
 // The card table: the constant names every card answers to, with the head and
 // tail kana the word-chain rules compare byte for byte (Shift-JIS throughout).
-#ifndef NUMAROKIPE_CARD_TABLE_H
-#define NUMAROKIPE_CARD_TABLE_H
+#pragma once
 
 enum {
     kCardCount = 100,
@@ -19,5 +18,3 @@ struct CardEntry {
 static_assert(sizeof(CardEntry) == 136, "CardEntry is stored as 136 bytes");
 
 extern const CardEntry CardTable[kCardCount][kEntriesPerCard];
-
-#endif

@@ -1,8 +1,7 @@
 // The game's loaded pictures and sounds, the loading of the pictures with
 // their fall-back file forms, the bitmap-font text and number drawing, and
 // the small stepping and string routines every screen uses.
-#ifndef NUMAROKIPE_GAME_RESOURCES_H
-#define NUMAROKIPE_GAME_RESOURCES_H
+#pragma once
 
 #include <stdint.h>
 
@@ -61,5 +60,3 @@ int StepTowardOnRing(int* value, int target, int step, int n);
 // destination := unit repeated count times (whole units, at most 254 bytes
 // and the terminator), or the fallback when count is not above 0.
 void RepeatString(char* destination, int count, const char* unit, const char* fallback);
-
-#endif

@@ -1,7 +1,6 @@
 // The scene interface shared by the game's four screens: a per-frame Run and
 // the Init, Update and Draw steps it calls, in this virtual slot order.
-#ifndef NUMAROKIPE_GAME_SCENE_H
-#define NUMAROKIPE_GAME_SCENE_H
+#pragma once
 
 class GameScene {
 public:
@@ -12,5 +11,3 @@ public:
     virtual void Update() {}
     virtual void Draw() {}
 };
-
-#endif

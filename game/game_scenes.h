@@ -1,6 +1,5 @@
 // The logo, title and option screens, and the four scene objects.
-#ifndef NUMAROKIPE_GAME_SCENES_H
-#define NUMAROKIPE_GAME_SCENES_H
+#pragma once
 
 #include <stdint.h>
 
@@ -40,5 +39,3 @@ extern LogoScene Logo;
 extern TitleScene Title;
 extern PlayScene Play;
 extern OptionScene Options;
-
-#endif

@@ -1,8 +1,7 @@
 // The game's one state record: the current scene and its phase, the frame
 // counters, the running flag, the settings taken from the command line and
 // the option screen's device assignment, and the pending scene request.
-#ifndef NUMAROKIPE_GAME_STATE_H
-#define NUMAROKIPE_GAME_STATE_H
+#pragma once
 
 #include <stdint.h>
 
@@ -36,5 +35,3 @@ public:
 };
 
 extern GameState Game;
-
-#endif

@@ -1,7 +1,6 @@
 // Per-button edges and frame counts of one player (or of every device
 // together), turned from the pad bit mask of each frame.
-#ifndef NUMAROKIPE_INPUT_TRACKER_H
-#define NUMAROKIPE_INPUT_TRACKER_H
+#pragma once
 
 #include <stdint.h>
 
@@ -40,5 +39,3 @@ private:
 };
 
 extern InputTracker Player1Input, Player2Input, AnyInput;
-
-#endif

@@ -1,7 +1,6 @@
 // The play scene's record: the dealt table, the card slots, both players and
 // the round's display state, with the rule operations that work on them.
-#ifndef NUMAROKIPE_PLAY_SCENE_H
-#define NUMAROKIPE_PLAY_SCENE_H
+#pragma once
 
 #include <stdint.h>
 
@@ -82,5 +81,3 @@ public:
     void ShowRoundResult();
     void EndMatch();
 };
-
-#endif

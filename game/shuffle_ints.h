@@ -1,6 +1,5 @@
 // Shuffling and the one random source of the deal.
-#ifndef NUMAROKIPE_SHUFFLE_INTS_H
-#define NUMAROKIPE_SHUFFLE_INTS_H
+#pragma once
 
 #include <stdint.h>
 
@@ -9,5 +8,3 @@
 extern int (*GameRandomUpTo)(int max);
 
 void ShuffleInts(int32_t* array, int count);
-
-#endif

@@ -1,6 +1,5 @@
 // The game's entry point and its frame counter.
-#ifndef NUMAROKIPE_WIN_MAIN_H
-#define NUMAROKIPE_WIN_MAIN_H
+#pragma once
 
 #include <stdint.h>
 
@@ -13,5 +12,3 @@ int CountFramesPerSecond(int now);
 uint32_t LastFrameStart();
 // Back to the program-start values (for running the game again in one process).
 void ResetFrameLoopCounters();
-
-#endif

@@ -7,8 +7,7 @@
  * The header is divided into one section per subsystem; each section is
  * kept by the people working on that subsystem.
  */
-#ifndef MOVRA_H
-#define MOVRA_H
+#pragma once
 
 #include <stddef.h>
 #include <stdint.h>
@@ -1035,5 +1034,3 @@ int DownloadHttpWithProgress(const char* url, const char* saveName, void** memor
 int FormatByteCount(int value, char* out);
 int FormatRemainingTime(int milliseconds, char* out);
 /* ===== end Network and HTTP =============================================== */
-
-#endif /* MOVRA_H */

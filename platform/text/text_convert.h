@@ -1,7 +1,6 @@
 // Text between the library's Shift-JIS (code page 932) and the host's UTF-8:
 // the one lead-byte test and the one converter every caller goes through.
-#ifndef MOVRA_PLATFORM_TEXT_CONVERT_H
-#define MOVRA_PLATFORM_TEXT_CONVERT_H
+#pragma once
 
 #include <string>
 
@@ -35,5 +34,3 @@ std::string ConvertText(const char* to, const char* from, const char* text,
                         const Unconvertible& skip);
 
 }  // namespace platform
-
-#endif

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (m >= 0) {
         DrawModel(m);
         std::vector<std::string> sets;
-        for (model::ModelNode* n = model::GetModel(m)->firstNode; n; n = n->nextInModel)
-            if (n->type == model::kAnimationSet) sets.push_back(n->name);
+        for (movra::model::ModelNode* n = movra::model::GetModel(m)->firstNode; n; n = n->nextInModel)
+            if (n->type == movra::model::kAnimationSet) sets.push_back(n->name);
         for (const std::string& set : sets) {
             SetModelAnimation(m, set.c_str(), 3);
             for (float step : {0.0f, 1.0f, 37.5f, 1000.0f, 1e9f}) {

@@ -6,7 +6,7 @@
 #include "model/model_data.h"
 #include "movra.h"
 
-namespace model {
+namespace movra::model {
 
 namespace {
 
@@ -181,9 +181,9 @@ void RunFramePass(ModelRecord* record) {
     }
 }
 
-}  // namespace model
+}  // namespace movra::model
 
-using namespace model;
+using namespace movra::model;
 
 int SetModelAnimation(int slot, const char* setName, int playMode) {
     ModelRecord* record = GetModel(slot);

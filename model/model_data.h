@@ -6,7 +6,7 @@
 
 #include "movra.h"
 
-namespace model {
+namespace movra::model {
 
 constexpr int kModelSlots = 1000;
 constexpr int kMaxReferences = 10;
@@ -180,4 +180,4 @@ int ParseXFile(const char* bytes, uint32_t size, int model);
 int PrepareModel(int model);
 void RunFramePass(ModelRecord* record);
 
-}  // namespace model
+}  // namespace movra::model

@@ -7,7 +7,7 @@
 #include "model/model_link.h"
 #include "movra.h"
 
-namespace model {
+namespace movra::model {
 
 namespace {
 
@@ -105,9 +105,9 @@ int ApplyMaterial(const MeshData& m) {
 
 }  // namespace
 
-}  // namespace model
+}  // namespace movra::model
 
-using namespace model;
+using namespace movra::model;
 
 int DrawModel(int slot) {
     ModelFlushVertexBatch();

@@ -8,7 +8,7 @@
 #include "model/model_data.h"
 #include "movra.h"
 
-namespace model {
+namespace movra::model {
 
 namespace {
 
@@ -188,4 +188,4 @@ int PrepareModel(int model) {
     return 0;
 }
 
-}  // namespace model
+}  // namespace movra::model

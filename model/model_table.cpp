@@ -9,7 +9,7 @@
 #include "model/model_data.h"
 #include "movra.h"
 
-namespace model {
+namespace movra::model {
 
 const char* const kTemplateNames[kLastType + 1] = {
     nullptr, nullptr, "Coords2d", "Matrix4x4", "ColorRGBA", "ColorRGB", "Material", "TextureFilename",
@@ -141,9 +141,9 @@ void* FindNamedNodeData(int type, const char* name, int model) {
     return nullptr;
 }
 
-}  // namespace model
+}  // namespace movra::model
 
-using namespace model;
+using namespace movra::model;
 
 int DeleteModel(int slot) {
     ModelRecord* record = GetModel(slot);

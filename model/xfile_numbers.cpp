@@ -10,7 +10,7 @@
 #include <locale.h>
 #include <system_error>
 
-namespace model {
+namespace movra::model {
 
 namespace {
 
@@ -57,4 +57,4 @@ float ParseXFloat(const char* p) {
     return float(value);
 }
 
-}  // namespace model
+}  // namespace movra::model

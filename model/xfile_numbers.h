@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-namespace model {
+namespace movra::model {
 
 int32_t ParseXInteger(const char* text);  // saturates to the int range
 float ParseXFloat(const char* text);      // as a double, then rounded to float
 
-}  // namespace model
+}  // namespace movra::model

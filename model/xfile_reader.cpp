@@ -10,7 +10,7 @@
 #include "model/xfile_tokenizer.h"
 #include "movra.h"
 
-namespace model {
+namespace movra::model {
 
 namespace {
 
@@ -593,4 +593,4 @@ int ParseXFile(const char* bytes, uint32_t size, int model) {
     return 0;
 }
 
-}  // namespace model
+}  // namespace movra::model

@@ -6,7 +6,7 @@
 
 #include "movra.h"
 
-namespace model {
+namespace movra::model {
 
 namespace {
 
@@ -237,7 +237,7 @@ float XBinListFloat(const XTokenizer* t, uint32_t i) {
     return f;
 }
 
-}  // namespace model
+}  // namespace movra::model
 
 int ReadWordBackward(const char* position, int limit, char* out) {
     // k counts characters back from the position; only k < limit is read.

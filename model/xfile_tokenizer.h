@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace model {
+namespace movra::model {
 
 constexpr char kDefaultDelimiters[] = " \r\n\t,;";
 constexpr int kMaxDelimiters = 39;
@@ -55,4 +55,4 @@ uint32_t XBinCount(const XTokenizer* t);
 uint32_t XBinListInt(const XTokenizer* t, uint32_t i);
 float XBinListFloat(const XTokenizer* t, uint32_t i);
 
-}  // namespace model
+}  // namespace movra::model

@@ -78,22 +78,22 @@ protected:
     Counts OurCounts(int m) {
         Counts c;
         for (const modeltest::DrawCall& d : DrawOnce(m)) c.drawn += long(d.vertices.size());
-        for (model::ModelNode* n = model::GetModel(m)->firstNode; n; n = n->nextInModel) {
-            if (n->type == model::kSkinWeights) ++c.bones;
-            if (n->type == model::kAnimationSet) {
+        for (movra::model::ModelNode* n = movra::model::GetModel(m)->firstNode; n; n = n->nextInModel) {
+            if (n->type == movra::model::kSkinWeights) ++c.bones;
+            if (n->type == movra::model::kAnimationSet) {
                 SetCounts& s = c.sets[n->name];
                 s.length = n->data.set.length;
                 for (uint32_t a = 0; a < n->data.set.animationCount; ++a) {
-                    const model::AnimationData& an = *n->data.set.animations[a];
+                    const movra::model::AnimationData& an = *n->data.set.animations[a];
                     for (uint32_t k = 0; k < an.keyCount; ++k) {
-                        const model::AnimationKeyData& key = *an.keys[k];
+                        const movra::model::AnimationKeyData& key = *an.keys[k];
                         if (key.keyType <= 2) (key.keyType == 0 ? s.rotation : key.keyType == 1 ? s.scale : s.position) += key.keyCount;
                     }
                 }
             }
-            if (n->type == model::kMesh && n->data.mesh.skinCount == 0) {
+            if (n->type == movra::model::kMesh && n->data.mesh.skinCount == 0) {
                 c.anyRigid = true;
-                const model::MeshData& mesh = n->data.mesh;
+                const movra::model::MeshData& mesh = n->data.mesh;
                 for (uint32_t v = 0; v < mesh.vertexCount; ++v)
                     Grow(c.box, mesh.transformed[v].x, mesh.transformed[v].y, mesh.transformed[v].z);
             }

@@ -160,7 +160,7 @@ TEST_F(XFileFixtures, AnimationPlaysStopsAndLoops) {
         EXPECT_NEAR(v.z, 2.5, 1e-5);
 
         // Mode 3 wraps only strictly past the set's length (160).
-        model::ModelRecord* r = model::GetModel(m);
+        movra::model::ModelRecord* r = movra::model::GetModel(m);
         ASSERT_EQ(SetModelAnimation(m, "Walk", 3), 0);
         EXPECT_EQ(r->currentSet->length, 160);
         AdvanceModelAnimation(m, 150);

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace model;
+using namespace movra::model;
 
 XTokenizer Text(const char* body) {
     XTokenizer t{};

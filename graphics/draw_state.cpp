@@ -17,8 +17,6 @@
 
 namespace {
 
-DrawState& DS() { return GGraphics.Draw; }
-
 template <class Member, class... Args>
 void TellBackends(Member DrawBackend::*slot, Args... args) {
     if (GGraphics.Direct3DUsable) (DrawBackendTable[kBackendDirect3D].*slot)(args...);
@@ -30,7 +28,7 @@ int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 // Steps 4 and 5 of a draw-screen change: true when some half accepts it.
 bool SelectScreen(int target) {
-    DrawState& ds = DS();
+    DrawState& ds = GGraphics.Draw;
     ds.DrawScreen = target;
     ResetTargetPlace(0);
     int d3d = GGraphics.Direct3DUsable ? DrawBackendTable[kBackendDirect3D].SelectDrawTarget(target)
@@ -45,7 +43,7 @@ DrawState* GetDrawState(void) { return &GGraphics.Draw; }
 
 void TargetSurfaceOffset(int* x, int* y) {
     *x = *y = 0;
-    int screen = DS().DrawScreen;
+    int screen = GGraphics.Draw.DrawScreen;
     if (screen == kScreenFront) {
         if (IsWindowedMode()) {
             int client[4] = {0, 0, 0, 0};
@@ -62,11 +60,11 @@ void TargetSurfaceOffset(int* x, int* y) {
 void ResetTargetPlace(int maskDrawing) {
     int x = 0, y = 0, w = 0, h = 0;
     if (!maskDrawing) TargetSurfaceOffset(&x, &y);
-    QueryGraphSize(DS().DrawScreen, &w, &h);
-    DS().TargetPlace = platform::RECT{x, y, x + w, y + h};
+    QueryGraphSize(GGraphics.Draw.DrawScreen, &w, &h);
+    GGraphics.Draw.TargetPlace = platform::RECT{x, y, x + w, y + h};
 }
 bool IsDirect3DUsable() { return GGraphics.Direct3DUsable != 0; }
-bool TextUsesDirect3D() { return DS().Use3DFlag && GGraphics.Direct3DUsable; }
+bool TextUsesDirect3D() { return GGraphics.Draw.Use3DFlag && GGraphics.Direct3DUsable; }
 bool PrimitivesUseDirect3D() { return TextUsesDirect3D() && !GScreen.BackBufferInSystemMemory; }
 
 void ClipRectTo(platform::RECT* r, const platform::RECT& b) {
@@ -86,7 +84,7 @@ int ClipRect(int* rect, const int* bounds) {
 }
 
 int ChangeDrawMode(int mode) {
-    DrawState& ds = DS();
+    DrawState& ds = GGraphics.Draw;
     if (ds.DrawDisabled || mode == ds.DrawMode) return 0;
     ds.DrawMode = mode;
     TellBackends(&DrawBackend::ApplyDrawMode, mode);
@@ -94,7 +92,7 @@ int ChangeDrawMode(int mode) {
 }
 
 int ChangeBlendMode(int mode, int param) {
-    DrawState& ds = DS();
+    DrawState& ds = GGraphics.Draw;
     if (ds.DrawDisabled || (mode == ds.BlendMode && param == ds.BlendParam)) return 0;
     WaitWhileInactive();
     if (mode != 7) {
@@ -107,7 +105,7 @@ int ChangeBlendMode(int mode, int param) {
 }
 
 int ChangeBrightColor(int red, int green, int blue) {
-    DrawState& ds = DS();
+    DrawState& ds = GGraphics.Draw;
     if (ds.DrawDisabled) return 0;
     uint32_t c = ds.BrightColor;
     if (red == int(c >> 16 & 0xFF) && green == int(c >> 8 & 0xFF) && blue == int(c & 0xFF)) return 0;
@@ -118,7 +116,7 @@ int ChangeBrightColor(int red, int green, int blue) {
 }
 
 int ChangeDrawScreen(int target) {
-    DrawState& ds = DS();
+    DrawState& ds = GGraphics.Draw;
     if (!GGraphics.Ready) return -1;
     if (ds.DrawDisabled) return 0;
     WaitWhileInactive();
@@ -151,7 +149,7 @@ int ChangeDrawScreen(int target) {
 }
 
 int ChangeDrawArea(int x1, int y1, int x2, int y2) {
-    DrawState& ds = DS();
+    DrawState& ds = GGraphics.Draw;
     if (ds.DrawDisabled) return 0;
     WaitWhileInactive();
     int asked[4] = {x1, y1, x2, y2};
@@ -190,25 +188,25 @@ int ChangeDrawArea(int x1, int y1, int x2, int y2) {
 }
 
 int SetDrawTargetPlace(int left, int top, int right, int bottom) {
-    DS().TargetPlace = platform::RECT{left, top, right, bottom};
+    GGraphics.Draw.TargetPlace = platform::RECT{left, top, right, bottom};
     return 0;
 }
 
 int ChangeWorldMatrix(const Matrix4* m) {
     if (!m) return -1;
-    DS().WorldMatrix = *m;
+    GGraphics.Draw.WorldMatrix = *m;
     TellBackends(&DrawBackend::SetWorldMatrix, m);
     return 0;
 }
 int ChangeViewMatrix(const Matrix4* m) {
     if (!m) return -1;
-    DS().ViewMatrix = *m;
+    GGraphics.Draw.ViewMatrix = *m;
     TellBackends(&DrawBackend::SetViewMatrix, m);
     return 0;
 }
 int ChangeProjectionMatrix(const Matrix4* m) {
     if (!m) return -1;
-    DS().ProjectionMatrix = *m;
+    GGraphics.Draw.ProjectionMatrix = *m;
     TellBackends(&DrawBackend::SetProjectionMatrix, m);
     return 0;
 }
@@ -236,22 +234,22 @@ int ChangeAmbientColor(int color) {
 }
 
 int ChangeUse3DFlag(int flag) {
-    DS().Use3DFlag = flag;
+    GGraphics.Draw.Use3DFlag = flag;
     if (!GScreen.DirectDrawObject) GScreen.Direct3DOff = flag == 0;
     return 0;
 }
 int ChangeDrawDisabledFlag(int flag) {
-    DS().DrawDisabled = flag;
+    GGraphics.Draw.DrawDisabled = flag;
     return 0;
 }
 int ChangeTransparentColor(int red, int green, int blue) {
     if (GScreen.ScreenBits == 8) return 0;
-    DS().TransColor = uint32_t(red & 0xFF) << 16 | uint32_t(green & 0xFF) << 8 | uint32_t(blue & 0xFF);
+    GGraphics.Draw.TransColor = uint32_t(red & 0xFF) << 16 | uint32_t(green & 0xFF) << 8 | uint32_t(blue & 0xFF);
     return 0;
 }
 int GetTransparentColor(int* red, int* green, int* blue) {
     if (GScreen.ScreenBits == 8) return -1;
-    uint32_t c = DS().TransColor;
+    uint32_t c = GGraphics.Draw.TransColor;
     if (red) *red = int(c >> 16 & 0xFF);
     if (green) *green = int(c >> 8 & 0xFF);
     if (blue) *blue = int(c & 0xFF);
@@ -262,44 +260,44 @@ int SetTransColorFromCornerFlag(int flag) {
     return 0;
 }
 
-int StoreNewGraphColorBitDepth(int bits) { return DS().NewGraphColorBitDepth = bits, 0; }
-int StoreNewGraphDrawValidFlag(int flag) { return DS().NewGraphDrawValid = flag, 0; }
-int StoreNewGraphAlphaChFlag(int flag) { return DS().NewGraphAlphaCh = flag, 0; }
-int StoreNewGraphAlphaTestFlag(int flag) { return DS().NewGraphAlphaTest = flag, 0; }
-int StoreNewGraphSystemMemFlag(int flag) { return DS().NewGraphSystemMem = flag, 0; }
+int StoreNewGraphColorBitDepth(int bits) { return GGraphics.Draw.NewGraphColorBitDepth = bits, 0; }
+int StoreNewGraphDrawValidFlag(int flag) { return GGraphics.Draw.NewGraphDrawValid = flag, 0; }
+int StoreNewGraphAlphaChFlag(int flag) { return GGraphics.Draw.NewGraphAlphaCh = flag, 0; }
+int StoreNewGraphAlphaTestFlag(int flag) { return GGraphics.Draw.NewGraphAlphaTest = flag, 0; }
+int StoreNewGraphSystemMemFlag(int flag) { return GGraphics.Draw.NewGraphSystemMem = flag, 0; }
 int SetNewGraphColorBitDepth(int bits) { return StoreNewGraphColorBitDepth(bits); }
-int GetNewGraphColorBitDepth(void) { return DS().NewGraphColorBitDepth; }
-int QueryNewGraphColorBitDepth(void) { return DS().NewGraphColorBitDepth; }
+int GetNewGraphColorBitDepth(void) { return GGraphics.Draw.NewGraphColorBitDepth; }
+int QueryNewGraphColorBitDepth(void) { return GGraphics.Draw.NewGraphColorBitDepth; }
 int SetNewGraphDrawValidFlag(int flag) { return StoreNewGraphDrawValidFlag(flag); }
 int SetNewGraphAlphaChFlag(int flag) { return StoreNewGraphAlphaChFlag(flag); }
-int GetNewGraphAlphaChFlag(void) { return DS().NewGraphAlphaCh; }
-int QueryNewGraphAlphaChFlag(void) { return DS().NewGraphAlphaCh; }
+int GetNewGraphAlphaChFlag(void) { return GGraphics.Draw.NewGraphAlphaCh; }
+int QueryNewGraphAlphaChFlag(void) { return GGraphics.Draw.NewGraphAlphaCh; }
 int SetNewGraphAlphaTestFlag(int flag) { return StoreNewGraphAlphaTestFlag(flag); }
-int GetNewGraphAlphaTestFlag(void) { return DS().NewGraphAlphaTest; }
-int QueryNewGraphAlphaTestFlag(void) { return DS().NewGraphAlphaTest; }
-int GetNewGraphSystemMemFlag(void) { return DS().NewGraphSystemMem; }
+int GetNewGraphAlphaTestFlag(void) { return GGraphics.Draw.NewGraphAlphaTest; }
+int QueryNewGraphAlphaTestFlag(void) { return GGraphics.Draw.NewGraphAlphaTest; }
+int GetNewGraphSystemMemFlag(void) { return GGraphics.Draw.NewGraphSystemMem; }
 int SetNewGraphVideoMemFlag(int flag) { return StoreNewGraphSystemMemFlag(flag == 1 ? 0 : 1); }
-int GetNewGraphVideoMemFlag(void) { return DS().NewGraphSystemMem == 1 ? 0 : 1; }
-int ChangeDitherFlag(int flag) { return DS().DitherFlag = flag, 0; }
-int GetDitherFlag(void) { return DS().DitherFlag; }
+int GetNewGraphVideoMemFlag(void) { return GGraphics.Draw.NewGraphSystemMem == 1 ? 0 : 1; }
+int ChangeDitherFlag(int flag) { return GGraphics.Draw.DitherFlag = flag, 0; }
+int GetDitherFlag(void) { return GGraphics.Draw.DitherFlag; }
 int SetDIB16BitUseFlag(int flag) { return GGraphics.DIB24BitFlag = flag == 1 ? 0 : 1, 0; }
 
 int GetBlendMode(int* mode, int* param) {
-    if (mode) *mode = DS().BlendMode;
-    if (param) *param = DS().BlendParam;
+    if (mode) *mode = GGraphics.Draw.BlendMode;
+    if (param) *param = GGraphics.Draw.BlendParam;
     return 0;
 }
 int GetBrightColor(int* red, int* green, int* blue) {
-    uint32_t c = DS().BrightColor;
+    uint32_t c = GGraphics.Draw.BrightColor;
     if (red) *red = int(c >> 16 & 0xFF);
     if (green) *green = int(c >> 8 & 0xFF);
     if (blue) *blue = int(c & 0xFF);
     return 0;
 }
-int GetDrawScreenHandle(void) { return DS().DrawScreen; }
+int GetDrawScreenHandle(void) { return GGraphics.Draw.DrawScreen; }
 int GetDrawAreaRect(int* rect) {
     if (!rect) return -1;
-    const platform::RECT& a = DS().DrawArea;
+    const platform::RECT& a = GGraphics.Draw.DrawArea;
     rect[0] = a.left, rect[1] = a.top, rect[2] = a.right, rect[3] = a.bottom;
     return 0;
 }
@@ -308,17 +306,17 @@ int GetScreenSizeAndDepth(int* width, int* height, int* bitsPerPixel) {
     if (bitsPerPixel) *bitsPerPixel = ScreenBitsOrDefault();
     return 0;
 }
-int CopyViewMatrix(Matrix4* out) { return out ? (*out = DS().ViewMatrix, 0) : -1; }
-int CopyWorldMatrix(Matrix4* out) { return out ? (*out = DS().WorldMatrix, 0) : -1; }
-int CopyProjectionMatrix(Matrix4* out) { return out ? (*out = DS().ProjectionMatrix, 0) : -1; }
+int CopyViewMatrix(Matrix4* out) { return out ? (*out = GGraphics.Draw.ViewMatrix, 0) : -1; }
+int CopyWorldMatrix(Matrix4* out) { return out ? (*out = GGraphics.Draw.WorldMatrix, 0) : -1; }
+int CopyProjectionMatrix(Matrix4* out) { return out ? (*out = GGraphics.Draw.ProjectionMatrix, 0) : -1; }
 
 int CanUseDirect3D(void) {
-    return DS().Use3DFlag && GGraphics.Direct3DUsable && !GScreen.BackBufferInSystemMemory &&
+    return GGraphics.Draw.Use3DFlag && GGraphics.Direct3DUsable && !GScreen.BackBufferInSystemMemory &&
                    GetCurrentD3DDevice()
                ? 1
                : 0;
 }
-int IsMaskScreenUsed(void) { return DS().MaskUse; }
+int IsMaskScreenUsed(void) { return GGraphics.Draw.MaskUse; }
 
 int SetGraphRestoreHandler(void (*handler)(void)) {
     GGraphics.RestoreHandler = handler ? handler : RestoreGraphsFromFiles;
@@ -345,7 +343,7 @@ int MarkGraphsLostAndRestore(void) {
 }
 
 int SetupDefaultCamera3D(void) {
-    DrawState& ds = DS();
+    DrawState& ds = GGraphics.Draw;
     int w = ds.TargetWidth, h = ds.TargetHeight;
     Matrix4 m;
     MatrixToIdentity(&m);

@@ -14,7 +14,6 @@
 
 namespace {
 
-DrawState& DS() { return GGraphics.Draw; }
 const DrawBackend& HalfOf(const GraphRecord* r) { return DrawBackendTable[r->BackEnd ? 1 : 0]; }
 
 // Names too long for the record's fields, by slot, with the handle they
@@ -64,14 +63,14 @@ bool GetGraphLoadOrigin(int graph, std::string* fileName, std::string* directory
 }
 
 TransColorScope::TransColorScope(const GraphImage* image)
-    : saved_(DS().TransColor), fromCorner_(GGraphics.TransColorFromCorner != 0) {
-    if (fromCorner_) DS().TransColor = GetGraphImagePixel(image, 0, 0) & 0xFFFFFF;
+    : saved_(GGraphics.Draw.TransColor), fromCorner_(GGraphics.TransColorFromCorner != 0) {
+    if (fromCorner_) GGraphics.Draw.TransColor = GetGraphImagePixel(image, 0, 0) & 0xFFFFFF;
 }
-TransColorScope::~TransColorScope() { DS().TransColor = saved_; }
-uint32_t TransColorScope::Color() const { return DS().TransColor; }
+TransColorScope::~TransColorScope() { GGraphics.Draw.TransColor = saved_; }
+uint32_t TransColorScope::Color() const { return GGraphics.Draw.TransColor; }
 
 void ApplyTransColor(const int* handles, int count) {
-    const uint32_t c = DS().TransColor;
+    const uint32_t c = GGraphics.Draw.TransColor;
     for (int i = 0; i < count; ++i) SetGraphTransColor(handles[i], (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
 }
 
@@ -99,7 +98,7 @@ GraphRecord* NoteGraphSource(int graph, const char* fileName, int srcX, int srcY
 int BltImageToGraphHandle(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, const char* fileName,
                           int bitmapFlag, const GraphImage* image, const GraphImage* alpha, int srcX, int srcY,
                           int graph, int mirror) {
-    if (DS().DrawDisabled) return 0;
+    if (GGraphics.Draw.DrawDisabled) return 0;
     GraphRecord* r = NoteGraphSource(graph, fileName, srcX, srcY, mirror);
     if (!r) return -1;
     return HalfOf(r).BltImageToGraph(srcFormat, srcBitmap, alphaBitmap, srcX, srcY, r, bitmapFlag, image, alpha);
@@ -115,7 +114,7 @@ int BltImageRectToGraphHandle(const ColorFormat* srcFormat, void* srcBitmap, voi
                               const char* fileName, int bitmapFlag, const GraphImage* image,
                               const GraphImage* alpha, const platform::RECT* srcRect, int x, int y, int graph,
                               int mirror) {
-    if (DS().DrawDisabled) return 0;
+    if (GGraphics.Draw.DrawDisabled) return 0;
     GraphRecord* r = GetGraphRecord(graph);
     if (!r || !srcRect) return -1;
     StoreLoadOrigin(graph, r, fileName ? fileName : "", CurrentDirectory());
@@ -129,7 +128,7 @@ int BltImageRectToGraphHandle(const ColorFormat* srcFormat, void* srcBitmap, voi
 int BltBmpToDivGraph(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, const char* fileName,
                      int bitmapFlag, const GraphImage* image, const GraphImage* alpha, int count, int xCount,
                      int yCount, int width, int height, const int* handles, int mirror) {
-    if (DS().DrawDisabled) return 0;
+    if (GGraphics.Draw.DrawDisabled) return 0;
     if (!handles || !DivisionValid(count, xCount, yCount, width, height)) return -1;
     const std::string directory = CurrentDirectory();
     const std::string file = fileName ? fileName : "";
@@ -210,7 +209,7 @@ int CreateMovraDivGraph(const GraphImage* image, const GraphImage* alpha, int co
 }
 
 int DeriveGraph(int x, int y, int width, int height, int parent) {
-    if (DS().DrawDisabled) return 0;
+    if (GGraphics.Draw.DrawDisabled) return 0;
     GraphRecord* p = GetGraphRecord(parent);
     if (!p) return -1;
     // A place outside the parent (negative included) shows nothing of it.
@@ -241,13 +240,13 @@ int SetGraphTransColor(int graph, int red, int green, int blue) {
 
 int GetColorFormatForCreationFormat(ColorFormat* out, const SurfaceCreateFormat* format) {
     if (!out || !format) return -1;
-    const bool d3d = format->TextureFlag && DS().Use3DFlag && GGraphics.Direct3DUsable &&
+    const bool d3d = format->TextureFlag && GGraphics.Draw.Use3DFlag && GGraphics.Direct3DUsable &&
                      !GScreen.BackBufferInSystemMemory;
     return DrawBackendTable[d3d ? 1 : 0].GetGraphColorFormat(out, format);
 }
 
 int GetNewGraphColorFormat(int use3D, int alphaChannel, ColorFormat* out) {
-    const DrawState& ds = DS();
+    const DrawState& ds = GGraphics.Draw;
     SurfaceCreateFormat f{uint8_t(use3D),
                           uint8_t(alphaChannel),
                           uint8_t(ds.NewGraphDrawValid),

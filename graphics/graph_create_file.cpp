@@ -17,8 +17,6 @@
 
 namespace {
 
-DrawState& DS() { return GGraphics.Draw; }
-
 // A picture and its optional alpha picture, freed with the holder.
 struct LoadedPictures {
     GraphImage image{}, alpha{};
@@ -45,8 +43,8 @@ struct LoadedPictures {
 };
 
 int LoadFileAsMovieGraph(const char* fileName, int allow3D, int movieSurfaceType) {
-    const int savedAlpha = DS().NewGraphAlphaCh, savedDepth = DS().NewGraphColorBitDepth;
-    const int savedSystemMem = DS().NewGraphSystemMem, saved3D = CanUseDirect3D();
+    const int savedAlpha = GGraphics.Draw.NewGraphAlphaCh, savedDepth = GGraphics.Draw.NewGraphColorBitDepth;
+    const int savedSystemMem = GGraphics.Draw.NewGraphSystemMem, saved3D = CanUseDirect3D();
     void* file = OpenDataFile(fileName);
     if (!file) {
         WriteAppLogFormat("グラフィックファイル %s がありません", fileName);
@@ -62,15 +60,15 @@ int LoadFileAsMovieGraph(const char* fileName, int allow3D, int movieSurfaceType
     // The type the movie settled on decides, not the one asked for.
     MovieHandleRecord* record = GetMovieHandleRecord(movie);
     if (record && record->SurfaceType != 0) ChangeUse3DFlag(0);
-    DS().NewGraphColorBitDepth = ScreenBitsOrDefault();
-    DS().NewGraphAlphaCh = 0;
-    DS().NewGraphSystemMem = 1;
+    GGraphics.Draw.NewGraphColorBitDepth = ScreenBitsOrDefault();
+    GGraphics.Draw.NewGraphAlphaCh = 0;
+    GGraphics.Draw.NewGraphSystemMem = 1;
     const int graph = CreateGraphHandle(width, height, allow3D, 0);
     if (graph == -1)
         WriteAppLogFormat("右記のグラフィックファイルの格納用グラフィック領域の作成に失敗しました：%s", fileName);
-    DS().NewGraphColorBitDepth = savedDepth;
-    DS().NewGraphAlphaCh = savedAlpha;
-    DS().NewGraphSystemMem = savedSystemMem;
+    GGraphics.Draw.NewGraphColorBitDepth = savedDepth;
+    GGraphics.Draw.NewGraphAlphaCh = savedAlpha;
+    GGraphics.Draw.NewGraphSystemMem = savedSystemMem;
     ChangeUse3DFlag(saved3D);
     if (graph == -1) {
         CloseMovieHandle(movie);
@@ -84,7 +82,7 @@ int LoadFileAsMovieGraph(const char* fileName, int allow3D, int movieSurfaceType
 }  // namespace
 
 int LoadFileIntoGraphEx(const char* fileName, int allow3D, int mirror, int movieSurfaceType) {
-    if (DS().DrawDisabled || !fileName) return -1;
+    if (GGraphics.Draw.DrawDisabled || !fileName) return -1;
     EndCurrentScene();
     WaitWhileInactive();
     LoadedPictures pictures;
@@ -122,7 +120,7 @@ int LoadFileIntoGraphForMovie(const char* fileName) { return LoadFileIntoGraphEx
 
 int LoadFileIntoDivGraphEx(const char* fileName, int count, int xCount, int yCount, int width, int height,
                            int* handles, int allow3D, int mirror) {
-    if (DS().DrawDisabled) return 0;
+    if (GGraphics.Draw.DrawDisabled) return 0;
     if (!fileName || !handles) return -1;
     EndCurrentScene();
     WaitWhileInactive();
@@ -200,7 +198,7 @@ int LoadGraphFromBitmapResource(int resourceId) {
 }
 
 int ReloadFileIntoGraph(const char* fileName, int graph, int mirror) {
-    if (DS().DrawDisabled) return 0;
+    if (GGraphics.Draw.DrawDisabled) return 0;
     EndCurrentScene();
     GraphRecord* r = GetGraphRecord(graph);
     if (!r || !fileName) return -1;
@@ -224,7 +222,7 @@ int ReloadReverseGraph(const char* fileName, int graph) { return ReloadFileIntoG
 
 int ReloadDivGraph(const char* fileName, int count, int xCount, int yCount, int width, int height,
                    const int* handles, int mirror) {
-    if (DS().DrawDisabled) return 0;
+    if (GGraphics.Draw.DrawDisabled) return 0;
     if (!handles || !fileName || !DivisionValid(count, xCount, yCount, width, height) || !GetGraphRecord(handles[0]))
         return -1;
     EndCurrentScene();

@@ -11,8 +11,6 @@
 
 namespace {
 
-DrawState& DS() { return GGraphics.Draw; }
-
 // A picture with its optional alpha picture, either decoded from memory
 // blocks or wrapped around DIBs; owned pixels are freed with the holder.
 struct Pictures {
@@ -92,7 +90,7 @@ int RefillDivFrom(const Pictures& p, int count, int xCount, int yCount, int widt
                             width, height, handles, mirror);
 }
 
-bool Refusing() { return DS().DrawDisabled || DS().DrawAreaEmpty; }
+bool Refusing() { return GGraphics.Draw.DrawDisabled || GGraphics.Draw.DrawAreaEmpty; }
 bool FirstHandleValid(const int* handles) { return handles && GetGraphRecord(handles[0]); }
 
 }  // namespace

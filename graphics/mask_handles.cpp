@@ -15,20 +15,19 @@ using platform::RECT;
 namespace {
 
 MaskTable& Masks() { return GGraphics.Masks; }
-MaskScreen& M() { return GGraphics.Mask; }
 
 // Caller bytes of a width x height rectangle into the mask screen at (x, y),
 // cut to the draw area and the mask screen. Mode 0 copies every byte but
 // `skip`, mode 2 every byte.
 void CopyBytesToScreen(int x, int y, int width, int height, const uint8_t* bytes, int pitch,
                        bool skipOne, uint8_t skip) {
-    if (!M().Buffer || !bytes) return;
+    if (!GGraphics.Mask.Buffer || !bytes) return;
     RECT r{x, y, x + width, y + height};
     ClipRectTo(&r, GGraphics.Draw.DrawArea);
     ClipRectTo(&r, MaskScreenBounds());
     for (int Y = r.top; Y < r.bottom; ++Y) {
         const uint8_t* s = bytes + ptrdiff_t(Y - y) * pitch;
-        uint8_t* d = M().Buffer + ptrdiff_t(Y) * M().Pitch;
+        uint8_t* d = GGraphics.Mask.Buffer + ptrdiff_t(Y) * GGraphics.Mask.Pitch;
         for (int X = r.left; X < r.right; ++X) {
             uint8_t b = s[X - x];
             if (!skipOne || b != skip) d[X] = b;
@@ -185,7 +184,7 @@ int LoadDividedMaskHandles(const char* fileName, int count, int xNum, int yNum, 
 int StampMaskOnScreen(int x, int y, int mask, int mode) {
     MaskRecord* r = Masks().Lookup(mask);
     if (!r) return -1;
-    if (!M().Surface) return 0;
+    if (!GGraphics.Mask.Surface) return 0;
     if (mode == 0)
         CopyBytesToScreen(x, y, r->Width, r->Height, r->Bytes, r->Pitch, true, 0xFF);
     else if (mode == 1)
@@ -196,7 +195,7 @@ int StampMaskOnScreen(int x, int y, int mask, int mode) {
 }
 
 int StampBytesOnMaskScreen(int x, int y, int width, int height, const void* bytes, int mode) {
-    if (!M().Surface) return -1;
+    if (!GGraphics.Mask.Surface) return -1;
     if (!bytes) return 0;
     WaitWhileInactive();
     if (width <= 0 || height <= 0) return 0;
@@ -209,7 +208,7 @@ int StampBytesOnMaskScreen(int x, int y, int width, int height, const void* byte
 int TileMaskOnScreen(int x1, int y1, int x2, int y2, int mask) {
     MaskRecord* r = Masks().Lookup(mask);
     if (!r) return -1;
-    if (!M().Surface || !M().Buffer || x1 == x2 || y1 == y2) return 0;
+    if (!GGraphics.Mask.Surface || !GGraphics.Mask.Buffer || x1 == x2 || y1 == y2) return 0;
     WaitWhileInactive();
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
@@ -218,7 +217,7 @@ int TileMaskOnScreen(int x1, int y1, int x2, int y2, int mask) {
     ClipRectTo(&c, MaskScreenBounds());
     for (int Y = c.top; Y < c.bottom; ++Y) {
         const uint8_t* src = r->Bytes + ptrdiff_t(PositiveMod(Y - y1, r->Height)) * r->Pitch;
-        uint8_t* d = M().Buffer + ptrdiff_t(Y) * M().Pitch;
+        uint8_t* d = GGraphics.Mask.Buffer + ptrdiff_t(Y) * GGraphics.Mask.Pitch;
         for (int X = c.left; X < c.right; ++X) d[X] = src[PositiveMod(X - x1, r->Width)];
     }
     return 0;
@@ -238,14 +237,14 @@ int TileBytesOnMaskScreen(int x1, int y1, int x2, int y2, int width, int height,
 int CopyScreenRectToMaskHandle(int x1, int y1, int x2, int y2, int mask) {
     MaskRecord* r = Masks().Lookup(mask);
     if (!r) return -1;
-    if (!M().Surface || !M().Buffer) return 0;
+    if (!GGraphics.Mask.Surface || !GGraphics.Mask.Buffer) return 0;
     RECT c{x1, y1, x2, y2};
     ClipRectTo(&c, MaskScreenBounds());
     int w = c.right - c.left, h = c.bottom - c.top;
     if (w <= 0 || h <= 0 || w != r->Width || h != r->Height) return -1;
     for (int j = 0; j < h; ++j)
         std::memcpy(r->Bytes + ptrdiff_t(j) * r->Pitch,
-                    M().Buffer + ptrdiff_t(c.top + j) * M().Pitch + c.left, size_t(w));
+                    GGraphics.Mask.Buffer + ptrdiff_t(c.top + j) * GGraphics.Mask.Pitch + c.left, size_t(w));
     return 0;
 }
 

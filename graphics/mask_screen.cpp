@@ -18,12 +18,10 @@ using namespace platform;
 
 namespace {
 
-MaskScreen& M() { return GGraphics.Mask; }
-
 int AllocMaskScreen(bool buffer, bool surface) {
     int w = 0, h = 0;
     GetScreenResolution(&w, &h);
-    MaskScreen& m = M();
+    MaskScreen& m = GGraphics.Mask;
     if (buffer && !m.Buffer) {
         int pitch = (w + 3) & ~3;
         m.Buffer = static_cast<uint8_t*>(std::calloc(size_t(pitch) * h, 1));
@@ -53,7 +51,7 @@ int AllocMaskScreen(bool buffer, bool surface) {
 }
 
 void FreeMaskScreen() {
-    MaskScreen& m = M();
+    MaskScreen& m = GGraphics.Mask;
     if (m.Surface) m.Surface->Release();
     m.Surface = nullptr;
     std::free(m.Buffer);
@@ -77,19 +75,19 @@ bool HookRect(int x1, int y1, int x2, int y2, RECT* out) {
 RECT MaskScreenBounds() {
     int w = 0, h = 0;
     GetScreenResolution(&w, &h);
-    if (M().Surface) {
-        w = std::min(w, M().Surface->Width());
-        h = std::min(h, M().Surface->Height());
+    if (GGraphics.Mask.Surface) {
+        w = std::min(w, GGraphics.Mask.Surface->Width());
+        h = std::min(h, GGraphics.Mask.Surface->Height());
     }
     return RECT{0, 0, w, h};
 }
 
-Surface* GetMaskSurface(void) { return M().Surface; }
+Surface* GetMaskSurface(void) { return GGraphics.Mask.Surface; }
 
 int OpenMaskScreen(void) {
     WaitWhileInactive();
     if (AllocMaskScreen(true, true) == -1) return -1;
-    M().Open = 1;
+    GGraphics.Mask.Open = 1;
     if (GGraphics.Draw.MaskUse) ChangeMaskScreenUse(1);
     return 0;
 }
@@ -98,14 +96,14 @@ int CloseMaskScreen(void) {
     WaitWhileInactive();
     if (GGraphics.Draw.MaskUse) ChangeMaskScreenUse(0);
     FreeMaskScreen();
-    M().Open = 0;
+    GGraphics.Mask.Open = 0;
     return 0;
 }
 
 int ChangeMaskScreenUse(int flag) {
-    if (!M().Buffer) return -1;
+    if (!GGraphics.Mask.Buffer) return -1;
     GGraphics.Draw.MaskUse = flag;
-    ResetTargetPlace(flag != 0 && M().Surface);
+    ResetTargetPlace(flag != 0 && GGraphics.Mask.Surface);
     DrawBackendTable[kBackendSoftware].SetMaskDraw(flag);
     DrawBackendTable[kBackendDirect3D].SetMaskDraw(flag);
     return 0;
@@ -114,12 +112,12 @@ int ChangeMaskScreenUse(int flag) {
 int QueryMaskScreenUse(void) { return GGraphics.Draw.MaskUse; }
 
 int ChangeMaskInvertFlag(int flag) {
-    M().Invert = flag;
+    GGraphics.Mask.Invert = flag;
     return 0;
 }
 
 int SetMaskSurfaceColorKey(uint32_t pixel) {
-    MaskScreen& m = M();
+    MaskScreen& m = GGraphics.Mask;
     if (pixel == m.ColorKey) return 0;
     m.ColorKey = pixel;
     if (m.Surface) {
@@ -130,7 +128,7 @@ int SetMaskSurfaceColorKey(uint32_t pixel) {
 }
 
 int FlatFillMaskScreen(int flag) {
-    MaskScreen& m = M();
+    MaskScreen& m = GGraphics.Mask;
     if (!m.Buffer) return -1;
     WaitWhileInactive();
     int w = 0, h = 0;
@@ -145,13 +143,13 @@ int FreeMaskScreenBuffers(void) {
 }
 
 int RebuildMaskScreen(void) {
-    if (M().Open && AllocMaskScreen(true, true) == -1) return -1;
+    if (GGraphics.Mask.Open && AllocMaskScreen(true, true) == -1) return -1;
     if (GGraphics.Draw.MaskUse) ChangeMaskScreenUse(1);
     return 0;
 }
 
 int SaveMaskTargetRect(int x1, int y1, int x2, int y2, Surface* target) {
-    MaskScreen& m = M();
+    MaskScreen& m = GGraphics.Mask;
     if (!m.Surface || !target) return 0;
     EndCurrentScene();
     RECT r;
@@ -164,7 +162,7 @@ int SaveMaskTargetRect(int x1, int y1, int x2, int y2, Surface* target) {
 }
 
 int ApplyMaskToTarget(int x1, int y1, int x2, int y2, Surface* target) {
-    MaskScreen& m = M();
+    MaskScreen& m = GGraphics.Mask;
     if (!m.Surface || !target || !m.Buffer) return 0;
     EndCurrentScene();
     RECT r;

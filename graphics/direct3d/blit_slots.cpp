@@ -13,8 +13,6 @@ using namespace platform;
 
 namespace {
 
-const DrawState& DS() { return GD3D.Draw ? *GD3D.Draw : *GetDrawState(); }
-
 // The piece's texture and its surface-data record; false for a bad handle.
 bool PieceTexture(int handle, TexData** piece, SurfaceData** texture) {
     *piece = GetTexDataRecord(handle);
@@ -24,7 +22,7 @@ bool PieceTexture(int handle, TexData** piece, SurfaceData** texture) {
 
 void AddTargetPlace(ScreenVertex* q) {
     if (!IsWindowFrontTarget()) return;
-    const DrawState& ds = DS();
+    const DrawState& ds = Direct3DDrawState();
     for (int i = 0; i < 4; ++i) q[i].x += float(ds.TargetPlace.left), q[i].y += float(ds.TargetPlace.top);
 }
 
@@ -53,7 +51,7 @@ int GraphDrawPrologue(GraphRecord* graph, int trans, TexData** first) {
         SetDeviceColorKeyEnable(dev, ck);
         GD3D.LastColorKeySwitch = ck;
     }
-    const DrawState& ds = DS();
+    const DrawState& ds = Direct3DDrawState();
     if (ds.BlendMode != 0) SetDeviceBlendMode(dev, ds.BlendMode, ds.BlendParam);
     const int t = sd->Format.AlphaTestFlag == 1 ? (trans != 0) : (sd->Format.AlphaChFlag != 0);
     D3DDeviceData* r = DeviceRecord(dev);
@@ -66,7 +64,7 @@ int G_D3D_DrawGraph(int x, int y, GraphRecord* graph, int trans) {
     TexData* first;
     int pro = GraphDrawPrologue(graph, trans, &first);
     if (pro != 0) return pro == 1 ? 0 : -1;
-    const DrawState& ds = DS();
+    const DrawState& ds = Direct3DDrawState();
     const float L = float(ds.DrawArea.left), T = float(ds.DrawArea.top);
     const float R = float(ds.DrawArea.right), B = float(ds.DrawArea.bottom);
     for (int i = 0; i < graph->StorageCount; ++i) {
@@ -107,7 +105,7 @@ int G_D3D_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, in
     TexData* first;
     int pro = GraphDrawPrologue(graph, trans, &first);
     if (pro != 0) return pro == 1 ? 0 : -1;
-    const DrawState& ds = DS();
+    const DrawState& ds = Direct3DDrawState();
     const float sx = float(dw) / float(graph->Width), sy = float(dh) / float(graph->Height);
     const float L = float(ds.DrawArea.left) - 0.5f, T = float(ds.DrawArea.top) - 0.5f;
     const float R = float(ds.DrawArea.right) - 0.5f, B = float(ds.DrawArea.bottom) - 0.5f;
@@ -148,7 +146,7 @@ int G_D3D_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* g
     TexData* first;
     int pro = GraphDrawPrologue(graph, trans, &first);
     if (pro != 0) return pro == 1 ? 0 : -1;
-    const DrawState& ds = DS();
+    const DrawState& ds = Direct3DDrawState();
     const float s = float(scale), sn = float(std::sin(angle)), cs = float(std::cos(angle));
     const float m = turn == 1 ? -1.0f : 1.0f;
     const int w = graph->Width, h = graph->Height;

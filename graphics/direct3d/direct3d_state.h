@@ -100,6 +100,10 @@ struct Direct3DState {
 extern Direct3DState GD3D;
 extern D3DDeviceData GD3DDevices[kDeviceRecords];
 
+// The draw state the half draws by: the one the table gave it at Initialize,
+// else the graphics core's.
+inline const DrawState& Direct3DDrawState() { return GD3D.Draw ? *GD3D.Draw : *GetDrawState(); }
+
 // Device records and cached setters.
 int CreateD3DDevice(platform::Surface* target);
 int DeleteD3DDevice(int index);

@@ -19,8 +19,6 @@ constexpr int kGridSide = 8;
 constexpr float kSeventh = 0.14285715f;
 constexpr int kStripIndices = 1000;
 
-const DrawState& DS() { return GD3D.Draw ? *GD3D.Draw : *GetDrawState(); }
-
 void Swap12(ScreenVertex* q) {
     ScreenVertex t = q[1];
     q[1] = q[2];
@@ -144,7 +142,7 @@ int G_D3D_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, f
     TexData* first;
     const int pro = GraphDrawPrologue(graph, trans, &first);
     if (pro != 0) return pro == 1 ? 0 : -1;
-    const DrawState& ds = DS();
+    const DrawState& ds = Direct3DDrawState();
     float lowX = 0.0f, lowY = 0.0f, highX = float(ds.TargetWidth), highY = float(ds.TargetHeight);
     float xs[4] = {x1, x2, x3, x4}, ys[4] = {y1, y2, y3, y4};
     if (IsWindowFrontTarget()) {
@@ -188,7 +186,7 @@ int DrawModiGraphTriangles(int x1, int y1, int x2, int y2, int x3, int y3, int x
     TexData* first;
     const int pro = GraphDrawPrologue(graph, trans, &first);
     if (pro != 0) return pro == 1 ? 0 : -1;
-    const DrawState& ds = DS();
+    const DrawState& ds = Direct3DDrawState();
     const float W = float(graph->Width), H = float(graph->Height);
     const float fx1 = float(x1), fy1 = float(y1), fx4 = float(x4), fy4 = float(y4);
     const float a = float(x2 - int64_t(x1)) / W, b = float(x3 - int64_t(x1)) / H;

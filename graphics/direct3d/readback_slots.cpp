@@ -27,13 +27,11 @@ struct Area {
     Surface* source;
 };
 
-const DrawState& DS() { return GD3D.Draw ? *GD3D.Draw : *GetDrawState(); }
-
 bool TargetLimit(Area* a) {
     int w = 0, h = 0;
     if (QueryGraphSize(GetDrawScreenHandle(), &w, &h) != 0) return false;
     a->LW = w, a->LH = h;
-    a->ox = DS().TargetPlace.left, a->oy = DS().TargetPlace.top;
+    a->ox = Direct3DDrawState().TargetPlace.left, a->oy = Direct3DDrawState().TargetPlace.top;
     return true;
 }
 
@@ -270,7 +268,7 @@ int G_D3D_GetDrawScreenGraphFunction3(int x1, int y1, int x2, int y2, GraphRecor
         const ColorFormat* cf = GetTextureColorFormatByIndex(p.texture->TextureFormatIndex);
         const RECT r = PieceRect(*p.data, w, h);
         ConvertPixelFormatBlt(to.surface, to.pitch, cf, from.surface, from.pitch, cf, nullptr, 0, nullptr, r.left,
-                              r.top, &r, 0, 0, 0, DS().DitherFlag, 0);
+                              r.top, &r, 0, 0, 0, Direct3DDrawState().DitherFlag, 0);
         work->Unlock(nullptr);
         texture->Unlock(nullptr);
         return true;
@@ -354,7 +352,7 @@ int G_D3D_GetDrawScreenGraphFunction5(int x1, int y1, int x2, int y2, GraphRecor
         const RECT src{p.data->XInGraph, p.data->YInGraph, p.data->XInGraph + w, p.data->YInGraph + h};
         ConvertPixelFormatBlt(to.surface, to.pitch, GetTextureColorFormatByIndex(p.texture->TextureFormatIndex),
                               from.surface, from.pitch, screen, nullptr, 0, nullptr, 0, 0, &src, 0, 0, 0,
-                              DS().DitherFlag, 0);
+                              Direct3DDrawState().DitherFlag, 0);
         p.texture->Surface->Unlock(nullptr);
         ApplySurfaceDataColorKey(p.data->Texture);
     }

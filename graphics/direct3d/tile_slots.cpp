@@ -10,8 +10,6 @@
 
 namespace {
 
-const DrawState& DS() { return GD3D.Draw ? *GD3D.Draw : *GetDrawState(); }
-
 // Lattices wider than this jump to their first visible row and column by
 // one multiplication instead of repeated addition.
 constexpr int64_t kExactWalk = 65536;
@@ -51,7 +49,7 @@ int G_D3D_DrawChipMap(int x, int y, int columns, int rows, const int* map, int p
     if (w <= 0 || h <= 0 || columns <= 0 || rows <= 0) return 0;
     // Cells wholly outside the draw area draw nothing; only the others are
     // visited, so a huge map costs what shows of it.
-    const platform::RECT& area = DS().DrawArea;
+    const platform::RECT& area = Direct3DDrawState().DrawArea;
     int64_t c0 = 0, c1 = columns, r0 = 0, r1 = rows;
     c0 = std::max<int64_t>(c0, (int64_t(area.left) - x - w) / w);
     c1 = std::min<int64_t>(c1, (int64_t(area.right) - x) / w + 1);

@@ -15,8 +15,6 @@ namespace {
 
 constexpr uint32_t kScreenFvf = 0x144, kWorldFvf = 0x152;
 
-const DrawState& DS() { return GD3D.Draw ? *GD3D.Draw : *GetDrawState(); }
-
 // The steps before the device call: 0 to draw, 1 to return 0, -1 to fail.
 int PrimitivePrologue(GraphRecord* graph, int trans) {
     if (!GD3D.Object) return -1;
@@ -40,7 +38,7 @@ int PrimitivePrologue(GraphRecord* graph, int trans) {
 // draws the same array every frame must not see it drift.
 const ScreenVertex* Placed(const ScreenVertex* v, int count, std::vector<ScreenVertex>* copy) {
     if (!IsWindowFrontTarget()) return v;
-    const DrawState& ds = DS();
+    const DrawState& ds = Direct3DDrawState();
     copy->assign(v, v + count);
     for (ScreenVertex& s : *copy) s.x += float(ds.TargetPlace.left), s.y += float(ds.TargetPlace.top);
     return copy->data();

@@ -22,7 +22,7 @@ namespace platform {
 
 namespace {
 
-struct HeadlessState {
+struct HeadlessRecord {
     uint64_t micros = 10000000;  // the virtual clock starts at 10 s
     uint32_t tick = 50;          // creep per counter read, microseconds
     int desktopW = 1024, desktopH = 768, desktopBpp = 32, refresh = 60;
@@ -47,9 +47,9 @@ struct HeadlessState {
     void* presentContext = nullptr;
 };
 
-HeadlessState& S() {
-    static HeadlessState s = [] {
-        HeadlessState st;
+HeadlessRecord& HeadlessState() {
+    static HeadlessRecord s = [] {
+        HeadlessRecord st;
         // MOVRA_HEADLESS_DESKTOP=WxHxBPP[@HZ] picks the desktop for whole programs.
         if (const char* d = std::getenv("MOVRA_HEADLESS_DESKTOP")) {
             int w = 0, h = 0, b = 0, hz = 0;
@@ -65,52 +65,52 @@ HeadlessState& S() {
 }
 
 uint32_t Ms() {
-    auto& s = S();
+    auto& s = HeadlessState();
     s.micros += s.tick;
     return uint32_t(s.micros / 1000);
 }
 int64_t Freq() { return 1000000; }
 int64_t Counter() {
-    auto& s = S();
+    auto& s = HeadlessState();
     s.micros += s.tick;
     return int64_t(s.micros);
 }
-void SleepMs(uint32_t ms) { S().micros += uint64_t(ms) * 1000; }
+void SleepMs(uint32_t ms) { HeadlessState().micros += uint64_t(ms) * 1000; }
 int WaitVBlank() {
-    auto& s = S();
+    auto& s = HeadlessState();
     uint64_t period = 1000000 / uint64_t(s.refresh);
     s.micros = (s.micros / period + 1) * period;
     return s.refresh;
 }
 void Desktop(int* w, int* h, int* bpp, int* hz) {
-    auto& s = S();
+    auto& s = HeadlessState();
     if (w) *w = s.desktopW;
     if (h) *h = s.desktopH;
     if (bpp) *bpp = s.desktopBpp;
     if (hz) *hz = s.refresh;
 }
 bool CreateWin(const HostWindowPlacement& p, const char* caption) {
-    S().windowCreated = true;
-    S().shownAt = S().micros;
-    S().placement = p;
-    S().caption = caption ? caption : "";
+    HeadlessState().windowCreated = true;
+    HeadlessState().shownAt = HeadlessState().micros;
+    HeadlessState().placement = p;
+    HeadlessState().caption = caption ? caption : "";
     return true;
 }
 void DestroyWin() {
-    S().windowCreated = false;
-    S().placement = HostWindowPlacement{};
+    HeadlessState().windowCreated = false;
+    HeadlessState().placement = HostWindowPlacement{};
 }
-void Place(const HostWindowPlacement& p) { S().placement = p; }
-void Caption(const char* c) { S().caption = c ? c : ""; }
+void Place(const HostWindowPlacement& p) { HeadlessState().placement = p; }
+void Caption(const char* c) { HeadlessState().caption = c ? c : ""; }
 void Icon(int w, int h, const uint32_t* argb) {
-    auto& s = S();
+    auto& s = HeadlessState();
     bool some = argb && w > 0 && h > 0;
     s.iconW = some ? w : 0, s.iconH = some ? h : 0;
     s.icon.assign(argb, argb + (some ? size_t(w) * h : 0));
     ++s.iconsSet;
 }
 void Poll() {
-    auto& s = S();
+    auto& s = HeadlessState();
     // Events due on the virtual clock, in their order, even while the
     // program waits inside its message pump.
     while (!s.scheduled.empty() && s.scheduled.front().first <= s.micros) {
@@ -126,23 +126,23 @@ void Poll() {
     host_events::TextBatchEnd();
 }
 void Present(const HostFrame& f) {
-    auto& s = S();
+    auto& s = HeadlessState();
     FrameToXrgb(f, s.lastFrame, &s.frameW, &s.frameH);
     ++s.frames;
     if (s.presentObserver) s.presentObserver(s.presentContext);
 }
 void GetCursor(int* x, int* y) {
-    if (x) *x = S().cursorX;
-    if (y) *y = S().cursorY;
+    if (x) *x = HeadlessState().cursorX;
+    if (y) *y = HeadlessState().cursorY;
 }
-void SetCursor(int x, int y) { S().cursorX = x, S().cursorY = y; }
-void ShowCur(bool show) { S().cursorShown = show; }
+void SetCursor(int x, int y) { HeadlessState().cursorX = x, HeadlessState().cursorY = y; }
+void ShowCur(bool show) { HeadlessState().cursorShown = show; }
 void Box(const char* text, const char* caption) {
-    S().messageBoxes.push_back(std::string(caption) + "|" + text);
+    HeadlessState().messageBoxes.push_back(std::string(caption) + "|" + text);
     std::fprintf(stderr, "message box: %s: %s\n", caption, text);
 }
 void Debug(const char* text) {
-    auto& out = S().debugOutput;
+    auto& out = HeadlessState().debugOutput;
     if (out.size() < (8u << 20)) out += text;
     static const bool toStderr = std::getenv("MOVRA_DEBUG_OUTPUT") != nullptr;
     if (toStderr) std::fputs(text, stderr);
@@ -159,7 +159,7 @@ const Host* HeadlessHost() { return &kHeadless; }
 
 void RecordAction(const char* format, ...) {
     if (!IsHeadlessHost()) return;
-    auto& a = S().actions;
+    auto& a = HeadlessState().actions;
     if (a.size() >= 100000) a.erase(a.begin(), a.begin() + 50000);
     char buf[512];
     va_list args;
@@ -172,7 +172,7 @@ void RecordAction(const char* format, ...) {
 namespace headless {
 
 void SetDesktop(int w, int h, int bpp) {
-    auto& s = S();
+    auto& s = HeadlessState();
     s.desktopW = w, s.desktopH = h, s.desktopBpp = bpp;
 }
 void ChangeDesktopMode(int w, int h, int bpp) {
@@ -188,43 +188,43 @@ void PressKey(int vk) {
 }
 void Type(const char* sjis) { host_events::Text(sjis); }
 void DropFiles(const std::vector<std::string>& names) { host_events::DropFiles(names, 0, 0); }
-uint64_t ClockMicroseconds() { return S().micros; }
-void AdvanceClock(uint32_t ms) { S().micros += uint64_t(ms) * 1000; }
-void SetClockTick(uint32_t us) { S().tick = us; }
-void SetClockMicroseconds(uint64_t us) { S().micros = us; }
+uint64_t ClockMicroseconds() { return HeadlessState().micros; }
+void AdvanceClock(uint32_t ms) { HeadlessState().micros += uint64_t(ms) * 1000; }
+void SetClockTick(uint32_t us) { HeadlessState().tick = us; }
+void SetClockMicroseconds(uint64_t us) { HeadlessState().micros = us; }
 void SetRefreshRate(int hz) {
-    if (hz > 0 && hz <= 1000) S().refresh = hz;
+    if (hz > 0 && hz <= 1000) HeadlessState().refresh = hz;
 }
 void ScheduleAfter(uint32_t milliseconds, std::function<void()> event) {
-    auto& list = S().scheduled;
-    uint64_t at = S().micros + uint64_t(milliseconds) * 1000;
+    auto& list = HeadlessState().scheduled;
+    uint64_t at = HeadlessState().micros + uint64_t(milliseconds) * 1000;
     auto place = list.begin();
     while (place != list.end() && place->first <= at) ++place;
     list.emplace(place, at, std::move(event));
 }
 void SetPresentObserver(void (*observer)(void* context), void* context) {
-    S().presentObserver = observer;
-    S().presentContext = context;
+    HeadlessState().presentObserver = observer;
+    HeadlessState().presentContext = context;
 }
-std::string DebugOutput() { return S().debugOutput; }
-void ClearDebugOutput() { S().debugOutput.clear(); }
-std::vector<std::string> MessageBoxes() { return S().messageBoxes; }
-std::vector<std::string> Actions() { return S().actions; }
-void ClearActions() { S().actions.clear(); }
-bool WindowShown() { return S().windowCreated && S().placement.visible; }
-HostWindowPlacement Placement() { return S().placement; }
-std::string Caption() { return S().caption; }
+std::string DebugOutput() { return HeadlessState().debugOutput; }
+void ClearDebugOutput() { HeadlessState().debugOutput.clear(); }
+std::vector<std::string> MessageBoxes() { return HeadlessState().messageBoxes; }
+std::vector<std::string> Actions() { return HeadlessState().actions; }
+void ClearActions() { HeadlessState().actions.clear(); }
+bool WindowShown() { return HeadlessState().windowCreated && HeadlessState().placement.visible; }
+HostWindowPlacement Placement() { return HeadlessState().placement; }
+std::string Caption() { return HeadlessState().caption; }
 std::vector<uint32_t> Icon(int* width, int* height, int* timesSet) {
-    if (width) *width = S().iconW;
-    if (height) *height = S().iconH;
-    if (timesSet) *timesSet = S().iconsSet;
-    return S().icon;
+    if (width) *width = HeadlessState().iconW;
+    if (height) *height = HeadlessState().iconH;
+    if (timesSet) *timesSet = HeadlessState().iconsSet;
+    return HeadlessState().icon;
 }
-int FrameCount() { return S().frames; }
+int FrameCount() { return HeadlessState().frames; }
 std::vector<uint32_t> LastFrame(int* w, int* h) {
-    if (w) *w = S().frameW;
-    if (h) *h = S().frameH;
-    return S().lastFrame;
+    if (w) *w = HeadlessState().frameW;
+    if (h) *h = HeadlessState().frameH;
+    return HeadlessState().lastFrame;
 }
 
 }  // namespace headless

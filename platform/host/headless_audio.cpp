@@ -25,14 +25,14 @@ struct Output {
     std::vector<uint8_t> capture;
 };
 
-Output& O() {
+Output& HeadlessAudioState() {
     static Output o;
     return o;
 }
 
 bool Open(const HostAudioFormat& format, const HostAudioFeed& feed) {
     std::lock_guard<std::mutex> hold(feed.Lock());
-    Output& o = O();
+    Output& o = HeadlessAudioState();
     o.open = true;
     o.format = format;
     o.feed = feed;
@@ -43,13 +43,13 @@ bool Open(const HostAudioFormat& format, const HostAudioFeed& feed) {
 }
 
 void Close() {
-    if (!O().feed.Lock) return;
-    std::lock_guard<std::mutex> hold(O().feed.Lock());
-    O().open = false;
+    if (!HeadlessAudioState().feed.Lock) return;
+    std::lock_guard<std::mutex> hold(HeadlessAudioState().feed.Lock());
+    HeadlessAudioState().open = false;
 }
 
 void CatchUp() {
-    Output& o = O();
+    Output& o = HeadlessAudioState();
     if (!o.open) return;
     uint64_t now = headless::ClockMicroseconds();
     uint64_t target = (now - o.openedAt) * uint64_t(o.format.rate) / 1000000;
@@ -88,7 +88,7 @@ void FailMusicStep(MusicStep step, bool fail) { SoundFaultState().failMusic[int(
 void ResetSoundFaults() { SoundFaultState() = SoundFaults{}; }
 
 SoundCapture TakeSoundCapture() {
-    Output& o = O();
+    Output& o = HeadlessAudioState();
     std::unique_lock<std::mutex> hold;
     if (o.feed.Lock) hold = std::unique_lock<std::mutex>(o.feed.Lock());
     CatchUp();
@@ -101,9 +101,9 @@ SoundCapture TakeSoundCapture() {
 }
 
 bool SoundOutputOpen() {
-    if (!O().feed.Lock) return false;  // never opened
-    std::lock_guard<std::mutex> hold(O().feed.Lock());
-    return O().open;
+    if (!HeadlessAudioState().feed.Lock) return false;  // never opened
+    std::lock_guard<std::mutex> hold(HeadlessAudioState().feed.Lock());
+    return HeadlessAudioState().open;
 }
 
 }  // namespace headless

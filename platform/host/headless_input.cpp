@@ -21,7 +21,7 @@ struct PluggedPad {
     int holds = 0;
 };
 
-struct InputState {
+struct HeadlessInputRecord {
     std::vector<PluggedPad> pads;
     int32_t nextInstance = 0;
     int padOpens = 0;
@@ -29,37 +29,37 @@ struct InputState {
     int textRect[4] = {0, 0, 0, 0};
 };
 
-InputState& S() {
-    static InputState s;
+HeadlessInputRecord& HeadlessInputState() {
+    static HeadlessInputRecord s;
     return s;
 }
 
 PluggedPad* Find(int32_t id) {
-    for (PluggedPad& p : S().pads)
+    for (PluggedPad& p : HeadlessInputState().pads)
         if (p.pad.instanceId == id) return &p;
     return nullptr;
 }
 
 bool OpenPads() {
-    if (S().padOpens++ == 0)
-        for (const PluggedPad& p : S().pads) host_events::PadNotice(p.pad.instanceId, true);
+    if (HeadlessInputState().padOpens++ == 0)
+        for (const PluggedPad& p : HeadlessInputState().pads) host_events::PadNotice(p.pad.instanceId, true);
     return true;
 }
 
 void ClosePads() {
-    if (S().padOpens > 0 && --S().padOpens == 0)
-        for (PluggedPad& p : S().pads) p.holds = 0;
+    if (HeadlessInputState().padOpens > 0 && --HeadlessInputState().padOpens == 0)
+        for (PluggedPad& p : HeadlessInputState().pads) p.holds = 0;
 }
 
 std::vector<HostPad> Pads() {
     std::vector<HostPad> out;
-    if (S().padOpens > 0)
-        for (const PluggedPad& p : S().pads) out.push_back(p.pad);
+    if (HeadlessInputState().padOpens > 0)
+        for (const PluggedPad& p : HeadlessInputState().pads) out.push_back(p.pad);
     return out;
 }
 
 bool OpenPad(int32_t id) {
-    PluggedPad* p = S().padOpens > 0 ? Find(id) : nullptr;
+    PluggedPad* p = HeadlessInputState().padOpens > 0 ? Find(id) : nullptr;
     if (!p) return false;
     ++p->holds;
     return true;
@@ -79,11 +79,11 @@ bool ReadPad(int32_t id, HostPadState* state) {
     return true;
 }
 
-void StartText() { S().textOn = true; }
-void StopText() { S().textOn = false; }
-bool TextOn() { return S().textOn; }
+void StartText() { HeadlessInputState().textOn = true; }
+void StopText() { HeadlessInputState().textOn = false; }
+bool TextOn() { return HeadlessInputState().textOn; }
 void TextRect(int x, int y, int w, int h) {
-    int* r = S().textRect;
+    int* r = HeadlessInputState().textRect;
     r[0] = x, r[1] = y, r[2] = w, r[3] = h;
 }
 
@@ -107,21 +107,21 @@ void KeyAt(int virtualKey, int positionCode, bool down) {
 int32_t PlugPad(const HostPad& pad) {
     PluggedPad p;
     p.pad = pad;
-    p.pad.instanceId = S().nextInstance++;
-    S().pads.push_back(p);
-    if (S().padOpens > 0) host_events::PadNotice(p.pad.instanceId, true);
+    p.pad.instanceId = HeadlessInputState().nextInstance++;
+    HeadlessInputState().pads.push_back(p);
+    if (HeadlessInputState().padOpens > 0) host_events::PadNotice(p.pad.instanceId, true);
     return p.pad.instanceId;
 }
 
 void UnplugPad(int32_t instanceId) {
-    auto& pads = S().pads;
+    auto& pads = HeadlessInputState().pads;
     auto it = std::find_if(pads.begin(), pads.end(), [&](const PluggedPad& p) { return p.pad.instanceId == instanceId; });
     if (it == pads.end()) return;
     pads.erase(it);
-    if (S().padOpens > 0) host_events::PadNotice(instanceId, false);
+    if (HeadlessInputState().padOpens > 0) host_events::PadNotice(instanceId, false);
 }
 
-int PadOpenCount() { return S().padOpens; }
+int PadOpenCount() { return HeadlessInputState().padOpens; }
 
 void SetPadAxis(int32_t instanceId, int axis, int raw) {
     PluggedPad* p = Find(instanceId);
@@ -143,10 +143,10 @@ void SetPadButton(int32_t instanceId, int button, bool down) {
 
 void KeyByCode(int keyCode, bool down) { KeyAt(VirtualKeyOfKeyCode(keyCode), keyCode, down); }
 
-bool TextInputOn() { return S().textOn; }
+bool TextInputOn() { return HeadlessInputState().textOn; }
 
 void TextInputRect(int* x, int* y, int* width, int* height) {
-    const int* r = S().textRect;
+    const int* r = HeadlessInputState().textRect;
     if (x) *x = r[0];
     if (y) *y = r[1];
     if (width) *width = r[2];
@@ -154,11 +154,11 @@ void TextInputRect(int* x, int* y, int* width, int* height) {
 }
 
 void EditText(const std::string& utf8, int start, int length) {
-    if (S().textOn) host_events::TextEdit(utf8, start, length);
+    if (HeadlessInputState().textOn) host_events::TextEdit(utf8, start, length);
 }
 
 void CommitText(const std::string& utf8) {
-    if (S().textOn) host_events::TextCommit(utf8);
+    if (HeadlessInputState().textOn) host_events::TextCommit(utf8);
 }
 
 bool ImeMessage(UINT message, WPARAM wParam, LPARAM lParam, const ImeMoment& moment) {

@@ -37,17 +37,17 @@ struct ContextState {
     int cursorX = 0, cursorY = 0, cursorHeight = 0;
 };
 
-ContextState& S() {
+ContextState& ImeState() {
     static ContextState s;
     return s;
 }
 
 const ImeMoment& Seen() {
-    auto& s = S();
+    auto& s = ImeState();
     return s.dispatching.empty() ? *s.newest : *s.dispatching.back();
 }
 
-bool Ours(HIMC context) { return context == &S().record; }
+bool Ours(HIMC context) { return context == &ImeState().record; }
 
 int32_t Clamp(size_t n) { return n > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(n); }
 
@@ -82,7 +82,7 @@ void PutU32(std::string& out, size_t at, uint32_t v) {
 
 HWND ImmGetDefaultIMEWnd(HWND window) { return IsLive(window) ? window : nullptr; }
 
-HIMC ImmGetContext(HWND window) { return IsLive(window) ? &S().record : nullptr; }
+HIMC ImmGetContext(HWND window) { return IsLive(window) ? &ImeState().record : nullptr; }
 
 bool ImmReleaseContext(HWND, HIMC context) { return Ours(context); }
 
@@ -108,17 +108,17 @@ uint32_t ImmGetCandidateListA(HIMC context, uint32_t index, CANDIDATELIST* buffe
     return uint32_t(list.size());
 }
 
-bool ImmGetOpenStatus(HIMC context) { return Ours(context) && S().open; }
+bool ImmGetOpenStatus(HIMC context) { return Ours(context) && ImeState().open; }
 
 bool ImmGetConversionStatus(HIMC context, uint32_t* conversion, uint32_t* sentence) {
     if (!Ours(context)) return false;
-    if (conversion) *conversion = S().conversion;
-    if (sentence) *sentence = S().sentence;
+    if (conversion) *conversion = ImeState().conversion;
+    if (sentence) *sentence = ImeState().sentence;
     return true;
 }
 
 void ImmSetCompositionCursor(int x, int y, int height) {
-    auto& s = S();
+    auto& s = ImeState();
     bool known = height > 0;
     bool changed = known != s.cursorKnown || (known && (x != s.cursorX || y != s.cursorY || height != s.cursorHeight));
     s.cursorKnown = known;
@@ -156,7 +156,7 @@ std::string ImeCandidateListBytes(const std::vector<std::string>& candidates, ui
 namespace ime {
 
 bool Post(UINT message, WPARAM wParam, LPARAM lParam, const ImeMoment& moment) {
-    auto& s = S();
+    auto& s = ImeState();
     s.newest = std::make_shared<ImeMoment>(moment);
     HWND main = Windows().hostWindow;
     if (!IsLive(main)) return false;
@@ -167,17 +167,17 @@ bool Post(UINT message, WPARAM wParam, LPARAM lParam, const ImeMoment& moment) {
     return PostMessageWithMoment(main, message, wParam, lParam, id);
 }
 
-const ImeMoment& Newest() { return *S().newest; }
+const ImeMoment& Newest() { return *ImeState().newest; }
 
-void SetOpenStatus(bool open) { S().open = open; }
+void SetOpenStatus(bool open) { ImeState().open = open; }
 
 void SetConversionStatus(uint32_t conversion, uint32_t sentence) {
-    S().conversion = conversion;
-    S().sentence = sentence;
+    ImeState().conversion = conversion;
+    ImeState().sentence = sentence;
 }
 
 bool CompositionCursor(int* x, int* y, int* height) {
-    const auto& s = S();
+    const auto& s = ImeState();
     if (x) *x = s.cursorX;
     if (y) *y = s.cursorY;
     if (height) *height = s.cursorHeight;
@@ -186,7 +186,7 @@ bool CompositionCursor(int* x, int* y, int* height) {
 
 void Dispatching(const MSG& msg, bool starting) {
     if (msg.imeMoment == 0) return;
-    auto& s = S();
+    auto& s = ImeState();
     auto it = s.posted.begin();
     while (it != s.posted.end() && it->first != msg.imeMoment) ++it;
     if (starting) {
@@ -199,7 +199,7 @@ void Dispatching(const MSG& msg, bool starting) {
 }
 
 void Reset() {
-    auto& s = S();
+    auto& s = ImeState();
     s.newest = std::make_shared<ImeMoment>();
     s.posted.clear();
     s.dispatching.clear();

@@ -166,7 +166,7 @@ struct Loader {
     std::unique_ptr<MidiSynth> made;  // made ahead, not yet taken
 };
 
-Loader& L() {
+Loader& SoundFontLoaderState() {
     static Loader* loader = new Loader;  // never destroyed, see above
     return *loader;
 }
@@ -174,7 +174,7 @@ Loader& L() {
 bool ThreadHere(const Loader& l) { return l.owner != 0 && l.owner == getpid(); }
 
 void ThreadMain(int rate) {
-    Loader& l = L();
+    Loader& l = SoundFontLoaderState();
     std::unique_lock<std::mutex> hold(l.lock);
     const bool wanted = !l.stopping && !(l.made && l.made->SoundFontPath() == FindSoundFont());
     hold.unlock();
@@ -189,7 +189,7 @@ void ThreadMain(int rate) {
 }  // namespace
 
 void StartSoundFontLoad() {
-    Loader& l = L();
+    Loader& l = SoundFontLoaderState();
     if (l.owner != 0) return;  // running, or left by the parent of this child
     l.stopping = false;
     l.making = true;  // an open from now on waits for what the thread makes
@@ -198,7 +198,7 @@ void StartSoundFontLoad() {
 }
 
 void StopSoundFontLoad() {
-    Loader& l = L();
+    Loader& l = SoundFontLoaderState();
     if (!ThreadHere(l)) return;
     {
         std::lock_guard<std::mutex> hold(l.lock);
@@ -209,7 +209,7 @@ void StopSoundFontLoad() {
 }
 
 std::unique_ptr<MidiSynth> TakeLoadedSynth() {
-    Loader& l = L();
+    Loader& l = SoundFontLoaderState();
     if (l.owner != 0 && !ThreadHere(l)) return nullptr;
     std::unique_lock<std::mutex> hold(l.lock);
     l.changed.wait(hold, [&] { return !l.making; });

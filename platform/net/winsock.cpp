@@ -55,7 +55,7 @@ struct Entry {
     unsigned dispatching = 0;  // event bits whose dispatch runs now
 };
 
-struct State {
+struct SocketLayer {
     std::map<SOCKET, Entry> sockets;
     SOCKET next = 0x100;
     int started = 0;
@@ -70,8 +70,8 @@ struct State {
     char* noAliases[1] = {};
 };
 
-State& S() {
-    static State s;
+SocketLayer& NetState() {
+    static SocketLayer s;
     return s;
 }
 
@@ -122,8 +122,8 @@ int Fail(int error) {
 int FailErrno() { return Fail(ErrorOf(errno)); }
 
 Entry* Find(SOCKET s) {
-    auto it = S().sockets.find(s);
-    return it == S().sockets.end() ? nullptr : &it->second;
+    auto it = NetState().sockets.find(s);
+    return it == NetState().sockets.end() ? nullptr : &it->second;
 }
 
 bool Counted(int& calls, int failAt) {
@@ -231,19 +231,19 @@ int WSAStartup(uint16_t version, WSADATA* data) {
     std::strcpy(data->szDescription, "BSD sockets");
     std::strcpy(data->szSystemStatus, "Running");
     data->iMaxSockets = 1024;
-    ++S().started;
+    ++NetState().started;
     return 0;
 }
 
 int WSACleanup() {
-    if (S().started <= 0) return Fail(WSANOTINITIALISED);
-    if (--S().started == 0) {
-        for (auto& [s, e] : S().sockets) {
+    if (NetState().started <= 0) return Fail(WSANOTINITIALISED);
+    if (--NetState().started == 0) {
+        for (auto& [s, e] : NetState().sockets) {
             DropQueued(s, e);
             ::close(e.fd);
         }
-        S().sockets.clear();
-        S().selected = 0;
+        NetState().sockets.clear();
+        NetState().selected = 0;
     }
     return 0;
 }
@@ -252,14 +252,14 @@ int WSAGetLastError() { return t_lastError; }
 void WSASetLastError(int error) { t_lastError = error; }
 
 SOCKET socket(int family, int type, int protocol) {
-    if (S().started <= 0) return Fail(WSANOTINITIALISED), INVALID_SOCKET;
+    if (NetState().started <= 0) return Fail(WSANOTINITIALISED), INVALID_SOCKET;
     if (family != AF_INET_ || type != SOCK_STREAM_ || (protocol != 0 && protocol != IPPROTO_TCP_))
         return Fail(WSAEAFNOSUPPORT), INVALID_SOCKET;
-    if (Counted(S().socketCalls, S().faults.failSocketAt)) return Fail(WSAEMFILE), INVALID_SOCKET;
+    if (Counted(NetState().socketCalls, NetState().faults.failSocketAt)) return Fail(WSAEMFILE), INVALID_SOCKET;
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd < 0) return FailErrno(), INVALID_SOCKET;
-    SOCKET s = S().next++;
-    S().sockets[s].fd = fd;
+    SOCKET s = NetState().next++;
+    NetState().sockets[s].fd = fd;
     return s;
 }
 
@@ -293,7 +293,7 @@ int bind(SOCKET s, const SOCKADDR_IN* address, int length) {
     Entry* e = Find(s);
     if (!e) return Fail(WSAENOTSOCK);
     if (!address || length < int(sizeof(SOCKADDR_IN))) return Fail(WSAEFAULT);
-    if (Counted(S().bindCalls, S().faults.failBindAt)) return Fail(WSAEADDRINUSE);
+    if (Counted(NetState().bindCalls, NetState().faults.failBindAt)) return Fail(WSAEADDRINUSE);
     // Only listeners bind here: a port left in TIME_WAIT by an earlier run
     // binds again, a live listener on it still refuses.
     int one = 1;
@@ -306,7 +306,7 @@ int bind(SOCKET s, const SOCKADDR_IN* address, int length) {
 int listen(SOCKET s, int backlog) {
     Entry* e = Find(s);
     if (!e) return Fail(WSAENOTSOCK);
-    if (Counted(S().listenCalls, S().faults.failListenAt)) return Fail(WSAENOBUFS);
+    if (Counted(NetState().listenCalls, NetState().faults.failListenAt)) return Fail(WSAENOBUFS);
     if (::listen(e->fd, backlog) != 0) return FailErrno();
     e->listening = true;
     e->acceptArmed = true;
@@ -318,7 +318,7 @@ SOCKET accept(SOCKET s, SOCKADDR_IN* address, int* length) {
     if (!e) return Fail(WSAENOTSOCK), INVALID_SOCKET;
     e->acceptArmed = true;
     if (!e->listening) return Fail(WSAEINVAL), INVALID_SOCKET;
-    if (Counted(S().acceptCalls, S().faults.failAcceptAt)) return Fail(WSAENOBUFS), INVALID_SOCKET;
+    if (Counted(NetState().acceptCalls, NetState().faults.failAcceptAt)) return Fail(WSAENOBUFS), INVALID_SOCKET;
     sockaddr_in peer{};
     socklen_t len = sizeof peer;
     int fd = ::accept4(e->fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -330,8 +330,8 @@ SOCKET accept(SOCKET s, SOCKADDR_IN* address, int* length) {
         address->sin_addr = peer.sin_addr.s_addr;
         *length = sizeof(SOCKADDR_IN);
     }
-    SOCKET n = S().next++;
-    Entry& ne = S().sockets[n];
+    SOCKET n = NetState().next++;
+    Entry& ne = NetState().sockets[n];
     ne.fd = fd;
     ne.connected = true;
     ne.writeArmed = true;
@@ -344,7 +344,7 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
     if (length < 0 || (!buffer && length > 0)) return Fail(WSAEFAULT);
     if (!e->connected) return Fail(WSAENOTCONN);
     int n = length;
-    if (S().faults.recvCap > 0) n = std::min(n, S().faults.recvCap);
+    if (NetState().faults.recvCap > 0) n = std::min(n, NetState().faults.recvCap);
     bool peek = (flags & MSG_PEEK_) != 0;
     e->readArmed = true;
     ssize_t got = ::recv(e->fd, buffer, size_t(n), peek ? MSG_PEEK : 0);
@@ -363,7 +363,7 @@ int WSARecv(SOCKET s, WSABUF* buffers, uint32_t count, uint32_t* received, uint3
     if (!buffers || !received || overlapped || count > kMostRecvBuffers) return Fail(WSAEINVAL);
     if (!e->connected) return Fail(WSAENOTCONN);
     iovec parts[kMostRecvBuffers];
-    size_t asked = 0, room = S().faults.recvCap > 0 ? size_t(S().faults.recvCap) : SIZE_MAX;
+    size_t asked = 0, room = NetState().faults.recvCap > 0 ? size_t(NetState().faults.recvCap) : SIZE_MAX;
     uint32_t used = 0;
     for (uint32_t i = 0; i < count && room > 0; ++i) {
         size_t n = std::min<size_t>(buffers[i].len, room);
@@ -412,7 +412,7 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
     if (length < 0 || (!buffer && length > 0)) return Fail(WSAEFAULT);
     if (!e->connected) return Fail(WSAENOTCONN);
     int n = length;
-    if (S().faults.sendCap > 0) n = std::min(n, S().faults.sendCap);
+    if (NetState().faults.sendCap > 0) n = std::min(n, NetState().faults.sendCap);
     ssize_t sent = ::send(e->fd, buffer, size_t(n), MSG_NOSIGNAL);
     if (sent < 0) {
         if (errno == EAGAIN) e->writeArmed = true;
@@ -428,7 +428,7 @@ int WSASend(SOCKET s, WSABUF* buffers, uint32_t count, uint32_t* sent, uint32_t,
     if (!buffers || !sent || overlapped || count > 16) return Fail(WSAEINVAL);
     if (!e->connected) return Fail(WSAENOTCONN);
     iovec parts[16];
-    size_t total = 0, room = S().faults.sendCap > 0 ? size_t(S().faults.sendCap) : SIZE_MAX;
+    size_t total = 0, room = NetState().faults.sendCap > 0 ? size_t(NetState().faults.sendCap) : SIZE_MAX;
     uint32_t used = 0;
     for (uint32_t i = 0; i < count && room > 0; ++i) {
         size_t n = std::min<size_t>(buffers[i].len, room);
@@ -461,23 +461,23 @@ int closesocket(SOCKET s) {
     Entry* e = Find(s);
     if (!e) return Fail(WSAENOTSOCK);
     DropQueued(s, *e);
-    if (e->events) --S().selected;
+    if (e->events) --NetState().selected;
     ::close(e->fd);
-    S().sockets.erase(s);
+    NetState().sockets.erase(s);
     return 0;
 }
 
 int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events) {
     Entry* e = Find(s);
     if (!e) return Fail(WSAENOTSOCK);
-    if (Counted(S().selectCalls, S().faults.failSelectAt)) return Fail(WSAEINVAL);
+    if (Counted(NetState().selectCalls, NetState().faults.failSelectAt)) return Fail(WSAEINVAL);
     if (events && (!window || !IsWindow(window))) return Fail(WSAEINVAL);
     DropQueued(s, *e);
-    if (e->events) --S().selected;
+    if (e->events) --NetState().selected;
     e->window = events ? window : nullptr;
     e->message = events ? message : 0;
     e->events = events;
-    if (events) ++S().selected;
+    if (events) ++NetState().selected;
     // A new selection reports every condition that holds now.
     e->readArmed = true;
     e->readTaken = false;
@@ -489,7 +489,7 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events) {
 }
 
 void PollSelectedSockets() {
-    State& st = S();
+    SocketLayer& st = NetState();
     if (st.selected == 0 || st.hold > 0) return;
     // Kept between polls: this runs on every look at the queue.
     static std::vector<pollfd> fds;
@@ -512,11 +512,11 @@ void PollSelectedSockets() {
     }
 }
 
-SocketPollHold::SocketPollHold() { ++S().hold; }
-SocketPollHold::~SocketPollHold() { --S().hold; }
+SocketPollHold::SocketPollHold() { ++NetState().hold; }
+SocketPollHold::~SocketPollHold() { --NetState().hold; }
 
 void SocketMessageDispatching(const MSG& m, bool begin) {
-    if (S().sockets.empty()) return;
+    if (NetState().sockets.empty()) return;
     Entry* e = Find(m.wParam);
     if (!e || e->window != m.hwnd || e->message != m.message || !e->message) return;
     unsigned bit = LOWORD(uintptr_t(m.lParam));
@@ -529,7 +529,7 @@ void SocketMessageDispatching(const MSG& m, bool begin) {
 }
 
 HOSTENT* gethostbyname(const char* name) {
-    State& st = S();
+    SocketLayer& st = NetState();
     if (!name) return Fail(WSAEFAULT), nullptr;
     if (st.faults.failLookups) return Fail(WSAHOST_NOT_FOUND), nullptr;
     addrinfo hints{};
@@ -584,13 +584,13 @@ void OwnInterfaceIPv4(uint8_t out[4]) {
 }
 
 void SetSocketFaults(const SocketFaults& faults) {
-    State& st = S();
+    SocketLayer& st = NetState();
     st.faults = faults;
     st.socketCalls = st.bindCalls = st.listenCalls = st.acceptCalls = st.selectCalls = st.ringGrowths = 0;
 }
 
 void ClearSocketFaults() { SetSocketFaults(SocketFaults{}); }
 
-bool TakeRingGrowthFault() { return Counted(S().ringGrowths, S().faults.failRingGrowthAt); }
+bool TakeRingGrowthFault() { return Counted(NetState().ringGrowths, NetState().faults.failRingGrowthAt); }
 
 }  // namespace platform

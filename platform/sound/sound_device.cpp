@@ -25,7 +25,7 @@ struct DeviceState {
     bool outputOpen = false;
 };
 
-DeviceState& D() {
+DeviceState& SoundDeviceState() {
     static DeviceState d;
     return d;
 }
@@ -47,12 +47,12 @@ bool ValidPcm(const WAVEFORMATEX* f) {
 
 // What the host output pulls: one mixed block in the primary format, with
 // the mixer's lock held by the host.
-void PullMixed(void* out, int frames) { MixOutput(out, frames, D().output); }
+void PullMixed(void* out, int frames) { MixOutput(out, frames, SoundDeviceState().output); }
 
 // Opens (or reopens) the host output; never called with the mixer lock held,
 // since closing an SDL device waits for its callback.
 bool OpenOutput(const MixFormat& format) {
-    DeviceState& d = D();
+    DeviceState& d = SoundDeviceState();
     if (d.outputOpen) CurrentHostAudio().Close();
     d.output = format;
     HostAudioFeed feed;
@@ -75,7 +75,7 @@ SoundResult MakeDevice(SoundDevice** out, const MixFormat& format) {
     if (!out) return DSERR_INVALIDPARAM;
     *out = nullptr;
     if (SoundFaultState().failDevice) return DSERR_NODRIVER;
-    DeviceState& d = D();
+    DeviceState& d = SoundDeviceState();
     if (d.device) return DSERR_ALLOCATED;
     if (!OpenOutput(format)) return DSERR_NODRIVER;
     d.device = DeviceFactory::Make();
@@ -141,7 +141,7 @@ SoundResult SoundDevice::CreateSoundBuffer(const DSBUFFERDESC* desc, SoundBuffer
     *out = nullptr;
     if (!desc || desc->dwSize < sizeof(DSBUFFERDESC)) return DSERR_INVALIDPARAM;
     if (TakeFault(SoundFaultState().bufferCountdown)) return DSERR_OUTOFMEMORY;
-    DeviceState& d = D();
+    DeviceState& d = SoundDeviceState();
     if (desc->dwFlags & DSBCAPS_PRIMARYBUFFER) {
         if (desc->dwBufferBytes || desc->lpwfxFormat || primaryMade_) return DSERR_INVALIDPARAM;
         auto* b = new SoundBuffer;
@@ -184,7 +184,7 @@ SoundResult SoundDevice::CreateSoundBuffer(const DSBUFFERDESC* desc, SoundBuffer
 }
 
 void SoundDevice::Release() {
-    DeviceState& d = D();
+    DeviceState& d = SoundDeviceState();
     if (d.device != this) return;
     {
         std::lock_guard<std::mutex> hold(SoundMixLock());
@@ -363,7 +363,7 @@ SoundResult SoundBuffer::GetFormat(WAVEFORMATEX* format) {
         *format = voice_->format;
         return DS_OK;
     }
-    const MixFormat& m = D().output;
+    const MixFormat& m = SoundDeviceState().output;
     format->wFormatTag = WAVE_FORMAT_PCM;
     format->nChannels = uint16_t(m.channels);
     format->nSamplesPerSec = uint32_t(m.rate);
@@ -375,7 +375,7 @@ SoundResult SoundBuffer::GetFormat(WAVEFORMATEX* format) {
 }
 
 void SoundBuffer::Release() {
-    DeviceState& d = D();
+    DeviceState& d = SoundDeviceState();
     std::lock_guard<std::mutex> hold(SoundMixLock());
     auto it = std::find(d.buffers.begin(), d.buffers.end(), this);
     if (it == d.buffers.end()) return;

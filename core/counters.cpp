@@ -8,7 +8,7 @@
 int GetMsCounter(int) { return int(platform::timeGetTime()); }
 
 int64_t GetUsCounter(int) {
-    const auto& st = movra::core::State();
+    const auto& st = movra::core::CoreState();
     int64_t count = 0;
     if (st.highResCounter && st.counterFrequency && platform::QueryPerformanceCounter(&count))
         return int64_t(double(count) * 1000000.0 / double(st.counterFrequency));

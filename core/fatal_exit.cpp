@@ -20,7 +20,7 @@ void FatalErrorExit(const char* text) {
         g_exiting = true;
         movra::core::ClearPumpGuard();
         ShutDownLibrary();
-        auto& st = movra::core::State();
+        auto& st = movra::core::CoreState();
         if (!st.quitSeen && st.windowCreated) {
             while (PumpMessages() == 0 && !st.quitSeen) {
             }

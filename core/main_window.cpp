@@ -14,7 +14,7 @@
 #include "platform/window/window.h"
 
 using movra::core::AppLog;
-using movra::core::State;
+using movra::core::CoreState;
 using movra::core::WindowSystemState;
 namespace pf = platform;
 
@@ -41,7 +41,7 @@ pf::LRESULT ClassWindowProc(pf::HWND window, pf::UINT message, pf::WPARAM wParam
 // Copies aside the settings that outlive window creation, clears the
 // record and puts them back.
 void ClearStateKeepingSettings() {
-    WindowSystemState& st = State();
+    WindowSystemState& st = CoreState();
     WindowSystemState kept{};
     kept.region = st.region;
     kept.styleIndex = st.styleIndex;
@@ -79,7 +79,7 @@ void ClearStateKeepingSettings() {
 
 int CreateMainWindow(void) {
     ClearStateKeepingSettings();
-    WindowSystemState& st = State();
+    WindowSystemState& st = CoreState();
     st.instance = pf::GetModuleHandleA(nullptr);
 
     WriteAppLog("ソフトの２重起動検査... ");
@@ -233,7 +233,7 @@ int CreateMainWindow(void) {
 }
 
 int DestroyMainWindow(void) {
-    WindowSystemState& st = State();
+    WindowSystemState& st = CoreState();
     if (!st.windowCreated || !st.window) return 0;
     if (st.windowDestroyed) {
         // Closed by the user: the rest is left to the process end, but the
@@ -279,7 +279,7 @@ int DestroyMainWindow(void) {
 }
 
 int FitWindowToScreen(void) {
-    WindowSystemState& st = State();
+    WindowSystemState& st = CoreState();
     int w = 640, h = 480;
     GetScreenResolution(&w, &h);
     pf::RECT wr{}, cr{};
@@ -295,7 +295,7 @@ int FitWindowToScreen(void) {
 }
 
 int OnClientMoved(intptr_t position) {
-    WindowSystemState& st = State();
+    WindowSystemState& st = CoreState();
     pf::RECT cr{};
     if (!pf::GetClientRect(st.window, &cr)) return 0;
     int x = int16_t(position & 0xFFFF), y = int16_t((position >> 16) & 0xFFFF);
@@ -313,12 +313,12 @@ int OnClientMoved(intptr_t position) {
 }
 
 int StoreWindowDrawArea(const int* rect) {
-    if (rect) std::memcpy(State().storedDrawArea, rect, sizeof State().storedDrawArea);
+    if (rect) std::memcpy(CoreState().storedDrawArea, rect, sizeof CoreState().storedDrawArea);
     return 0;
 }
 
 int PaintWindowBackground(void*) {
-    WindowSystemState& st = State();
+    WindowSystemState& st = CoreState();
     if (!st.backgroundBitmap) return 0;
     int w = 640, h = 480, bw = 0, bh = 0, bpp = 0;
     void* bits = nullptr;
@@ -340,33 +340,33 @@ void ForceForegroundWindow(WindowHandle window, int topmost) {
     pf::SystemParametersInfoA(pf::SPI_SETFOREGROUNDLOCKTIMEOUT, 0, reinterpret_cast<void*>(uintptr_t(timeout)), 0);
     pf::AttachThreadInput(self, fore, false);
     if (topmost == 1)
-        pf::SetWindowPos(State().window, pf::HWND_TOPMOST, 0, 0, 0, 0,
+        pf::SetWindowPos(CoreState().window, pf::HWND_TOPMOST, 0, 0, 0, 0,
                          pf::SWP_NOSIZE | pf::SWP_NOMOVE | pf::SWP_NOACTIVATE);
 }
 
 int GetClientScreenRect(int* rect) {
-    if (rect) std::memcpy(rect, State().clientRect, sizeof State().clientRect);
+    if (rect) std::memcpy(rect, CoreState().clientRect, sizeof CoreState().clientRect);
     return 0;
 }
-int IsAppActive(void) { return State().active; }
-int IsAppInForeground(void) { return State().active; }
-WindowHandle GetLibraryWindow(void) { return State().window; }
-void* GetAppInstance(void) { return State().instance; }
-int IsWindowedMode(void) { return State().windowed; }
+int IsAppActive(void) { return CoreState().active; }
+int IsAppInForeground(void) { return CoreState().active; }
+WindowHandle GetLibraryWindow(void) { return CoreState().window; }
+void* GetAppInstance(void) { return CoreState().instance; }
+int IsWindowedMode(void) { return CoreState().windowed; }
 int GetDesktopMode(int* width, int* height, int* bits) {
-    if (width) *width = State().desktopWidth;
-    if (height) *height = State().desktopHeight;
-    if (bits) *bits = State().desktopBits;
+    if (width) *width = CoreState().desktopWidth;
+    if (height) *height = CoreState().desktopHeight;
+    if (bits) *bits = CoreState().desktopBits;
     return 0;
 }
-int IsMouseCursorShown(void) { return State().cursorShown; }
-int GetRunInBackground(void) { return State().runInBackground; }
+int IsMouseCursorShown(void) { return CoreState().cursorShown; }
+int GetRunInBackground(void) { return CoreState().runInBackground; }
 int GetLibraryVersionInfo(int* library, int* directx, int* os) {
     if (library) *library = 0x214F;
-    if (directx) *directx = State().directxVersion;
-    if (os) *os = State().osCode;
+    if (directx) *directx = CoreState().directxVersion;
+    if (os) *os = CoreState().osCode;
     return 0;
 }
-int GetCpuMMXFlag(void) { return State().mmxUse; }
-int IsCloseRequested(void) { return State().closePosted; }
-int HasWindowRegion(void) { return State().region ? 1 : 0; }
+int GetCpuMMXFlag(void) { return CoreState().mmxUse; }
+int IsCloseRequested(void) { return CoreState().closePosted; }
+int HasWindowRegion(void) { return CoreState().region ? 1 : 0; }

@@ -14,7 +14,7 @@
 #include "platform/window/window.h"
 #include "sound/sound_hooks.h"
 
-using movra::core::State;
+using movra::core::CoreState;
 using movra::core::WindowSystemState;
 namespace pf = platform;
 
@@ -23,7 +23,7 @@ namespace {
 int g_reentryGuard = 0;
 
 void DispatchExtraWindows() {
-    WindowSystemState& st = State();
+    WindowSystemState& st = CoreState();
     for (int i = 0; i < st.extraWindowCount; ++i) {
         pf::MSG m;
         if (pf::PeekMessageA(&m, st.extraWindows[i], 0, 0, pf::PM_REMOVE)) {
@@ -34,7 +34,7 @@ void DispatchExtraWindows() {
 }
 
 bool TakeMessage(pf::MSG* m) {
-    WindowSystemState& st = State();
+    WindowSystemState& st = CoreState();
     pf::MSG peek;
     if (pf::PeekMessageA(&peek, nullptr, 0, 0, pf::PM_NOREMOVE) && peek.message == pf::WM_SYSCOMMAND &&
         (peek.wParam & 0xFFF0) == pf::SC_SCREENSAVE)
@@ -53,7 +53,7 @@ int PumpMessages(void) {
     // Drawing straight onto the front buffer (a blocking text input's
     // frames) shows without a flip: once a pass, when it was written.
     pf::PresentWrittenPrimary();
-    WindowSystemState& st = State();
+    WindowSystemState& st = CoreState();
     if (st.altEnterPending == 1 && st.altEnterAllowed == 1) {
         st.altEnterPending = 0;
         ChangeWindowMode(st.windowed != 1 ? 1 : 0);

@@ -16,7 +16,7 @@
 #include "sound/sound_hooks.h"
 
 using movra::core::AppLog;
-using movra::core::State;
+using movra::core::CoreState;
 
 namespace {
 
@@ -34,7 +34,7 @@ int FailStartUp() {
 bool movra::core::LibraryStarting() { return g_started; }
 
 int StartUpCom(void) {
-    auto& st = State();
+    auto& st = CoreState();
     WriteAppLog("ＣＯＭの初期化... ");
     if (st.comStarted) {
         WriteAppLog("ＣＯＭの初期化に失敗しました\n");
@@ -51,7 +51,7 @@ int StartUpCom(void) {
 }
 
 int ShutDownCom(void) {
-    auto& st = State();
+    auto& st = CoreState();
     if (!st.comStarted) return -1;
     platform::CoUninitialize();
     WriteAppLog("ＣＯＭを終了... 完了\n");
@@ -65,7 +65,7 @@ int StartUpLibrary(void) {
         return -1;
     }
     g_started = true;
-    auto& st = State();
+    auto& st = CoreState();
     st.windowCreated = 0;
 
     SetDataFileFuncs(nullptr);
@@ -101,7 +101,7 @@ int StartUpLibrary(void) {
 }
 
 int ShutDownLibrary(void) {
-    auto& st = State();
+    auto& st = CoreState();
     // A shutdown from inside the key-string update must still be able to pump.
     movra::core::ClearPumpGuard();
     ShutDownDebugConsole();

@@ -14,13 +14,13 @@
 #include "platform/system/clock.h"
 #include "platform/system/system.h"
 
-using movra::core::State;
+using movra::core::CoreState;
 namespace pf = platform;
 
 namespace {
 
 void ReportSystem() {
-    auto& st = State();
+    auto& st = CoreState();
     WriteAppLog("ＯＳ  Windows");
     pf::OSVERSIONINFOA v{};
     v.dwOSVersionInfoSize = sizeof v;
@@ -156,7 +156,7 @@ void ReportProcessor() {
 }  // namespace
 
 int WriteSystemReport(void) {
-    auto& st = State();
+    auto& st = CoreState();
     WriteAppLog("システムの情報を出力します\n");
     IndentAppLog();
     WriteAppLog("ＭＯＶＲＡ Ver2.14f");

@@ -15,7 +15,7 @@
 #include "platform/system/system.h"
 #include "platform/window/window.h"
 
-using movra::core::State;
+using movra::core::CoreState;
 using movra::core::WindowSystemState;
 namespace pf = platform;
 
@@ -35,7 +35,7 @@ void RebuildScreenParts() {
 }
 
 void OnActivate(pf::HWND window, uintptr_t wParam) {
-    WindowSystemState& st = State();
+    WindowSystemState& st = CoreState();
     st.active = pf::LOWORD(wParam);
     if (IsFlipToGdiMode()) return;
     if (st.active) {
@@ -83,7 +83,7 @@ void OnActivate(pf::HWND window, uintptr_t wParam) {
 }
 
 void OnDisplayChange(uintptr_t wParam, intptr_t lParam) {
-    WindowSystemState& st = State();
+    WindowSystemState& st = CoreState();
     if (!st.windowed || st.displayChangeWait) {
         st.displayChangeSeen = 1;
         return;
@@ -116,7 +116,7 @@ void OnDisplayChange(uintptr_t wParam, intptr_t lParam) {
 }
 
 void OnDropFiles(uintptr_t wParam) {
-    WindowSystemState& st = State();
+    WindowSystemState& st = CoreState();
     auto drop = reinterpret_cast<pf::HDROP>(wParam);
     unsigned n = pf::DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
     for (unsigned i = 0; i < n && st.droppedFileCount < 1000; ++i) {
@@ -133,7 +133,7 @@ void OnDropFiles(uintptr_t wParam) {
 
 intptr_t MainWindowProc(WindowHandle handle, unsigned message, uintptr_t wParam, intptr_t lParam) {
     auto window = static_cast<pf::HWND>(handle);
-    WindowSystemState& st = State();
+    WindowSystemState& st = CoreState();
     if (st.userHook) st.userHook(handle, message, wParam, lParam);
     switch (message) {
         case pf::WM_CREATE:

@@ -12,13 +12,13 @@
 #include "platform/text/text_convert.h"
 #include "platform/window/window.h"
 
-using movra::core::State;
+using movra::core::CoreState;
 using movra::core::WindowSystemState;
 namespace pf = platform;
 
 namespace {
 
-bool HasWindow() { return State().window && pf::IsWindow(State().window); }
+bool HasWindow() { return CoreState().window && pf::IsWindow(CoreState().window); }
 
 void CopyBounded(char* dst, size_t size, const char* src) {
     size_t n = src ? std::strlen(src) : 0;
@@ -50,40 +50,40 @@ void ReadClientRect(WindowSystemState& st) {
 }  // namespace
 
 int SetRunInBackground(int flag) {
-    State().runInBackground = flag;
+    CoreState().runInBackground = flag;
     return 0;
 }
 int SetDoubleStartAllowed(int flag) {
-    State().doubleStartAllowed = flag;
+    CoreState().doubleStartAllowed = flag;
     return 0;
 }
 int SetUserWindowHook(WindowHookFunc hook) {
-    State().userHook = hook;
+    CoreState().userHook = hook;
     return 0;
 }
 int SetWindowInitialPosition(int x, int y) {
-    auto& st = State();
+    auto& st = CoreState();
     st.initialX = x, st.initialY = y, st.initialPositionSet = 1;
     return 0;
 }
 int SetNoGraphicsMode(int flag) {
-    State().noGraphics = flag;
+    CoreState().noGraphics = flag;
     return 0;
 }
 int SetDialogWindow(WindowHandle window) {
-    State().dialog = static_cast<pf::HWND>(window);
+    CoreState().dialog = static_cast<pf::HWND>(window);
     return 0;
 }
 
 int SetWindowCaption(const char* text) {
-    auto& st = State();
+    auto& st = CoreState();
     CopyBounded(st.caption, sizeof st.caption, text);
     if (HasWindow()) pf::SetWindowTextA(st.window, st.caption);
     return 0;
 }
 
 int SetWindowIconResource(int id) {
-    auto& st = State();
+    auto& st = CoreState();
     st.iconId = id;
     if (HasWindow()) {
         pf::HICON icon = pf::LoadIconA(st.instance, id ? uintptr_t(id & 0xFFFF) : uintptr_t(pf::IDI_APPLICATION));
@@ -94,7 +94,7 @@ int SetWindowIconResource(int id) {
 
 int SetWindowStyleIndex(int index) {
     if (index < 0 || index > 4) return -1;
-    auto& st = State();
+    auto& st = CoreState();
     st.styleIndex = index;
     if (st.windowed) ApplyWindowStyle();
     if (HasWindow()) pf::UpdateWindow(st.window);
@@ -102,7 +102,7 @@ int SetWindowStyleIndex(int index) {
 }
 
 int SetAltEnterToggle(int flag, void (*callback)(int), int argument) {
-    auto& st = State();
+    auto& st = CoreState();
     st.altEnterAllowed = flag;
     ApplyWindowStyle();
     st.altEnterCallback = callback;
@@ -111,14 +111,14 @@ int SetAltEnterToggle(int flag, void (*callback)(int), int argument) {
 }
 
 int AddExtraMessageWindow(WindowHandle window) {
-    auto& st = State();
+    auto& st = CoreState();
     if (st.extraWindowCount >= 100) return -1;
     st.extraWindows[st.extraWindowCount++] = static_cast<pf::HWND>(window);
     return 0;
 }
 
 int RemoveExtraMessageWindow(WindowHandle window) {
-    auto& st = State();
+    auto& st = CoreState();
     for (int i = 0; i < st.extraWindowCount; ++i) {
         if (st.extraWindows[i] != window) continue;
         for (int j = i; j + 1 < st.extraWindowCount; ++j) st.extraWindows[j] = st.extraWindows[j + 1];
@@ -129,7 +129,7 @@ int RemoveExtraMessageWindow(WindowHandle window) {
 }
 
 int SetDropFilesAccepted(int flag) {
-    auto& st = State();
+    auto& st = CoreState();
     if (flag != st.dropFilesAccepted) {
         pf::DragAcceptFiles(st.window, flag != 0);
         st.dropFilesAccepted = flag;
@@ -138,7 +138,7 @@ int SetDropFilesAccepted(int flag) {
 }
 
 int ClearDroppedFiles(void) {
-    auto& st = State();
+    auto& st = CoreState();
     for (int i = 0; i < st.droppedFileCount; ++i) {
         std::free(st.droppedFiles[i]);
         st.droppedFiles[i] = nullptr;
@@ -147,10 +147,10 @@ int ClearDroppedFiles(void) {
     return 0;
 }
 
-int GetDroppedFileCount(void) { return State().droppedFileCount; }
+int GetDroppedFileCount(void) { return CoreState().droppedFileCount; }
 
 int GetLastDroppedFileName(char* buffer) {
-    auto& st = State();
+    auto& st = CoreState();
     if (st.droppedFileCount == 0) return -1;
     const char* name = st.droppedFiles[st.droppedFileCount - 1];
     if (!buffer) return int(std::strlen(name)) + 1;
@@ -159,7 +159,7 @@ int GetLastDroppedFileName(char* buffer) {
 }
 
 int GetMousePosition(int* x, int* y) {
-    auto& st = State();
+    auto& st = CoreState();
     pf::POINT p{0, 0};
     pf::GetCursorPos(&p);
     if (st.windowed) p.x -= st.clientRect[0], p.y -= st.clientRect[1];
@@ -169,7 +169,7 @@ int GetMousePosition(int* x, int* y) {
 }
 
 int SetMousePosition(int x, int y) {
-    auto& st = State();
+    auto& st = CoreState();
     int w = 640, h = 480;
     GetScreenResolution(&w, &h);
     x = x < 0 ? 0 : x > w ? w : x;
@@ -187,13 +187,13 @@ int GetMouseButtons(void) {
 }
 
 int TakeMouseWheelCount(void) {
-    int n = State().wheelCount;
-    State().wheelCount = 0;
+    int n = CoreState().wheelCount;
+    CoreState().wheelCount = 0;
     return n;
 }
 
 int ChangeWindowMode(int flag) {
-    auto& st = State();
+    auto& st = CoreState();
     WriteAppLog("ChangeWindowMode実行 \n");
     if (flag == st.windowed) return 0;
     st.styleApplied = 0;
@@ -213,7 +213,7 @@ int ChangeWindowMode(int flag) {
 }
 
 int SetWindowedFlag(int flag) {
-    auto& st = State();
+    auto& st = CoreState();
     st.windowed = flag;
     WriteAppLog(flag ? "ウインドウモードフラグが立てられました\n" : "ウインドウモードフラグが倒されました\n");
     if (st.menuInUse == 1 && HasWindow()) pf::SetMenu(st.window, flag ? st.menu : nullptr);
@@ -221,7 +221,7 @@ int SetWindowedFlag(int flag) {
 }
 
 int ApplyWindowStyle(void) {
-    auto& st = State();
+    auto& st = CoreState();
     if (!HasWindow()) return 0;
     int w = 640, h = 480;
     GetScreenResolution(&w, &h);
@@ -267,7 +267,7 @@ int ApplyWindowStyle(void) {
 }
 
 int SetMainWindowMenu(int menuId, void (*callback)(int)) {
-    auto& st = State();
+    auto& st = CoreState();
     if (!HasWindow()) {
         if (menuId == -1) {
             st.menuInUse = 0;
@@ -297,7 +297,7 @@ int SetMainWindowMenu(int menuId, void (*callback)(int)) {
 }
 
 int SetMenuShown(int flag) {
-    auto& st = State();
+    auto& st = CoreState();
     int value = st.windowed ? 1 : flag;
     if (value == st.menuShown) return 0;
     st.menuShown = value;
@@ -313,7 +313,7 @@ int SetMenuShown(int flag) {
 }
 
 int SetMouseCursorShown(int flag) {
-    auto& st = State();
+    auto& st = CoreState();
     if (flag == st.cursorShown) return 0;
     st.cursorShown = flag;
     if (flag == 0) {
@@ -330,7 +330,7 @@ int SetMouseCursorShown(int flag) {
 }
 
 int SetSystemKeyBlocking(int flag, const char* libraryPath) {
-    auto& st = State();
+    auto& st = CoreState();
     if (flag == st.systemKeyBlocking) return 0;
     CopyBounded(st.hookLibraryPath, sizeof st.hookLibraryPath, libraryPath ? libraryPath : "Quilmet.dll");
     if (flag == 1 && !st.messageHook) {
@@ -346,7 +346,7 @@ int SetSystemKeyBlocking(int flag, const char* libraryPath) {
 }
 
 int SetWindowBackgroundImage(const char* file) {
-    auto& st = State();
+    auto& st = CoreState();
     if (st.backgroundBitmap) DeleteDIBGraph(st.backgroundBitmap);
     st.backgroundBitmap = nullptr;
     if (file) st.backgroundBitmap = CreateDIBGraphFromFile(file, 0, nullptr);
@@ -354,7 +354,7 @@ int SetWindowBackgroundImage(const char* file) {
 }
 
 int SetWindowRegionFromImageFile(const char* file) {
-    auto& st = State();
+    auto& st = CoreState();
     if (!file) {
         if (st.region) {
             if (HasWindow() && pf::GetWindowRegion(st.window) == st.region)

@@ -3,7 +3,7 @@
 
 namespace movra::core {
 
-WindowSystemState& State() {
+WindowSystemState& CoreState() {
     static WindowSystemState state = [] {
         WindowSystemState s{};
         s.windowed = 0;

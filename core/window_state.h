@@ -86,7 +86,7 @@ struct WindowStyle {
 };
 extern const WindowStyle kWindowedStyles[5];
 
-WindowSystemState& State();
+WindowSystemState& CoreState();
 MemoryTrackState& MemoryTrack();  // kept across the clear
 // True while start-up has begun and the shutdown has not finished.
 bool LibraryStarting();

@@ -20,7 +20,7 @@ struct FontSystemState {
     int textureCacheForbidden;
     int cellCountSetting;
 };
-FontSystemState& State();
+FontSystemState& FontState();
 
 // Cache geometry from the cell-count setting and the line height.
 struct CacheGeometry {

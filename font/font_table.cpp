@@ -11,7 +11,7 @@
 
 namespace movra::font {
 
-FontSystemState& State() {
+FontSystemState& FontState() {
     static FontSystemState state = [] {
         FontSystemState s{};
         s.defaultHandle = -1;
@@ -40,13 +40,13 @@ void CopyBounded(char* dst, size_t size, const char* src) {
 }
 
 int FailCreation(int slot) {
-    ReleaseFontHandle(State().table.HandleOf(slot));
+    ReleaseFontHandle(FontState().table.HandleOf(slot));
     return -1;
 }
 
 }  // namespace
 
-FontHandleRecord* GetFontHandleRecord(int font) { return State().table.Lookup(font); }
+FontHandleRecord* GetFontHandleRecord(int font) { return FontState().table.Lookup(font); }
 
 int IsFontHandleValid(int font) { return GetFontHandleRecord(font) ? 1 : 0; }
 
@@ -56,7 +56,7 @@ int IsShiftJisLeadByte(const char* byte) {
 
 int CreateFontToHandle(const char* faceName, int size, int thickness, int fontType, int charsetIndex,
                        int slot, int checkId) {
-    auto& s = State();
+    auto& s = FontState();
     if (link::DrawingDisabled() || !link::HaveDirectDraw()) return -1;
     if (fontType == -1) fontType = 0;
     if (size == -1) size = 16;
@@ -188,17 +188,17 @@ int ReleaseFontHandle(int font) {
         link::DeleteDrawingPart(f->DrawingPart);
         f->DrawingPart = -1;
     }
-    State().table.Vacate(movra::HandleSlot(font));
+    FontState().table.Vacate(movra::HandleSlot(font));
     std::free(f);
     return 0;
 }
 
 int AttachFontDeletedFlag(int font, int* flag) {
-    return State().table.AttachDeletedFlag(font, flag) ? 0 : -1;
+    return FontState().table.AttachDeletedFlag(font, flag) ? 0 : -1;
 }
 
 int StartUpFontSystem(void) {
-    auto& s = State();
+    auto& s = FontState();
     if (link::DrawingDisabled() || !link::HaveDirectDraw()) return -1;
     WriteAppLog("フォントの初期化を行います\n");
     IndentAppLog();
@@ -221,12 +221,12 @@ int StartUpFontSystem(void) {
 
 int ShutDownFontSystem(void) {
     StartUpFontSystem();
-    ReleaseFontHandle(State().defaultHandle);
+    ReleaseFontHandle(FontState().defaultHandle);
     return 0;
 }
 
 int RecreateAllFontHandles(void) {
-    auto& s = State();
+    auto& s = FontState();
     for (int i = 0; i < kFontTableSize; ++i) {
         FontHandleRecord* f = s.table.slots[i];
         if (!f) continue;
@@ -245,7 +245,7 @@ int RecreateAllFontHandles(void) {
 }
 
 int SyncDefaultFont(void) {
-    auto& s = State();
+    auto& s = FontState();
     int type = s.defaultType == -1 ? 0 : s.defaultType;
     int size = s.defaultSize == -1 ? 16 : s.defaultSize;
     int thickness = s.defaultThickness == -1 ? 6 : s.defaultThickness;
@@ -262,7 +262,7 @@ int SyncDefaultFont(void) {
 }
 
 int ResetDefaultFontSettings(void) {
-    auto& s = State();
+    auto& s = FontState();
     s.defaultType = 0;
     s.defaultSize = 16;
     s.defaultThickness = 6;
@@ -270,59 +270,59 @@ int ResetDefaultFontSettings(void) {
     return 0;
 }
 
-const char* GetDefaultFontFace(void) { return State().defaultFace; }
+const char* GetDefaultFontFace(void) { return FontState().defaultFace; }
 
 int SetDefaultFontSizeThick(const char*, int size, int thickness) {
     if (link::DrawingDisabled() || !link::HaveDirectDraw()) return -1;
-    State().defaultSize = size;
-    State().defaultThickness = thickness;
+    FontState().defaultSize = size;
+    FontState().defaultThickness = thickness;
     SyncDefaultFont();
     return 0;
 }
 
 int ChangeDefaultFontSize(int size) {
-    State().defaultSize = size;
+    FontState().defaultSize = size;
     SyncDefaultFont();
     return 0;
 }
 
 int ChangeDefaultFontThickness(int thickness) {
-    State().defaultThickness = thickness;
+    FontState().defaultThickness = thickness;
     SyncDefaultFont();
     return 0;
 }
 
 int ChangeDefaultFontStyle(int fontType) {
-    State().defaultType = fontType;
+    FontState().defaultType = fontType;
     SyncDefaultFont();
     return 0;
 }
 
 int ChangeDefaultFontFace(const char* faceName, int charsetIndex) {
-    CopyBounded(State().defaultFace, sizeof State().defaultFace, faceName);
-    State().defaultCharset = charsetIndex < 0 || charsetIndex > 2 ? 1 : charsetIndex;
+    CopyBounded(FontState().defaultFace, sizeof FontState().defaultFace, faceName);
+    FontState().defaultCharset = charsetIndex < 0 || charsetIndex > 2 ? 1 : charsetIndex;
     SyncDefaultFont();
     return 0;
 }
 
 int UseFontTextureCache(int flag) {
-    State().textureCacheForbidden = flag == 0;
+    FontState().textureCacheForbidden = flag == 0;
     return 0;
 }
 
-int QueryFontTextureCacheUse(void) { return State().textureCacheForbidden ? 0 : 1; }
+int QueryFontTextureCacheUse(void) { return FontState().textureCacheForbidden ? 0 : 1; }
 
 int SetFontCacheCellCount(int count) {
-    State().cellCountSetting = count < 0 ? 0 : count;
+    FontState().cellCountSetting = count < 0 ? 0 : count;
     return 0;
 }
 
-int QueryFontCacheCellCount(void) { return State().cellCountSetting; }
-int QueryDefaultFontHandle(void) { return State().defaultHandle; }
+int QueryFontCacheCellCount(void) { return FontState().cellCountSetting; }
+int QueryDefaultFontHandle(void) { return FontState().defaultHandle; }
 
 int QueryDefaultFontSize(void) {
     SyncDefaultFont();
-    FontHandleRecord* d = GetFontHandleRecord(State().defaultHandle);
+    FontHandleRecord* d = GetFontHandleRecord(FontState().defaultHandle);
     return d ? d->Size : -1;
 }
 
@@ -333,7 +333,7 @@ int QueryFontHandleSize(int font) {
 
 int QueryDefaultFontLineHeight(void) {
     SyncDefaultFont();
-    FontHandleRecord* d = GetFontHandleRecord(State().defaultHandle);
+    FontHandleRecord* d = GetFontHandleRecord(FontState().defaultHandle);
     return d ? d->LineHeight : -1;
 }
 

@@ -364,7 +364,7 @@ int DrawStringDefaultFont(int x, int y, const char* text, int color, void* targe
                           int colorBits, int transparent, int edgeColor, int vertical) {
     SyncDefaultFont();
     return FontCacheStringDraw(1, x, y, text, color, targetSurface, nullptr, 0, clip, colorBits, transparent,
-                               State().defaultHandle, edgeColor, -1, vertical, nullptr);
+                               FontState().defaultHandle, edgeColor, -1, vertical, nullptr);
 }
 
 int MeasureStringWithFont(const char* text, int length, int font, int vertical) {
@@ -374,7 +374,7 @@ int MeasureStringWithFont(const char* text, int length, int font, int vertical) 
 
 int MeasureStringDefaultFont(const char* text, int length, int vertical) {
     SyncDefaultFont();
-    return MeasureStringWithFont(text, length, State().defaultHandle, vertical);
+    return MeasureStringWithFont(text, length, FontState().defaultHandle, vertical);
 }
 
 int MeasureFormatStringDefaultFont(const char* format, ...) {
@@ -384,7 +384,7 @@ int MeasureFormatStringDefaultFont(const char* format, ...) {
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     SyncDefaultFont();
-    return MeasureStringWithFont(buffer, int(std::strlen(buffer)), State().defaultHandle, 0);
+    return MeasureStringWithFont(buffer, int(std::strlen(buffer)), FontState().defaultHandle, 0);
 }
 
 int MeasureFormatStringWithFont(int font, const char* format, ...) {

@@ -131,7 +131,7 @@ TEST_F(FontTable, ShutdownLeavesTheTableEmpty) {
     ShutDownFontSystem();
     EXPECT_EQ(IsFontHandleValid(a), 0);
     EXPECT_EQ(IsFontHandleValid(QueryDefaultFontHandle()), 0);
-    for (FontHandleRecord* r : State().table.slots) EXPECT_EQ(r, nullptr);
+    for (FontHandleRecord* r : FontState().table.slots) EXPECT_EQ(r, nullptr);
 }
 
 class FontTablePalette : public FontSystem {

@@ -10,6 +10,7 @@
 #include "font/font_hooks.h"
 #include "graphics/graphics_hooks.h"
 #include "movra.h"
+#include "platform/text/text_convert.h"
 
 namespace movra::core {
 
@@ -67,7 +68,7 @@ void NewLine() {
 int PutChar(const char* ch) {
     auto& c = DebugConsole();
     // A lead byte at the end of the text stands alone.
-    int n = IsShiftJisLeadByte(ch) && ch[1] != '\0' ? 2 : 1;
+    int n = platform::ShiftJisCharWidth(ch);
     int w = MeasureStringWithFont(ch, n, c.font, 0);
     if (w < 0) w = 0;
     int screenWidth = 0;

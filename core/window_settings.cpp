@@ -27,10 +27,9 @@ void CopyBounded(char* dst, size_t size, const char* src) {
         // Never end on the lead byte of a cut double-byte character.
         size_t i = 0;
         while (i < n) {
-            unsigned char c = static_cast<unsigned char>(src[i]);
-            bool lead = pf::IsShiftJisLead(c);
-            if (lead && i + 1 >= n) break;
-            i += lead ? 2 : 1;
+            int width = pf::ShiftJisCharWidth(src + i, n - i);
+            if (width == 1 && pf::IsShiftJisLead(static_cast<unsigned char>(src[i]))) break;
+            i += width;
         }
         n = i;
     }

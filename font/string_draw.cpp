@@ -10,6 +10,7 @@
 
 #include "font/font_internal.h"
 #include "font/graphics_link.h"
+#include "platform/text/text_convert.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -288,7 +289,7 @@ int FontCacheStringDraw(int drawFlag, int x, int y, const char* text, int color,
                 e[0] = bytes[2 * pos];
                 e[1] = bytes[2 * pos + 1];
                 pos += 1;
-            } else if (IsShiftJisLeadByte(text + pos) && bytes[pos + 1] != 0) {
+            } else if (platform::ShiftJisCharWidth(text + pos) == 2) {
                 e[0] = bytes[pos];
                 e[1] = bytes[pos + 1];
                 pos += 2;

@@ -20,7 +20,7 @@ void DropCandidates(ImeInputState& ime) {
 }
 
 // The width of the character at `s`: a final lead byte counts one byte.
-int WidthAt(const unsigned char* s) { return platform::IsShiftJisLead(s[0]) && s[1] ? 2 : 1; }
+int WidthAt(const unsigned char* s) { return platform::ShiftJisCharWidth(reinterpret_cast<const char*>(s)); }
 
 }  // namespace
 

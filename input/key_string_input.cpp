@@ -28,8 +28,6 @@ KeyStringInputRecord* Lookup(int handle) {
     return &r;
 }
 
-bool IsLeadByte(char b) { return platform::IsShiftJisLead(static_cast<unsigned char>(b)); }
-
 void RemoveAt(KeyStringInputRecord& r, int width) {
     std::memmove(r.text + r.cursor, r.text + r.cursor + width, size_t(r.length - r.cursor - width + 1));
     r.length -= width;
@@ -90,7 +88,7 @@ void SetText(KeyStringInputRecord& r, const char* text, int length) {
 // The trail of a final lead byte is the terminator, not part of the
 // character: it counts one byte, so no walk runs past the text.
 int CharWidthAt(const char* text, int length, int pos) {
-    return IsLeadByte(text[pos]) && pos + 1 < length ? 2 : 1;
+    return platform::ShiftJisCharWidth(text + pos, size_t(length - pos));
 }
 
 // "The byte two back is a lead byte" misreads a trail byte that happens to

@@ -8,6 +8,7 @@
 
 #include "model/model_data.h"
 #include "movra.h"
+#include "platform/text/text_convert.h"
 
 namespace movra::model {
 
@@ -173,8 +174,8 @@ namespace {
 size_t FolderLength(const char* path) {
     size_t end = 0;
     for (size_t i = 0; path[i]; ++i) {
-        if (IsShiftJisLeadByte(&path[i])) {
-            if (path[i + 1]) ++i;
+        if (platform::ShiftJisCharWidth(path + i) == 2) {
+            ++i;
             continue;
         }
         if (path[i] == '\\' || path[i] == ':' || path[i] == '/') end = i + 1;

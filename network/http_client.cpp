@@ -12,6 +12,7 @@
 #include "network/url.h"
 #include "platform/system/file.h"
 #include "platform/system/registry.h"
+#include "platform/text/text_convert.h"
 
 using namespace movra::net;
 
@@ -172,7 +173,7 @@ void FinishHttpTransfer(int index, int result, int failure) {
 bool SafeFileName(const char* name) {
     if (!name[0] || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
     for (const char* p = name; *p; ++p) {
-        if (IsShiftJisLeadByte(p) && p[1]) {
+        if (platform::ShiftJisCharWidth(p) == 2) {
             ++p;  // a trail byte may be 0x5C and is no separator
             continue;
         }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "movra.h"
+#include "platform/text/text_convert.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ int PercentEncodeInPlace(char* text, int mode, int countOnly) {
         } else if (Kept(c, mode)) {
             ++p;
             ++length;
-        } else if (mode == 0 && IsShiftJisLeadByte(p) && p[1] != 0) {
+        } else if (mode == 0 && platform::ShiftJisCharWidth(p) == 2) {
             // The pair is encoded whole: its second byte may look like a
             // kept letter but belongs to the character.
             if (!countOnly) {

@@ -58,7 +58,7 @@ int32_t CopyText(const std::string& text, void* buffer, uint32_t size) {
     if (!buffer) return IMM_ERROR_GENERAL;
     size_t n = 0;
     while (n < text.size()) {
-        size_t step = IsShiftJisLead(static_cast<unsigned char>(text[n])) && n + 1 < text.size() ? 2 : 1;
+        size_t step = ShiftJisCharWidth(text.data() + n, text.size() - n);
         if (n + step > size) break;
         n += step;
     }

@@ -52,7 +52,7 @@ void FinishComposition() {
     do {
         size_t n = 0;
         while (at + n < result.size()) {
-            size_t step = IsShiftJisLead(static_cast<unsigned char>(result[at + n])) && at + n + 1 < result.size() ? 2 : 1;
+            size_t step = ShiftJisCharWidth(result.data() + at + n, result.size() - at - n);
             if (n + step > kMaxImeText) break;
             n += step;
         }

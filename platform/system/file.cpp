@@ -17,9 +17,9 @@ std::string PathToHost(const char* sjisPath) {
     // of a double-byte character.
     std::string raw;
     for (const unsigned char* p = (const unsigned char*)sjisPath; *p; ++p) {
-        if (IsShiftJisLead(*p)) {
+        if (ShiftJisCharWidth(reinterpret_cast<const char*>(p)) == 2) {
             raw += char(*p);
-            if (p[1]) raw += char(*++p);
+            raw += char(*++p);
             continue;
         }
         raw += *p == '\\' ? '/' : char(*p);

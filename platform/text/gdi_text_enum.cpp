@@ -14,7 +14,7 @@ void CopyName(char* dst, size_t size, const char* src) {
     size_t n = 0;
     const auto* s = reinterpret_cast<const unsigned char*>(src);
     while (s[n] && n + 1 < size) {
-        size_t step = IsShiftJisLead(s[n]) && s[n + 1] ? 2 : 1;
+        size_t step = ShiftJisCharWidth(src + n);
         if (n + step + 1 > size) break;
         n += step;
     }

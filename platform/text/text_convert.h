@@ -2,6 +2,7 @@
 // the one lead-byte test and the one converter every caller goes through.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -9,6 +10,18 @@ namespace platform {
 // Whether a byte opens a double-byte Shift-JIS character.
 constexpr bool IsShiftJisLead(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// Bytes of the character that starts at `s` in a zero-terminated text: 2 for
+// a lead byte with a byte after it, else 1 (a lead byte just before the
+// terminator stands alone). Every walk over characters steps by this.
+constexpr int ShiftJisCharWidth(const char* s) {
+    return IsShiftJisLead(static_cast<unsigned char>(s[0])) && s[1] != '\0' ? 2 : 1;
+}
+// The same where `left` (at least 1) bytes remain from `s` on: a lead byte
+// in the last of them stands alone.
+constexpr int ShiftJisCharWidth(const char* s, size_t left) {
+    return IsShiftJisLead(static_cast<unsigned char>(s[0])) && left >= 2 ? 2 : 1;
 }
 
 // Strict: converts a NUL-terminated text from one iconv encoding to another,

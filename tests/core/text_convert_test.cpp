@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,28 @@ TEST(TextConvert, EmptyMissingAndUnknownEncodings) {
     // Without a converter a file name fails; a caption still shows its bytes.
     EXPECT_EQ(platform::ConvertText("UTF-8", "NO-SUCH-CODE", "abc"), "");
     EXPECT_EQ(platform::ConvertText("UTF-8", "NO-SUCH-CODE", "abc", platform::kQuestionMarkPerByte), "abc");
+}
+
+// A character's width in bytes: a lead byte (0x81-0x9F, 0xE0-0xFC in code
+// page 932) takes its trail along unless the text ends first.
+TEST(TextConvert, CharacterWidthStopsAtTheEndOfTheText) {
+    struct Width {
+        const char* text;
+        size_t left;  // 0: zero-terminated
+        int width;
+    };
+    const Width kWidths[] = {
+        {"\x82\xa0", 0, 2}, {"\xfc\x40", 0, 2}, {"\x81\x5c", 0, 2},  // trails may look like '\\'
+        {"\x82", 0, 1},      {"a\x82\xa0", 0, 1}, {"\xb1\x5c", 0, 1},  // half-width kana are single
+        {"\xa0", 0, 1},      {"\xfd\x40", 0, 1}, {"\x80\x40", 0, 1},
+        {"\x82\xa0", 2, 2}, {"\x82\xa0", 1, 1}, {"\x82\0", 2, 2},     // bounded: a zero is a byte
+        {"a\x82", 1, 1},
+    };
+    for (const Width& w : kWidths) {
+        int got = w.left ? platform::ShiftJisCharWidth(w.text, w.left) : platform::ShiftJisCharWidth(w.text);
+        EXPECT_EQ(got, w.width) << Hex(std::string(w.text, w.left ? w.left : std::strlen(w.text))) << " in "
+                                << w.left;
+    }
 }
 
 }  // namespace

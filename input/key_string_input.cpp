@@ -19,14 +19,7 @@ namespace movra::input {
 
 namespace {
 
-KeyStringInputRecord* Lookup(int handle) {
-    if (handle < 0 || HandleKindOf(handle) != kKeyStringHandleKind) return nullptr;
-    const int slot = HandleSlot(handle);
-    if (slot >= kKeyStringInputs) return nullptr;
-    KeyStringInputRecord& r = TextInput().inputs[slot];
-    if (!r.used || (r.checkId << kHandleCheckShift) != (handle & kHandleCheckMask)) return nullptr;
-    return &r;
-}
+KeyStringInputRecord* Lookup(int handle) { return TextInput().inputTable.Lookup(handle); }
 
 void RemoveAt(KeyStringInputRecord& r, int width) {
     std::memmove(r.text + r.cursor, r.text + r.cursor + width, size_t(r.length - r.cursor - width + 1));
@@ -120,8 +113,8 @@ int ReadDecimal(const char* text) {
 void ResetKeyStringInputs() {
     TextInputState& t = TextInput();
     for (KeyStringInputRecord& r : t.inputs) r = KeyStringInputRecord{};
+    t.inputTable.Clear();
     t.activeInput = -1;
-    t.nextCheckId = 0;
 }
 
 }  // namespace movra::input
@@ -133,9 +126,8 @@ int CreateKeyStringInput(int maximum, int cancelAllowed, int singleByteOnly, int
     movra::input::TextInputState& t = TextInput();
     if (maximum < 0 || maximum == INT_MAX)
         return WriteAppLogFormat("キー入力の最大バイト数 %d は扱えません", maximum);
-    int slot = 0;
-    while (slot < movra::input::kKeyStringInputs && t.inputs[slot].used) ++slot;
-    if (slot == movra::input::kKeyStringInputs) return -1;
+    const int slot = t.inputTable.FreeSlotFromZero();
+    if (slot < 0) return -1;
     KeyStringInputRecord& r = t.inputs[slot];
     r = KeyStringInputRecord{};
     r.text = static_cast<char*>(std::calloc(size_t(maximum) + 1, 1));
@@ -144,12 +136,11 @@ int CreateKeyStringInput(int maximum, int cancelAllowed, int singleByteOnly, int
     r.cancelAllowed = cancelAllowed;
     r.singleByte = singleByteOnly;
     r.digitsOnly = digitsOnly;
-    r.used = 1;
-    r.checkId = t.nextCheckId;
-    if (++t.nextCheckId > movra::kMaxCheckId) t.nextCheckId = 0;
+    r.CheckId = t.inputTable.TakeCheckId();
+    const int handle = t.inputTable.Place(slot, &r);
     EnableImeInput(1);
     FlushCharCodeBuffer();
-    return movra::MakeHandle(movra::input::kKeyStringHandleKind, r.checkId, slot);
+    return handle;
 }
 
 int RemoveKeyStringInput(int handle) {
@@ -158,19 +149,17 @@ int RemoveKeyStringInput(int handle) {
     std::free(r->text);
     *r = KeyStringInputRecord{};
     movra::input::TextInputState& t = TextInput();
+    t.inputTable.Vacate(movra::HandleSlot(handle));
     if (t.activeInput == handle) t.activeInput = -1;
-    for (const KeyStringInputRecord& other : t.inputs)
-        if (other.used) return 0;
+    if (t.inputTable.liveCount > 0) return 0;
     EnableImeInput(0);
     return 0;
 }
 
 int RemoveAllKeyStringInputs(void) {
     movra::input::TextInputState& t = TextInput();
-    for (int i = 0; i < movra::input::kKeyStringInputs; ++i) {
-        const KeyStringInputRecord& r = t.inputs[i];
-        if (r.used) RemoveKeyStringInput(movra::MakeHandle(movra::input::kKeyStringHandleKind, r.checkId, i));
-    }
+    for (int i = 0; i < movra::input::kKeyStringInputs; ++i)
+        if (t.inputTable.slots[i]) RemoveKeyStringInput(t.inputTable.HandleOf(i));
     t.activeInput = -1;
     return 0;
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/handle_table.h"
+
 namespace movra::input {
 
 // Typed Shift-JIS bytes in arrival order; one place always stays free.
@@ -50,8 +52,7 @@ struct CursorBlink {
 };
 
 struct KeyStringInputRecord {
-    int used;
-    int checkId;
+    int CheckId;
     int ended;
     int cancelled;
     int length;
@@ -72,8 +73,9 @@ struct TextInputState {
     int colors[7];
     CursorBlink blink;
     KeyStringInputRecord inputs[kKeyStringInputs];
+    // The live ones among `inputs`, by handle (kind 10).
+    HandleTable<KeyStringInputRecord, kKeyStringHandleKind, kKeyStringInputs> inputTable;
     int activeInput;  // handle, -1 none
-    int nextCheckId;
     // Where the current draw target shows in the window's client area
     // (blocking input composes its frames in a graph shown at this place).
     int targetX, targetY;

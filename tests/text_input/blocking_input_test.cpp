@@ -70,7 +70,7 @@ TEST_F(TextInput, AGraphThatCannotBeMadeCleansUp) {
     EXPECT_EQ(std::string(buffer), "old");
     EXPECT_EQ(movra::input::TextInput().activeInput, -1);
     EXPECT_EQ(movra::input::TextInput().ime.enabled, 0);
-    for (const auto& r : movra::input::TextInput().inputs) EXPECT_EQ(r.used, 0);
+    EXPECT_EQ(movra::input::TextInput().inputTable.liveCount, 0);
     EXPECT_EQ(GetDrawScreenHandle(), -2);
     int area[4];
     GetDrawAreaRect(area);

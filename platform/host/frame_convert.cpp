@@ -45,9 +45,9 @@ const uint32_t* Table16(const HostFrame& f) {
 }
 
 // The rows' conversions, each one pass over the row: the frame is shown
-// every frame, so these run at the speed of a copy. The converted frame is
-// only read later, by the host, so it is written around the caches, which
-// spares reading each destination line in first.
+// every frame, so these run at the speed of a copy. Plain stores: a frame
+// (1.2 MB at 640 x 480 x 32) stays in the caches for the host, which reads
+// it next; stores around the caches measured a quarter slower than memcpy.
 inline bool Aligned16(const uint32_t* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
 void RowXrgb(const uint8_t* __restrict from, uint32_t* __restrict to, int w) {
@@ -63,8 +63,8 @@ void RowXrgb(const uint8_t* __restrict from, uint32_t* __restrict to, int w) {
     for (; x + 8 <= w; x += 8) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * size_t(x)));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * size_t(x) + 16));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + x), _mm_and_si128(a, mask));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + x + 4), _mm_and_si128(b, mask));
+        _mm_store_si128(reinterpret_cast<__m128i*>(to + x), _mm_and_si128(a, mask));
+        _mm_store_si128(reinterpret_cast<__m128i*>(to + x + 4), _mm_and_si128(b, mask));
     }
     while (x < w) one();
 }
@@ -80,7 +80,7 @@ void RowTable(const uint8_t* __restrict from, uint32_t* __restrict to, int w, co
     for (; x + 4 <= w; x += 4) {
         const __m128i v = _mm_set_epi32(int(table[index(x + 3)]), int(table[index(x + 2)]), int(table[index(x + 1)]),
                                         int(table[index(x)]));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + x), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), v);
     }
     for (; x < w; ++x) to[x] = table[index(x)];
 }
@@ -125,7 +125,6 @@ void FrameRowsToXrgb(const HostFrame& f, int sx, int sy, int w, int h, uint32_t*
             }
         }
     }
-    _mm_sfence();  // the streamed stores are seen before the frame is
 }
 
 void FrameToXrgb(const HostFrame& f, std::vector<uint32_t>& out, int* width, int* height) {

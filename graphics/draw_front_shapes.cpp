@@ -9,7 +9,7 @@
 
 #include "core/core_hooks.h"
 #include "graphics/draw_front.h"
-#include "graphics/software/shapes.h"
+#include "graphics/shape_walks.h"
 
 namespace {
 

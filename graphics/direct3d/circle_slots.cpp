@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "graphics/direct3d/primitive_send.h"
-#include "graphics/software/shape_walks.h"
+#include "graphics/shape_walks.h"
 
 using namespace platform;
 using namespace movra::d3dprim;

@@ -4,11 +4,9 @@
 #pragma once
 #include <cstdint>
 
-namespace movra::blit {
+#include "graphics/draw_box.h"
 
-struct Box {
-    int left, top, right, bottom;  // right and bottom exclusive
-};
+namespace movra::blit {
 
 // Clamps each edge of r into `area`.
 Box ClampBox(int64_t left, int64_t top, int64_t right, int64_t bottom, const Box& area);

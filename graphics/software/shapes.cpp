@@ -4,7 +4,7 @@
 // bounded by the area and its own size, never by a radius far outside.
 #include "graphics/software/shapes.h"
 
-#include "graphics/software/shape_walks.h"
+#include "graphics/shape_walks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -327,14 +327,6 @@ void CircleOn(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, 
     if (r < 0) return;
     if (marks) CircleFilled(s, m, x, y, r, color, marks, counts);
     else CircleOutline(s, m, x, y, r, color, counts);
-}
-
-int64_t OvalReach(int64_t rx, int64_t ry) {
-    OvalWalk w(rx, ry);
-    bool mh, mv;
-    do w.Step(&mh, &mv);
-    while (w.H > 0);
-    return w.V;
 }
 
 void OvalOn(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, int64_t rx, int64_t ry,

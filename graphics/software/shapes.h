@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "graphics/shape_walks.h"
 #include "graphics/software/blit_geometry.h"
 #include "movra.h"
 
@@ -30,11 +31,6 @@ struct ShapeSetup {
     int32_t blendMode = 0;
     int32_t blendParam = 255;
     Box area{0, 0, 0, 0};  // never empty when a shape runs
-};
-
-// Steps the circle and oval walks took, for tests that bound the work.
-struct ShapeCounts {
-    uint64_t steps = 0;
 };
 
 // Fills the box, already clipped to the area, pixel by pixel. `direct` picks
@@ -75,11 +71,5 @@ void CircleOn(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, 
               uint8_t* marks, ShapeCounts* counts = nullptr);
 void OvalOn(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, int64_t rx, int64_t ry,
             uint32_t color, uint8_t* marks, ShapeCounts* counts = nullptr);
-
-// The last vertical offset the oval's walk reaches (past ry in tall ovals).
-int64_t OvalReach(int64_t rx, int64_t ry);
-
-// Half-axes past this return -1 before anything is locked.
-constexpr int64_t kOvalAxisLimit = 32767;
 
 }  // namespace movra::prim

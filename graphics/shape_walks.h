@@ -1,19 +1,28 @@
 // The circle and oval walks that both halves step: the midpoint circle as
 // closed-form steps (so that the steps which cannot reach an area are passed
 // over) and the oval's quarter walk with its runs that move nothing taken at
-// once. The software shapes and the Direct3D primitives share them.
+// once. The software shapes, the Direct3D primitives and the shape front end
+// (an oval's reach) share them.
 #pragma once
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "graphics/software/blit_geometry.h"
-#include "graphics/software/shapes.h"
+#include "graphics/draw_box.h"
 
 namespace movra::prim {
 
+using movra::blit::Box;
 using i128 = __int128;
+
+// Steps the circle and oval walks took, for tests that bound the work.
+struct ShapeCounts {
+    uint64_t steps = 0;
+};
+
+// Half-axes past this return -1 before anything is locked.
+constexpr int64_t kOvalAxisLimit = 32767;
 
 // The decision the midpoint walk holds at step u: v is the largest w with
 // 2u² + w² + (w - 1)² < 2r² (0 for r = 0) and q = 2(u + 1)² + v² + (v - 1)²
@@ -173,5 +182,8 @@ struct OvalWalk {
         }
     }
 };
+
+// The last vertical offset the oval's walk reaches (past ry in tall ovals).
+int64_t OvalReach(int64_t rx, int64_t ry);
 
 }  // namespace movra::prim

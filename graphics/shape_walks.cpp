@@ -1,6 +1,6 @@
-// Which steps of a circle's walk can reach an area: the rows and columns of
-// the area taken back into step numbers.
-#include "graphics/software/shape_walks.h"
+// Which steps of a circle's walk can reach an area (the rows and columns of
+// the area taken back into step numbers), and how far an oval's walk reaches.
+#include "graphics/shape_walks.h"
 
 namespace movra::prim {
 
@@ -50,6 +50,14 @@ std::vector<Interval> CircleFilledSteps(const CircleWalk& w, int64_t x, int64_t 
     }
     keep.push_back({0, 0});
     return Merge(std::move(keep));
+}
+
+int64_t OvalReach(int64_t rx, int64_t ry) {
+    OvalWalk w(rx, ry);
+    bool mh, mv;
+    do w.Step(&mh, &mv);
+    while (w.H > 0);
+    return w.V;
 }
 
 }  // namespace movra::prim

@@ -27,7 +27,8 @@ CASES = [
     ('graphics/graph_table.cpp', 'platform/display/display.h', False),  # a room the table allows
     ('platform/sound/sound_mix.cpp', 'platform/net/winsock.h', True),  # a platform concern reaching another
     ('platform/movie/media_objects.cpp', 'platform/window/window_internal.h', True),  # another concern's insides
-    ('graphics/software/shape_slots.cpp', 'graphics/direct3d/texture_pieces.h', True),  # software into Direct3D
+    ('graphics/software/shape_slots.cpp', 'graphics/direct3d/direct3d_hooks.h', True),  # software into Direct3D
+    ('graphics/software/shape_slots.cpp', 'graphics/direct3d/direct3d_state.h', True),
     ('graphics/direct3d/quad_slots.cpp', 'graphics/software/blit_frame.h', True),  # and back
     ('graphics/direct3d/quad_slots.cpp', 'graphics/draw_backend.h', False),  # a half uses the core below it
 ]

@@ -2,7 +2,6 @@
 // screen and the draw state, resolves the graph's image part and runs its
 // member over the display's own surface operations. Slot 14 flushes the
 // Direct3D batch and draws the graph's first part.
-#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_backend.h"
 #include "graphics/software/frame_display.h"
 
@@ -11,7 +10,7 @@ using namespace movra::blit;
 int G_DDraw_DrawGraph(int x, int y, int part, int trans) { return DrawGraphOn(DisplayFrame(), x, y, part, trans); }
 
 int G_DDraw_DrawGraphRecord(int x, int y, GraphRecord* graph, int trans) {
-    FlushVertexBatch();
+    FlushDeviceBatch();
     return G_DDraw_DrawGraph(x, y, GraphOf(graph).part, trans);
 }
 

@@ -2,7 +2,6 @@
 // and the snapshot of the screen and draw state each draw starts from.
 #include "graphics/software/frame_display.h"
 
-#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_backend.h"
 #include "graphics/draw_state.h"
 #include "graphics/graph_table.h"
@@ -32,8 +31,8 @@ int LockSurface(Surf s, uint32_t flags, LockedBits* out) {
 }
 
 const FrameOps kDisplayOps = {
-    [] { EndCurrentScene(); },
-    [] { FlushVertexBatch(); },
+    [] { EndDeviceScene(); },
+    [] { FlushDeviceBatch(); },
     []() -> Surf { return GetMaskSurface(); },
     LockSurface,
     [](Surf s) { P(s)->Unlock(nullptr); },

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_backend.h"
 #include "graphics/screen.h"
 #include "graphics/software/shapes.h"
@@ -50,10 +49,10 @@ int DepthBytes() {
 // Common start of both array drawers; null when the draw is refused.
 Surface* BeginArray(uint32_t lockFlags, const char* message, Locked* out) {
     if (GScreen.SoftwareTargetOff) return nullptr;
-    FlushVertexBatch();
+    FlushDeviceBatch();
     Surface* s = WrittenSurface();
     if (!GScreen.DirectDrawObject || !s) return nullptr;
-    if (GScreen.EndSceneBeforeLock) EndCurrentScene();
+    if (GScreen.EndSceneBeforeLock) EndDeviceScene();
     SurfaceDesc d{};
     d.size = sizeof d;
     if (s->Lock(nullptr, &d, lockFlags, nullptr) != DD_OK) FatalErrorExit(message);

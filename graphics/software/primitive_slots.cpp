@@ -4,7 +4,6 @@
 // 24) draw nothing in this half.
 #include <vector>
 
-#include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_backend.h"
 #include "graphics/screen.h"
 #include "graphics/software/shape_frame.h"
@@ -99,8 +98,8 @@ int DrawTriangles(const ScreenVertex* v, int count, int type, GraphRecord* graph
 int G_DDraw_DrawPrimitive(const ScreenVertex* vertices, int count, int type, GraphRecord* graph,
                           int trans) {
     if (!GScreen.DirectDrawObject) return -1;
-    if (GScreen.EndSceneBeforeLock) EndCurrentScene();
-    FlushVertexBatch();
+    if (GScreen.EndSceneBeforeLock) EndDeviceScene();
+    FlushDeviceBatch();
     SurfaceData* texture = nullptr;
     const ImagePart* part = nullptr;
     if (graph) {

@@ -2,7 +2,7 @@
 // and its surface data, the surface the plain-colour drawers write (the mask
 // surface while the mask is in use), and the scene end a lock may ask for.
 #pragma once
-#include "graphics/direct3d/direct3d_hooks.h"
+#include "graphics/draw_backend.h"
 #include "graphics/graph_table.h"
 #include "graphics/image_part.h"
 #include "graphics/screen_state.h"
@@ -18,7 +18,7 @@ inline ImagePart* FirstPart(const GraphRecord* g) {
 inline SurfaceData* PartSurface(const ImagePart* p) { return p ? GetSurfaceData(p->Surface) : nullptr; }
 
 inline void EndSceneIfAsked() {
-    if (GScreen.EndSceneBeforeLock) EndCurrentScene();
+    if (GScreen.EndSceneBeforeLock) EndDeviceScene();
 }
 
 inline platform::Surface* WrittenSurface() {

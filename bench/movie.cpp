@@ -30,7 +30,7 @@ extern "C" {
 
 #include "bench/run_times.h"
 #include "graphics/graph_table.h"
-#include "media/media_hooks.h"
+#include "media/movie_table.h"
 #include "movra.h"
 #include "platform/host/headless.h"
 #include "platform/movie/movie_decoder.h"

@@ -28,9 +28,9 @@ GraphRecord* AfterWait(int graph) {
 }
 
 // A movie playing on a hardware overlay is placed, not drawn.
-MovieHandleRecord* OverlayMovieOf(const GraphRecord* g) {
+MovieFrameSource* OverlayMovieOf(const GraphRecord* g) {
     if (g->MovieHandle == -1) return nullptr;
-    MovieHandleRecord* movie = GetMovieHandleRecord(g->MovieHandle);
+    MovieFrameSource* movie = GetMovieFrameSource(g->MovieHandle);
     return movie && movie->SurfaceType == 1 ? movie : nullptr;
 }
 
@@ -66,7 +66,7 @@ int DrawGraph(int x, int y, int graph, int trans) {
     if (!g) return -1;
     FrontRect r{x, y, ClampedSum(int64_t(x) + g->Width), ClampedSum(int64_t(y) + g->Height)};
     if (!(g = AfterWait(graph))) return -1;
-    if (MovieHandleRecord* movie = OverlayMovieOf(g)) {
+    if (MovieFrameSource* movie = OverlayMovieOf(g)) {
         ShowMovieOverlay(x, y, 1, movie, 1);
         return -1;
     }
@@ -80,7 +80,7 @@ int DrawExtendGraph(int x1, int y1, int x2, int y2, int graph, int trans) {
     if (!g) return -1;
     FrontRect r{x1, y1, x2, y2};
     if (!(g = AfterWait(graph))) return -1;
-    if (MovieHandleRecord* movie = OverlayMovieOf(g)) {
+    if (MovieFrameSource* movie = OverlayMovieOf(g)) {
         ShowMovieOverlay(x1, y1, (x2 - x1) / std::max(1, int(g->Width)), movie, 1);
         return -1;
     }
@@ -394,7 +394,7 @@ int ShowGraphMovieOverlay(int x, int y, int scale, int show, int graph) {
     WaitWhileInactive();
     UpdateMovieFrameOfGraph(graph);
     if (!(g = GetGraphRecord(graph))) return -1;
-    MovieHandleRecord* movie = GetMovieHandleRecord(g->MovieHandle);
+    MovieFrameSource* movie = GetMovieFrameSource(g->MovieHandle);
     if (!movie) return -1;
     return ShowMovieOverlay(x, y, scale, movie, show);
 }

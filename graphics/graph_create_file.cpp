@@ -58,7 +58,7 @@ int LoadFileAsMovieGraph(const char* fileName, int allow3D, int movieSurfaceType
         return -1;
     }
     // The type the movie settled on decides, not the one asked for.
-    MovieHandleRecord* record = GetMovieHandleRecord(movie);
+    MovieFrameSource* record = GetMovieFrameSource(movie);
     if (record && record->SurfaceType != 0) ChangeUse3DFlag(0);
     GGraphics.Draw.NewGraphColorBitDepth = ScreenBitsOrDefault();
     GGraphics.Draw.NewGraphAlphaCh = 0;
@@ -75,7 +75,7 @@ int LoadFileAsMovieGraph(const char* fileName, int allow3D, int movieSurfaceType
         return -1;
     }
     GetGraphRecord(graph)->MovieHandle = movie;
-    if (record) record->OwnerGraph = graph;
+    SetMovieOwnerGraph(movie, graph);
     return graph;
 }
 

@@ -129,7 +129,7 @@ int RestoreGraphHandle(int graph) {
     GraphRecord* r = GetGraphRecord(graph);
     if (!r) return -1;
     HalfOf(r).RestoreGraphStorage(r);
-    if (MovieHandleRecord* movie = GetMovieHandleRecord(r->MovieHandle))
+    if (MovieFrameSource* movie = GetMovieFrameSource(r->MovieHandle))
         for (int i = 1; i >= 0; --i)
             if (platform::Surface* s = movie->Surfaces[i])
                 if (s->IsLost() != platform::DD_OK) s->Restore();

@@ -48,7 +48,7 @@ int DeleteAllImageParts(void);
 int IsImagePartInSystemMemory(int part);     // -1 not a part
 // What the movie player (media/) asks of the graphics core: the graph a
 // movie plays into, the frame copy into it, and the screen's formats.
-struct MovieHandleRecord;
+struct MovieFrameSource;
 struct ColorFormat;
 namespace platform {
 struct PixelFormat;
@@ -61,7 +61,7 @@ int ListMovieGraphs(int* graphs, int capacity);
 // The frame of the movie's sample surface into the graph's storage (the
 // Direct3D back end's textures or the software image part); skipped while
 // the graph's surface is lost. 0, or -1 when skipped or not a graph.
-int CopyMovieFrameToGraph(MovieHandleRecord* movie, int graph);
+int CopyMovieFrameToGraph(MovieFrameSource* movie, int graph);
 const platform::PixelFormat* GetOverlayPixelFormat(void);
 const platform::PixelFormat* GetScreenPixelFormat(void);
 platform::Surface* GetPrimarySurface(void);

@@ -320,7 +320,7 @@ int IsImagePartInSystemMemory(int part) {
     return sd->Format.SystemMemFlag ? 1 : 0;
 }
 
-int CopyMovieFrameToImagePart(MovieHandleRecord* movie, GraphRecord* graph) {
+int CopyMovieFrameToImagePart(MovieFrameSource* movie, GraphRecord* graph) {
     if (!movie || !graph || graph->StorageCount == 0) return -1;
     ImagePart* p = GetImagePartRecord(graph->StorageHandles[0]);
     SurfaceData* sd = p ? GetSurfaceData(p->Surface) : nullptr;

@@ -39,8 +39,8 @@ int BltImageRectToImagePart(const ColorFormat* srcFormat, void* srcBitmap, void*
 // written, so the front buffer is not shown again for it).
 int LockImagePart(int target, int* pitch, void** pointer, bool readOnly = false);
 int UnlockImagePart(int target);
-struct MovieHandleRecord;
+struct MovieFrameSource;
 struct GraphRecord;
 // A movie's new frame into the graph's first part (frames arriving on a
 // sample surface of the movie's own).
-int CopyMovieFrameToImagePart(MovieHandleRecord* movie, GraphRecord* graph);
+int CopyMovieFrameToImagePart(MovieFrameSource* movie, GraphRecord* graph);

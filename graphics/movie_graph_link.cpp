@@ -1,7 +1,6 @@
 // The graph side of movies: which graphs hold one, and the copy of a movie's
 // frame into a graph's storage.
 #include "graphics/direct3d/direct3d_hooks.h"
-#include "graphics/direct3d/direct3d_state.h"
 #include "graphics/graph_table.h"
 #include "graphics/graphics_hooks.h"
 #include "graphics/image_part.h"
@@ -33,7 +32,7 @@ int ListMovieGraphs(int* graphs, int capacity) {
     return n;
 }
 
-int CopyMovieFrameToGraph(MovieHandleRecord* movie, int graph) {
+int CopyMovieFrameToGraph(MovieFrameSource* movie, int graph) {
     GraphRecord* g = GetGraphRecord(graph);
     if (!g || !movie) return -1;
     // Surfaces get lost in normal use: a lost graph takes no frame until it
@@ -43,13 +42,8 @@ int CopyMovieFrameToGraph(MovieHandleRecord* movie, int graph) {
         SurfaceData* sd = p ? GetSurfaceData(p->Surface) : nullptr;
         if (sd && sd->Surface && sd->Surface->IsLost() != platform::DD_OK) return -1;
     }
-    // The same for each texture of a Direct3D graph (a lock of a lost one
-    // would end the program).
-    for (int i = 0; g->BackEnd != 0 && i < g->StorageCount; ++i) {
-        TexData* t = GetTexDataRecord(g->StorageHandles[i]);
-        SurfaceData* sd = t ? GetSurfaceData(t->Texture) : nullptr;
-        if (sd && sd->Surface && sd->Surface->IsLost() != platform::DD_OK) return -1;
-    }
+    // The same for each texture of a Direct3D graph.
+    if (g->BackEnd != 0 && GraphTextureLost(g)) return -1;
     if (movie->SampleSurface && movie->SampleSurface->IsLost() != platform::DD_OK) movie->SampleSurface->Restore();
     if (g->BackEnd != 0) return UploadMovieFrameToTextures(movie, g);
     return CopyMovieFrameToImagePart(movie, g);

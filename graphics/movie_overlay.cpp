@@ -46,7 +46,7 @@ bool PlaceMovieOverlay(int x, int y, int scale, int videoWidth, int videoHeight,
     return true;
 }
 
-int ShowMovieOverlay(int x, int y, int scale, MovieHandleRecord* movie, int show) {
+int ShowMovieOverlay(int x, int y, int scale, MovieFrameSource* movie, int show) {
     if (!movie || !movie->Surfaces[0]) return -1;
     int c[4] = {0, 0, 0, 0};
     GetClientScreenRect(c);

@@ -3,7 +3,7 @@
 #pragma once
 #include "platform/display/display.h"
 
-struct MovieHandleRecord;
+struct MovieFrameSource;
 
 // The overlay's source and destination rectangles for the video at (x, y) of
 // the client area at an integer scale, clipped to the client area and
@@ -11,4 +11,4 @@ struct MovieHandleRecord;
 bool PlaceMovieOverlay(int x, int y, int scale, int videoWidth, int videoHeight,
                        const platform::RECT& client, const platform::DeviceCaps& caps,
                        platform::RECT* source, platform::RECT* dest);
-int ShowMovieOverlay(int x, int y, int scale, MovieHandleRecord* movie, int show);
+int ShowMovieOverlay(int x, int y, int scale, MovieFrameSource* movie, int show);

@@ -228,6 +228,10 @@ int OpenMovieStreams(void* directDrawObject, MovieHandleRecord* r, const char* f
 using namespace movra::media;
 
 MovieHandleRecord* GetMovieHandleRecord(int movie) { return Movies().Lookup(movie); }
+MovieFrameSource* GetMovieFrameSource(int movie) { return GetMovieHandleRecord(movie); }
+void SetMovieOwnerGraph(int movie, int graph) {
+    if (MovieHandleRecord* r = GetMovieHandleRecord(movie)) r->OwnerGraph = graph;
+}
 
 int OpenMovieToGraph(const char* fileName, int* width, int* height, int surfaceType) {
     MovieTable& t = Movies();

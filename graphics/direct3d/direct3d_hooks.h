@@ -10,7 +10,7 @@ struct RECT;
 }
 struct GraphRecord;
 struct SurfaceCreateFormat;
-struct MovieHandleRecord;
+struct MovieFrameSource;
 
 int StartUpDirect3D(void);
 int ShutDownDirect3D(void);
@@ -41,6 +41,9 @@ const platform::PixelFormat* GetZBufferPixelFormat(void);
 // only, an empty rectangle does nothing. 0.
 int ExtendTextureEdges(void* pixels, int pitch, const platform::RECT* rect, int bytesPerPixel, int left, int right,
                        int top, int bottom);
+// Whether a texture piece of a Direct3D graph has lost its surface (a lock of
+// a lost one would end the program).
+bool GraphTextureLost(const GraphRecord* graph);
 // Copies a movie's current frame into the texture pieces of a Direct3D
 // graph; -1 when the frame cannot be read.
-int UploadMovieFrameToTextures(MovieHandleRecord* movie, GraphRecord* graph);
+int UploadMovieFrameToTextures(MovieFrameSource* movie, GraphRecord* graph);

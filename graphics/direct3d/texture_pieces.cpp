@@ -233,7 +233,16 @@ int TransferImageToTexture(const ColorFormat* bitmapFormat, void* colourBitmap, 
     return 0;
 }
 
-int UploadMovieFrameToTextures(MovieHandleRecord* movie, GraphRecord* graph) {
+bool GraphTextureLost(const GraphRecord* graph) {
+    for (int i = 0; i < graph->StorageCount; ++i) {
+        TexData* t = GetTexDataRecord(graph->StorageHandles[i]);
+        SurfaceData* sd = t ? GetSurfaceData(t->Texture) : nullptr;
+        if (sd && sd->Surface && sd->Surface->IsLost() != platform::DD_OK) return true;
+    }
+    return false;
+}
+
+int UploadMovieFrameToTextures(MovieFrameSource* movie, GraphRecord* graph) {
     if (!movie || !graph || !movie->SampleSurface) return -1;
     SurfaceDesc d{};
     d.size = sizeof d;

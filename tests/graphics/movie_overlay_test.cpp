@@ -62,7 +62,7 @@ TEST_F(Tables, MovieFramesLandInTheGraphsPartInTheScreensFormat) {
             uint32_t v = 0x00100000u * uint32_t(y) + uint32_t(x);
             std::memcpy(sample->MutablePixels() + y * sample->Pitch() + x * 4, &v, 4);
         }
-    MovieHandleRecord movie{};
+    MovieFrameSource movie{};
     movie.SurfaceType = 0;
     movie.SampleSurface = sample;
     movie.SampleFormat = GScreen.ScreenColorFormat;

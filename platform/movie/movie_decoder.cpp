@@ -385,7 +385,10 @@ void MovieDecoder::Run() {
             lastTime_ = time;
         }
         if (atEnd && !heldValid_) ended_ = true;
-        changed_.notify_all();
+        // A caller waiting for frames waits for a few of them (Ready), so
+        // that both threads run a few frames at a time: it is woken once
+        // that many are there, or the queue is full, or nothing more comes.
+        if (seekTo >= 0 || ended_ || !refilling_ || queue_.size() >= kRefillAt) changed_.notify_all();
     }
     av_frame_free(&frame);
 }
@@ -495,13 +498,19 @@ bool MovieDecoder::TakeDue(int64_t time, bool wait, DecodedFrame* out) {
         // Known once a frame after `time` is waiting or nothing more comes
         // (also while the thread holds its frame for a seek).
         if (!wait || quit_ || holding_ || (!seekWanted_ && (ended_ || !queue_.empty()))) return found;
-        changed_.wait(hold);
+        changed_.wait(hold, [&] { return Ready(); });
     }
+}
+
+bool MovieDecoder::Ready() const {
+    return quit_ || holding_ ||
+           (!seekWanted_ && (ended_ || queue_.size() >= kRefillAt || (!queue_.empty() && !refilling_)));
 }
 
 int64_t MovieDecoder::NextTime(bool wait) {
     std::unique_lock<std::mutex> hold(lock_);
-    if (wait) changed_.wait(hold, [&] { return quit_ || holding_ || (!seekWanted_ && (ended_ || !queue_.empty())); });
+    if (wait && !(quit_ || holding_ || (!seekWanted_ && (ended_ || !queue_.empty()))))
+        changed_.wait(hold, [&] { return Ready(); });
     if (!queue_.empty()) return queue_.front().time;
     return ended_ || !HasVideo() ? INT64_MIN : INT64_MAX;
 }

@@ -97,6 +97,9 @@ private:
     bool Keep(AVFrame* picture, int64_t time, DecodedFrame* out);
     int64_t TimeOf(AVFrame* f);
     int64_t Rescaled(int64_t stamp) const;  // a video stamp in 100 ns
+    // What a caller that waits for frames waits for (lock_ held): a few
+    // frames queued, a full queue, the end, or a held frame.
+    bool Ready() const;
 
     AVFormatContext* ctx_ = nullptr;
     std::function<AVFormatContext*()> reopen_;  // the same bytes opened again

@@ -15,5 +15,5 @@ DrawBackend DrawBackendTable[2] = {
     {MOVRA_DRAW_BACKEND_SLOTS(MOVRA_SLOT_DIRECT3D_ROW)},
 };
 
-int FlushDeviceBatch(void) { return FlushVertexBatch(); }
-int EndDeviceScene(void) { return EndCurrentScene(); }
+int FlushDirect3DBatch(void) { return FlushVertexBatch(); }
+int EndDirect3DScene(void) { return EndCurrentScene(); }

@@ -58,8 +58,8 @@ MOVRA_DRAW_BACKEND_SLOTS(MOVRA_SLOT_DECLARE)
 // The Direct3D half's pending work, which the software half settles before
 // it touches display memory: the vertex batch sent out, the scene ended. The
 // halves reach each other only through this core.
-int FlushDeviceBatch(void);
-int EndDeviceScene(void);
+int FlushDirect3DBatch(void);
+int EndDirect3DScene(void);
 
 // The software graph drawers behind slots 14 (through G_DDraw_DrawGraphRecord),
 // 15 and 16, and the triangle rasteriser behind slots 17, 18 and 21.

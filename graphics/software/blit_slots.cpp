@@ -10,7 +10,7 @@ using namespace movra::blit;
 int G_DDraw_DrawGraph(int x, int y, int part, int trans) { return DrawGraphOn(DisplayFrame(), x, y, part, trans); }
 
 int G_DDraw_DrawGraphRecord(int x, int y, GraphRecord* graph, int trans) {
-    FlushDeviceBatch();
+    FlushDirect3DBatch();
     return G_DDraw_DrawGraph(x, y, GraphOf(graph).part, trans);
 }
 

@@ -31,8 +31,8 @@ int LockSurface(Surf s, uint32_t flags, LockedBits* out) {
 }
 
 const FrameOps kDisplayOps = {
-    [] { EndDeviceScene(); },
-    [] { FlushDeviceBatch(); },
+    [] { EndDirect3DScene(); },
+    [] { FlushDirect3DBatch(); },
     []() -> Surf { return GetMaskSurface(); },
     LockSurface,
     [](Surf s) { P(s)->Unlock(nullptr); },

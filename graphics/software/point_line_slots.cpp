@@ -49,10 +49,10 @@ int DepthBytes() {
 // Common start of both array drawers; null when the draw is refused.
 Surface* BeginArray(uint32_t lockFlags, const char* message, Locked* out) {
     if (GScreen.SoftwareTargetOff) return nullptr;
-    FlushDeviceBatch();
+    FlushDirect3DBatch();
     Surface* s = WrittenSurface();
     if (!GScreen.DirectDrawObject || !s) return nullptr;
-    if (GScreen.EndSceneBeforeLock) EndDeviceScene();
+    if (GScreen.EndSceneBeforeLock) EndDirect3DScene();
     SurfaceDesc d{};
     d.size = sizeof d;
     if (s->Lock(nullptr, &d, lockFlags, nullptr) != DD_OK) FatalErrorExit(message);

@@ -98,8 +98,8 @@ int DrawTriangles(const ScreenVertex* v, int count, int type, GraphRecord* graph
 int G_DDraw_DrawPrimitive(const ScreenVertex* vertices, int count, int type, GraphRecord* graph,
                           int trans) {
     if (!GScreen.DirectDrawObject) return -1;
-    if (GScreen.EndSceneBeforeLock) EndDeviceScene();
-    FlushDeviceBatch();
+    if (GScreen.EndSceneBeforeLock) EndDirect3DScene();
+    FlushDirect3DBatch();
     SurfaceData* texture = nullptr;
     const ImagePart* part = nullptr;
     if (graph) {

@@ -18,7 +18,7 @@ inline ImagePart* FirstPart(const GraphRecord* g) {
 inline SurfaceData* PartSurface(const ImagePart* p) { return p ? GetSurfaceData(p->Surface) : nullptr; }
 
 inline void EndSceneIfAsked() {
-    if (GScreen.EndSceneBeforeLock) EndDeviceScene();
+    if (GScreen.EndSceneBeforeLock) EndDirect3DScene();
 }
 
 inline platform::Surface* WrittenSurface() {

@@ -19,7 +19,7 @@ int G_DDraw_DrawChipMap(int x, int y, int columns, int rows, const int* map, int
                         int graphCount, GraphRecord** graphs, int trans) {
     if (!map || !graphs || graphCount <= 0 || !graphs[0]) return 0;
     const int cellW = graphs[0]->Width, cellH = graphs[0]->Height;
-    FlushDeviceBatch();
+    FlushDirect3DBatch();
     DrawBackend& dd = DrawBackendTable[kBackendSoftware];
     const int* entry = map;
     int cy = y;
@@ -40,7 +40,7 @@ int G_DDraw_DrawChipMap(int x, int y, int columns, int rows, const int* map, int
 
 int G_DDraw_DrawTiledGraph(int x1, int y1, int x2, int y2, int ox, int oy, double scale,
                            double angle, GraphRecord* graph, int trans) {
-    FlushDeviceBatch();
+    FlushDirect3DBatch();
     if (!graph || graph->Width == 0 || graph->Height == 0) return 0;
     if (!(scale > 0)) scale = 0.0001;
     if (x1 > x2) std::swap(x1, x2);

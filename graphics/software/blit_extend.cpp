@@ -17,12 +17,9 @@ const LockMessages kExtendLocks{
 int DrawExtendOn(const FrameEnv& env, int x1, int y1, int x2, int y2, const FrameGraph& g, int trans) {
     const FrameScreen& s = env.screen;
     const FrameOps& ops = *env.ops;
-    if (s.softwareTargetOff) return -1;
-    ops.flushBatch();
     bool isMask = false;
-    Surf drawing = DrawingSurface(env, &isMask);
-    if (!s.hasDirectDraw) return -1;
-    if (s.endSceneBeforeLock) ops.endScene();
+    Surf drawing = nullptr;
+    if (!OpenDrawing(env, true, &drawing, &isMask)) return -1;
     FramePart part;
     if (!ResolvePart(env, g.part, &part)) return -1;
 

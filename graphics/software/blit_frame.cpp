@@ -10,6 +10,16 @@ Surf DrawingSurface(const FrameEnv& env, bool* isMask) {
     return mask ? mask : env.screen.target;
 }
 
+bool OpenDrawing(const FrameEnv& env, bool flush, Surf* drawing, bool* isMask) {
+    const FrameScreen& s = env.screen;
+    if (s.softwareTargetOff) return false;
+    if (flush) env.ops->flushBatch();
+    *drawing = DrawingSurface(env, isMask);
+    if (!s.hasDirectDraw) return false;
+    if (s.endSceneBeforeLock) env.ops->endScene();
+    return true;
+}
+
 bool ResolvePart(const FrameEnv& env, int handle, FramePart* out) {
     if (!env.resolve(handle, out)) return false;
     if (!out->alphaPlane) out->alphaCh = false;

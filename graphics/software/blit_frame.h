@@ -165,6 +165,12 @@ RunPointers PointersOf(const FrameLocks& locks, const FramePart& part, int bytes
 // exists, else the draw target.
 Surf DrawingSurface(const FrameEnv& env, bool* isMask);
 
+// The opening the software drawers share, in this order: refused while the
+// target is a Direct3D graph; the Direct3D batch sent out (where `flush`);
+// the drawing surface found; refused without the display object; the scene
+// ended where locks ask for it. False when refused (the drawer answers -1).
+bool OpenDrawing(const FrameEnv& env, bool flush, Surf* drawing, bool* isMask);
+
 // Resolves a part handle; a part that claims an alpha channel without an
 // alpha plane is drawn as one without.
 bool ResolvePart(const FrameEnv& env, int handle, FramePart* out);

@@ -48,11 +48,9 @@ void FastCopy(const FrameEnv& env, Surf drawing, bool isMask, const FramePart& p
 int DrawGraphOn(const FrameEnv& env, int x, int y, int partHandle, int trans) {
     const FrameScreen& s = env.screen;
     const FrameOps& ops = *env.ops;
-    if (s.softwareTargetOff) return -1;
     bool isMask = false;
-    Surf drawing = DrawingSurface(env, &isMask);
-    if (!s.hasDirectDraw) return -1;
-    if (s.endSceneBeforeLock) ops.endScene();
+    Surf drawing = nullptr;
+    if (!OpenDrawing(env, false, &drawing, &isMask)) return -1;
     FramePart part;
     if (!ResolvePart(env, partHandle, &part)) return -1;
 

@@ -107,12 +107,9 @@ bool Drawable(int bits) { return bits == 8 || bits == 16 || bits == 32; }
 
 int FillBoxFrame(const FrameEnv& env, int x1, int y1, int x2, int y2, int color) {
     const FrameScreen& s = env.screen;
-    if (s.softwareTargetOff) return -1;
-    env.ops->flushBatch();
     bool isMask = false;
-    Surf target = movra::blit::DrawingSurface(env, &isMask);
-    if (!s.hasDirectDraw) return -1;
-    if (s.endSceneBeforeLock) env.ops->endScene();
+    Surf target = nullptr;
+    if (!movra::blit::OpenDrawing(env, true, &target, &isMask)) return -1;
     const uint32_t c = ColorOf(env, color);
     const Box box = Clip(x1, y1, x2, y2, s.area);
     const bool empty = box.right <= box.left || box.bottom <= box.top;
@@ -144,9 +141,8 @@ int LineFrame(const FrameEnv& env, int64_t x1, int64_t y1, int64_t x2, int64_t y
     // A line is drawn when the segment meets the area, wherever its ends lie.
     if (!SegmentMeetsArea(x1, y1, x2, y2, s.area)) return 0;
     bool isMask = false;
-    Surf target = movra::blit::DrawingSurface(env, &isMask);
-    if (!s.hasDirectDraw) return -1;
-    if (s.endSceneBeforeLock) env.ops->endScene();
+    Surf target = nullptr;
+    if (!movra::blit::OpenDrawing(env, false, &target, &isMask)) return -1;
     const uint32_t c = ColorOf(env, color);
     ClippedLine l;
     if (!ClipLine(s.area, x1, y1, x2, y2, false, &l)) return 0;
@@ -174,12 +170,9 @@ int BoxOutlineFrame(const FrameEnv& env, int x1, int y1, int x2, int y2, int col
 
 int CircleFrame(const FrameEnv& env, int x, int y, int r, int color, int fill) {
     const FrameScreen& s = env.screen;
-    if (s.softwareTargetOff) return -1;
-    env.ops->flushBatch();
     bool isMask = false;
-    Surf target = movra::blit::DrawingSurface(env, &isMask);
-    if (!s.hasDirectDraw) return -1;
-    if (s.endSceneBeforeLock) env.ops->endScene();
+    Surf target = nullptr;
+    if (!movra::blit::OpenDrawing(env, true, &target, &isMask)) return -1;
     const uint32_t c = ColorOf(env, color);
     const int64_t X = x, Y = y, R = r;
     const Box box = Clip(X - R - 1, Y - R - 1, X + R + 1, Y + R + 1, s.area);
@@ -200,17 +193,13 @@ int CircleFrame(const FrameEnv& env, int x, int y, int r, int color, int fill) {
 
 int OvalFrame(const FrameEnv& env, int x, int y, int rx, int ry, int color, int fill) {
     const FrameScreen& s = env.screen;
-    if (s.softwareTargetOff) return -1;
-    env.ops->flushBatch();
-    bool isMask = false;
-    Surf target = movra::blit::DrawingSurface(env, &isMask);
-    if (!s.hasDirectDraw) return -1;
-    if (rx == 0) return -1;
-    if (ry == 0) return -1;
+    if (rx == 0 || ry == 0) return -1;
     // Past this the walk's decisions leave their range; INT_MIN has no
     // magnitude at all.
     if (rx < -kOvalAxisLimit || rx > kOvalAxisLimit || ry < -kOvalAxisLimit || ry > kOvalAxisLimit) return -1;
-    if (s.endSceneBeforeLock) env.ops->endScene();
+    bool isMask = false;
+    Surf target = nullptr;
+    if (!movra::blit::OpenDrawing(env, true, &target, &isMask)) return -1;
     const uint32_t c = ColorOf(env, color);
     const int64_t X = x, Y = y, RX = std::abs(rx), RY = std::abs(ry);
     const Box box = Clip(X - RX - 1, Y - RY - 1, X + RX + 1, Y + RY + 1, s.area);
@@ -247,9 +236,8 @@ int TriFrame(const FrameEnv& env, int x1, int y1, int x2, int y2, int x3, int y3
         return 0;
     }
     bool isMask = false;
-    Surf target = movra::blit::DrawingSurface(env, &isMask);
-    if (!s.hasDirectDraw) return -1;
-    if (s.endSceneBeforeLock) env.ops->endScene();
+    Surf target = nullptr;
+    if (!movra::blit::OpenDrawing(env, false, &target, &isMask)) return -1;
     const uint32_t c = ColorOf(env, color);
     // Spans end on the column and row their vertex truncates to, so the copy
     // reaches one past the greatest x (column 0 for x = -1) and y.
@@ -274,12 +262,9 @@ int TriFrame(const FrameEnv& env, int x1, int y1, int x2, int y2, int x3, int y3
 
 int PixelFrame(const FrameEnv& env, int x, int y, int color) {
     const FrameScreen& s = env.screen;
-    if (s.softwareTargetOff) return -1;
-    env.ops->flushBatch();
     bool isMask = false;
-    Surf target = movra::blit::DrawingSurface(env, &isMask);
-    if (!s.hasDirectDraw) return -1;
-    if (s.endSceneBeforeLock) env.ops->endScene();
+    Surf target = nullptr;
+    if (!movra::blit::OpenDrawing(env, true, &target, &isMask)) return -1;
     if (!(x >= s.area.left && x < s.area.right && y >= s.area.top && y < s.area.bottom)) return -1;
     Held h(env, kPixelMessages);
     if (!h.Take(env, target, false)) return -1;

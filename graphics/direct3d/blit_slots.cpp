@@ -20,6 +20,31 @@ bool PieceTexture(int handle, TexData** piece, SurfaceData** texture) {
     return *texture != nullptr;
 }
 
+// The batch quad of piece i of the graph with the piece's texture set: its
+// corners, coloured by the bright colour and blend parameter; null for a bad
+// piece or when the batch has no room.
+ScreenVertex* PieceQuad(const GraphRecord* graph, int i, TexData** piece, SurfaceData** texture) {
+    if (!PieceTexture(graph->StorageHandles[i], piece, texture)) return nullptr;
+    SetDeviceTexture(GD3D.CurrentDevice, (*texture)->Surface);
+    ScreenVertex* q = GetBatchQuadSlot();
+    if (!q) return nullptr;
+    for (int k = 0; k < 4; ++k) {
+        q[k] = (*piece)->Corners[k];
+        MakeBrightDiffuse(&q[k]);
+    }
+    return q;
+}
+
+// Pulls a vertex outside [left, right] x [top, bottom] onto the nearest
+// edge, moving its texture coordinates by the distance over the texture's
+// width and height on screen.
+void ClipToArea(ScreenVertex& v, float left, float top, float right, float bottom, float width, float height) {
+    if (v.x < left) v.u += (left - v.x) / width, v.x = left;
+    else if (v.x > right) v.u -= (v.x - right) / width, v.x = right;
+    if (v.y < top) v.v += (top - v.y) / height, v.y = top;
+    else if (v.y > bottom) v.v -= (v.y - bottom) / height, v.y = bottom;
+}
+
 void AddTargetPlace(ScreenVertex* q) {
     if (!IsWindowFrontTarget()) return;
     const DrawState& ds = Direct3DDrawState();
@@ -70,21 +95,12 @@ int G_D3D_DrawGraph(int x, int y, GraphRecord* graph, int trans) {
     for (int i = 0; i < graph->StorageCount; ++i) {
         TexData* p;
         SurfaceData* sd;
-        if (!PieceTexture(graph->StorageHandles[i], &p, &sd)) return -1;
-        SetDeviceTexture(GD3D.CurrentDevice, sd->Surface);
-        ScreenVertex* q = GetBatchQuadSlot();
+        ScreenVertex* q = PieceQuad(graph, i, &p, &sd);
         if (!q) return -1;
-        const float TW = float(sd->Width), TH = float(sd->Height);
         for (int k = 0; k < 4; ++k) {
-            ScreenVertex& v = q[k];
-            v = p->Corners[k];
-            MakeBrightDiffuse(&v);
-            v.x += float(x) - 0.5f;
-            v.y += float(y) - 0.5f;
-            if (v.x < L) v.u += (L - v.x) / TW, v.x = L;
-            else if (v.x > R) v.u -= (v.x - R) / TW, v.x = R;
-            if (v.y < T) v.v += (T - v.y) / TH, v.y = T;
-            else if (v.y > B) v.v -= (v.y - B) / TH, v.y = B;
+            q[k].x += float(x) - 0.5f;
+            q[k].y += float(y) - 0.5f;
+            ClipToArea(q[k], L, T, R, B, float(sd->Width), float(sd->Height));
         }
         if (q[0].x == q[3].x || q[0].y == q[3].y) continue;
         AddTargetPlace(q);
@@ -112,21 +128,13 @@ int G_D3D_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, in
     for (int i = 0; i < graph->StorageCount; ++i) {
         TexData* p;
         SurfaceData* sd;
-        if (!PieceTexture(graph->StorageHandles[i], &p, &sd)) return -1;
-        SetDeviceTexture(GD3D.CurrentDevice, sd->Surface);
-        ScreenVertex* q = GetBatchQuadSlot();
+        ScreenVertex* q = PieceQuad(graph, i, &p, &sd);
         if (!q) return -1;
         const float Qx = float(sd->Width) * sx, Qy = float(sd->Height) * sy;
         for (int k = 0; k < 4; ++k) {
-            ScreenVertex& v = q[k];
-            v = p->Corners[k];
-            MakeBrightDiffuse(&v);
-            v.x = float(x1) + sx * p->Corners[k].x - 0.5f;
-            v.y = float(y1) + sy * p->Corners[k].y - 0.5f;
-            if (v.x < L) v.u += (L - v.x) / Qx, v.x = L;
-            else if (v.x > R) v.u -= (v.x - R) / Qx, v.x = R;
-            if (v.y < T) v.v += (T - v.y) / Qy, v.y = T;
-            else if (v.y > B) v.v -= (v.y - B) / Qy, v.y = B;
+            q[k].x = float(x1) + sx * p->Corners[k].x - 0.5f;
+            q[k].y = float(y1) + sy * p->Corners[k].y - 0.5f;
+            ClipToArea(q[k], L, T, R, B, Qx, Qy);
         }
         if ((sx < 0) != (sy < 0)) Swap12(q);
         AddTargetPlace(q);
@@ -160,17 +168,12 @@ int G_D3D_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* g
     for (int i = 0; i < graph->StorageCount; ++i) {
         TexData* p;
         SurfaceData* sd;
-        if (!PieceTexture(graph->StorageHandles[i], &p, &sd)) return -1;
-        SetDeviceTexture(GD3D.CurrentDevice, sd->Surface);
-        ScreenVertex* q = GetBatchQuadSlot();
+        ScreenVertex* q = PieceQuad(graph, i, &p, &sd);
         if (!q) return -1;
         for (int k = 0; k < 4; ++k) {
-            ScreenVertex& v = q[k];
-            v = p->Corners[k];
-            MakeBrightDiffuse(&v);
             const float dx = (p->Corners[k].x - hw) * m * s, dy = (p->Corners[k].y - hh) * s;
-            v.x = X + dx * cs - dy * sn;
-            v.y = Y + dx * sn + dy * cs;
+            q[k].x = X + dx * cs - dy * sn;
+            q[k].y = Y + dx * sn + dy * cs;
         }
         if (turn != 0) Swap12(q);
         bool allLeft = true, allRight = true, allAbove = true, allBelow = true;

@@ -79,41 +79,32 @@ void Listen() {
     listening = true;
 }
 
-class Keyboard final : public InputDevice {
+// What the keyboard and the pads share: the one data format each takes, the
+// acquired state, and the event signalled when the device's input changes;
+// each step can be made to fail by the headless input controls.
+struct DeviceSteps {
+    InputStep format, event, acquire;
+};
+
+class HeldDevice : public InputDevice {
 public:
-    Keyboard() { g_keyboards.push_back(this); }
-    ~Keyboard() override { g_keyboards.erase(std::find(g_keyboards.begin(), g_keyboards.end(), this)); }
+    HeldDevice(const DataFormat* wanted, DeviceSteps steps) : wanted_(wanted), steps_(steps) {}
 
     HRESULT SetDataFormat(const DataFormat* format) override {
-        if (Fails(InputStep::KeyboardFormat)) return DIERR_GENERIC;
-        if (format != &c_dfDIKeyboard) return DIERR_INVALIDPARAM;
+        if (Fails(steps_.format)) return DIERR_GENERIC;
+        if (format != wanted_) return DIERR_INVALIDPARAM;
         formatSet_ = true;
         return DI_OK;
     }
-    HRESULT SetCooperativeLevel(HWND, uint32_t flags) override {
-        if (Fails(InputStep::KeyboardCooperation)) return DIERR_GENERIC;
-        // Exclusive use of the keyboard is refused, as the platform does.
-        if (flags & DISCL_EXCLUSIVE) return DIERR_INVALIDPARAM;
-        return DI_OK;
-    }
-    HRESULT SetProperty(int, const PropHeader*) override { return DIERR_INVALIDPARAM; }
     HRESULT SetEventNotification(EventHandle event) override {
-        if (Fails(InputStep::KeyboardEvent)) return DIERR_GENERIC;
+        if (Fails(steps_.event)) return DIERR_GENERIC;
         event_ = event;
         return DI_OK;
     }
-    HRESULT GetDeviceInfo(DeviceInstance* info) override {
-        if (!info) return DIERR_INVALIDPARAM;
-        *info = DeviceInstance{};
-        info->guidInstance = info->guidProduct = GUID_SysKeyboard;
-        info->devType = DIDEVTYPE_KEYBOARD;
-        std::strcpy(info->instanceName, "Keyboard");
-        std::strcpy(info->productName, "Keyboard");
-        return DI_OK;
-    }
     HRESULT Acquire() override {
-        if (Fails(InputStep::KeyboardAcquire)) return DIERR_GENERIC;
+        if (Fails(steps_.acquire)) return DIERR_GENERIC;
         if (!formatSet_) return DIERR_INVALIDPARAM;
+        if (HRESULT refused = Reachable(); refused != DI_OK) return refused;
         if (acquired_) return DI_NOEFFECT;
         acquired_ = true;
         return DI_OK;
@@ -121,6 +112,52 @@ public:
     HRESULT Unacquire() override {
         if (!acquired_) return DI_NOEFFECT;
         acquired_ = false;
+        return DI_OK;
+    }
+    uint32_t Release() override {
+        delete this;
+        return 0;
+    }
+
+protected:
+    // DI_OK when the device is there to be acquired.
+    virtual HRESULT Reachable() { return DI_OK; }
+    void Signal() {
+        if (acquired_ && event_) SetEvent(event_);
+    }
+
+    bool acquired_ = false;
+
+private:
+    const DataFormat* wanted_;
+    DeviceSteps steps_;
+    bool formatSet_ = false;
+    EventHandle event_ = nullptr;
+};
+
+class Keyboard final : public HeldDevice {
+public:
+    Keyboard()
+        : HeldDevice(&c_dfDIKeyboard,
+                     {InputStep::KeyboardFormat, InputStep::KeyboardEvent, InputStep::KeyboardAcquire}) {
+        g_keyboards.push_back(this);
+    }
+    ~Keyboard() override { g_keyboards.erase(std::find(g_keyboards.begin(), g_keyboards.end(), this)); }
+
+    HRESULT SetCooperativeLevel(HWND, uint32_t flags) override {
+        if (Fails(InputStep::KeyboardCooperation)) return DIERR_GENERIC;
+        // Exclusive use of the keyboard is refused, as the platform does.
+        if (flags & DISCL_EXCLUSIVE) return DIERR_INVALIDPARAM;
+        return DI_OK;
+    }
+    HRESULT SetProperty(int, const PropHeader*) override { return DIERR_INVALIDPARAM; }
+    HRESULT GetDeviceInfo(DeviceInstance* info) override {
+        if (!info) return DIERR_INVALIDPARAM;
+        *info = DeviceInstance{};
+        info->guidInstance = info->guidProduct = GUID_SysKeyboard;
+        info->devType = DIDEVTYPE_KEYBOARD;
+        std::strcpy(info->instanceName, "Keyboard");
+        std::strcpy(info->productName, "Keyboard");
         return DI_OK;
     }
     HRESULT Poll() override { return acquired_ ? DI_NOEFFECT : DIERR_NOTACQUIRED; }
@@ -143,19 +180,8 @@ public:
         for (int i = 0; i < 256; ++i) out[i] = keys[i] ? 0x80 : 0;
         return DI_OK;
     }
-    uint32_t Release() override {
-        delete this;
-        return 0;
-    }
 
-    void Changed() {
-        if (acquired_ && event_) SetEvent(event_);
-    }
-
-private:
-    bool formatSet_ = false;
-    bool acquired_ = false;
-    EventHandle event_ = nullptr;
+    void Changed() { Signal(); }
 };
 
 struct Axis {
@@ -176,20 +202,19 @@ int32_t Scale(int32_t raw, const Axis& a) {
     return int32_t(raw < 0 ? centre - v : centre + v);
 }
 
-class Joystick final : public InputDevice {
+class Joystick final : public HeldDevice {
 public:
-    Joystick(int32_t id, const HostPad& pad) : id_(id), pad_(pad) { g_joysticks.push_back(this); }
+    Joystick(int32_t id, const HostPad& pad)
+        : HeldDevice(&c_dfDIJoystick, {InputStep::PadFormat, InputStep::PadEvent, InputStep::PadAcquire}),
+          id_(id),
+          pad_(pad) {
+        g_joysticks.push_back(this);
+    }
     ~Joystick() override {
         Host().ClosePad(id_);
         g_joysticks.erase(std::find(g_joysticks.begin(), g_joysticks.end(), this));
     }
 
-    HRESULT SetDataFormat(const DataFormat* format) override {
-        if (Fails(InputStep::PadFormat)) return DIERR_GENERIC;
-        if (format != &c_dfDIJoystick) return DIERR_INVALIDPARAM;
-        formatSet_ = true;
-        return DI_OK;
-    }
     HRESULT SetCooperativeLevel(HWND, uint32_t) override {
         return Fails(InputStep::PadCooperation) ? DIERR_GENERIC : DI_OK;
     }
@@ -213,31 +238,9 @@ public:
         }
         return DI_OK;
     }
-    HRESULT SetEventNotification(EventHandle event) override {
-        if (Fails(InputStep::PadEvent)) return DIERR_GENERIC;
-        event_ = event;
-        return DI_OK;
-    }
     HRESULT GetDeviceInfo(DeviceInstance* info) override {
         if (!info) return DIERR_INVALIDPARAM;
         Describe(pad_, info);
-        return DI_OK;
-    }
-    HRESULT Acquire() override {
-        if (Fails(InputStep::PadAcquire)) return DIERR_GENERIC;
-        if (!formatSet_) return DIERR_INVALIDPARAM;
-        HostPadState probe;
-        if (!Host().ReadPad(id_, &probe)) {
-            Gone();
-            if (!TakeReplugged()) return DIERR_UNPLUGGED;
-        }
-        if (acquired_) return DI_NOEFFECT;
-        acquired_ = true;
-        return DI_OK;
-    }
-    HRESULT Unacquire() override {
-        if (!acquired_) return DI_NOEFFECT;
-        acquired_ = false;
         return DI_OK;
     }
     HRESULT Poll() override {
@@ -264,14 +267,10 @@ public:
         std::memcpy(data, &js, sizeof js);
         return DI_OK;
     }
-    uint32_t Release() override {
-        delete this;
-        return 0;
-    }
 
     int32_t Id() const { return id_; }
     void Changed(int32_t id) {
-        if (id == id_ && acquired_ && event_) SetEvent(event_);
+        if (id == id_) Signal();
     }
     // The pad went away: only a pad newer than every pad seen until now can
     // be this one plugged back in.
@@ -292,6 +291,15 @@ public:
     }
 
 private:
+    // A pad the host no longer reads may have been plugged back in under a
+    // new instance.
+    HRESULT Reachable() override {
+        HostPadState probe;
+        if (Host().ReadPad(id_, &probe)) return DI_OK;
+        Gone();
+        return TakeReplugged() ? DI_OK : DIERR_UNPLUGGED;
+    }
+
     // The same pad plugged back in: a pad the host added after this one (a
     // newer instance id) with the same GUID, that no other device holds. A
     // pad attached all along is never taken, since identical pads share one
@@ -316,9 +324,6 @@ private:
     bool gone_ = false;
     int32_t newestWhenGone_ = -1;
     Axis axes_[2];
-    bool formatSet_ = false;
-    bool acquired_ = false;
-    EventHandle event_ = nullptr;
 };
 
 void OnHostChange(int32_t id) {

@@ -96,16 +96,7 @@ bool Create() {
     g.context = eglCreateContext(g.display, config, EGL_NO_CONTEXT, attributes);
     if (g.context == EGL_NO_CONTEXT) return Fail("no OpenGL 3.3 core context");
     ++g.made;
-    if (!MakeCurrent()) {
-        Fail("the context cannot be made current");
-        Destroy();
-        return false;
-    }
-    if (!AcceptGlRenderer(Proc, g.renderer)) {
-        Destroy();
-        return false;
-    }
-    return true;
+    return KeepGlContext(MakeCurrent, Destroy, Proc, g.renderer, [] { Fail("the context cannot be made current"); });
 }
 
 const char* Renderer() { return g.renderer.c_str(); }

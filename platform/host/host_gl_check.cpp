@@ -54,6 +54,20 @@ bool AcceptGlRenderer(void* (*getProc)(const char* name), std::string& renderer)
     return true;
 }
 
+bool KeepGlContext(bool (*makeCurrent)(), void (*destroy)(), void* (*getProc)(const char* name),
+                   std::string& renderer, void (*notCurrent)()) {
+    if (!makeCurrent()) {
+        notCurrent();
+        destroy();
+        return false;
+    }
+    if (!AcceptGlRenderer(getProc, renderer)) {
+        destroy();
+        return false;
+    }
+    return true;
+}
+
 bool IsSoftwareRenderer(const char* renderer) {
     if (!renderer) return false;
     for (const char* word : kSoftware)

@@ -10,4 +10,11 @@ namespace platform {
 // llvmpipe.
 bool AcceptGlRenderer(void* (*getProc)(const char* name), std::string& renderer);
 
+// The last step of both halves' Create: the context just made is made
+// current and its renderer accepted (into `renderer`); otherwise
+// `notCurrent` logs why it could not be made current, where that failed, and
+// `destroy` ends it. Whether the context is kept.
+bool KeepGlContext(bool (*makeCurrent)(), void (*destroy)(), void* (*getProc)(const char* name),
+                   std::string& renderer, void (*notCurrent)());
+
 }  // namespace platform

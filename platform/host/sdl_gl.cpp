@@ -67,16 +67,9 @@ bool Create() {
         Destroy();
         return false;
     }
-    if (!MakeCurrent()) {
+    return KeepGlContext(MakeCurrent, Destroy, Proc, g.renderer, [] {
         std::fprintf(stderr, "movra: no GL context: it cannot be made current: %s\n", SDL_GetError());
-        Destroy();
-        return false;
-    }
-    if (!AcceptGlRenderer(Proc, g.renderer)) {
-        Destroy();
-        return false;
-    }
-    return true;
+    });
 }
 
 const char* Renderer() { return g.renderer.c_str(); }

@@ -59,49 +59,129 @@ void ReleaseMovieObjects(MovieHandleRecord* r) {
     r->FrameOwed = 0;
 }
 
+namespace {
+
+// The filter graph and the stream object over it, with a video stream on the
+// display object and the default sound renderer. Each part below answers the
+// log line of its failure, or null.
+const char* BuildStreamGraph(pf::DirectDraw* directDraw, MovieHandleRecord* r, pf::MultiMediaStream** local) {
+    if (pf::FilterGraph::Create(&r->GraphBuilder) < 0) return "CLSID_FilterGraph の作成に失敗しました";
+    if (pf::MultiMediaStream::Create(local) < 0) return "IAMMultimediaインターフェイスを取得できませんでした！";
+    if ((*local)->Initialize(pf::STREAMTYPE_READ, pf::AMMSF_NOGRAPHTHREAD, r->GraphBuilder) < 0)
+        return "ストリームを読み取り用にセットアップできませんでした！";
+    if (r->GraphBuilder->QueryInterface(pf::MediaInterface::MediaControl, &r->MediaControl) < 0)
+        return "IID_IMediaControlインターフェイスの取得に失敗しました";
+    // Without graphics there is no display object to ask.
+    if (pf::QueryDirectDraw4(directDraw, &r->DirectDraw4) != pf::S_OK)
+        return "DirectDraw4オブジェクトを取得できませんでした";
+    if ((*local)->AddMediaStream(r->DirectDraw4, pf::MediaPurpose::PrimaryVideo, 0, nullptr) < 0)
+        return "プライマリビデオストリームを追加できませんでした！";
+    if ((*local)->AddMediaStream(nullptr, pf::MediaPurpose::PrimaryAudio, pf::AMMSF_ADDDEFAULTRENDERER, nullptr) < 0)
+        return "デフォルトサウンドレンダラを追加できませんでした！\n";
+    return nullptr;
+}
+
+// The seeking, audio and video interfaces of the opened file's streams.
+const char* TakeStreamInterfaces(MovieHandleRecord* r) {
+    if (r->GraphBuilder->QueryInterface(pf::MediaInterface::MediaSeeking, &r->MediaSeeking) < 0)
+        return "メディアシーキングインターフェースの取得に失敗しました";
+    r->MediaSeeking->GetStopPosition(&r->StopPosition);
+    if (r->GraphBuilder->QueryInterface(pf::MediaInterface::BasicAudio, &r->BasicAudio) < 0)
+        return "BasicAudio インターフェースの取得に失敗しました";
+    if (r->MultiMediaStream->GetMediaStream(pf::MediaPurpose::PrimaryVideo, &r->VideoStream) < 0)
+        return "プライマリビデオストリームインターフェイスを取得できませんでした！";
+    if (r->VideoStream->QueryInterface(pf::MediaInterface::AMMediaStream, &r->AMMediaStream) < 0)
+        return "AMMediaStreamインターフェイスの取得に失敗しました";
+    if (r->VideoStream->QueryInterface(pf::MediaInterface::DirectDrawMediaStream, &r->DirectDrawMediaStream) < 0)
+        return "DirectDrawメディアストリームインターフェイスを取得できませんでした！";
+    return nullptr;
+}
+
+// The surface frames of types 1 (an overlay) and 2 (24-bit RGB in system
+// memory) land on, in the stream's size; none for type 0.
+const char* MakeFrameSurface(MovieHandleRecord* r, int surfaceType, pf::Surface** made) {
+    if (surfaceType != 1 && surfaceType != 2) return nullptr;
+    pf::SurfaceDesc desired{};
+    desired.size = 108;
+    uint32_t flags = 0;
+    r->DirectDrawMediaStream->GetFormat(nullptr, nullptr, &desired, &flags);
+    if (desired.width == 0 || desired.height == 0) return "動画ファイルではない可能性があります！";
+    pf::SurfaceDesc desc{};
+    desc.size = 108;
+    desc.flags = pf::DDSD_CAPS | pf::DDSD_HEIGHT | pf::DDSD_WIDTH | pf::DDSD_PIXELFORMAT;
+    desc.width = desired.width;
+    desc.height = desired.height;
+    if (surfaceType == 1) {
+        desc.caps.caps = pf::DDSCAPS_OVERLAY | pf::DDSCAPS_VIDEOMEMORY;
+        desc.pixelFormat = *GetOverlayPixelFormat();
+    } else {
+        desc.caps.caps = pf::DDSCAPS_OFFSCREENPLAIN | pf::DDSCAPS_SYSTEMMEMORY;
+        desc.pixelFormat = kRgb24;
+    }
+    if (r->DirectDraw4->CreateSurface(&desc, made) != pf::DD_OK) {
+        *made = nullptr;
+        return "DirectDrawSurface オブジェクトの作成に失敗しました";
+    }
+    return nullptr;
+}
+
+// The stream sample over the made surface (or a surface of the stream's own
+// when that is refused, type 0 then), and the movie's size and sample format
+// read from it.
+const char* TakeSample(MovieHandleRecord* r, pf::Surface*& made, int* width, int* height) {
+    // The stream's own surfaces take the screen's format.
+    if (const pf::PixelFormat* screen = GetScreenPixelFormat()) {
+        pf::SurfaceDesc own{};
+        own.size = 108;
+        own.flags = pf::DDSD_PIXELFORMAT;
+        own.pixelFormat = *screen;
+        r->DirectDrawMediaStream->SetFormat(&own, nullptr);
+    }
+    pf::HRESULT made1 = r->DirectDrawMediaStream->CreateSample(made, nullptr, pf::DDSFF_PROGRESSIVERENDER, &r->Sample);
+    Drop(made);
+    if (made1 < 0) {
+        r->SurfaceType = 0;
+        if (r->DirectDrawMediaStream->CreateSample(nullptr, nullptr, 0, &r->Sample) < 0)
+            return "ストリームサンプルを作成できませんでした！";
+    }
+    pf::RECT rect{};
+    if (r->Sample->GetSurface(&r->SampleSurface, &rect) < 0)
+        return "ストリームサンプルからIDirectDrawSurfaceインターフェイスを取得できませんでした！";
+    r->SampleRect[0] = rect.left;
+    r->SampleRect[1] = rect.top;
+    r->SampleRect[2] = rect.right;
+    r->SampleRect[3] = rect.bottom;
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    r->VideoWidth = w;
+    r->VideoHeight = h;
+    if (width) *width = w;
+    if (height) *height = h;
+    pf::Surface** as = r->SurfaceType == 1 ? &r->Surfaces[0] : &r->Surfaces[1];
+    if (pf::QuerySurfaceInterface(r->SampleSurface, as) < 0)
+        return r->SurfaceType == 1 ? "IDirectDrawSurface7インターフェイスを取得できませんでした！"
+                                   : "IDirectDrawSurface4インターフェイスを取得できませんでした！";
+    pf::SurfaceDesc desc{};
+    desc.size = 124;
+    (*as)->GetSurfaceDesc(&desc);
+    ColorFormatFromPixelFormat(&desc.pixelFormat, &r->SampleFormat);
+    return nullptr;
+}
+
+}  // namespace
+
 int OpenMovieStreams(void* directDrawObject, MovieHandleRecord* r, const char* fileName, int* width, int* height,
                      int surfaceType) {
-    auto* directDraw = static_cast<pf::DirectDraw*>(directDrawObject);
     pf::MultiMediaStream* local = nullptr;
     pf::Surface* made = nullptr;
     const char* failure = nullptr;
     bool fileFailure = false;
-    int w = 0, h = 0;
 
     // 1. The surface type this screen can have.
     if (surfaceType == 1 && !GetOverlayPixelFormat()) surfaceType = 2;
     if (surfaceType == 2 && GetScreenBitsPerPixel() == 32) surfaceType = 0;
 
     do {
-        if (pf::FilterGraph::Create(&r->GraphBuilder) < 0) {
-            failure = "CLSID_FilterGraph の作成に失敗しました";
-            break;
-        }
-        if (pf::MultiMediaStream::Create(&local) < 0) {
-            failure = "IAMMultimediaインターフェイスを取得できませんでした！";
-            break;
-        }
-        if (local->Initialize(pf::STREAMTYPE_READ, pf::AMMSF_NOGRAPHTHREAD, r->GraphBuilder) < 0) {
-            failure = "ストリームを読み取り用にセットアップできませんでした！";
-            break;
-        }
-        if (r->GraphBuilder->QueryInterface(pf::MediaInterface::MediaControl, &r->MediaControl) < 0) {
-            failure = "IID_IMediaControlインターフェイスの取得に失敗しました";
-            break;
-        }
-        // Without graphics there is no display object to ask.
-        if (pf::QueryDirectDraw4(directDraw, &r->DirectDraw4) != pf::S_OK) {
-            failure = "DirectDraw4オブジェクトを取得できませんでした";
-            break;
-        }
-        if (local->AddMediaStream(r->DirectDraw4, pf::MediaPurpose::PrimaryVideo, 0, nullptr) < 0) {
-            failure = "プライマリビデオストリームを追加できませんでした！";
-            break;
-        }
-        if (local->AddMediaStream(nullptr, pf::MediaPurpose::PrimaryAudio, pf::AMMSF_ADDDEFAULTRENDERER, nullptr) < 0) {
-            failure = "デフォルトサウンドレンダラを追加できませんでした！\n";
-            break;
-        }
+        if ((failure = BuildStreamGraph(static_cast<pf::DirectDraw*>(directDrawObject), r, &local))) break;
         // The whole name is kept, however long.
         if (r->FileName != fileName) {
             std::free(r->FileName);
@@ -113,97 +193,10 @@ int OpenMovieStreams(void* directDrawObject, MovieHandleRecord* r, const char* f
         }
         r->MultiMediaStream = local;
         local = nullptr;  // the record owns it now; a later failure releases it once
-        if (r->GraphBuilder->QueryInterface(pf::MediaInterface::MediaSeeking, &r->MediaSeeking) < 0) {
-            failure = "メディアシーキングインターフェースの取得に失敗しました";
-            break;
-        }
-        r->MediaSeeking->GetStopPosition(&r->StopPosition);
-        if (r->GraphBuilder->QueryInterface(pf::MediaInterface::BasicAudio, &r->BasicAudio) < 0) {
-            failure = "BasicAudio インターフェースの取得に失敗しました";
-            break;
-        }
-        if (r->MultiMediaStream->GetMediaStream(pf::MediaPurpose::PrimaryVideo, &r->VideoStream) < 0) {
-            failure = "プライマリビデオストリームインターフェイスを取得できませんでした！";
-            break;
-        }
-        if (r->VideoStream->QueryInterface(pf::MediaInterface::AMMediaStream, &r->AMMediaStream) < 0) {
-            failure = "AMMediaStreamインターフェイスの取得に失敗しました";
-            break;
-        }
-        if (r->VideoStream->QueryInterface(pf::MediaInterface::DirectDrawMediaStream, &r->DirectDrawMediaStream) < 0) {
-            failure = "DirectDrawメディアストリームインターフェイスを取得できませんでした！";
-            break;
-        }
-        if (surfaceType == 1 || surfaceType == 2) {
-            pf::SurfaceDesc desired{};
-            desired.size = 108;
-            uint32_t flags = 0;
-            r->DirectDrawMediaStream->GetFormat(nullptr, nullptr, &desired, &flags);
-            if (desired.width == 0 || desired.height == 0) {
-                failure = "動画ファイルではない可能性があります！";
-                break;
-            }
-            pf::SurfaceDesc desc{};
-            desc.size = 108;
-            desc.flags = pf::DDSD_CAPS | pf::DDSD_HEIGHT | pf::DDSD_WIDTH | pf::DDSD_PIXELFORMAT;
-            desc.width = desired.width;
-            desc.height = desired.height;
-            if (surfaceType == 1) {
-                desc.caps.caps = pf::DDSCAPS_OVERLAY | pf::DDSCAPS_VIDEOMEMORY;
-                desc.pixelFormat = *GetOverlayPixelFormat();
-            } else {
-                desc.caps.caps = pf::DDSCAPS_OFFSCREENPLAIN | pf::DDSCAPS_SYSTEMMEMORY;
-                desc.pixelFormat = kRgb24;
-            }
-            if (r->DirectDraw4->CreateSurface(&desc, &made) != pf::DD_OK) {
-                made = nullptr;
-                failure = "DirectDrawSurface オブジェクトの作成に失敗しました";
-                break;
-            }
-        }
+        if ((failure = TakeStreamInterfaces(r))) break;
+        if ((failure = MakeFrameSurface(r, surfaceType, &made))) break;
         r->SurfaceType = surfaceType;
-        // The stream's own surfaces take the screen's format.
-        if (const pf::PixelFormat* screen = GetScreenPixelFormat()) {
-            pf::SurfaceDesc own{};
-            own.size = 108;
-            own.flags = pf::DDSD_PIXELFORMAT;
-            own.pixelFormat = *screen;
-            r->DirectDrawMediaStream->SetFormat(&own, nullptr);
-        }
-        pf::HRESULT made1 = r->DirectDrawMediaStream->CreateSample(made, nullptr, pf::DDSFF_PROGRESSIVERENDER, &r->Sample);
-        Drop(made);
-        if (made1 < 0) {
-            r->SurfaceType = 0;
-            if (r->DirectDrawMediaStream->CreateSample(nullptr, nullptr, 0, &r->Sample) < 0) {
-                failure = "ストリームサンプルを作成できませんでした！";
-                break;
-            }
-        }
-        pf::RECT rect{};
-        if (r->Sample->GetSurface(&r->SampleSurface, &rect) < 0) {
-            failure = "ストリームサンプルからIDirectDrawSurfaceインターフェイスを取得できませんでした！";
-            break;
-        }
-        r->SampleRect[0] = rect.left;
-        r->SampleRect[1] = rect.top;
-        r->SampleRect[2] = rect.right;
-        r->SampleRect[3] = rect.bottom;
-        w = rect.right - rect.left;
-        h = rect.bottom - rect.top;
-        r->VideoWidth = w;
-        r->VideoHeight = h;
-        if (width) *width = w;
-        if (height) *height = h;
-        pf::Surface** as = r->SurfaceType == 1 ? &r->Surfaces[0] : &r->Surfaces[1];
-        if (pf::QuerySurfaceInterface(r->SampleSurface, as) < 0) {
-            failure = r->SurfaceType == 1 ? "IDirectDrawSurface7インターフェイスを取得できませんでした！"
-                                          : "IDirectDrawSurface4インターフェイスを取得できませんでした！";
-            break;
-        }
-        pf::SurfaceDesc desc{};
-        desc.size = 124;
-        (*as)->GetSurfaceDesc(&desc);
-        ColorFormatFromPixelFormat(&desc.pixelFormat, &r->SampleFormat);
+        if ((failure = TakeSample(r, made, width, height))) break;
         r->FrameEvent = pf::CreateEventA(nullptr, true, false, nullptr);
         r->LastUpdateFlipCount = -1;
         r->Pending = 0;

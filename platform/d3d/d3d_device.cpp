@@ -280,6 +280,14 @@ struct Direct3DDevice7::Impl {
                  uint32_t indexCount);
     // Sends the pending run to GL.
     void Flush();
+    // The parts of a flush, each sending GL only what differs from `now`
+    // (the sampler and the vertex layout are the device's own): the depth
+    // test, blending and culling; the texture with its sampler and colour
+    // key; the vertex layout of `fvf`.
+    void SetDepthTest(const GlApi* gl, GlDrawState& now, bool depth);
+    void SetBlendAndCulling(const GlApi* gl, GlDrawState& now);
+    void BindTexture(const GlApi* gl, GLuint texName, const SurfaceGl& tex, const ProgramInfo& program);
+    void SetVertexLayout(const GlApi* gl, uint32_t fvf);
     ~Impl();
 };
 
@@ -777,6 +785,100 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
     return DD_OK;
 }
 
+void Direct3DDevice7::Impl::SetDepthTest(const GlApi* gl, GlDrawState& now, bool depth) {
+    if (depth) {
+        // The comparisons are numbered as GL's, one apart.
+        const GLenum func = GL_NEVER + std::min(std::max(render[D3DRENDERSTATE_ZFUNC], 1u), 8u) - 1;
+        const GLboolean mask = render[D3DRENDERSTATE_ZWRITEENABLE] ? GL_TRUE : GL_FALSE;
+        if (!now.depth) gl->Enable(GL_DEPTH_TEST), now.depth = true;
+        if (now.depthFunc != func) gl->DepthFunc(func), now.depthFunc = func;
+        if (now.depthMask != mask) gl->DepthMask(mask), now.depthMask = mask;
+    } else if (now.depth) {
+        gl->Disable(GL_DEPTH_TEST), now.depth = false;
+    }
+}
+
+void Direct3DDevice7::Impl::SetBlendAndCulling(const GlApi* gl, GlDrawState& now) {
+    if (render[D3DRENDERSTATE_ALPHABLENDENABLE]) {
+        const GLenum src = GlBlend(render[D3DRENDERSTATE_SRCBLEND]), dst = GlBlend(render[D3DRENDERSTATE_DESTBLEND]);
+        if (!now.blend) gl->Enable(GL_BLEND), now.blend = true;
+        if (now.blendSrc != src || now.blendDst != dst) gl->BlendFunc(src, dst), now.blendSrc = src, now.blendDst = dst;
+    } else if (now.blend) {
+        gl->Disable(GL_BLEND), now.blend = false;
+    }
+    // Screen rows run down while GL's run up, so a triangle clockwise on
+    // screen is counter-clockwise to GL (the front face stays GL_CCW).
+    if (render[D3DRENDERSTATE_CULLMODE] == D3DCULL_CCW || render[D3DRENDERSTATE_CULLMODE] == D3DCULL_CW) {
+        const GLenum face = render[D3DRENDERSTATE_CULLMODE] == D3DCULL_CCW ? GL_BACK : GL_FRONT;
+        if (!now.cull) gl->Enable(GL_CULL_FACE), now.cull = true;
+        if (now.cullFace != face) gl->CullFace(face), now.cullFace = face;
+    } else if (now.cull) {
+        gl->Disable(GL_CULL_FACE), now.cull = false;
+    }
+}
+
+void Direct3DDevice7::Impl::BindTexture(const GlApi* gl, GLuint texName, const SurfaceGl& tex,
+                                        const ProgramInfo& program) {
+    gl->ActiveTexture(GL_TEXTURE0);
+    gl->BindTexture(GL_TEXTURE_2D, texName);
+    bool linearMag = stage[D3DTSS_MAGFILTER] == D3DTFG_LINEAR;
+    bool linearMin = stage[D3DTSS_MINFILTER] == D3DTFN_LINEAR;
+    auto wrap = [](uint32_t a) {
+        return a == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : a == D3DTADDRESS_MIRROR ? GL_MIRRORED_REPEAT : GL_REPEAT;
+    };
+    // The sampler is the device's own: only what changed is sent.
+    const GLenum names[4] = {GL_TEXTURE_MAG_FILTER, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
+    const GLint values[4] = {linearMag ? GL_LINEAR : GL_NEAREST, linearMin ? GL_LINEAR : GL_NEAREST,
+                             wrap(stage[D3DTSS_ADDRESSU]), wrap(stage[D3DTSS_ADDRESSV])};
+    for (int i = 0; i < 4; ++i)
+        if (samplerParams[i] != values[i]) gl->SamplerParameteri(sampler, names[i], values[i]), samplerParams[i] = values[i];
+    gl->BindSampler(0, sampler);
+    if (run.keyed) {
+        const PixelFormat& pf = texture->Format();
+        auto channel = [&](uint32_t mask, uint32_t value, int* scale) {
+            if (!mask) {
+                *scale = 1;
+                return 1;
+            }
+            int shift = 0;
+            while (!((mask >> shift) & 1)) ++shift;
+            *scale = int(mask >> shift);
+            return int((value & mask) >> shift);
+        };
+        int sr, sg, sb, sa;
+        int kr = channel(pf.redMask, run.key, &sr), kg = channel(pf.greenMask, run.key, &sg);
+        int kb = channel(pf.blueMask, run.key, &sb);
+        int ka = channel(tex.Format().alphaOne ? 0 : pf.alphaMask, run.key, &sa);
+        gl->Uniform4f(program.keyScale, float(sr), float(sg), float(sb), float(sa));
+        gl->Uniform4f(program.key, float(kr), float(kg), float(kb), float(ka));
+        gl->Uniform1i(program.wrap, stage[D3DTSS_ADDRESSU] == D3DTADDRESS_CLAMP ? 0 : 1);
+    }
+}
+
+void Direct3DDevice7::Impl::SetVertexLayout(const GlApi* gl, uint32_t fvf) {
+    const GLsizei stride = GLsizei(VertexStride(fvf));
+    const size_t position = (fvf & D3DFVF_XYZRHW) ? 16 : 12, normal = (fvf & D3DFVF_NORMAL) ? 12 : 0;
+    layoutFvf = fvf;
+    gl->EnableVertexAttribArray(0);
+    gl->VertexAttribPointer(0, GLint(position / 4), GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    if (normal) {
+        gl->EnableVertexAttribArray(3);
+        gl->VertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(position));
+    } else {
+        gl->DisableVertexAttribArray(3);
+        gl->VertexAttrib3f(3, 0.0f, 0.0f, 0.0f);
+    }
+    gl->EnableVertexAttribArray(1);
+    gl->VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(position + normal));
+    if (fvf & D3DFVF_TEX1) {
+        gl->EnableVertexAttribArray(2);
+        gl->VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(position + normal + 4));
+    } else {
+        gl->DisableVertexAttribArray(2);
+        gl->VertexAttrib2f(2, 0.0f, 0.0f);
+    }
+}
+
 void Direct3DDevice7::Impl::Flush() {
     JoinedRun& r = run;
     if (!r.pending) return;
@@ -807,16 +909,7 @@ void Direct3DDevice7::Impl::Flush() {
         gl->DepthMask(GL_TRUE);
         gl->FrontFace(GL_CCW);
     }
-    if (depth) {
-        // The comparisons are numbered as GL's, one apart.
-        const GLenum func = GL_NEVER + std::min(std::max(render[D3DRENDERSTATE_ZFUNC], 1u), 8u) - 1;
-        const GLboolean mask = render[D3DRENDERSTATE_ZWRITEENABLE] ? GL_TRUE : GL_FALSE;
-        if (!now.depth) gl->Enable(GL_DEPTH_TEST), now.depth = true;
-        if (now.depthFunc != func) gl->DepthFunc(func), now.depthFunc = func;
-        if (now.depthMask != mask) gl->DepthMask(mask), now.depthMask = mask;
-    } else if (now.depth) {
-        gl->Disable(GL_DEPTH_TEST), now.depth = false;
-    }
+    SetDepthTest(gl, now, depth != nullptr);
     const bool keyed = r.keyed;
     const bool flat = render[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT;
     const bool linear = stage[D3DTSS_MAGFILTER] == D3DTFG_LINEAR || stage[D3DTSS_MINFILTER] == D3DTFN_LINEAR;
@@ -847,86 +940,14 @@ void Direct3DDevice7::Impl::Flush() {
         gl->Scissor(scissor[0], scissor[1], scissor[2], scissor[3]);
         std::memcpy(now.scissor, scissor, sizeof scissor);
     }
-    if (render[D3DRENDERSTATE_ALPHABLENDENABLE]) {
-        const GLenum src = GlBlend(render[D3DRENDERSTATE_SRCBLEND]), dst = GlBlend(render[D3DRENDERSTATE_DESTBLEND]);
-        if (!now.blend) gl->Enable(GL_BLEND), now.blend = true;
-        if (now.blendSrc != src || now.blendDst != dst) gl->BlendFunc(src, dst), now.blendSrc = src, now.blendDst = dst;
-    } else if (now.blend) {
-        gl->Disable(GL_BLEND), now.blend = false;
-    }
-    // Screen rows run down while GL's run up, so a triangle clockwise on
-    // screen is counter-clockwise to GL (the front face stays GL_CCW).
-    if (render[D3DRENDERSTATE_CULLMODE] == D3DCULL_CCW || render[D3DRENDERSTATE_CULLMODE] == D3DCULL_CW) {
-        const GLenum face = render[D3DRENDERSTATE_CULLMODE] == D3DCULL_CCW ? GL_BACK : GL_FRONT;
-        if (!now.cull) gl->Enable(GL_CULL_FACE), now.cull = true;
-        if (now.cullFace != face) gl->CullFace(face), now.cullFace = face;
-    } else if (now.cull) {
-        gl->Disable(GL_CULL_FACE), now.cull = false;
-    }
-    if (textured) {
-        gl->ActiveTexture(GL_TEXTURE0);
-        gl->BindTexture(GL_TEXTURE_2D, texName);
-        bool linearMag = stage[D3DTSS_MAGFILTER] == D3DTFG_LINEAR;
-        bool linearMin = stage[D3DTSS_MINFILTER] == D3DTFN_LINEAR;
-        auto wrap = [](uint32_t a) {
-            return a == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : a == D3DTADDRESS_MIRROR ? GL_MIRRORED_REPEAT : GL_REPEAT;
-        };
-        // The sampler is the device's own: only what changed is sent.
-        const GLenum names[4] = {GL_TEXTURE_MAG_FILTER, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
-        const GLint values[4] = {linearMag ? GL_LINEAR : GL_NEAREST, linearMin ? GL_LINEAR : GL_NEAREST,
-                                 wrap(stage[D3DTSS_ADDRESSU]), wrap(stage[D3DTSS_ADDRESSV])};
-        for (int i = 0; i < 4; ++i)
-            if (samplerParams[i] != values[i]) gl->SamplerParameteri(sampler, names[i], values[i]), samplerParams[i] = values[i];
-        gl->BindSampler(0, sampler);
-        if (keyed) {
-            const PixelFormat& pf = texture->Format();
-            auto channel = [&](uint32_t mask, uint32_t value, int* scale) {
-                if (!mask) {
-                    *scale = 1;
-                    return 1;
-                }
-                int shift = 0;
-                while (!((mask >> shift) & 1)) ++shift;
-                *scale = int(mask >> shift);
-                return int((value & mask) >> shift);
-            };
-            int sr, sg, sb, sa;
-            int kr = channel(pf.redMask, r.key, &sr), kg = channel(pf.greenMask, r.key, &sg);
-            int kb = channel(pf.blueMask, r.key, &sb);
-            int ka = channel(tex->Format().alphaOne ? 0 : pf.alphaMask, r.key, &sa);
-            gl->Uniform4f(program.keyScale, float(sr), float(sg), float(sb), float(sa));
-            gl->Uniform4f(program.key, float(kr), float(kg), float(kb), float(ka));
-            gl->Uniform1i(program.wrap, stage[D3DTSS_ADDRESSU] == D3DTADDRESS_CLAMP ? 0 : 1);
-        }
-    }
-    const GLsizei stride = GLsizei(VertexStride(fvf));
-    const size_t position = worldVertices ? 12 : 16, normal = (fvf & D3DFVF_NORMAL) ? 12 : 0;
+    SetBlendAndCulling(gl, now);
+    if (textured) BindTexture(gl, texName, *tex, program);
     gl->BindVertexArray(vao);
     gl->BindBuffer(GL_ARRAY_BUFFER, vbo);
     gl->BufferData(GL_ARRAY_BUFFER, GLsizeiptr(r.vertices.size()), r.vertices.data(), GL_STREAM_DRAW);
     // The vertex array keeps its layout (the buffer keeps its name when its
     // store is replaced): set again only for another layout.
-    if (layoutFvf != fvf) {
-    layoutFvf = fvf;
-    gl->EnableVertexAttribArray(0);
-    gl->VertexAttribPointer(0, GLint(position / 4), GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-    if (normal) {
-        gl->EnableVertexAttribArray(3);
-        gl->VertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(position));
-    } else {
-        gl->DisableVertexAttribArray(3);
-        gl->VertexAttrib3f(3, 0.0f, 0.0f, 0.0f);
-    }
-    gl->EnableVertexAttribArray(1);
-    gl->VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(position + normal));
-    if (fvf & D3DFVF_TEX1) {
-        gl->EnableVertexAttribArray(2);
-        gl->VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(position + normal + 4));
-    } else {
-        gl->DisableVertexAttribArray(2);
-        gl->VertexAttrib2f(2, 0.0f, 0.0f);
-    }
-    }
+    if (layoutFvf != fvf) SetVertexLayout(gl, fvf);
     gl->DrawArrays(r.mode, 0, GLsizei(r.count));
     ++GlTransferCounts().draws;
     if (depth) {

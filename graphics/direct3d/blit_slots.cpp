@@ -61,6 +61,25 @@ void Swap12(ScreenVertex* q) {
     q[2] = t;
 }
 
+// Places the batch quad of every piece of the graph (PieceQuad) through
+// `place`, then commits those it keeps (answers true for) at the target's
+// place, ending the scene afterwards where asked. -1 at a bad piece or a full
+// batch.
+template <class Place>
+int SendPieceQuads(const GraphRecord* graph, Place place) {
+    for (int i = 0; i < graph->StorageCount; ++i) {
+        TexData* p;
+        SurfaceData* sd;
+        ScreenVertex* q = PieceQuad(graph, i, &p, &sd);
+        if (!q) return -1;
+        if (!place(p, sd, q)) continue;
+        AddTargetPlace(q);
+        CommitBatchQuad();
+    }
+    EndAfterDraw();
+    return 0;
+}
+
 }  // namespace
 
 int GraphDrawPrologue(GraphRecord* graph, int trans, TexData** first) {
@@ -92,22 +111,14 @@ int G_D3D_DrawGraph(int x, int y, GraphRecord* graph, int trans) {
     const DrawState& ds = Direct3DDrawState();
     const float L = float(ds.DrawArea.left), T = float(ds.DrawArea.top);
     const float R = float(ds.DrawArea.right), B = float(ds.DrawArea.bottom);
-    for (int i = 0; i < graph->StorageCount; ++i) {
-        TexData* p;
-        SurfaceData* sd;
-        ScreenVertex* q = PieceQuad(graph, i, &p, &sd);
-        if (!q) return -1;
+    return SendPieceQuads(graph, [&](const TexData*, const SurfaceData* sd, ScreenVertex* q) {
         for (int k = 0; k < 4; ++k) {
             q[k].x += float(x) - 0.5f;
             q[k].y += float(y) - 0.5f;
             ClipToArea(q[k], L, T, R, B, float(sd->Width), float(sd->Height));
         }
-        if (q[0].x == q[3].x || q[0].y == q[3].y) continue;
-        AddTargetPlace(q);
-        CommitBatchQuad();
-    }
-    EndAfterDraw();
-    return 0;
+        return q[0].x != q[3].x && q[0].y != q[3].y;  // an empty quad is dropped
+    });
 }
 
 int G_D3D_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, int trans) {
@@ -125,11 +136,7 @@ int G_D3D_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, in
     const float sx = float(dw) / float(graph->Width), sy = float(dh) / float(graph->Height);
     const float L = float(ds.DrawArea.left) - 0.5f, T = float(ds.DrawArea.top) - 0.5f;
     const float R = float(ds.DrawArea.right) - 0.5f, B = float(ds.DrawArea.bottom) - 0.5f;
-    for (int i = 0; i < graph->StorageCount; ++i) {
-        TexData* p;
-        SurfaceData* sd;
-        ScreenVertex* q = PieceQuad(graph, i, &p, &sd);
-        if (!q) return -1;
+    return SendPieceQuads(graph, [&](const TexData* p, const SurfaceData* sd, ScreenVertex* q) {
         const float Qx = float(sd->Width) * sx, Qy = float(sd->Height) * sy;
         for (int k = 0; k < 4; ++k) {
             q[k].x = float(x1) + sx * p->Corners[k].x - 0.5f;
@@ -137,11 +144,8 @@ int G_D3D_DrawExtendGraph(int x1, int y1, int x2, int y2, GraphRecord* graph, in
             ClipToArea(q[k], L, T, R, B, Qx, Qy);
         }
         if ((sx < 0) != (sy < 0)) Swap12(q);
-        AddTargetPlace(q);
-        CommitBatchQuad();
-    }
-    EndAfterDraw();
-    return 0;
+        return true;
+    });
 }
 
 int G_D3D_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* graph, int trans, int turn) {
@@ -165,11 +169,7 @@ int G_D3D_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* g
         if (h % 2 == 0) hh -= 0.5f;
     }
     const float TWd = float(ds.TargetWidth), THd = float(ds.TargetHeight);
-    for (int i = 0; i < graph->StorageCount; ++i) {
-        TexData* p;
-        SurfaceData* sd;
-        ScreenVertex* q = PieceQuad(graph, i, &p, &sd);
-        if (!q) return -1;
+    return SendPieceQuads(graph, [&](const TexData* p, const SurfaceData*, ScreenVertex* q) {
         for (int k = 0; k < 4; ++k) {
             const float dx = (p->Corners[k].x - hw) * m * s, dy = (p->Corners[k].y - hh) * s;
             q[k].x = X + dx * cs - dy * sn;
@@ -181,10 +181,6 @@ int G_D3D_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* g
             allLeft &= q[k].x < 0.0f, allRight &= q[k].x > TWd;
             allAbove &= q[k].y < 0.0f, allBelow &= q[k].y > THd;
         }
-        if (allLeft || allRight || allAbove || allBelow) continue;
-        AddTargetPlace(q);
-        CommitBatchQuad();
-    }
-    EndAfterDraw();
-    return 0;
+        return !(allLeft || allRight || allAbove || allBelow);  // wholly off the target: dropped
+    });
 }

@@ -4,8 +4,11 @@
 // the library: a plain libavformat + libavcodec + libswscale loop into a
 // BGRA buffer, its codec on as many threads as the library's. Wall time and the
 // whole process's processor time, both per frame; goal: ours at most 1.2
-// times the plain loop. `ffmpeg -benchmark` decoding the same file to raw
-// BGRA and to nothing is printed beside.
+// times the plain loop. The same loop copying each frame once more, as the
+// graph's copy of the sample surface does, shows what that copy costs; run
+// with --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+// the ratios are of medians of interleaved runs. `ffmpeg -benchmark` decoding
+// the same file to raw BGRA and to nothing is printed beside.
 //
 // With --window (run under Xvfb) it measures instead the processor share of
 // playing the movie in a 640 x 480 window on the sdl host, drawn and
@@ -122,10 +125,13 @@ void BM_FrameUpdate(benchmark::State& state, const char* codec) {
     state.counters["cpu_ms_a_frame"] = cpu * 1000 / double(state.iterations() * kFrames);
 }
 
-void BM_PlainLoop(benchmark::State& state, const char* codec) {
+// With `copy` each frame is also copied once into a second buffer, as the
+// graph's copy of the sample surface does: the floor the library's design
+// sets.
+void BM_PlainLoop(benchmark::State& state, const char* codec, bool copy) {
     if (!Files().made) return state.SkipWithError("no movie");
     const std::string path = Files().Path(codec);
-    std::vector<uint8_t> bgra(size_t(kWidth) * kHeight * 4);
+    std::vector<uint8_t> bgra(size_t(kWidth) * kHeight * 4), kept(copy ? bgra.size() : 0);
     double cpu = 0;
     int64_t frames = 0;
     for (auto _ : state) {
@@ -149,6 +155,7 @@ void BM_PlainLoop(benchmark::State& state, const char* codec) {
                 scale = sws_getCachedContext(scale, frame->width, frame->height, AVPixelFormat(frame->format), kWidth,
                                              kHeight, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
                 sws_scale(scale, frame->data, frame->linesize, 0, frame->height, planes, pitches);
+                if (copy) std::memcpy(kept.data(), bgra.data(), bgra.size());
                 ++frames;
             }
         };
@@ -159,6 +166,7 @@ void BM_PlainLoop(benchmark::State& state, const char* codec) {
         avcodec_send_packet(context, nullptr);
         drain();
         benchmark::DoNotOptimize(bgra.data());
+        benchmark::DoNotOptimize(kept.data());
         av_frame_free(&frame);
         av_packet_free(&packet);
         sws_freeContext(scale);
@@ -246,9 +254,11 @@ int RunWindow() {
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_FrameUpdate, mpeg4, "mpeg4")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_PlainLoop, mpeg4, "mpeg4")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlainLoop, mpeg4, "mpeg4", false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlainLoop, mpeg4_and_copy, "mpeg4", true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_FrameUpdate, h264, "h264")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_PlainLoop, h264, "h264")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlainLoop, h264, "h264", false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlainLoop, h264_and_copy, "h264", true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
@@ -269,6 +279,12 @@ int main(int argc, char** argv) {
                     "(%.3f against %.3f ms), goal %.1f for both: %s\n",
                     codec, ratio, ours / kFrames, plain / kFrames, cpuRatio, cpuOurs, cpuPlain, kGoal,
                     ratio <= kGoal && cpuRatio <= kGoal ? "met" : "MISSED");
+        const double copyWall = reporter.Wall("BM_PlainLoop/" + c + "_and_copy/real_time");
+        const double copyCpu = reporter.cpuPerFrame["BM_PlainLoop/" + c + "_and_copy/real_time"];
+        if (copyWall > 0 && copyCpu > 0)
+            std::printf("  against the plain loop that also copies each frame once (the graph's copy): %.3f wall, "
+                        "%.3f processor\n",
+                        ours / copyWall, cpuOurs / copyCpu);
         PrintFfmpegBenchmark(Files().Path(codec), "-f rawvideo -pix_fmt bgra -y /dev/null");
         PrintFfmpegBenchmark(Files().Path(codec), "-f null -");
     }

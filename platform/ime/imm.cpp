@@ -184,6 +184,13 @@ bool CompositionCursor(int* x, int* y, int* height) {
     return s.cursorKnown;
 }
 
+namespace {
+
+// Each dispatched message carries the input context's data of its moment.
+const bool kWatched = RegisterDispatchWatcher(kImeWatchRank, Dispatching);
+
+}  // namespace
+
 void Dispatching(const MSG& msg, bool starting) {
     if (msg.imeMoment == 0) return;
     auto& s = ImeState();

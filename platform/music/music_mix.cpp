@@ -68,6 +68,18 @@ void PostMusicMessage(uintptr_t window, uint32_t message, uintptr_t wParam, intp
     g_anyPending.store(true);
 }
 
+namespace {
+
+// A virtual-clock output mixes only when asked: every look at the queue
+// asks, so music ends (and announces it) in a loop that only pumps and
+// waits; then the notices the music players left from the mixer's thread.
+const bool kPolled = RegisterQueuePoller(kMusicPollRank, [] {
+    PollSoundOutput();
+    DeliverMusicMessages();
+});
+
+}  // namespace
+
 void DeliverMusicMessages() {
     if (!g_anyPending.load()) return;
     std::vector<Pending> take;

@@ -512,6 +512,16 @@ void PollSelectedSockets() {
     }
 }
 
+namespace {
+
+// Socket events become messages at every look at the queue; a dispatched
+// socket message marks its event as being handled until the procedure
+// returns.
+const bool kPolled = RegisterQueuePoller(kSocketPollRank, PollSelectedSockets);
+const bool kWatched = RegisterDispatchWatcher(kSocketWatchRank, SocketMessageDispatching);
+
+}  // namespace
+
 SocketPollHold::SocketPollHold() { ++NetState().hold; }
 SocketPollHold::~SocketPollHold() { --NetState().hold; }
 

@@ -1,16 +1,15 @@
 // The one message queue of the library's thread: posted messages in order,
 // then WM_QUIT once posted, then WM_PAINT for invalid windows, then due
 // timers. Sent messages call the window procedure at once. Every look at the
-// queue first lets the host move its events in, then the music players' and
-// the selected sockets' notices.
+// queue first lets the host move its events in, then runs the pollers other
+// rooms registered (the music players' and the selected sockets' notices).
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/system/clock.h"
 #include "platform/host/host.h"
-#include "platform/ime/ime_context.h"
 #include "platform/window/keyboard.h"
-#include "platform/music/music_mix.h"
-#include "platform/net/winsock.h"
 #include "platform/window/window_internal.h"
 
 namespace platform {
@@ -35,6 +34,22 @@ bool Matches(const MSG& m, HWND filter, UINT lo, UINT hi) {
 
 bool RangeHas(UINT message, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (message >= lo && message <= hi); }
 
+template <class F>
+std::vector<std::pair<int, F>>& Registered() {
+    static std::vector<std::pair<int, F>> list;
+    return list;
+}
+
+// Kept in rank order; equal ranks in the order they came.
+template <class F>
+bool Register(int rank, F f) {
+    auto& list = Registered<F>();
+    auto at = std::upper_bound(list.begin(), list.end(), rank,
+                               [](int r, const std::pair<int, F>& e) { return r < e.first; });
+    list.insert(at, {rank, f});
+    return true;
+}
+
 MSG Make(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     POINT p{0, 0};
     GetCursorPos(&p);
@@ -44,6 +59,9 @@ MSG Make(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 uint32_t MessageTime() { return timeGetTime(); }
+
+bool RegisterQueuePoller(int rank, QueuePoller poll) { return Register(rank, poll); }
+bool RegisterDispatchWatcher(int rank, DispatchWatcher watch) { return Register(rank, watch); }
 
 void PurgeWindowMessages(HWND w) {
     auto& ws = Windows();
@@ -79,11 +97,7 @@ LRESULT SendMessageA(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 bool PeekMessageA(MSG* msg, HWND filter, UINT lo, UINT hi, UINT remove) {
     auto& ws = Windows();
     CurrentHost().PollEvents();
-    // A virtual-clock output mixes only when asked: reading the queue asks,
-    // so music ends (and announces it) in a loop that only pumps and waits.
-    PollSoundOutput();
-    DeliverMusicMessages();  // notices the music players left from the mixer's thread
-    PollSelectedSockets();   // socket events become messages here
+    for (const auto& [rank, poll] : Registered<QueuePoller>()) poll();
     for (auto it = ws.queue.begin(); it != ws.queue.end(); ++it) {
         if (!Matches(*it, filter, lo, hi)) continue;
         if (msg) *msg = *it;
@@ -143,11 +157,10 @@ LRESULT DispatchMessageA(const MSG* msg) {
         return 0;
     }
     if (!msg->hwnd) return 0;
-    SocketMessageDispatching(*msg, true);
-    ime::Dispatching(*msg, true);
+    const auto& watchers = Registered<DispatchWatcher>();
+    for (auto it = watchers.begin(); it != watchers.end(); ++it) it->second(*msg, true);
     LRESULT r = SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-    ime::Dispatching(*msg, false);
-    SocketMessageDispatching(*msg, false);
+    for (auto it = watchers.rbegin(); it != watchers.rend(); ++it) it->second(*msg, false);
     return r;
 }
 

@@ -128,6 +128,21 @@ bool IsDialogMessageA(HWND dialog, MSG* msg);
 uintptr_t SetTimer(HWND window, uintptr_t id, UINT milliseconds, TIMERPROC proc);
 bool KillTimer(HWND window, uintptr_t id);
 
+// ---- what other rooms hang on the queue -----------------------------------
+// Every look at the queue first runs the registered pollers, lowest rank
+// first; every dispatched message passes the registered watchers, lowest
+// rank first before the window procedure and in the reverse order after it.
+// A room registers itself from a file-scope initialiser of the file that
+// holds the function, so the queue names none of them. Always true.
+using QueuePoller = void (*)();
+using DispatchWatcher = void (*)(const MSG& message, bool begin);
+bool RegisterQueuePoller(int rank, QueuePoller poll);
+bool RegisterDispatchWatcher(int rank, DispatchWatcher watch);
+// The ranks in use: the sound output and the music players' notices come
+// before socket events; sockets watch a dispatch outside the input context.
+constexpr int kMusicPollRank = 1, kSocketPollRank = 2;
+constexpr int kSocketWatchRank = 1, kImeWatchRank = 2;
+
 // ---- activation and focus -------------------------------------------------
 HWND SetActiveWindow(HWND window);
 HWND GetActiveWindow();

@@ -1,7 +1,10 @@
-// How a host hands what happens on the machine to the window system: each
-// call turns one host event into the messages the library expects, addressed
-// to the shown top-level window (or the focus window for keys). Keys, pad
-// notices and the input method's texts are also kept for the input half
+// How a host hands what happens on the machine to the rooms above it: the
+// hosts call these; the window system answers the first group
+// (platform/window/host_messages.cpp, drop_files.cpp), turning each host
+// event into the messages the library expects, addressed to the shown
+// top-level window (or the focus window for keys), and the input method
+// answers the texts (platform/ime/text_bridge.cpp). Keys, pad notices and
+// the input method's texts are also kept here for the input half
 // (host_input.h).
 #pragma once
 #include <cstdint>
@@ -23,10 +26,11 @@ void MouseWheel(int steps);               // +1 away from the user
 void DropFiles(const std::vector<std::string>& sjisNames, int clientX, int clientY);
 void DesktopChanged(int width, int height, int bitsPerPixel);
 
-// Kept for the input half (Key keeps its event here too); the input
-// method's edits and commits also become IME messages or typed text
-// (platform/ime/text_bridge.h), a poll's events making one batch.
+// Kept for the input half (Key keeps its event here too; so do the input
+// method's edits and commits, which also become IME messages or typed
+// text, a poll's events making one batch).
 void KeepKeyEvent(const HostKeyEvent& key);
+void KeepTextEvent(HostTextEvent event);
 void PadNotice(int32_t instanceId, bool added);
 void PadChanged(int32_t instanceId);   // a held pad's axes or buttons moved
 void ReleaseHostKeys();                // focus left: every key up

@@ -4,7 +4,6 @@
 #include <deque>
 
 #include "platform/host/host_events.h"
-#include "platform/ime/text_bridge.h"
 
 namespace platform {
 
@@ -86,23 +85,7 @@ void PadNotice(int32_t instanceId, bool added) {
     if (g_noticeListener) g_noticeListener(notice);
 }
 
-void TextEdit(const std::string& utf8, int start, int length) {
-    HostTextEvent e;
-    e.kind = HostTextEvent::Edit;
-    e.utf8 = utf8;
-    e.start = start;
-    e.length = length;
-    Texts().Keep(std::move(e));
-    text_bridge::Edit(utf8, start, length);
-}
-
-void TextCommit(const std::string& utf8) {
-    HostTextEvent e;
-    e.kind = HostTextEvent::Commit;
-    e.utf8 = utf8;
-    Texts().Keep(std::move(e));
-    text_bridge::Commit(utf8);
-}
+void KeepTextEvent(HostTextEvent e) { Texts().Keep(std::move(e)); }
 
 }  // namespace host_events
 

@@ -5,6 +5,8 @@
 // was committed.
 #include "platform/ime/text_bridge.h"
 
+#include <utility>
+
 #include "platform/host/host_events.h"
 #include "platform/host/host_input.h"
 #include "platform/ime/ime_context.h"
@@ -182,3 +184,27 @@ bool Composing() { return g.composing; }
 void Reset() { g = BridgeState{}; }
 
 }  // namespace platform::text_bridge
+
+namespace platform::host_events {
+
+// The host's input method edits and commits: kept for the input half, then
+// into the input context.
+void TextEdit(const std::string& utf8, int start, int length) {
+    HostTextEvent e;
+    e.kind = HostTextEvent::Edit;
+    e.utf8 = utf8;
+    e.start = start;
+    e.length = length;
+    KeepTextEvent(std::move(e));
+    text_bridge::Edit(utf8, start, length);
+}
+
+void TextCommit(const std::string& utf8) {
+    HostTextEvent e;
+    e.kind = HostTextEvent::Commit;
+    e.utf8 = utf8;
+    KeepTextEvent(std::move(e));
+    text_bridge::Commit(utf8);
+}
+
+}  // namespace platform::host_events

@@ -1,6 +1,7 @@
 // Host events turned into window messages: the close box, program focus,
 // keys (WM_SYSKEY* while Alt is held, as Alt+Enter needs), typed text,
-// the mouse, and desktop mode changes.
+// the mouse, and desktop mode changes. The hosts report into these calls,
+// which host_events.h declares; the window system answers them here.
 #include "platform/host/host_events.h"
 
 #include "platform/ime/text_bridge.h"

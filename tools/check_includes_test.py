@@ -30,6 +30,7 @@ CASES = [
     ('graphics/software/shape_slots.cpp', 'graphics/direct3d/direct3d_hooks.h', True),  # software into Direct3D
     ('graphics/software/shape_slots.cpp', 'graphics/direct3d/direct3d_state.h', True),
     ('graphics/direct3d/quad_slots.cpp', 'graphics/software/blit_frame.h', True),  # and back
+    ('graphics/software/quad_slots.cpp', 'graphics/direct3d/primitive_send.h', True),  # a slot file to its twin
     ('graphics/direct3d/quad_slots.cpp', 'graphics/draw_backend.h', False),  # a half uses the core below it
 ]
 

@@ -1,6 +1,6 @@
-// The software half's primitive slots (34 to 40), its quadrilateral slots
-// (17, 18) and the rasteriser entry the primitive dispatch calls: each takes
-// the display's frame and runs its member on it.
+// The software half's box, line, box outline, triangle and pixel slots (34
+// to 36, 39 and 40) and the rasteriser entry the primitive dispatch calls:
+// each takes the display's frame and runs its member on it.
 #include <algorithm>
 
 #include "graphics/draw_backend.h"
@@ -36,28 +36,10 @@ int G_DDraw_DrawLine(int x1, int y1, int x2, int y2, int color) {
 int G_DDraw_DrawBoxOutline(int x1, int y1, int x2, int y2, int color) {
     return BoxOutlineFrame(DisplayFrame(), x1, y1, x2, y2, color);
 }
-int G_DDraw_DrawCircle(int x, int y, int radius, int color, int fill) {
-    return CircleFrame(DisplayFrame(), x, y, radius, color, fill);
-}
-int G_DDraw_DrawOval(int x, int y, int radiusX, int radiusY, int color, int fill) {
-    return OvalFrame(DisplayFrame(), x, y, radiusX, radiusY, color, fill);
-}
 int G_DDraw_DrawTri(int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill) {
     return TriFrame(DisplayFrame(), x1, y1, x2, y2, x3, y3, color, fill, LineArray);
 }
 int G_DDraw_DestPixel(int x, int y, int color) { return PixelFrame(DisplayFrame(), x, y, color); }
-
-int G_DDraw_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph,
-                          int trans) {
-    const int64_t xy[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
-    return ModiFrame(DisplayFrame(), xy, GraphOf(graph), trans);
-}
-
-int G_DDraw_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
-                               GraphRecord* graph, int trans) {
-    const float xy[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
-    return ModiFloatFrame(DisplayFrame(), xy, GraphOf(graph), trans);
-}
 
 namespace movra::prim {
 

@@ -1,6 +1,6 @@
 // The software half's state slots: the draw target it writes, and the setters
 // it has nothing to do for, since its drawers read the draw state at each
-// draw and it keeps no three-dimensional state.
+// draw.
 #include "graphics/draw_backend.h"
 #include "graphics/software/slots_internal.h"
 
@@ -48,12 +48,3 @@ int G_DDraw_SelectDrawTarget(int screen) {
     GGraphics.Draw.TargetInVideoMemory = int(caps.caps & DDSCAPS_VIDEOMEMORY);
     return 0;
 }
-
-int G_DDraw_SetWorldMatrix(const Matrix4*) { return 0; }
-int G_DDraw_SetViewMatrix(const Matrix4*) { return 0; }
-int G_DDraw_SetProjectionMatrix(const Matrix4*) { return 0; }
-int G_DDraw_SetLight(int, const LightParams*) { return 0; }
-int G_DDraw_EnableLight(int, int) { return 0; }
-int G_DDraw_SetMaterial(const MaterialParams*) { return 0; }
-int G_DDraw_SetCullMode(int) { return 0; }
-int G_DDraw_SetAmbientColor(int) { return 0; }

@@ -1,7 +1,7 @@
-// The software half's primitive dispatch (slot 21): points and lines go to
-// the arrays of slots 41 and 42, triangles to the rasteriser, written into
-// the target or the mask surface. The indexed and world primitives (22 to
-// 24) draw nothing in this half.
+// The software half's vertex-array slots (21 to 24). Slot 21 dispatches:
+// points and lines go to the arrays of slots 41 and 42, triangles to the
+// rasteriser, written into the target or the mask surface. The indexed and
+// world primitives (22 to 24) draw nothing in this half.
 #include <vector>
 
 #include "graphics/draw_backend.h"

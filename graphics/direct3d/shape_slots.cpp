@@ -1,8 +1,8 @@
-// The Direct3D half's box, line, box outline, triangle, pixel and the point
-// and line arrays (slots 34 to 36 and 39 to 42): untextured vertices at the
-// integer coordinates, sent to the current device; the filled box joins the
-// vertex batch instead. Under the software fallback each member hands its
-// arguments to the software half's member of the same slot.
+// The Direct3D half's box, line, box outline, triangle and pixel (slots 34
+// to 36, 39 and 40): untextured vertices at the integer coordinates, sent to
+// the current device; the filled box joins the vertex batch instead. Under
+// the software fallback each member hands its arguments to the software
+// half's member of the same slot.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -11,48 +11,6 @@
 #include "graphics/screen.h"
 
 using namespace platform;
-
-namespace movra::d3dprim {
-
-uint64_t StepsTaken = 0;
-
-const DrawState& Draw(void) { return GD3D.Draw ? *GD3D.Draw : *GetDrawState(); }
-
-int Prologue(void) {
-    if (!GD3D.Object) return -1;
-    ApplyDrawAreaViewport();
-    FlushVertexBatch();
-    return 0;
-}
-
-uint32_t PrimitiveDiffuse(int color) {
-    const DrawState& ds = Draw();
-    int r = 0, g = 0, b = 0;
-    ScreenColorToRgb(color, &r, &g, &b);
-    const uint32_t alpha = ds.BlendMode != 0 ? uint32_t(std::clamp(ds.BlendParam, 0, 255)) : 255u;
-    const uint32_t bright = ds.BrightColor;
-    auto channel = [](uint32_t brightChannel, int c) { return brightChannel * uint32_t(c & 0xFF) / 255u; };
-    return alpha << 24 | channel((bright >> 16) & 0xFF, r) << 16 | channel((bright >> 8) & 0xFF, g) << 8 |
-           channel(bright & 0xFF, b);
-}
-
-void BeginPrimitive(void) {
-    BeginDeviceScene(GD3D.CurrentDevice);
-    SetDeviceTexture(GD3D.CurrentDevice, nullptr);
-}
-
-void Send(uint32_t type, const ScreenColorVertex* vertices, int count) {
-    D3DDeviceData* r = DeviceRecord(GD3D.CurrentDevice);
-    if (r && r->Device && count > 0) r->Device->DrawPrimitive(type, 0x44, vertices, uint32_t(count), 0);
-}
-
-int EndPrimitive(void) {
-    if (GD3D.EndSceneAfterDraw) EndDeviceScene(GD3D.CurrentDevice);
-    return 0;
-}
-
-}  // namespace movra::d3dprim
-
 using namespace movra::d3dprim;
 
 namespace {
@@ -65,22 +23,6 @@ int64_t Trunc(double v) {
     if (v <= -kFar) return -int64_t(4e18);
     if (v >= kFar) return int64_t(4e18);
     return int64_t(v);
-}
-
-// An array entry's channel: c scaled from its width to 8 bits.
-uint32_t ArrayChannel(uint32_t colour, uint32_t mask, int shift, int width) {
-    const uint32_t max = width > 0 && width < 32 ? (1u << width) - 1 : 0;
-    const uint32_t c = (colour & mask) >> shift;
-    if (c == 0 || max == 0) return 0;
-    return uint32_t((uint64_t(c) * 256 - 1) / max) & 0xFF;
-}
-
-uint32_t ArrayDiffuse(int colour, int alpha) {
-    const ColorFormat* f = GetScreenColorFormat();
-    const uint32_t v = uint32_t(colour);
-    return (uint32_t(alpha) & 0xFF) << 24 | ArrayChannel(v, f->RedMask, f->RedShift, f->RedWidth) << 16 |
-           ArrayChannel(v, f->GreenMask, f->GreenShift, f->GreenWidth) << 8 |
-           ArrayChannel(v, f->BlueMask, f->BlueShift, f->BlueWidth);
 }
 
 }  // namespace
@@ -180,31 +122,5 @@ int G_D3D_DestPixel(int x, int y, int color) {
     BeginPrimitive();
     const ScreenColorVertex v = At(x, y, PrimitiveDiffuse(color));
     Send(D3DPT_POINTLIST, &v, 1);
-    return EndPrimitive();
-}
-
-int G_D3D_DrawPixelArray(const PointRecord* points, int count) {
-    if (Prologue() == -1) return -1;
-    if (GD3D.SoftwareFallback) return Software().DrawPixelArray(points, count);
-    BeginPrimitive();
-    VertexRun<1000> run(D3DPT_POINTLIST);
-    for (int i = 0; points && i < count; ++i)
-        run.Add(At(points[i].x, points[i].y, ArrayDiffuse(points[i].color, points[i].extra)));
-    run.Finish();
-    return EndPrimitive();
-}
-
-int G_D3D_DrawLineArray(const LineRecord* lines, int count) {
-    if (Prologue() == -1) return -1;
-    if (GD3D.SoftwareFallback) return Software().DrawLineArray(lines, count);
-    BeginPrimitive();
-    VertexRun<1000> run(D3DPT_LINELIST);
-    for (int i = 0; lines && i < count; ++i) {
-        const LineRecord& l = lines[i];
-        const uint32_t d = ArrayDiffuse(l.color, l.extra);
-        run.Add(At(l.x1, l.y1, d));
-        run.Add(At(l.x2, l.y2, d));
-    }
-    run.Finish();
     return EndPrimitive();
 }

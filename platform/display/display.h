@@ -391,7 +391,7 @@ struct DisplayMode {
 
 // The desktop (the mode outside exclusive use), as the host reports it.
 DisplayMode GetDesktopDisplayMode();
-// Changes the desktop mode, as a user would (headless host only): every
+// Changes the desktop mode, as a user would (where the host can: headless): every
 // surface is lost and the top-level windows get WM_DISPLAYCHANGE.
 void ChangeDesktopDisplayMode(const DisplayMode& mode);
 // The mode the display shows now (the desktop's or an exclusive one).

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "platform/display/display_internal.h"
-#include "platform/host/headless.h"
 #include "platform/host/host.h"
 #include "platform/window/window_internal.h"
 
@@ -68,12 +67,13 @@ void PostDisplayChange(const DisplayMode& mode) {
 }
 
 void ChangeDesktopDisplayMode(const DisplayMode& mode) {
-    if (!IsHeadlessHost()) return;
+    const Host& host = CurrentHost();
+    if (!host.ChangeDesktopMode) return;
     Model().rgb555 = mode.rgb555;
     Model().rgb444 = mode.rgb444;
     LoseAllSurfaces();
-    // The headless host tells the windows itself.
-    headless::ChangeDesktopMode(mode.width, mode.height, mode.bits);
+    // The host tells the windows itself.
+    host.ChangeDesktopMode(mode.width, mode.height, mode.bits);
 }
 
 void SetDisplay555(bool flag) {

@@ -151,7 +151,7 @@ void Debug(const char* text) {
 const Host kHeadless = {"headless", Ms,      Freq,      Counter,       SleepMs,       WaitVBlank, Desktop,
                         CreateWin,  DestroyWin, Place,   Caption,   Icon,          Poll,          Present,
                         GetCursor,  SetCursor,  ShowCur, Box,       Debug,         HeadlessAudio, HeadlessInput,
-                        HeadlessGl};
+                        HeadlessGl, headless::ChangeDesktopMode};
 
 }  // namespace
 

@@ -88,6 +88,10 @@ struct Host {
     const HostAudio* (*Audio)();
     const HostInput* (*Input)();
     const HostGl* (*Gl)();
+
+    // Changes the desktop's mode and tells the windows (WM_DISPLAYCHANGE);
+    // null where the desktop is the machine's and stays as it is (sdl).
+    void (*ChangeDesktopMode)(int width, int height, int bitsPerPixel);
 };
 
 // The host of this process, chosen on first call: MOVRA_HOST=headless

@@ -7,7 +7,6 @@
 #include "platform/host/headless.h"
 #include "platform/host/host_audio.h"
 #include "platform/host/host_backends.h"
-#include "platform/sound/sound_faults.h"
 
 namespace platform {
 
@@ -77,6 +76,11 @@ const HostAudio kHeadlessAudio = {"headless", Open, Close, CatchUp, Poll, Output
 }  // namespace
 
 const HostAudio* HeadlessAudio() { return &kHeadlessAudio; }
+
+SoundFaults& SoundFaultState() {
+    static SoundFaults f;
+    return f;
+}
 
 namespace headless {
 

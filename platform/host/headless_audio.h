@@ -34,3 +34,19 @@ SoundCapture TakeSoundCapture();
 bool SoundOutputOpen();
 
 }  // namespace platform::headless
+
+namespace platform {
+
+// The capabilities and faults set above, kept by the headless host and read
+// by the sound device and the music set-up; the real machine keeps the
+// defaults.
+struct SoundFaults {
+    headless::SoundCaps caps;
+    bool failDevice = false;
+    int bufferCountdown = 0;
+    int lockCountdown = 0;
+    bool failMusic[3] = {false, false, false};
+};
+SoundFaults& SoundFaultState();
+
+}  // namespace platform

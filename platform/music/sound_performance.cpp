@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "platform/sound/sound_faults.h"
+#include "platform/host/headless_audio.h"
 
 namespace platform {
 

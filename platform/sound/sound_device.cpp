@@ -11,7 +11,7 @@
 
 #include "platform/host/host_audio.h"
 #include "platform/music/music_mix.h"
-#include "platform/sound/sound_faults.h"
+#include "platform/host/headless_audio.h"
 #include "platform/sound/sound_mix.h"
 
 namespace platform {
@@ -83,17 +83,13 @@ SoundResult MakeDevice(SoundDevice** out, const MixFormat& format) {
     return DS_OK;
 }
 
-}  // namespace
-
-SoundFaults& SoundFaultState() {
-    static SoundFaults f;
-    return f;
-}
-
+// Counts one buffer creation or lock down; true when this one is to fail.
 bool TakeFault(int& countdown) {
     if (countdown <= 0) return false;
     return --countdown == 0;
 }
+
+}  // namespace
 
 SoundResult DirectSoundCreate(const void* guid, SoundDevice** device) {
     if (guid) return DSERR_INVALIDPARAM;

@@ -9,7 +9,7 @@
 #include "platform/host/host_backends.h"
 #include "platform/host/host_events.h"
 #include "platform/host/host_input.h"
-#include "platform/input/key_codes.h"
+#include "platform/host/key_codes.h"
 
 namespace platform {
 

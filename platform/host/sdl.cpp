@@ -16,7 +16,7 @@
 #include "platform/host/host_backends.h"
 #include "platform/host/host_events.h"
 #include "platform/host/host_gl.h"
-#include "platform/input/key_codes.h"
+#include "platform/host/key_codes.h"
 #include "platform/text/text_convert.h"
 #include "platform/window/window_constants.h"
 

@@ -3,7 +3,7 @@
 #include <SDL_scancode.h>
 #include <gtest/gtest.h>
 
-#include "platform/input/key_codes.h"
+#include "platform/host/key_codes.h"
 
 namespace {
 

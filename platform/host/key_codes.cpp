@@ -1,7 +1,7 @@
 // One table from SDL scancodes to key codes and virtual keys. Keys that the
 // keyboard data format has no code for (language keys 3 to 5, application
 // keys beyond the browser and media set) keep their virtual key only.
-#include "platform/input/key_codes.h"
+#include "platform/host/key_codes.h"
 
 #include <SDL_scancode.h>
 

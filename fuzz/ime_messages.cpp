@@ -7,6 +7,7 @@
 #include "fuzz_library.h"
 #include "movra.h"
 #include "platform/host/headless.h"
+#include "platform/ime/ime_context.h"
 #include "platform/ime/imm.h"
 #include "platform/window/window_constants.h"
 
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
     static const unsigned kMessages[] = {pf::WM_IME_STARTCOMPOSITION, pf::WM_IME_ENDCOMPOSITION,
                                          pf::WM_IME_COMPOSITION, pf::WM_IME_NOTIFY, pf::WM_IME_SETCONTEXT};
-    pf::headless::SetImeOpenStatus(true);
+    pf::ime::SetOpenStatus(true);
     for (int step = 0; step < 8 && in.n; ++step) {
         pf::ImeMoment m;
         const unsigned message = kMessages[in.Take<uint8_t>() % 5];
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         m.clauses = Bytes(in, 1100);
         m.result = Bytes(in, 64);
         m.candidates = Bytes(in, 400);
-        pf::headless::ImeMessage(message, wParam, lParam, m);
+        pf::ime::Post(message, wParam, lParam, m);
         PumpMessages();
         DrawImeInput(in.Take<int16_t>(), in.Take<int16_t>(), in.Take<int8_t>());
     }

@@ -10,7 +10,6 @@
 
 #include "platform/host/host.h"
 #include "platform/host/host_input.h"
-#include "platform/ime/ime_context.h"
 
 namespace platform::headless {
 
@@ -61,20 +60,13 @@ void ClearInputFaults();
 int InputStepCount(InputStep step);
 
 // Text input: what the program set, and the input method's edits and
-// commits (UTF-8), which arrive only while text input is on.
+// commits (UTF-8), which arrive only while text input is on; they reach
+// the input method as the sdl host's events do. Tests set the input
+// method's context itself through platform/ime/ime_context.h.
 bool TextInputOn();
 void TextInputRect(int* x, int* y, int* width, int* height);
 void EditText(const std::string& utf8, int start, int length);
 void CommitText(const std::string& utf8);
-// The input method's context (platform/ime/imm.h), exactly as a test says:
-// an IME message posted to the main window carrying `moment` (what the
-// Imm* reads see during its dispatch; ImeClauseBytes and
-// ImeCandidateListBytes build well-formed replies), and the statuses the
-// context reports from now on. EditText and CommitText go through the
-// host's text bridge instead, as the sdl host's events do.
-bool ImeMessage(UINT message, WPARAM wParam, LPARAM lParam, const ImeMoment& moment);
-void SetImeOpenStatus(bool open);
-void SetImeConversionStatus(uint32_t conversion, uint32_t sentence);
 
 // The virtual clock: microseconds since the host started, and how far each
 // counter read creeps.

@@ -161,14 +161,6 @@ void CommitText(const std::string& utf8) {
     if (HeadlessInputState().textOn) host_events::TextCommit(utf8);
 }
 
-bool ImeMessage(UINT message, WPARAM wParam, LPARAM lParam, const ImeMoment& moment) {
-    return ime::Post(message, wParam, lParam, moment);
-}
-
-void SetImeOpenStatus(bool open) { ime::SetOpenStatus(open); }
-
-void SetImeConversionStatus(uint32_t conversion, uint32_t sentence) { ime::SetConversionStatus(conversion, sentence); }
-
 }  // namespace headless
 
 }  // namespace platform

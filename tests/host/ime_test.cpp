@@ -368,12 +368,12 @@ TEST_F(ImeTest, InjectedDataIsReadAsGivenAndNeverCopiedPastABuffer) {
     m.clauses = std::string("\x01\x00\x00\x00\xFF", 5);
     m.result = KAN_S "\x82";            // ends in a lone lead byte
     m.candidates = pf::ImeCandidateListBytes({KAN_S, JI_S "x", HIBI_S}, 1, 0, 9);
-    headless::SetImeOpenStatus(true);
-    headless::SetImeConversionStatus(pf::IME_CMODE_NATIVE | pf::IME_CMODE_KATAKANA, 3);
-    ASSERT_TRUE(headless::ImeMessage(pf::WM_IME_COMPOSITION, 0, 0x8A8, m));
+    pf::ime::SetOpenStatus(true);
+    pf::ime::SetConversionStatus(pf::IME_CMODE_NATIVE | pf::IME_CMODE_KATAKANA, 3);
+    ASSERT_TRUE(pf::ime::Post(pf::WM_IME_COMPOSITION, 0, 0x8A8, m));
     pf::ImeMoment later;
     later.composition = "later";
-    ASSERT_TRUE(headless::ImeMessage(pf::WM_IME_COMPOSITION, 0, 8, later));
+    ASSERT_TRUE(pf::ime::Post(pf::WM_IME_COMPOSITION, 0, 8, later));
     // Outside a dispatch: the newest.
     EXPECT_EQ(pf::ImmGetCompositionStringA(c, pf::GCS_COMPSTR, nullptr, 0), 5);
 

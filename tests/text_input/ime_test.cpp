@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/ime/ime_context.h"
 #include "platform/ime/imm.h"
 #include "platform/window/window_constants.h"
 #include "text_fixture.h"
@@ -30,11 +31,11 @@ protected:
         TextInput::SetUp();
         // Not active: results stay in the ring.
         input_ = CreateKeyStringInput(40, 0, 0, 0);
-        hl::SetImeOpenStatus(true);
+        pf::ime::SetOpenStatus(true);
         Post(pf::WM_IME_NOTIFY, pf::IMN_SETOPENSTATUS, 0, {});
     }
     static void Post(unsigned message, uintptr_t wParam, intptr_t lParam, const pf::ImeMoment& m) {
-        hl::ImeMessage(message, wParam, lParam, m);
+        pf::ime::Post(message, wParam, lParam, m);
         PumpMessages();
     }
     static pf::ImeMoment Moment(std::string composition, int cursor, std::string clauses,
@@ -161,11 +162,11 @@ TEST_F(Ime, OpenStatusAndModeNames) {
     } modes[] = {{0x1 | 0x2 | 0x8, "全角カタカナ"}, {0x1 | 0x2, "半角カタカナ"}, {0x1 | 0x8, "全角ひらがな"},
                  {0x8, "全角英数"}, {0, "半角英数"}, {0x2, "半角英数"}};
     for (const auto& m : modes) {
-        hl::SetImeConversionStatus(m.conversion, 0);
+        pf::ime::SetConversionStatus(m.conversion, 0);
         ASSERT_EQ(GetImeConversionModeName(name), 0);
         EXPECT_EQ(std::string(name), m.name) << m.conversion;
     }
-    hl::SetImeOpenStatus(false);
+    pf::ime::SetOpenStatus(false);
     EXPECT_EQ(State().open, 1);  // read only on the notification
     Post(pf::WM_IME_NOTIFY, pf::IMN_SETOPENSTATUS, 0, {});
     EXPECT_EQ(State().open, 0);
@@ -272,7 +273,7 @@ using namespace texttest;
 // The mode name keeps inside the draw area: asked at its lower right corner
 // it ends at the right edge and stands 2 pixels above the bottom.
 TEST_F(Ime, ModeNameKeepsInsideTheArea) {
-    hl::SetImeConversionStatus(0x1 | 0x8, 0);
+    pf::ime::SetConversionStatus(0x1 | 0x8, 0);
     const char* name = "全角ひらがな";
     const int w = MeasureStringDefaultFont(name, int(std::strlen(name)), 0), fs = QueryDefaultFontSize();
     ClearBack(0x000080);

@@ -15,8 +15,6 @@
 #include "platform/host/host_backends.h"
 #include "platform/host/host_events.h"
 #include "platform/host/key_codes.h"
-#include "platform/window/keyboard.h"
-#include "platform/window/window.h"
 
 namespace platform {
 

@@ -416,9 +416,14 @@ bool MovieDecoder::SeekTo(int64_t seekTo, AVFrame* frame, DecodedFrame* out, boo
     // the first picture decoded is not later than it. Only from the start of
     // the bytes (the last step) is a later picture taken, as nothing earlier
     // is there.
+    //
+    // Read from the middle of a program stream, the pictures before the first
+    // one with a stamp of its own may carry times guessed from the packets a
+    // picture late. There a landing counts only once such a picture has come
+    // by the time sought; its stamp holds, and the picture before it is a
+    // frame earlier.
+    const bool programStream = ctx_->iformat && std::strcmp(ctx_->iformat->name, "mpeg") == 0;
     AVStream* s = ctx_->streams[videoStream_];
-    DecodedFrame candidate;
-    bool haveCandidate = false;
     static const int64_t kBackoff[] = {0, 10000000, 30000000, 100000000, -1};
     bool triedZero = false;
     for (int64_t back : kBackoff) {
@@ -451,29 +456,45 @@ bool MovieDecoder::SeekTo(int64_t seekTo, AVFrame* frame, DecodedFrame* out, boo
             av_frame_unref(frame);
             continue;
         }
-        haveCandidate = Keep(frame, t, &candidate);
-        break;
-    }
-    while (haveCandidate && candidate.time <= seekTo) {
-        if (!DecodeOne(frame)) {
-            *atEnd = true;
+        bool anchored = back < 0 || !programStream || frame->pts != AV_NOPTS_VALUE;
+        DecodedFrame candidate;
+        if (!Keep(frame, t, &candidate)) return false;
+        bool end = false;
+        while (candidate.time <= seekTo) {
+            if (!DecodeOne(frame)) {
+                end = true;
+                break;
+            }
+            int64_t next;
+            if (programStream && frame->pts != AV_NOPTS_VALUE && frame->best_effort_timestamp != AV_NOPTS_VALUE) {
+                next = Less(Less(Rescaled(frame->best_effort_timestamp), origin_), shift_);
+                if (next <= candidate.time) candidate.time = Less(next, std::max<int64_t>(frameTime_, 1));
+                prevTime_ = next;
+                anchored = true;
+            } else {
+                next = TimeOf(frame);
+            }
+            if (next <= seekTo) {
+                av_frame_unref(candidate.picture.get());
+                av_frame_move_ref(candidate.picture.get(), frame);
+                candidate.time = next;
+                continue;
+            }
+            av_frame_move_ref(held_, frame);
+            heldTime_ = next;
+            heldValid_ = true;
             break;
         }
-        const int64_t t = TimeOf(frame);
-        if (t <= seekTo) {
-            av_frame_unref(candidate.picture.get());
-            av_frame_move_ref(candidate.picture.get(), frame);
-            candidate.time = t;
+        if (!anchored && !end && back >= 0) {
+            av_frame_unref(held_);
+            heldValid_ = false;
             continue;
         }
-        av_frame_move_ref(held_, frame);
-        heldTime_ = t;
-        heldValid_ = true;
-        break;
+        *atEnd = end;
+        *out = std::move(candidate);
+        return true;
     }
-    if (!haveCandidate) return false;
-    *out = std::move(candidate);
-    return true;
+    return false;
 }
 
 bool MovieDecoder::TakeDue(int64_t time, bool wait, DecodedFrame* out) {

@@ -112,6 +112,43 @@ TEST_F(Movie, ASeekShowsTheFrameFfmpegDecodesThere) {
     }
 }
 
+// Every frame's time sought, in every container, shows that frame. Program
+// streams read from the middle stamp some pictures from their packets a
+// frame late, and which ones depends on where the encoder put its key
+// frames (it differs from one encoding of the fixture to the next), so every
+// time is tried rather than a few.
+TEST_F(Movie, EveryFrameTimeSoughtShowsThatFrame) {
+    Start(true, 32, 640, 480, 32);
+    for (const Container& c : Containers()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = FixturePath(c.file);
+        const int graph = LoadFileIntoGraph(path.c_str());
+        ASSERT_NE(graph, -1);
+        const std::vector<double> times = FfprobeFrameTimes(path);
+        ASSERT_EQ(times.size(), size_t(kFrames));
+        StartGraphMovie(graph);
+        PauseGraphMovie(graph);
+        std::string wrong;
+        for (int k = 0; k < kFrames; ++k) {
+            // An elementary stream has no stamps; ffprobe times its second
+            // picture 0.04 s and its third 0.12 s, where the library counts
+            // 0.08 s for both from the start: that one time is left out.
+            if (std::string(c.name) == "MPEG-ES" && k == 1) continue;
+            const int ms = int(std::lround((times[size_t(k)] - times[0]) * 1000));
+            ASSERT_EQ(SeekGraphMovie(graph, ms), 0);
+            StartGraphMovie(graph);
+            DrawGraph(0, 0, graph, 0);
+            PauseGraphMovie(graph);
+            int n = Shown(graph);
+            if (n == -1) n = kFlashFrame;
+            const int expected = FrameAt(times, ms / 1000.0);
+            if (n != expected) wrong += " " + std::to_string(ms) + " ms: " + std::to_string(n) + " for " + std::to_string(expected) + ";";
+        }
+        EXPECT_EQ(wrong, "");
+        DeleteGraphHandle(graph, 0);
+    }
+}
+
 // A seek made while the decoder thread is busy with a frame from before it
 // (taken from the queue by the draw just made): the next draw and present
 // show the frame ffmpeg decodes at the time sought, backward, forward and

@@ -338,13 +338,28 @@ SOCKET accept(SOCKET s, SOCKADDR_IN* address, int* length) {
     return n;
 }
 
-int recv(SOCKET s, char* buffer, int length, int flags) {
+namespace {
+
+// The connected socket a transfer of `length` bytes at `buffer` goes
+// through, and in `n` how many of them go at most (a test may cap it); null,
+// with the socket error set, when the call is refused.
+Entry* TransferEntry(SOCKET s, const void* buffer, int length, int cap, int* n) {
     Entry* e = Find(s);
-    if (!e) return Fail(WSAENOTSOCK);
-    if (length < 0 || (!buffer && length > 0)) return Fail(WSAEFAULT);
-    if (!e->connected) return Fail(WSAENOTCONN);
-    int n = length;
-    if (NetState().faults.recvCap > 0) n = std::min(n, NetState().faults.recvCap);
+    int error = !e ? WSAENOTSOCK : length < 0 || (!buffer && length > 0) ? WSAEFAULT : !e->connected ? WSAENOTCONN : 0;
+    if (error) {
+        Fail(error);
+        return nullptr;
+    }
+    *n = cap > 0 ? std::min(length, cap) : length;
+    return e;
+}
+
+}  // namespace
+
+int recv(SOCKET s, char* buffer, int length, int flags) {
+    int n = 0;
+    Entry* e = TransferEntry(s, buffer, length, NetState().faults.recvCap, &n);
+    if (!e) return SOCKET_ERROR;
     bool peek = (flags & MSG_PEEK_) != 0;
     e->readArmed = true;
     ssize_t got = ::recv(e->fd, buffer, size_t(n), peek ? MSG_PEEK : 0);
@@ -407,12 +422,9 @@ int64_t SocketReceiveCeiling() {
 }
 
 int send(SOCKET s, const char* buffer, int length, int flags) {
-    Entry* e = Find(s);
-    if (!e) return Fail(WSAENOTSOCK);
-    if (length < 0 || (!buffer && length > 0)) return Fail(WSAEFAULT);
-    if (!e->connected) return Fail(WSAENOTCONN);
-    int n = length;
-    if (NetState().faults.sendCap > 0) n = std::min(n, NetState().faults.sendCap);
+    int n = 0;
+    Entry* e = TransferEntry(s, buffer, length, NetState().faults.sendCap, &n);
+    if (!e) return SOCKET_ERROR;
     ssize_t sent = ::send(e->fd, buffer, size_t(n), MSG_NOSIGNAL);
     if (sent < 0) {
         if (errno == EAGAIN) e->writeArmed = true;

@@ -125,24 +125,31 @@ int AddVector3(Vector3* out, const Vector3* a, const Vector3* b) {
     return 0;
 }
 
+namespace {
+
+// The pair (p, q) turned by the angle into (p', q'): p' = p cos - q sin,
+// q' = q cos + p sin. Both are read before either is written, so the output
+// may be the input; the third coordinate of the output is left as it is.
+void Turn(float p, float q, double angle, float* outP, float* outQ) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    const float np = float(p * c - q * s), nq = float(q * c + p * s);
+    *outP = np, *outQ = nq;
+}
+
+}  // namespace
+
 int RotateVector3X(Vector3* out, const Vector3* v, double a) {
-    double c = std::cos(a), s = std::sin(a);
-    float z = float(v->z * c - v->y * s), y = float(v->y * c + v->z * s);
-    out->z = z, out->y = y;
+    Turn(v->z, v->y, a, &out->z, &out->y);
     return 0;
 }
 
 int RotateVector3Y(Vector3* out, const Vector3* v, double a) {
-    double c = std::cos(a), s = std::sin(a);
-    float x = float(v->x * c - v->z * s), z = float(v->z * c + v->x * s);
-    out->x = x, out->z = z;
+    Turn(v->x, v->z, a, &out->x, &out->z);
     return 0;
 }
 
 int RotateVector3Z(Vector3* out, const Vector3* v, double a) {
-    double c = std::cos(a), s = std::sin(a);
-    float x = float(v->x * c - v->y * s), y = float(v->y * c + v->x * s);
-    out->x = x, out->y = y;
+    Turn(v->x, v->y, a, &out->x, &out->y);
     return 0;
 }
 

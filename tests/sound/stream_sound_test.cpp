@@ -214,7 +214,7 @@ TEST_F(StreamSoundTest, OggStreamsRewindAndMoveByOpeningAgain) {
         ASSERT_GE(moved.size(), lead + 2 * 8820);
         DeleteSoundHandle(h, 0);
     }
-    const std::string damaged = MOVRA_SOURCE_DIR "/fuzz/seeds/sound_ogg/damaged-seek.ogg";
+    const std::string damaged = MOVRA_SOURCE_DIR "/tests/sound/files/damaged-seek.ogg";
     ASSERT_FALSE(ReadFile(damaged).empty());
     for (int type : {1, 2}) {
         ASSERT_EQ(SetSoundLoadDataType(type), 0);

@@ -75,16 +75,11 @@ void ClearStateKeepingSettings() {
     log.midLine = 0;
 }
 
-}  // namespace
-
-int CreateMainWindow(void) {
-    ClearStateKeepingSettings();
-    WindowSystemState& st = CoreState();
-    st.instance = pf::GetModuleHandleA(nullptr);
-
+// Looks for another running program and claims the lock in the same step,
+// so that two programs started together cannot both miss each other. A
+// second start ends the program unless it is allowed.
+void CheckDoubleStart(const WindowSystemState& st) {
     WriteAppLog("ソフトの２重起動検査... ");
-    // The lock is claimed in the same step as the look, so two programs
-    // started together cannot both miss each other.
     bool another = pf::FindWindowA(kClassName, nullptr) != nullptr || !pf::ClaimWindowClassLock(kClassName);
     if (another) {
         if (!st.doubleStartAllowed) {
@@ -95,12 +90,18 @@ int CreateMainWindow(void) {
     } else {
         WriteAppLog("２重起動はされていませんでした\n");
     }
+}
 
+void LogMemoryStatus() {
     pf::MEMORYSTATUS mem{};
     pf::GlobalMemoryStatus(&mem);
     WriteAppLogFormat("メモリ総量:%.2fMB  空きメモリ領域:%.2fMB ", double(mem.dwTotalPhys) / 1048576.0,
                       double(mem.dwAvailPhys) / 1048576.0);
+}
 
+// Loads the menu resource asked for, if any; a menu that fails to load is
+// given up.
+void LoadRequestedMenu(WindowSystemState& st) {
     if (st.menuInUse) {
         st.menu = pf::LoadMenuA(st.instance, uintptr_t(st.menuId & 0xFFFF));
         st.menuId = 0;
@@ -108,13 +109,9 @@ int CreateMainWindow(void) {
     } else {
         st.menu = nullptr;
     }
+}
 
-    st.desktopWidth = pf::GetSystemMetrics(pf::SM_CXSCREEN);
-    st.desktopHeight = pf::GetSystemMetrics(pf::SM_CYSCREEN);
-    st.desktopBits = pf::GetDesktopBitsPerPixel();
-    int w = 640, h = 480;
-    GetScreenResolution(&w, &h);
-
+bool RegisterMainWindowClass(const WindowSystemState& st) {
     // The program's own icons are icon files; the graphics core reads them.
     pf::SetIconImageReader(ReadIconImage);
     WriteAppLog("ウインドウクラスを登録します... ");
@@ -128,34 +125,117 @@ int CreateMainWindow(void) {
     wc.lpszClassName = kClassName;
     if (!pf::RegisterClassA(&wc)) {
         WriteAppLog("ウインドウクラスの登録に失敗しました\n");
+        return false;
+    }
+    WriteAppLog("登録に成功しました\n");
+    return true;
+}
+
+// A framed window of the chosen style with a w x h client area, centred on
+// the desktop unless a position was set.
+pf::HWND CreateFramedWindow(WindowSystemState& st, int w, int h) {
+    WriteAppLog("ウインドウモード起動用のウインドウを作成します\n");
+    st.cursorShown = 1;
+    const auto& s = movra::core::kWindowedStyles[st.styleIndex];
+    uint32_t style = s.style | (st.altEnterAllowed == 1 ? uint32_t(pf::WS_MAXIMIZEBOX) : 0u);
+    pf::RECT r{0, 0, w, h};
+    pf::AdjustWindowRectEx(&r, style, true, s.exStyle);
+    r.left -= 3, r.top -= 3, r.right += 3, r.bottom += 3;
+    int dx = (st.desktopWidth - w) / 2, dy = (st.desktopHeight - h) / 2;
+    r.left += dx, r.right += dx, r.top += dy, r.bottom += dy;
+    int x = st.initialPositionSet ? st.initialX : r.left;
+    int y = st.initialPositionSet ? st.initialY : r.top;
+    return pf::CreateWindowExA(s.exStyle, kClassName, st.caption, style, x, y, r.right - r.left, r.bottom - r.top,
+                               nullptr, st.menu, st.instance, nullptr);
+}
+
+pf::HWND CreateFullScreenWindow(WindowSystemState& st, int w, int h) {
+    WriteAppLog("フルスクリーンモード用のウインドウを作成します\n");
+    st.cursorShown = 0;
+    return pf::CreateWindowExA(pf::WS_EX_TOPMOST, kClassName, st.caption, pf::WS_POPUP, 0, 0, w, h, nullptr,
+                               nullptr, st.instance, nullptr);
+}
+
+// Records the client area in screen coordinates.
+void RecordClientRect(WindowSystemState& st, pf::HWND window) {
+    pf::RECT c{};
+    pf::GetClientRect(window, &c);
+    pf::POINT a{c.left, c.top}, b{c.right, c.bottom};
+    pf::ClientToScreen(window, &a);
+    pf::ClientToScreen(window, &b);
+    st.clientRect[0] = a.x, st.clientRect[1] = a.y, st.clientRect[2] = b.x, st.clientRect[3] = b.y;
+}
+
+// Counts how often each clock changes while messages are pumped and keeps
+// the performance counter only if it changes at least as often as the
+// multimedia timer.
+void ChooseFinerClock(WindowSystemState& st, const pf::TimeCaps& caps) {
+    WriteAppLog("タイマーの精度を検査します\n");
+    uint32_t lastMs = pf::timeGetTime();
+    int64_t lastPerf = 0;
+    pf::QueryPerformanceCounter(&lastPerf);
+    int msChanges = 0, perfChanges = 0;
+    int r = PumpMessages();
+    while (msChanges < 60 && perfChanges < 60 && r == 0) {
+        uint32_t ms = pf::timeGetTime();
+        int64_t perf = 0;
+        pf::QueryPerformanceCounter(&perf);
+        if (ms != lastMs) ++msChanges, lastMs = ms;
+        if (perf != lastPerf) ++perfChanges, lastPerf = perf;
+        r = PumpMessages();
+    }
+    WriteAppLogFormat("精度結果 更新回数 マルチメディアタイマー：%d  パフォーマンスカウンター：%d", msChanges,
+                      perfChanges);
+    if (msChanges > perfChanges) {
+        WriteAppLogFormat("マルチメディアタイマーを使用します タイマー分解能 : %d.00 ms ", int(caps.periodMin));
+        st.highResCounter = 0;
+    } else {
+        WriteAppLogFormat("パフォーマンスカウンターを使用します タイマー分解能 : %lf KHz ",
+                          double(st.counterFrequency) * 0.001);
+    }
+}
+
+void SetUpTimers(WindowSystemState& st) {
+    int64_t freq = 0;
+    pf::QueryPerformanceFrequency(&freq);
+    st.counterFrequency = freq;
+    st.highResCounter = freq != 0 ? 1 : 0;
+    pf::TimeCaps caps{};
+    pf::timeGetDevCaps(&caps);
+    pf::timeBeginPeriod(caps.periodMin);
+    if (st.highResCounter) ChooseFinerClock(st, caps);
+}
+
+// MOVRA_RANDOM_SEED fixes the seed, so that a run can be repeated exactly.
+void SeedRandomNumbers() {
+    const char* fixedSeed = std::getenv("MOVRA_RANDOM_SEED");
+    SeedMersenneTwister(fixedSeed && *fixedSeed ? uint32_t(std::strtoul(fixedSeed, nullptr, 0))
+                                                : uint32_t(GetMsCounter(0)));
+}
+
+}  // namespace
+
+int CreateMainWindow(void) {
+    ClearStateKeepingSettings();
+    WindowSystemState& st = CoreState();
+    st.instance = pf::GetModuleHandleA(nullptr);
+
+    CheckDoubleStart(st);
+    LogMemoryStatus();
+    LoadRequestedMenu(st);
+
+    st.desktopWidth = pf::GetSystemMetrics(pf::SM_CXSCREEN);
+    st.desktopHeight = pf::GetSystemMetrics(pf::SM_CYSCREEN);
+    st.desktopBits = pf::GetDesktopBitsPerPixel();
+    int w = 640, h = 480;
+    GetScreenResolution(&w, &h);
+
+    if (!RegisterMainWindowClass(st)) {
         pf::ReleaseWindowClassLock(kClassName);
         return -1;
     }
-    WriteAppLog("登録に成功しました\n");
-
     if (st.caption[0] == '\0') std::strcpy(st.caption, kClassName);
-
-    pf::HWND window;
-    if (st.windowed) {
-        WriteAppLog("ウインドウモード起動用のウインドウを作成します\n");
-        st.cursorShown = 1;
-        const auto& s = movra::core::kWindowedStyles[st.styleIndex];
-        uint32_t style = s.style | (st.altEnterAllowed == 1 ? uint32_t(pf::WS_MAXIMIZEBOX) : 0u);
-        pf::RECT r{0, 0, w, h};
-        pf::AdjustWindowRectEx(&r, style, true, s.exStyle);
-        r.left -= 3, r.top -= 3, r.right += 3, r.bottom += 3;
-        int dx = (st.desktopWidth - w) / 2, dy = (st.desktopHeight - h) / 2;
-        r.left += dx, r.right += dx, r.top += dy, r.bottom += dy;
-        int x = st.initialPositionSet ? st.initialX : r.left;
-        int y = st.initialPositionSet ? st.initialY : r.top;
-        window = pf::CreateWindowExA(s.exStyle, kClassName, st.caption, style, x, y, r.right - r.left,
-                                     r.bottom - r.top, nullptr, st.menu, st.instance, nullptr);
-    } else {
-        WriteAppLog("フルスクリーンモード用のウインドウを作成します\n");
-        st.cursorShown = 0;
-        window = pf::CreateWindowExA(pf::WS_EX_TOPMOST, kClassName, st.caption, pf::WS_POPUP, 0, 0, w, h, nullptr,
-                                     nullptr, st.instance, nullptr);
-    }
+    pf::HWND window = st.windowed ? CreateFramedWindow(st, w, h) : CreateFullScreenWindow(st, w, h);
     if (!window) {
         WriteAppLog("ウインドウの作成に失敗しました\n");
         pf::UnregisterClassA(kClassName, st.instance);
@@ -174,55 +254,10 @@ int CreateMainWindow(void) {
     }
     WriteAppLog("ＩＭＥを無効にしました\n");
     pf::WINNLSEnableIME(window, false);
+    if (st.windowed) RecordClientRect(st, window);
 
-    if (st.windowed) {
-        pf::RECT c{};
-        pf::GetClientRect(window, &c);
-        pf::POINT a{c.left, c.top}, b{c.right, c.bottom};
-        pf::ClientToScreen(window, &a);
-        pf::ClientToScreen(window, &b);
-        st.clientRect[0] = a.x, st.clientRect[1] = a.y, st.clientRect[2] = b.x, st.clientRect[3] = b.y;
-    }
-
-    int64_t freq = 0;
-    pf::QueryPerformanceFrequency(&freq);
-    st.counterFrequency = freq;
-    st.highResCounter = freq != 0 ? 1 : 0;
-    pf::TimeCaps caps{};
-    pf::timeGetDevCaps(&caps);
-    pf::timeBeginPeriod(caps.periodMin);
-
-    if (st.highResCounter) {
-        WriteAppLog("タイマーの精度を検査します\n");
-        uint32_t lastMs = pf::timeGetTime();
-        int64_t lastPerf = 0;
-        pf::QueryPerformanceCounter(&lastPerf);
-        int msChanges = 0, perfChanges = 0;
-        int r = PumpMessages();
-        while (msChanges < 60 && perfChanges < 60 && r == 0) {
-            uint32_t ms = pf::timeGetTime();
-            int64_t perf = 0;
-            pf::QueryPerformanceCounter(&perf);
-            if (ms != lastMs) ++msChanges, lastMs = ms;
-            if (perf != lastPerf) ++perfChanges, lastPerf = perf;
-            r = PumpMessages();
-        }
-        WriteAppLogFormat("精度結果 更新回数 マルチメディアタイマー：%d  パフォーマンスカウンター：%d", msChanges,
-                          perfChanges);
-        if (msChanges > perfChanges) {
-            WriteAppLogFormat("マルチメディアタイマーを使用します タイマー分解能 : %d.00 ms ", int(caps.periodMin));
-            st.highResCounter = 0;
-        } else {
-            WriteAppLogFormat("パフォーマンスカウンターを使用します タイマー分解能 : %lf KHz ",
-                              double(st.counterFrequency) * 0.001);
-        }
-    }
-
-    // MOVRA_RANDOM_SEED fixes the seed, so that a run can be repeated exactly.
-    const char* fixedSeed = std::getenv("MOVRA_RANDOM_SEED");
-    SeedMersenneTwister(fixedSeed && *fixedSeed ? uint32_t(std::strtoul(fixedSeed, nullptr, 0))
-                                                : uint32_t(GetMsCounter(0)));
-
+    SetUpTimers(st);
+    SeedRandomNumbers();
     uint32_t begin = uint32_t(GetMsCounter(0));
     do {
         PumpMessages();

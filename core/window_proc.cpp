@@ -129,48 +129,80 @@ void OnDropFiles(uintptr_t wParam) {
     pf::DragFinish(drop);
 }
 
-}  // namespace
-
-intptr_t MainWindowProc(WindowHandle handle, unsigned message, uintptr_t wParam, intptr_t lParam) {
-    auto window = static_cast<pf::HWND>(handle);
+void OnDestroy() {
     WindowSystemState& st = CoreState();
-    if (st.userHook) st.userHook(handle, message, wParam, lParam);
+    WriteAppLog("ウインドウが破棄されようとしています\n");
+    st.windowDestroyed = 1;
+    WriteAppLog("ソフトを終了する準備が整いました\n");
+    pf::PostQuitMessage(0);
+    st.quitSeen = 1;
+}
+
+// Maximising asks for the switch to full screen where that is allowed;
+// any other size change fits the window to the screen again.
+void OnSize(uintptr_t wParam) {
+    WindowSystemState& st = CoreState();
+    if (wParam == pf::SIZE_MAXIMIZED) {
+        if (st.altEnterAllowed == 1 && !st.displayChangeWait && st.windowed == 1) st.altEnterPending = 1;
+    } else {
+        FitWindowToScreen();
+    }
+}
+
+// While inactive, the window shows the background picture unless the
+// program keeps running in the background.
+void OnPaint(pf::HWND window) {
+    WindowSystemState& st = CoreState();
+    if (!st.active && st.backgroundBitmap && !st.runInBackground) {
+        pf::PAINTSTRUCT ps;
+        void* dc = pf::BeginPaint(window, &ps);
+        PaintWindowBackground(dc);
+        pf::EndPaint(window, &ps);
+    }
+}
+
+void HideCursorIfHidden() {
+    if (!CoreState().cursorShown) {
+        pf::SetCursor(nullptr);
+        while (pf::ShowCursor(false) >= 0) {
+        }
+    }
+}
+
+// Delete and the arrow keys go into the character-code buffer as control
+// codes.
+void OnKeyDown(uintptr_t wParam) {
+    if (IsCharCodeBufferFull()) return;
+    switch (int(wParam)) {
+        case pf::VK_DELETE: PushCharCode(0x10); break;
+        case pf::VK_LEFT: PushCharCode(0x1D); break;
+        case pf::VK_RIGHT: PushCharCode(0x1C); break;
+        case pf::VK_UP: PushCharCode(0x1E); break;
+        case pf::VK_DOWN: PushCharCode(0x1F); break;
+        default: break;
+    }
+}
+
+void SetF10Down(uintptr_t wParam) {
+    if (wParam == 1)
+        SetF10DownFlag();
+    else
+        ClearF10DownFlag();
+}
+
+void SetF12Down(uintptr_t wParam) {
+    if (wParam == 1)
+        SetF12DownFlag();
+    else
+        ClearF12DownFlag();
+}
+
+// Keyboard, mouse, cursor and IME messages. Returns true with *answer set
+// when the message is answered here and must not reach the default
+// procedure.
+bool OnInputMessage(pf::HWND window, unsigned message, uintptr_t wParam, intptr_t lParam, intptr_t* answer) {
+    WindowSystemState& st = CoreState();
     switch (message) {
-        case pf::WM_CREATE:
-            if (st.region) pf::SetWindowRgn(window, st.region, false);
-            break;
-        case pf::WM_DESTROY:
-            WriteAppLog("ウインドウが破棄されようとしています\n");
-            st.windowDestroyed = 1;
-            WriteAppLog("ソフトを終了する準備が整いました\n");
-            pf::PostQuitMessage(0);
-            st.quitSeen = 1;
-            break;
-        case pf::WM_MOVE:
-            if (st.windowed && !st.displayChangeWait) OnClientMoved(lParam);
-            break;
-        case pf::WM_SIZE:
-            if (wParam == pf::SIZE_MAXIMIZED) {
-                if (st.altEnterAllowed == 1 && !st.displayChangeWait && st.windowed == 1) st.altEnterPending = 1;
-            } else {
-                FitWindowToScreen();
-            }
-            break;
-        case pf::WM_ACTIVATE:
-            OnActivate(window, wParam);
-            break;
-        case pf::WM_PAINT:
-            if (!st.active && st.backgroundBitmap && !st.runInBackground) {
-                pf::PAINTSTRUCT ps;
-                void* dc = pf::BeginPaint(window, &ps);
-                PaintWindowBackground(dc);
-                pf::EndPaint(window, &ps);
-            }
-            break;
-        case pf::WM_CLOSE:
-            WriteAppLog("ウインドウを閉じようとしています\n");
-            pf::DestroyWindow(st.window);
-            break;
         case pf::WM_SETCURSOR:
         case pf::WM_MOUSEMOVE:
         case pf::WM_LBUTTONDOWN:
@@ -179,56 +211,82 @@ intptr_t MainWindowProc(WindowHandle handle, unsigned message, uintptr_t wParam,
         case pf::WM_RBUTTONUP:
         case pf::WM_MBUTTONDOWN:
         case pf::WM_MBUTTONUP:
-            if (!st.cursorShown) {
-                pf::SetCursor(nullptr);
-                while (pf::ShowCursor(false) >= 0) {
-                }
-            }
-            break;
-        case pf::WM_DISPLAYCHANGE:
-            OnDisplayChange(wParam, lParam);
-            break;
+            HideCursorIfHidden();
+            return false;
         case pf::WM_KEYDOWN:
-            if (!IsCharCodeBufferFull()) {
-                switch (int(wParam)) {
-                    case pf::VK_DELETE: PushCharCode(0x10); break;
-                    case pf::VK_LEFT: PushCharCode(0x1D); break;
-                    case pf::VK_RIGHT: PushCharCode(0x1C); break;
-                    case pf::VK_UP: PushCharCode(0x1E); break;
-                    case pf::VK_DOWN: PushCharCode(0x1F); break;
-                    default: break;
-                }
-            }
-            break;
+            OnKeyDown(wParam);
+            return false;
         case pf::WM_CHAR:
             PushCharCode(int(wParam & 0xFF));
-            break;
+            return false;
         case pf::WM_SYSCHAR:
-            if ((wParam & 0xFF) == 0x0D && st.altEnterAllowed) {
-                st.altEnterPending = 1;
-                return 0;
-            }
-            break;
+            if ((wParam & 0xFF) != 0x0D || !st.altEnterAllowed) return false;
+            st.altEnterPending = 1;
+            *answer = 0;
+            return true;
         case pf::WM_IME_STARTCOMPOSITION:
         case pf::WM_IME_ENDCOMPOSITION:
         case pf::WM_IME_COMPOSITION:
         case pf::WM_IME_SETCONTEXT:
         case pf::WM_IME_NOTIFY:
             HandleImeMessage(window, message, wParam, lParam);
-            return 0;
+            *answer = 0;
+            return true;
+        case pf::WM_MOUSEWHEEL:
+            st.wheelCount += int16_t(pf::HIWORD(wParam)) > 0 ? 1 : -1;
+            return false;
+        case 0x46F:
+            SetF10Down(wParam);
+            return false;
+        case 0x470:
+            SetF12Down(wParam);
+            return false;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+intptr_t MainWindowProc(WindowHandle handle, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    auto window = static_cast<pf::HWND>(handle);
+    WindowSystemState& st = CoreState();
+    if (st.userHook) st.userHook(handle, message, wParam, lParam);
+    intptr_t answer = 0;
+    if (OnInputMessage(window, message, wParam, lParam, &answer)) return answer;
+    switch (message) {
+        case pf::WM_CREATE:
+            if (st.region) pf::SetWindowRgn(window, st.region, false);
+            break;
+        case pf::WM_DESTROY:
+            OnDestroy();
+            break;
+        case pf::WM_MOVE:
+            if (st.windowed && !st.displayChangeWait) OnClientMoved(lParam);
+            break;
+        case pf::WM_SIZE:
+            OnSize(wParam);
+            break;
+        case pf::WM_ACTIVATE:
+            OnActivate(window, wParam);
+            break;
+        case pf::WM_PAINT:
+            OnPaint(window);
+            break;
+        case pf::WM_CLOSE:
+            WriteAppLog("ウインドウを閉じようとしています\n");
+            pf::DestroyWindow(st.window);
+            break;
+        case pf::WM_DISPLAYCHANGE:
+            OnDisplayChange(wParam, lParam);
+            break;
         case pf::WM_COMMAND:
             if (st.menuInUse == 1 && st.menuCallback) st.menuCallback(int(wParam));
             break;
         case pf::WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == pf::SC_SCREENSAVE) return 1;
             if ((wParam & 0xFFF0) == pf::SC_CLOSE && st.systemKeyBlocking) return 0;
-            if (wParam == 1)
-                SetF10DownFlag();
-            else
-                ClearF10DownFlag();
-            break;
-        case pf::WM_MOUSEWHEEL:
-            st.wheelCount += int16_t(pf::HIWORD(wParam)) > 0 ? 1 : -1;
+            SetF10Down(wParam);
             break;
         case pf::WM_MOVING:
             if (!st.windowed && lParam) pf::GetWindowRect(window, reinterpret_cast<pf::RECT*>(lParam));
@@ -238,18 +296,6 @@ intptr_t MainWindowProc(WindowHandle handle, unsigned message, uintptr_t wParam,
             break;
         case pf::MM_MCINOTIFY:
             HandleMidiMciNotify();
-            break;
-        case 0x46F:
-            if (wParam == 1)
-                SetF10DownFlag();
-            else
-                ClearF10DownFlag();
-            break;
-        case 0x470:
-            if (wParam == 1)
-                SetF12DownFlag();
-            else
-                ClearF12DownFlag();
             break;
         case 0x505:
             return OnNetWorkSelectEvent(window, message, wParam, lParam);

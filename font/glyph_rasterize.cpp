@@ -152,6 +152,119 @@ uint16_t TexturePixel(const ColorFormat& fmt, int level, bool mono) {
     return uint16_t(white | (((uint32_t(level) << (fmt.AlphaWidth + fmt.AlphaShift - 4)) - 1) & fmt.AlphaMask));
 }
 
+// One character's outline query: its code, the bitmap format asked for and
+// the metrics the last fetch reported.
+struct OutlineQuery {
+    const Raster& r;
+    uint32_t code;
+    uint32_t format;
+    platform::gdi::GLYPHMETRICS gm{};
+    // With no buffer, the bytes the bitmap needs.
+    uint32_t Fetch(uint32_t size, void* buffer) {
+        const platform::gdi::MAT2 identity{1 << 16, 0, 0, 1 << 16};
+        return r.utf16 ? platform::gdi::GetGlyphOutlineW(r.dc, code, format, &gm, size, buffer, &identity)
+                       : platform::gdi::GetGlyphOutlineA(r.dc, code, format, &gm, size, buffer, &identity);
+    }
+};
+
+// Copies the w x h glyph block of the work image into the texture cell,
+// and the edge block beside it into the edge half of edge fonts.
+void CopyCellToTexture(FontHandleRecord* f, int lh, int w, int h, int cx, int cy) {
+    link::CopyImageToTextureGraph(&f->GlyphWork, 0, 0, w, h, cx, cy, f->TextureGraph);
+    if (f->FontType & 1)
+        link::CopyImageToTextureGraph(&f->GlyphWork, lh, 0, w, h, cx + f->CacheWidth, cy, f->TextureGraph);
+}
+
+// A space: only its size, half the font size for the narrow one; a
+// texture font still gets its (cleared) cell.
+void BlankCell(Raster& r, const unsigned char* entry, GlyphCacheCell* c, int cx, int cy, bool texture) {
+    FontHandleRecord* f = r.f;
+    int full = std::clamp(f->Size, 0, r.lh - r.e);
+    c->Width = (entry[0] == 0x20 && entry[1] == 0) ? full / 2 : full;
+    c->Height = (texture && (f->FontType & 1)) ? std::max(0, full - 2) : full;
+    if (texture) {
+        int h = (f->FontType & 1) ? full : c->Height;
+        int w = c->Width + ((f->FontType & 1) ? 2 : 0);
+        CopyCellToTexture(f, r.lh, w, h, cx, cy);
+    }
+}
+
+// The glyph's bw x bh black box as levels 0..16, one byte a pixel; `size`
+// is the byte count the outline query reported.
+std::vector<uint8_t> FetchGlyphLevels(OutlineQuery& q, uint32_t size, int bw, int bh, bool mono) {
+    std::vector<uint8_t> bmp(size_t(std::max(bw, 0)) * std::max(bh, 0), 0);
+    if (size == 0 || bw <= 0 || bh <= 0) return bmp;
+    int rowBytes = int(size / uint32_t(bh)) & ~3;
+    uint8_t* buffer = static_cast<uint8_t*>(std::calloc(size + 2 * size_t(rowBytes), 1));
+    if (!buffer) FatalErrorExit("アンチエイリアス文字取得用バッファの確保に失敗しました");
+    if (q.Fetch(size, buffer + rowBytes) == platform::gdi::GDI_ERROR)
+        FatalErrorExit("GetGlyphOutline 関数が失敗しました");
+    for (int y = 0; y < bh; ++y) {
+        const uint8_t* row = buffer + rowBytes + size_t(y) * rowBytes;
+        for (int x = 0; x < bw; ++x) {
+            int v = mono ? ((row[x >> 3] >> (7 - (x & 7))) & 1) * 16 : std::min<int>(row[x], 16);
+            bmp[size_t(y) * bw + x] = uint8_t(v);
+        }
+    }
+    std::free(buffer);
+    return bmp;
+}
+
+// Places the bw x bh glyph levels at (x0, y0) on the line-height square,
+// and for edge fonts the edge around it.
+void PlaceGlyphLevels(Levels& lv, const std::vector<uint8_t>& bmp, int bw, int bh, int x0, int y0,
+                      const FontHandleRecord* f, bool texture) {
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x) lv.Put(lv.glyph, x0 + x, y0 + y, bmp[size_t(y) * bw + x]);
+    if (!(f->FontType & 1)) return;
+    std::vector<uint8_t> edge = EdgeLevels(bmp, bw, bh, f->FontType, texture);
+    for (int y = 0; y < bh + 2; ++y)
+        for (int x = 0; x < bw + 2; ++x) {
+            int v = edge[size_t(y) * (bw + 2) + x];
+            if (v) lv.Put(lv.edge, x0 - 1 + x, y0 - 1 + y, v);
+        }
+}
+
+// The level at (x, y) of a plane, or for vertical fonts of the plane
+// turned a quarter clockwise: (x = k, y = j) takes (j, lh - 1 - k).
+int LevelAt(const Levels& lv, const std::vector<uint8_t>& plane, int x, int y, bool vertical) {
+    return vertical ? plane[size_t(lv.lh - 1 - x) * lv.lh + y] : plane[size_t(y) * lv.lh + x];
+}
+
+// Writes the levels into the glyph cache cell: 8 bits of glyph, or 16
+// bits of glyph and edge. A vertical cell takes only the first
+// width + e rows of the turned square.
+void WriteCacheCell(FontHandleRecord* f, const Levels& lv, int bits, int rows, int cx, int cy) {
+    for (int y = 0; y < lv.lh; ++y)
+        for (int x = 0; x < lv.lh; ++x) {
+            if (f->Vertical && y >= rows) continue;
+            int g = LevelAt(lv, lv.glyph, x, y, f->Vertical != 0);
+            int ed = LevelAt(lv, lv.edge, x, y, f->Vertical != 0);
+            if (bits == 16) {
+                uint8_t* p = CachePixel(f, cx + x, cy + y, 2);
+                p[0] = uint8_t(g ? 16 * g - 1 : 0);
+                p[1] = uint8_t(ed ? 16 * ed - 1 : 0);
+            } else {
+                *CachePixel(f, cx + x, cy + y, 1) = uint8_t(g ? 16 * g - 1 : 0);
+            }
+        }
+}
+
+// Writes the levels into the texture work image as alpha: the glyph at the
+// left, the edge of edge fonts to its right.
+void WriteTextureWork(FontHandleRecord* f, const Levels& lv, bool mono) {
+    GraphImage& w = f->GlyphWork;
+    auto* px = static_cast<uint16_t*>(w.pixels);
+    int stride = w.pitch / 2;
+    for (int y = 0; y < lv.lh; ++y)
+        for (int x = 0; x < lv.lh; ++x) {
+            int g = LevelAt(lv, lv.glyph, x, y, f->Vertical != 0);
+            int ed = LevelAt(lv, lv.edge, x, y, f->Vertical != 0);
+            px[size_t(y) * stride + x] = TexturePixel(w.format, g, mono);
+            if (f->FontType & 1) px[size_t(y) * stride + lv.lh + x] = TexturePixel(w.format, ed, mono);
+        }
+}
+
 void OutlinePath(Raster& r, const unsigned char* entry, GlyphCacheCell* c, int cx, int cy) {
     FontHandleRecord* f = r.f;
     const bool texture = f->TextureCache != 0;
@@ -163,120 +276,35 @@ void OutlinePath(Raster& r, const unsigned char* entry, GlyphCacheCell* c, int c
         std::memset(f->GlyphWork.pixels, 0, size_t(f->GlyphWork.pitch) * f->GlyphWork.height);
         if (f->Vertical) std::memset(f->VerticalWork.pixels, 0, size_t(f->VerticalWork.pitch) * f->VerticalWork.height);
     }
-    uint32_t format = mono ? platform::gdi::GGO_BITMAP : platform::gdi::GGO_GRAY4_BITMAP;
-    uint32_t code = r.utf16 ? uint32_t(entry[0] | entry[1] << 8)
-                            : (entry[1] ? uint32_t(entry[0]) << 8 | entry[1] : entry[0]);
-    platform::gdi::GLYPHMETRICS gm{};
-    const platform::gdi::MAT2 identity{1 << 16, 0, 0, 1 << 16};
-    auto fetch = [&](uint32_t size, void* buffer) {
-        return r.utf16 ? platform::gdi::GetGlyphOutlineW(r.dc, code, format, &gm, size, buffer, &identity)
-                       : platform::gdi::GetGlyphOutlineA(r.dc, code, format, &gm, size, buffer, &identity);
-    };
-    uint32_t size = fetch(0, nullptr);
+    OutlineQuery q{r,
+                   r.utf16 ? uint32_t(entry[0] | entry[1] << 8)
+                           : (entry[1] ? uint32_t(entry[0]) << 8 | entry[1] : entry[0]),
+                   mono ? platform::gdi::GGO_BITMAP : platform::gdi::GGO_GRAY4_BITMAP};
+    uint32_t size = q.Fetch(0, nullptr);
     if (size == platform::gdi::GDI_ERROR) FatalErrorExit("GetGlyphOutline 関数が失敗しました");
-
-    Levels lv;
-    lv.Reset(lh);
     if (IsBlank(r, entry)) {
-        int full = std::clamp(f->Size, 0, lh - e);
-        c->Width = (entry[0] == 0x20 && entry[1] == 0) ? full / 2 : full;
-        c->Height = (texture && (f->FontType & 1)) ? std::max(0, full - 2) : full;
-        if (texture) {
-            int h = (f->FontType & 1) ? full : c->Height;
-            int w = c->Width + ((f->FontType & 1) ? 2 : 0);
-            link::CopyImageToTextureGraph(&f->GlyphWork, 0, 0, w, h, cx, cy, f->TextureGraph);
-            if (f->FontType & 1)
-                link::CopyImageToTextureGraph(&f->GlyphWork, lh, 0, w, h, cx + f->CacheWidth, cy, f->TextureGraph);
-        }
+        BlankCell(r, entry, c, cx, cy, texture);
         return;
     }
 
-    int bw = int(gm.gmBlackBoxX), bh = int(gm.gmBlackBoxY);
-    std::vector<uint8_t> bmp(size_t(std::max(bw, 0)) * std::max(bh, 0), 0);
-    if (size > 0 && bw > 0 && bh > 0) {
-        int rowBytes = int(size / uint32_t(bh)) & ~3;
-        uint8_t* buffer = static_cast<uint8_t*>(std::calloc(size + 2 * size_t(rowBytes), 1));
-        if (!buffer) FatalErrorExit("アンチエイリアス文字取得用バッファの確保に失敗しました");
-        if (fetch(size, buffer + rowBytes) == platform::gdi::GDI_ERROR)
-            FatalErrorExit("GetGlyphOutline 関数が失敗しました");
-        for (int y = 0; y < bh; ++y) {
-            const uint8_t* row = buffer + rowBytes + size_t(y) * rowBytes;
-            for (int x = 0; x < bw; ++x) {
-                int v = mono ? ((row[x >> 3] >> (7 - (x & 7))) & 1) * 16 : std::min<int>(row[x], 16);
-                bmp[size_t(y) * bw + x] = uint8_t(v);
-            }
-        }
-        std::free(buffer);
-    }
-    c->Width = std::clamp(int(gm.gmCellIncX), 0, lh - e);
+    int bw = int(q.gm.gmBlackBoxX), bh = int(q.gm.gmBlackBoxY);
+    std::vector<uint8_t> bmp = FetchGlyphLevels(q, size, bw, bh, mono);
+    c->Width = std::clamp(int(q.gm.gmCellIncX), 0, lh - e);
     c->Height = lh - e;
-    int x0 = gm.gmptGlyphOrigin.x, y0 = r.tm.tmAscent - gm.gmptGlyphOrigin.y;
+    int x0 = q.gm.gmptGlyphOrigin.x, y0 = r.tm.tmAscent - q.gm.gmptGlyphOrigin.y;
     if (f->FontType & 1) {
         x0 += 1;
         y0 = std::max(1, y0 + 1);
     }
-    for (int y = 0; y < bh; ++y)
-        for (int x = 0; x < bw; ++x) lv.Put(lv.glyph, x0 + x, y0 + y, bmp[size_t(y) * bw + x]);
-    if (f->FontType & 1) {
-        std::vector<uint8_t> edge = EdgeLevels(bmp, bw, bh, f->FontType, texture);
-        for (int y = 0; y < bh + 2; ++y)
-            for (int x = 0; x < bw + 2; ++x) {
-                int v = edge[size_t(y) * (bw + 2) + x];
-                if (v) lv.Put(lv.edge, x0 - 1 + x, y0 - 1 + y, v);
-            }
-    }
-
-    // Quarter turn clockwise of the (width + e) x line-height block.
-    auto turned = [&](const std::vector<uint8_t>& plane, int k, int j) {
-        return plane[size_t(lh - 1 - k) * lh + j];
-    };
-    int spanW = f->Vertical ? lh : lh, spanH = lh;
-    if (!texture) {
-        for (int y = 0; y < spanH; ++y)
-            for (int x = 0; x < spanW; ++x) {
-                int g, ed;
-                if (f->Vertical) {
-                    // destination (x = k, y = j) takes source (j, lh - 1 - k)
-                    if (y >= c->Width + e) continue;
-                    g = turned(lv.glyph, x, y);
-                    ed = turned(lv.edge, x, y);
-                } else {
-                    g = lv.glyph[size_t(y) * lh + x];
-                    ed = lv.edge[size_t(y) * lh + x];
-                }
-                if (bits == 16) {
-                    uint8_t* p = CachePixel(f, cx + x, cy + y, 2);
-                    p[0] = uint8_t(g ? 16 * g - 1 : 0);
-                    p[1] = uint8_t(ed ? 16 * ed - 1 : 0);
-                } else {
-                    *CachePixel(f, cx + x, cy + y, 1) = uint8_t(g ? 16 * g - 1 : 0);
-                }
-            }
-    } else {
-        GraphImage& w = f->GlyphWork;
-        auto* px = static_cast<uint16_t*>(w.pixels);
-        int stride = w.pitch / 2;
-        for (int y = 0; y < lh; ++y)
-            for (int x = 0; x < lh; ++x) {
-                int g, ed;
-                if (f->Vertical) {
-                    g = turned(lv.glyph, x, y);
-                    ed = turned(lv.edge, x, y);
-                } else {
-                    g = lv.glyph[size_t(y) * lh + x];
-                    ed = lv.edge[size_t(y) * lh + x];
-                }
-                px[size_t(y) * stride + x] = TexturePixel(w.format, g, mono);
-                if (f->FontType & 1) px[size_t(y) * stride + lh + x] = TexturePixel(w.format, ed, mono);
-            }
-    }
+    Levels lv;
+    lv.Reset(lh);
+    PlaceGlyphLevels(lv, bmp, bw, bh, x0, y0, f, texture);
+    if (texture)
+        WriteTextureWork(f, lv, mono);
+    else
+        WriteCacheCell(f, lv, bits, c->Width + e, cx, cy);
     if (f->Vertical) std::swap(c->Width, c->Height);
-    if (texture) {
-        link::CopyImageToTextureGraph(&f->GlyphWork, 0, 0, c->Width + e, c->Height + e, cx, cy, f->TextureGraph);
-        if (f->FontType & 1)
-            link::CopyImageToTextureGraph(&f->GlyphWork, lh, 0, c->Width + e, c->Height + e,
-                                          cx + f->CacheWidth, cy, f->TextureGraph);
-    }
+    if (texture) CopyCellToTexture(f, lh, c->Width + e, c->Height + e, cx, cy);
 }
 
 void EdgeDibGlyph(FontHandleRecord* f, int x0, int y0, int w, int h) {

@@ -21,6 +21,9 @@ struct FontSystemState {
     int cellCountSetting;
 };
 FontSystemState& FontState();
+// The default font's handle, once the font is brought in line with the
+// default settings.
+int CurrentDefaultFont();
 
 // Cache geometry from the cell-count setting and the line height.
 struct CacheGeometry {

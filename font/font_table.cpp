@@ -24,6 +24,11 @@ FontSystemState& FontState() {
     return state;
 }
 
+int CurrentDefaultFont() {
+    SyncDefaultFont();
+    return FontState().defaultHandle;
+}
+
 }  // namespace movra::font
 
 using namespace movra::font;
@@ -42,6 +47,14 @@ void CopyBounded(char* dst, size_t size, const char* src) {
 int FailCreation(int slot) {
     ReleaseFontHandle(FontState().table.HandleOf(slot));
     return -1;
+}
+
+// A change of one default setting stores it and brings the default font in
+// line with the settings.
+int ChangeDefaultSetting(int& setting, int value) {
+    setting = value;
+    SyncDefaultFont();
+    return 0;
 }
 
 }  // namespace
@@ -280,23 +293,9 @@ int SetDefaultFontSizeThick(const char*, int size, int thickness) {
     return 0;
 }
 
-int ChangeDefaultFontSize(int size) {
-    FontState().defaultSize = size;
-    SyncDefaultFont();
-    return 0;
-}
-
-int ChangeDefaultFontThickness(int thickness) {
-    FontState().defaultThickness = thickness;
-    SyncDefaultFont();
-    return 0;
-}
-
-int ChangeDefaultFontStyle(int fontType) {
-    FontState().defaultType = fontType;
-    SyncDefaultFont();
-    return 0;
-}
+int ChangeDefaultFontSize(int size) { return ChangeDefaultSetting(FontState().defaultSize, size); }
+int ChangeDefaultFontThickness(int thickness) { return ChangeDefaultSetting(FontState().defaultThickness, thickness); }
+int ChangeDefaultFontStyle(int fontType) { return ChangeDefaultSetting(FontState().defaultType, fontType); }
 
 int ChangeDefaultFontFace(const char* faceName, int charsetIndex) {
     CopyBounded(FontState().defaultFace, sizeof FontState().defaultFace, faceName);
@@ -320,22 +319,14 @@ int SetFontCacheCellCount(int count) {
 int QueryFontCacheCellCount(void) { return FontState().cellCountSetting; }
 int QueryDefaultFontHandle(void) { return FontState().defaultHandle; }
 
-int QueryDefaultFontSize(void) {
-    SyncDefaultFont();
-    FontHandleRecord* d = GetFontHandleRecord(FontState().defaultHandle);
-    return d ? d->Size : -1;
-}
+int QueryDefaultFontSize(void) { return QueryFontHandleSize(CurrentDefaultFont()); }
 
 int QueryFontHandleSize(int font) {
     FontHandleRecord* f = GetFontHandleRecord(font);
     return f ? f->Size : -1;
 }
 
-int QueryDefaultFontLineHeight(void) {
-    SyncDefaultFont();
-    FontHandleRecord* d = GetFontHandleRecord(FontState().defaultHandle);
-    return d ? d->LineHeight : -1;
-}
+int QueryDefaultFontLineHeight(void) { return QueryFontHandleLineHeight(CurrentDefaultFont()); }
 
 int QueryFontHandleLineHeight(int font) {
     FontHandleRecord* f = GetFontHandleRecord(font);

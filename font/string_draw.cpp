@@ -363,9 +363,8 @@ int FontCacheStringDraw(int drawFlag, int x, int y, const char* text, int color,
 
 int DrawStringDefaultFont(int x, int y, const char* text, int color, void* targetSurface, const FontClip* clip,
                           int colorBits, int transparent, int edgeColor, int vertical) {
-    SyncDefaultFont();
     return FontCacheStringDraw(1, x, y, text, color, targetSurface, nullptr, 0, clip, colorBits, transparent,
-                               FontState().defaultHandle, edgeColor, -1, vertical, nullptr);
+                               CurrentDefaultFont(), edgeColor, -1, vertical, nullptr);
 }
 
 int MeasureStringWithFont(const char* text, int length, int font, int vertical) {
@@ -374,8 +373,7 @@ int MeasureStringWithFont(const char* text, int length, int font, int vertical) 
 }
 
 int MeasureStringDefaultFont(const char* text, int length, int vertical) {
-    SyncDefaultFont();
-    return MeasureStringWithFont(text, length, FontState().defaultHandle, vertical);
+    return MeasureStringWithFont(text, length, CurrentDefaultFont(), vertical);
 }
 
 int MeasureFormatStringDefaultFont(const char* format, ...) {
@@ -384,8 +382,7 @@ int MeasureFormatStringDefaultFont(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    SyncDefaultFont();
-    return MeasureStringWithFont(buffer, int(std::strlen(buffer)), FontState().defaultHandle, 0);
+    return MeasureStringWithFont(buffer, int(std::strlen(buffer)), CurrentDefaultFont(), 0);
 }
 
 int MeasureFormatStringWithFont(int font, const char* format, ...) {

@@ -83,28 +83,27 @@ Layout TargetLayout(int bits) {
 
 int FloorDiv256(int v) { return v >= 0 ? v / 256 : -((-v + 255) / 256); }
 
-uint32_t MixChannels(const Layout& l, uint32_t k, uint32_t c, int t) {
+// Two pixels of the layout combined channel by channel: `combine` takes the
+// pair of values of each channel and gives the result's.
+template <typename Combine>
+uint32_t CombineChannels(const Layout& l, uint32_t a, uint32_t b, Combine combine) {
     uint32_t out = 0;
     const int shifts[3] = {l.rs, l.gs, l.bs}, widths[3] = {l.rw, l.gw, l.bw};
     for (int i = 0; i < 3; ++i) {
         int mask = (1 << widths[i]) - 1;
-        int kc = int(k >> shifts[i]) & mask, cc = int(c >> shifts[i]) & mask;
-        out |= uint32_t(kc + FloorDiv256((cc - kc) * t)) << shifts[i];
+        out |= uint32_t(combine(int(a >> shifts[i]) & mask, int(b >> shifts[i]) & mask)) << shifts[i];
     }
     return out;
+}
+
+uint32_t MixChannels(const Layout& l, uint32_t k, uint32_t c, int t) {
+    return CombineChannels(l, k, c, [t](int kc, int cc) { return kc + FloorDiv256((cc - kc) * t); });
 }
 
 // Blends a colour over a target pixel by coverage a (0..255): used when an
 // anti-aliased font draws without an alpha plane to take its coverage.
 uint32_t BlendOver(const Layout& l, uint32_t dst, uint32_t src, int a) {
-    uint32_t out = 0;
-    const int shifts[3] = {l.rs, l.gs, l.bs}, widths[3] = {l.rw, l.gw, l.bw};
-    for (int i = 0; i < 3; ++i) {
-        int mask = (1 << widths[i]) - 1;
-        int d = int(dst >> shifts[i]) & mask, s = int(src >> shifts[i]) & mask;
-        out |= uint32_t(d + (s - d) * a / 255) << shifts[i];
-    }
-    return out;
+    return CombineChannels(l, dst, src, [a](int d, int s) { return d + (s - d) * a / 255; });
 }
 
 // Anti-aliased cells written with transparency: the colour and the coverage

@@ -78,27 +78,37 @@ int MakeStaticCopies(int handle, void* data, int size, WAVEFORMATEX* format, int
     return 0;
 }
 
+// Decoded PCM (size < 0: the decoding failed) into the handle's static copies;
+// false, with the handle deleted, when they cannot be made.
+bool StoreStaticCopies(int handle, void* data, int size, WAVEFORMATEX* format, int copies, bool fromFile) {
+    if (size >= 0 && MakeStaticCopies(handle, data, size, format, copies, fromFile) == 0) return true;
+    DeleteSoundHandle(handle, 0);
+    return false;
+}
+
+// The end of a streamed load: a handle whose segment went in (added == 0) is
+// made ready to play; one whose segment failed is deleted.
+int FinishStreamLoad(int handle, int added) {
+    if (added != 0) {
+        DeleteSoundHandle(handle, 0);
+        return -1;
+    }
+    PrepareStreamSound(handle);
+    return handle;
+}
+
 }  // namespace
 
 int LoadSoundFileWithBuffers(const char* fileName, int copies) {
     SoundSystemState& s = SoundState();
     if (IsSoundDown() || copies > kMaxSoundCopies || copies < 1 || !fileName) return -1;
     int handle = AddSoundData();
-    if (s.loadDataType == 1 || s.loadDataType == 2) {
-        if (AddStreamSegmentFromFile(fileName, 0, handle, s.loadDataType) != 0) {
-            DeleteSoundHandle(handle, 0);
-            return -1;
-        }
-        PrepareStreamSound(handle);
-        return handle;
-    }
+    if (s.loadDataType == 1 || s.loadDataType == 2)
+        return FinishStreamLoad(handle, AddStreamSegmentFromFile(fileName, 0, handle, s.loadDataType));
     void* data = nullptr;
     WAVEFORMATEX* format = nullptr;
     int size = DecodeSoundFile(fileName, &data, &format, 1, nullptr);
-    if (size < 0 || MakeStaticCopies(handle, data, size, format, copies, true) != 0) {
-        DeleteSoundHandle(handle, 0);
-        return -1;
-    }
+    if (!StoreStaticCopies(handle, data, size, format, copies, true)) return -1;
     SoundHandleRecord* r = SoundRecord(handle);
     // Cut long names safely; the record keeps a terminated prefix.
     std::snprintf(r->fileName, sizeof r->fileName, "%s", fileName);
@@ -121,21 +131,12 @@ int LoadSoundMemWithBuffers(const void* image, int imageSize, int copies, const 
     const bool raw = rawData && rawDataSize > 0 && rawFormat && rawFormatSize > 0;
     int handle = AddSoundData();
     // Raw data has no stream to read while playing: it always loads static.
-    if ((s.loadDataType == 1 || s.loadDataType == 2) && !raw) {
-        if (AddStreamSegmentFromMemory(image, imageSize, 0, handle, s.loadDataType) != 0) {
-            DeleteSoundHandle(handle, 0);
-            return -1;
-        }
-        PrepareStreamSound(handle);
-        return handle;
-    }
+    if ((s.loadDataType == 1 || s.loadDataType == 2) && !raw)
+        return FinishStreamLoad(handle, AddStreamSegmentFromMemory(image, imageSize, 0, handle, s.loadDataType));
     void* data = nullptr;
     WAVEFORMATEX* format = nullptr;
     int size = DecodeSoundMemory(image, imageSize, &data, &format, rawData, rawDataSize, rawFormat, rawFormatSize);
-    if (size < 0 || MakeStaticCopies(handle, data, size, format, copies, false) != 0) {
-        DeleteSoundHandle(handle, 0);
-        return -1;
-    }
+    if (!StoreStaticCopies(handle, data, size, format, copies, false)) return -1;
     return handle;
 }
 

@@ -33,6 +33,19 @@ pf::WAVEFORMATEX Pcm(int channels, int rate, int bits) {
     return f;
 }
 
+// Makes a buffer of `bytes` bytes of PCM in `format` on the device; false, with
+// `buffer` null, when the device refuses it.
+bool CreatePcmBuffer(pf::WAVEFORMATEX format, uint32_t flags, uint32_t bytes, pf::SoundBuffer*& buffer) {
+    pf::DSBUFFERDESC desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = flags;
+    desc.dwBufferBytes = bytes;
+    desc.lpwfxFormat = &format;
+    if (SoundState().device->CreateSoundBuffer(&desc, &buffer) == pf::DS_OK) return true;
+    buffer = nullptr;
+    return false;
+}
+
 template <typename T>
 void ReleaseAndClear(T*& object) {
     if (object) object->Release();
@@ -136,14 +149,7 @@ int StartDevice() {
 
 void StartSilentBuffer() {
     SoundSystemState& s = SoundState();
-    pf::WAVEFORMATEX format = Pcm(2, 44100, 16);
-    pf::DSBUFFERDESC desc{};
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = kSilentFlags;
-    desc.dwBufferBytes = 400;
-    desc.lpwfxFormat = &format;
-    if (s.device->CreateSoundBuffer(&desc, &s.silentBuffer) != pf::DS_OK) {
-        s.silentBuffer = nullptr;
+    if (!CreatePcmBuffer(Pcm(2, 44100, 16), kSilentFlags, 400, s.silentBuffer)) {
         WriteAppLog("無音バッファの作成に失敗しました");
         return;
     }
@@ -178,14 +184,7 @@ void DropDeviceAfterBeepFailure() {
 int CreateBeepBuffer(int frequency) {
     SoundSystemState& s = SoundState();
     if (!s.device || frequency <= 0 || frequency > 44100) return -1;
-    pf::WAVEFORMATEX format = Pcm(1, 44100, 16);
-    pf::DSBUFFERDESC desc{};
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = kBeepFlags;
-    desc.dwBufferBytes = 88200;
-    desc.lpwfxFormat = &format;
-    if (s.device->CreateSoundBuffer(&desc, &s.beepBuffer) != pf::DS_OK) {
-        s.beepBuffer = nullptr;
+    if (!CreatePcmBuffer(Pcm(1, 44100, 16), kBeepFlags, 88200, s.beepBuffer)) {
         WriteAppLog("ビープ用DirectSoundのプライマリサウンドバッファの作成に失敗しました\n");
         DropDeviceAfterBeepFailure();
         return -1;

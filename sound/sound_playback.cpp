@@ -18,12 +18,13 @@ bool IsCopyPlaying(pf::SoundBuffer* b, int* playing) {
     return true;
 }
 
-// The first copy that is not playing; -1 when all play, -2 on a failed read.
-int FirstIdleCopy(SoundHandleRecord* r) {
-    for (int i = 0; i < r->bufferCount; ++i) {
-        int playing = 0;
-        if (!IsCopyPlaying(r->buffers[i], &playing)) return -2;
-        if (!playing) return i;
+// The first copy from `from` on that is playing (or, with `playing` false,
+// idle); -1 when there is none, -2 on a failed read.
+int FindCopy(SoundHandleRecord* r, bool playing, int from = 0) {
+    for (int i = from; i < r->bufferCount; ++i) {
+        int state = 0;
+        if (!IsCopyPlaying(r->buffers[i], &state)) return -2;
+        if ((state != 0) == playing) return i;
     }
     return -1;
 }
@@ -39,7 +40,7 @@ int PlaySoundHandle(int handle, int playType, int restartFlag) {
     if (!r) return -1;
     if (r->kind == 1) return StartStreamSound(handle, playType, restartFlag);
     if (r->bufferCount <= 0) return -1;
-    int copy = FirstIdleCopy(r);
+    int copy = FindCopy(r, false);
     if (copy == -2) return -1;
     if (copy == -1) {
         // Every copy plays: take the one furthest into the sound.
@@ -66,24 +67,17 @@ int StopSoundHandle(int handle) {
     SoundHandleRecord* r = SoundRecord(handle);
     if (!r) return -1;
     if (r->kind == 1) return StopStreamSound(handle);
-    for (int i = 0; i < r->bufferCount; ++i) {
-        int playing = 0;
-        if (!IsCopyPlaying(r->buffers[i], &playing)) return -1;
-        if (playing) r->buffers[i]->Stop();
-    }
-    return 0;
+    int copy = FindCopy(r, true);
+    for (; copy >= 0; copy = FindCopy(r, true, copy + 1)) r->buffers[copy]->Stop();
+    return copy == -2 ? -1 : 0;
 }
 
 int IsSoundHandlePlaying(int handle) {
     SoundHandleRecord* r = SoundRecord(handle);
     if (!r) return -1;
     if (r->kind == 1) return IsStreamSoundPlaying(handle);
-    for (int i = 0; i < r->bufferCount; ++i) {
-        int playing = 0;
-        if (!IsCopyPlaying(r->buffers[i], &playing)) return -1;
-        if (playing) return 1;
-    }
-    return 0;
+    int copy = FindCopy(r, true);
+    return copy == -2 ? -1 : copy >= 0 ? 1 : 0;
 }
 
 int SetSoundHandlePan(int pan, int handle) {
@@ -114,7 +108,7 @@ int SetSoundHandlePosition(int position, int handle) {
     SoundHandleRecord* r = SoundRecord(handle);
     if (!r) return -1;
     if (r->kind == 1) return SetStreamSoundPosition(position, handle);
-    int copy = FirstIdleCopy(r);
+    int copy = FindCopy(r, false);
     if (copy < 0) return -1;
     return r->buffers[copy]->SetCurrentPosition(uint32_t(position)) == pf::DS_OK ? 0 : -1;
 }

@@ -187,6 +187,20 @@ int AddConverted(StreamSegmentRecord& s, StreamSourceDescriptor* source, const W
     return 0;
 }
 
+// Adds a segment read from an opened source, which the segment then owns;
+// false, with the source closed, when the segment cannot be set up.
+bool AddOpenedSegment(StreamSourceDescriptor source, int loopCount, int handle, int kind) {
+    int close = 1;
+    if (AddSreamSound(&source, loopCount, handle, kind, &close, nullptr, 0, nullptr, 0) != 0) {
+        source.ops.Close(source.stream);
+        return false;
+    }
+    if (close == 1) source.ops.Close(source.stream);
+    SoundHandleRecord* r = SoundRecord(handle);
+    r->closeSource[r->segmentCount - 1] = 1;
+    return true;
+}
+
 }  // namespace
 
 int AddSreamSound(StreamSourceDescriptor* source, int loopCount, int handle, int kind, int* closeSource,
@@ -302,16 +316,10 @@ int AddStreamSegmentFromFile(const char* fileName, int loopCount, int handle, in
         WriteAppLogFormat("右記のＷＡＶファイルのロードに失敗しました：%s \n", fileName);
         return -1;
     }
-    StreamSourceDescriptor source{*GetFileStreamOps(), file};
-    int close = 1;
-    if (AddSreamSound(&source, loopCount, handle, kind, &close, nullptr, 0, nullptr, 0) != 0) {
+    if (!AddOpenedSegment({*GetFileStreamOps(), file}, loopCount, handle, kind)) {
         WriteAppLogFormat("右記のＷＡＶファイルのセットアップに失敗しました：%s \n", fileName);
-        CloseDataFile(file);
         return -1;
     }
-    if (close == 1) CloseDataFile(file);
-    SoundHandleRecord* r = SoundRecord(handle);
-    r->closeSource[r->segmentCount - 1] = 1;
     return 0;
 }
 
@@ -323,16 +331,10 @@ int AddStreamSegmentFromMemory(const void* image, int size, int loopCount, int h
         WriteAppLog("ＷＡＶファイルのストリームイメージハンドルの作成に失敗しました \n");
         return -1;
     }
-    StreamSourceDescriptor source{*GetMemoryStreamOps(), stream};
-    int close = 1;
-    if (AddSreamSound(&source, loopCount, handle, kind, &close, nullptr, 0, nullptr, 0) != 0) {
+    if (!AddOpenedSegment({*GetMemoryStreamOps(), stream}, loopCount, handle, kind)) {
         WriteAppLog("ＷＡＶファイルのストリームイメージのセットアップに失敗しました \n");
-        CloseMemoryStream(stream);
         return -1;
     }
-    if (close == 1) CloseMemoryStream(stream);
-    SoundHandleRecord* r = SoundRecord(handle);
-    r->closeSource[r->segmentCount - 1] = 1;
     return 0;
 }
 

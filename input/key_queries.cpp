@@ -16,6 +16,12 @@ constexpr int kKeyF10 = 68;
 constexpr int kKeyF12 = 88;
 constexpr int kKeyKanji = 148;
 
+// The F10 and F12 flag calls all store into their flag and answer 0.
+int SetKeyFlag(int& flag, int value) {
+    flag = value;
+    return 0;
+}
+
 }  // namespace
 
 namespace movra::input {
@@ -71,22 +77,7 @@ int CountPadDevices(void) {
     return Devices().padCount;
 }
 
-int SetF10DownFlag(void) {
-    Devices().f10Down = 1;
-    return 0;
-}
-
-int ClearF10DownFlag(void) {
-    Devices().f10Down = 0;
-    return 0;
-}
-
-int SetF12DownFlag(void) {
-    Devices().f12Down = 1;
-    return 0;
-}
-
-int ClearF12DownFlag(void) {
-    Devices().f12Down = 0;
-    return 0;
-}
+int SetF10DownFlag(void) { return SetKeyFlag(Devices().f10Down, 1); }
+int ClearF10DownFlag(void) { return SetKeyFlag(Devices().f10Down, 0); }
+int SetF12DownFlag(void) { return SetKeyFlag(Devices().f12Down, 1); }
+int ClearF12DownFlag(void) { return SetKeyFlag(Devices().f12Down, 0); }

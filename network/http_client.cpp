@@ -198,6 +198,17 @@ int StartTransfer(int index) {
     return index;
 }
 
+// Calls `call` with the index of every transfer there was when the walk began
+// (the count is taken first, so a call may free its transfer).
+void ForEachTransfer(int (*call)(int)) {
+    int left = g_http.transferCount;
+    for (int i = 0; i < kTransfers && left > 0; ++i)
+        if (g_http.transfers[i]) {
+            --left;
+            call(i);
+        }
+}
+
 }  // namespace
 
 int ClearHttpState(void) {
@@ -273,12 +284,7 @@ int StepHttpTransfer(int index) {
 }
 
 int StepAllHttp(void) {
-    int left = g_http.transferCount;
-    for (int i = 0; i < kTransfers && left > 0; ++i)
-        if (g_http.transfers[i]) {
-            --left;
-            StepHttpTransfer(i);
-        }
+    ForEachTransfer(StepHttpTransfer);
     return 0;
 }
 
@@ -290,12 +296,7 @@ int CloseHttpTransfer(int index) {
 }
 
 int CloseAllHttp(void) {
-    int left = g_http.transferCount;
-    for (int i = 0; i < kTransfers && left > 0; ++i)
-        if (g_http.transfers[i]) {
-            --left;
-            CloseHttpTransfer(i);
-        }
+    ForEachTransfer(CloseHttpTransfer);
     return 0;
 }
 

@@ -18,13 +18,15 @@ constexpr long kListenEvents = pf::FD_READ | pf::FD_WRITE | pf::FD_ACCEPT | pf::
 constexpr long kAcceptedEvents = pf::FD_READ | pf::FD_WRITE | pf::FD_CLOSE;                 // 0x23
 constexpr int kDrainMs = 1000;
 
-int FirstFreeRecord() {
-    for (int i = 0; i < kSocketRecords; ++i)
-        if (!Net().sockets[i].Has(kUsed)) return i;
-    return -1;
-}
-
-void FillRecord(int index, bool accepted) {
+// Takes the first free record and fills it for a socket opened here or
+// accepted; -1, writing `fullLog` to the log, when every record is in use.
+int FillFreeRecord(bool accepted, const char* fullLog) {
+    int index = 0;
+    while (index < kSocketRecords && Net().sockets[index].Has(kUsed)) ++index;
+    if (index == kSocketRecords) {
+        WriteNetWorkLog(fullLog);
+        return -1;
+    }
     NetWorkSocket& r = Net().sockets[index];
     r = NetWorkSocket{};
     TakeRecord(index);
@@ -33,6 +35,7 @@ void FillRecord(int index, bool accepted) {
     r.Set(kAccepted, accepted);
     r.Set(kFramed, !Net().framingOff);
     r.Set(kCloseAfterLoss, !Net().keepAfterLoss);
+    return index;
 }
 
 // A connection a refused accept left pending is offered again once a record
@@ -77,12 +80,8 @@ int movra::net::OpenSocketRecord(int address, int port, bool reuse) {
                 return HandleOfIndex(i);
         }
     }
-    int index = FirstFreeRecord();
-    if (index < 0) {
-        WriteNetWorkLog("ソケットに空きがありません\n");
-        return -1;
-    }
-    FillRecord(index, false);
+    int index = FillFreeRecord(false, "ソケットに空きがありません\n");
+    if (index < 0) return -1;
     NetWorkSocket& r = st.sockets[index];
     std::memcpy(r.peerIPv4, addr, 4);
     r.port = netPort;
@@ -178,12 +177,8 @@ int AcceptNetWork(void) {
     PumpNetWorkWindow(0);
     NetWorkSocket& l = st.sockets[kListenIndex];
     if (!l.Has(kUsed)) return -1;
-    int index = FirstFreeRecord();
-    if (index < 0) {
-        WriteNetWorkLog("空きソケットデータがなかったので accept を拒否しました \n");
-        return -1;
-    }
-    FillRecord(index, true);
+    int index = FillFreeRecord(true, "空きソケットデータがなかったので accept を拒否しました \n");
+    if (index < 0) return -1;
     NetWorkSocket& r = st.sockets[index];
     pf::SOCKADDR_IN peer{};
     int length = sizeof peer;

@@ -49,6 +49,14 @@ NetWorkState& Net() { return g_state; }
 void ClearNetWorkState() { g_state = NetWorkState{}; }
 
 NetWorkSocket* SocketOfHandle(int handle) { return g_state.table.Lookup(handle); }
+
+NetWorkSocket* UsableSocketOfHandle(int handle) {
+    if (!g_state.started) return nullptr;
+    PumpNetWorkWindow(0);
+    NetWorkSocket* r = SocketOfHandle(handle);
+    if (!r || r->Has(kFailed)) return nullptr;
+    return r;
+}
 int HandleOfIndex(int index) { return MakeHandle(kSocketHandleKind, g_state.sockets[index].CheckId, index); }
 int IndexOf(const NetWorkSocket* s) { return int(s - g_state.sockets); }
 

@@ -66,6 +66,10 @@ void ClearNetWorkState();
 
 // The record a socket handle names (index 64 included), or null.
 NetWorkSocket* SocketOfHandle(int handle);
+// The record the data calls and queries work on: null while the network is
+// not started, or when the handle names no record or one that failed, once
+// the events waiting for the event window are let in.
+NetWorkSocket* UsableSocketOfHandle(int handle);
 int HandleOfIndex(int index);
 int IndexOf(const NetWorkSocket* s);
 // Marks a record used (its slot points at it) or free again.

@@ -43,17 +43,8 @@ private:
     pf::SOCKET s_;
 };
 
-// The checks every data call makes, after letting pending events in.
-NetWorkSocket* Checked(int handle) {
-    if (!Net().started) return nullptr;
-    PumpNetWorkWindow(0);
-    NetWorkSocket* r = SocketOfHandle(handle);
-    if (!r || r->Has(kFailed)) return nullptr;
-    return r;
-}
-
 NetWorkSocket* CheckedForData(int handle, int size) {
-    NetWorkSocket* r = Checked(handle);
+    NetWorkSocket* r = UsableSocketOfHandle(handle);
     if (!r || IndexOf(r) == kListenIndex || !r->Has(kUsed) || size < 0) return nullptr;
     return r;
 }
@@ -100,13 +91,13 @@ int ReadOrPeek(int handle, void* buffer, int size, bool peek) {
 }  // namespace
 
 int ReceiveNetWorkFrames(int handle) {
-    NetWorkSocket* r = Checked(handle);
+    NetWorkSocket* r = UsableSocketOfHandle(handle);
     if (!r) return -1;
     return ReceiveInto(r);
 }
 
 int SendNetWorkFrames(int handle) {
-    NetWorkSocket* r = Checked(handle);
+    NetWorkSocket* r = UsableSocketOfHandle(handle);
     if (!r) return -1;
     if (r->sendRing.count == 0 || !r->Has(kFramed)) return 0;
     SocketConnection c(r->socket);

@@ -7,20 +7,8 @@
 
 using namespace movra::net;
 
-namespace {
-
-NetWorkSocket* Queried(int handle) {
-    if (!Net().started) return nullptr;
-    PumpNetWorkWindow(0);
-    NetWorkSocket* r = SocketOfHandle(handle);
-    if (!r || r->Has(kFailed)) return nullptr;
-    return r;
-}
-
-}  // namespace
-
 int CheckNetWorkConnected(int handle) {
-    NetWorkSocket* r = Queried(handle);
+    NetWorkSocket* r = UsableSocketOfHandle(handle);
     if (!r) return -1;
     if (r->Has(kConnected)) return 1;
     r->Set(kLossReported, true);
@@ -28,7 +16,7 @@ int CheckNetWorkConnected(int handle) {
 }
 
 int QueryNetWorkReceivable(int handle) {
-    NetWorkSocket* r = Queried(handle);
+    NetWorkSocket* r = UsableSocketOfHandle(handle);
     if (!r) return -1;
     if (r->Has(kFramed)) {
         int64_t n = r->receiveRing.count;
@@ -40,7 +28,7 @@ int QueryNetWorkReceivable(int handle) {
 }
 
 int QueryNetWorkUnsent(int handle) {
-    NetWorkSocket* r = Queried(handle);
+    NetWorkSocket* r = UsableSocketOfHandle(handle);
     if (!r) return -1;
     if (!r->Has(kFramed)) return 0;
     return int(r->sendRing.count > 0x7FFFFFFF ? 0x7FFFFFFF : r->sendRing.count);

@@ -26,6 +26,18 @@ bool Alloc(T** out, uint64_t count, int model, const char* noMemory) {
     return *out != nullptr;
 }
 
+// The data of the node's children of `type` gathered into a new array, their
+// number in `count`; false, `count` untouched, when the array cannot be made.
+template <class T>
+bool GatherChildren(ModelNode* node, int type, T*** out, uint32_t* count, int model, const char* noMemory) {
+    uint32_t found = 0;
+    CollectNodeData(type, &found, nullptr, node);
+    if (!Alloc(out, found, model, noMemory)) return false;
+    CollectNodeData(type, nullptr, reinterpret_cast<void**>(*out), node);
+    *count = found;
+    return true;
+}
+
 bool FacesFit(const MeshFace* faces, uint32_t faceCount, uint32_t limit) {
     for (uint32_t f = 0; f < faceCount; ++f)
         for (uint32_t i = 0; i < faces[f].count && i < 4; ++i)
@@ -79,9 +91,7 @@ int PrepareMesh(ModelNode* node, int model) {
             if (n->faces[f].count < m.faces[f].count) return Corrupt(kMeshNormals);
     }
     uint32_t skins = 0;
-    CollectNodeData(kSkinWeights, &skins, nullptr, node);
-    if (!Alloc(&m.skins, skins, model, "Error axccsb32332")) return -1;
-    CollectNodeData(kSkinWeights, nullptr, reinterpret_cast<void**>(m.skins), node);
+    if (!GatherChildren(node, kSkinWeights, &m.skins, &skins, model, "Error axccsb32332")) return -1;
     for (uint32_t s = 0; s < skins; ++s) {
         const SkinWeightsData& w = *m.skins[s];
         if (w.count && (!w.indices || !w.weights)) return Corrupt(kSkinWeights);
@@ -107,13 +117,9 @@ int CheckAnimationKey(const AnimationKeyData& k) {
 
 int PrepareAnimation(ModelNode* node, int model) {
     AnimationData& a = node->data.animation;
-    uint32_t keys = 0;
-    CollectNodeData(kAnimationKey, &keys, nullptr, node);
-    if (!Alloc(&a.keys, keys, model, "Error davmb,d;n.54")) return -1;
-    CollectNodeData(kAnimationKey, nullptr, reinterpret_cast<void**>(a.keys), node);
-    a.keyCount = keys;
+    if (!GatherChildren(node, kAnimationKey, &a.keys, &a.keyCount, model, "Error davmb,d;n.54")) return -1;
     a.length = 0;
-    for (uint32_t i = 0; i < keys; ++i) {
+    for (uint32_t i = 0; i < a.keyCount; ++i) {
         const AnimationKeyData& k = *a.keys[i];
         if (k.keyCount && k.keys && k.keys[k.keyCount - 1].time > a.length) a.length = k.keys[k.keyCount - 1].time;
     }
@@ -123,13 +129,10 @@ int PrepareAnimation(ModelNode* node, int model) {
 
 int PrepareSet(ModelNode* node, int model) {
     AnimationSetData& s = node->data.set;
-    uint32_t count = 0;
-    CollectNodeData(kAnimation, &count, nullptr, node);
-    if (!Alloc(&s.animations, count, model, "Error davmb,d;n.4\n")) return -1;
-    CollectNodeData(kAnimation, nullptr, reinterpret_cast<void**>(s.animations), node);
-    s.animationCount = count;
+    if (!GatherChildren(node, kAnimation, &s.animations, &s.animationCount, model, "Error davmb,d;n.4\n"))
+        return -1;
     s.length = 0;
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < s.animationCount; ++i)
         if (int32_t(s.animations[i]->length) > s.length) s.length = int32_t(s.animations[i]->length);
     return 0;
 }

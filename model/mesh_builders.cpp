@@ -36,6 +36,23 @@ void QuadSecond(uint16_t*& out, int64_t b, int64_t s) {
     *out++ = uint16_t(b + s), *out++ = uint16_t(b + 1), *out++ = uint16_t(b + s + 1);
 }
 
+// The triangles of a surface of revolution: `bands` bands around the axis of
+// `rows` quads each, band k's vertices from k * (rows + 1) on; the last band
+// closes onto band 0.
+void WrapBands(uint16_t*& o, int64_t bands, int64_t rows) {
+    const int64_t s = rows + 1;
+    for (int64_t r = 0; r < rows; ++r)
+        for (int64_t k = 0; k < bands; ++k) {
+            int64_t b = k * s + r;
+            if (k == bands - 1) {
+                *o++ = uint16_t(b), *o++ = uint16_t(r), *o++ = uint16_t(b + 1);
+                *o++ = uint16_t(b + 1), *o++ = uint16_t(r), *o++ = uint16_t(r + 1);
+            } else {
+                QuadFirst(o, b, s);
+            }
+        }
+}
+
 }  // namespace
 
 int CreateBallMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices, int* indexCount, float x,
@@ -65,17 +82,7 @@ int CreateBallMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices,
         }
     }
     uint16_t* o = idx;
-    for (int64_t i = 0; i < d; ++i)
-        for (int64_t j = 0; j < d; ++j) {
-            int64_t b = j * (d + 1) + i, s = d + 1;
-            if (j == d - 1) {
-                // The last band closes onto longitude 0.
-                *o++ = uint16_t(b), *o++ = uint16_t(i), *o++ = uint16_t(b + 1);
-                *o++ = uint16_t(b + 1), *o++ = uint16_t(i), *o++ = uint16_t(i + 1);
-            } else {
-                QuadFirst(o, b, s);
-            }
-        }
+    WrapBands(o, d, d);
     std::free(meridian);
     *vertices = v;
     *indices = idx;
@@ -184,16 +191,7 @@ int CreateTriangularpyramidMesh(WorldVertex** vertices, int* vertexCount, uint16
     int64_t centre = n * (d + 1);
     v[centre] = Vertex(x, y - e / 2, z, 0, -1, 0, color, 0, 0);
     uint16_t* o = idx;
-    for (int64_t j = 0; j < d; ++j)
-        for (int64_t i = 0; i < n; ++i) {
-            int64_t b = i * (d + 1) + j, s = d + 1;
-            if (i == n - 1) {
-                *o++ = uint16_t(b), *o++ = uint16_t(j), *o++ = uint16_t(b + 1);
-                *o++ = uint16_t(b + 1), *o++ = uint16_t(j), *o++ = uint16_t(j + 1);
-            } else {
-                QuadFirst(o, b, s);
-            }
-        }
+    WrapBands(o, n, d);
     for (int64_t i = 0; i < n; ++i) {
         int64_t next = (i + 1 == n) ? 0 : i + 1;
         *o++ = uint16_t(centre), *o++ = uint16_t(i * (d + 1) + d), *o++ = uint16_t(next * (d + 1) + d);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/window_state.h"
 #include "movra.h"
@@ -206,25 +207,9 @@ void TrackedFree(void* pointer) {
     std::free(h);
 }
 
-int SetTrackedAllocTraceSize(int size) {
-    int old = Track().traceSize;
-    Track().traceSize = size;
-    return old;
-}
-int SetTrackedAllocTraceAll(int flag) {
-    int old = Track().traceAll;
-    Track().traceAll = flag;
-    return old;
-}
-int SetTrackedAllocPrintTotals(int flag) {
-    int old = Track().printTotals;
-    Track().printTotals = flag;
-    return old;
-}
-int SetTrackedAllocCheckAll(int flag) {
-    int old = Track().checkAll;
-    Track().checkAll = flag;
-    return old;
-}
+int SetTrackedAllocTraceSize(int size) { return std::exchange(Track().traceSize, size); }
+int SetTrackedAllocTraceAll(int flag) { return std::exchange(Track().traceAll, flag); }
+int SetTrackedAllocPrintTotals(int flag) { return std::exchange(Track().printTotals, flag); }
+int SetTrackedAllocCheckAll(int flag) { return std::exchange(Track().checkAll, flag); }
 int GetTrackedAllocTotalSize(void) { return Track().totalSize; }
 int GetTrackedAllocCount(void) { return Track().count; }

@@ -19,6 +19,31 @@ namespace pf = platform;
 
 namespace {
 
+// The systems the report names, by platform and version (-1: any), with the
+// first letter of the service text that adds a suffix to the name, and the
+// code kept for the system.
+struct SystemName {
+    uint32_t platform;
+    int major, minor;
+    const char* name;
+    char serviceLetter;
+    const char* serviceSuffix;
+    int code;
+};
+
+const SystemName kSystemNames[] = {
+    {pf::VER_PLATFORM_WIN32s, -1, -1, "Windows3.1", 0, nullptr, 0},
+    {pf::VER_PLATFORM_WIN32_WINDOWS, -1, 0, "95", 'C', "OSR2", 1},
+    {pf::VER_PLATFORM_WIN32_WINDOWS, -1, 10, "98", 'A', "SE", 2},
+    {pf::VER_PLATFORM_WIN32_WINDOWS, -1, 90, "Me", 0, nullptr, 3},
+    {pf::VER_PLATFORM_WIN32_NT, 3, -1, "NT 3.51", 0, nullptr, 0x104},
+    {pf::VER_PLATFORM_WIN32_NT, 4, -1, "NT 4.0", 0, nullptr, 0x105},
+    {pf::VER_PLATFORM_WIN32_NT, 5, 0, "2000", 0, nullptr, 0x106},
+    {pf::VER_PLATFORM_WIN32_NT, 5, 1, "XP", 0, nullptr, 0x107},
+};
+
+bool VersionMatches(int wanted, uint32_t version) { return wanted < 0 || version == uint32_t(wanted); }
+
 void ReportSystem() {
     auto& st = CoreState();
     WriteAppLog("ＯＳ  Windows");
@@ -26,42 +51,14 @@ void ReportSystem() {
     v.dwOSVersionInfoSize = sizeof v;
     pf::GetVersionExA(&v);
     const char* csd = v.szCSDVersion;
-    switch (v.dwPlatformId) {
-        case pf::VER_PLATFORM_WIN32s:
-            WriteAppLog("Windows3.1");
-            st.osCode = 0;
-            break;
-        case pf::VER_PLATFORM_WIN32_WINDOWS:
-            if (v.dwMinorVersion == 0) {
-                WriteAppLog("95");
-                if (csd[0] == 'C') WriteAppLog("OSR2");
-                st.osCode = 1;
-            } else if (v.dwMinorVersion == 10) {
-                WriteAppLog("98");
-                if (csd[0] == 'A') WriteAppLog("SE");
-                st.osCode = 2;
-            } else if (v.dwMinorVersion == 90) {
-                WriteAppLog("Me");
-                st.osCode = 3;
-            }
-            break;
-        case pf::VER_PLATFORM_WIN32_NT:
-            if (v.dwMajorVersion == 3) {
-                WriteAppLog("NT 3.51");
-                st.osCode = 0x104;
-            } else if (v.dwMajorVersion == 4) {
-                WriteAppLog("NT 4.0");
-                st.osCode = 0x105;
-            } else if (v.dwMajorVersion == 5 && v.dwMinorVersion == 0) {
-                WriteAppLog("2000");
-                st.osCode = 0x106;
-            } else if (v.dwMajorVersion == 5 && v.dwMinorVersion == 1) {
-                WriteAppLog("XP");
-                st.osCode = 0x107;
-            }
-            break;
-        default:
-            break;
+    for (const SystemName& n : kSystemNames) {
+        if (v.dwPlatformId != n.platform || !VersionMatches(n.major, v.dwMajorVersion) ||
+            !VersionMatches(n.minor, v.dwMinorVersion))
+            continue;
+        WriteAppLog(n.name);
+        if (n.serviceLetter && csd[0] == n.serviceLetter) WriteAppLog(n.serviceSuffix);
+        st.osCode = n.code;
+        break;
     }
     WriteAppLogFormat(" ( Build %d %s )", int(v.dwBuildNumber), csd);
 }

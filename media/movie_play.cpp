@@ -37,6 +37,14 @@ void CopyFrame(MovieHandleRecord* r, int drawn) {
     r->FrameOwed = CopyMovieFrameToGraph(r, target) == 0 ? 0 : 1;
 }
 
+// Moves the stream to a position (in 100 ns units); the next draw takes the
+// frame there whatever the flip count.
+int SeekRecord(MovieHandleRecord* r, int64_t position) {
+    r->MultiMediaStream->Seek(position);
+    r->LastUpdateFlipCount = -1;
+    return 0;
+}
+
 }  // namespace
 
 namespace movra::media {
@@ -114,9 +122,7 @@ int SeekGraphMovie(int graph, int time) {
     MovieHandleRecord* r;
     int result = Lookup(graph, &r);
     if (!r) return result;
-    r->MultiMediaStream->Seek(int64_t(time) * 10000);
-    r->LastUpdateFlipCount = -1;
-    return 0;
+    return SeekRecord(r, int64_t(time) * 10000);
 }
 
 int GetGraphMovieState(int graph) {
@@ -164,9 +170,7 @@ int SeekGraphMovieToFrame(int graph, int frame) {
     MovieHandleRecord* r;
     int result = Lookup(graph, &r);
     if (!r) return result;
-    r->MultiMediaStream->Seek(r->FrameTime * frame);
-    r->LastUpdateFlipCount = -1;
-    return 0;
+    return SeekRecord(r, r->FrameTime * frame);
 }
 
 int64_t GetGraphMovieFrameTime(int graph) {

@@ -26,6 +26,30 @@ void Flush(D3DDeviceData* r) {
     r->BatchCount = 0;
 }
 
+// How a setter of one device state that the record keeps a copy of sends it.
+enum SendHow : unsigned {
+    kRenderState = 0,  // a render state
+    kStageState = 1,   // a state of texture stage 0
+    kFlushFirst = 2,   // the batched vertices are drawn under the old value first
+    kChecked = 4,      // a value the device refuses fails the call and is not kept
+};
+
+// Sends `value` unless the record's copy `held` already holds it and no
+// re-apply forces it, then keeps it as the copy.
+int SetKept(int index, int D3DDeviceData::*held, uint32_t state, unsigned how, int value) {
+    D3DDeviceData* r = DeviceRecord(index);
+    if (!r) return -1;
+    if (r->*held == value && !r->ForceReapply) return 0;
+    if (how & kFlushFirst) Flush(r);
+    if (r->Device) {
+        const HRESULT sent = (how & kStageState) ? r->Device->SetTextureStageState(0, state, uint32_t(value))
+                                                 : r->Device->SetRenderState(state, uint32_t(value));
+        if ((how & kChecked) && sent != DD_OK) return -1;
+    }
+    r->*held = value;
+    return 0;
+}
+
 }  // namespace
 
 D3DDeviceData* DeviceRecord(int index) {
@@ -221,24 +245,12 @@ int SetDeviceRenderTarget(int index, Surface* target) {
 }
 
 int SetDeviceZEnable(int flag, int index) {
-    D3DDeviceData* r = DeviceRecord(index);
-    if (!r) return -1;
-    int value = flag == 1;
-    if (r->ZEnable == value && !r->ForceReapply) return 0;
-    Flush(r);
-    SetRender(r, D3DRENDERSTATE_ZENABLE, uint32_t(value));
-    r->ZEnable = value;
-    return 0;
+    return SetKept(index, &D3DDeviceData::ZEnable, D3DRENDERSTATE_ZENABLE, kRenderState | kFlushFirst, flag == 1);
 }
 
 int SetDeviceColorKeyEnable(int index, int flag) {
-    D3DDeviceData* r = DeviceRecord(index);
-    if (!r) return -1;
-    if (r->ColorKeyEnable == flag && !r->ForceReapply) return 0;
-    Flush(r);
-    SetRender(r, D3DRENDERSTATE_COLORKEYENABLE, uint32_t(flag));
-    r->ColorKeyEnable = flag;
-    return 0;
+    return SetKept(index, &D3DDeviceData::ColorKeyEnable, D3DRENDERSTATE_COLORKEYENABLE, kRenderState | kFlushFirst,
+                   flag);
 }
 
 int SetDeviceViewport(int index, const Viewport7* v) {
@@ -253,13 +265,7 @@ int SetDeviceViewport(int index, const Viewport7* v) {
 }
 
 int SetDeviceTextureAddress(int index, int mode) {
-    D3DDeviceData* r = DeviceRecord(index);
-    if (!r) return -1;
-    if (r->TextureAddress == mode && !r->ForceReapply) return 0;
-    Flush(r);
-    if (r->Device && r->Device->SetTextureStageState(0, D3DTSS_ADDRESS, uint32_t(mode)) != DD_OK) return -1;
-    r->TextureAddress = mode;
-    return 0;
+    return SetKept(index, &D3DDeviceData::TextureAddress, D3DTSS_ADDRESS, kStageState | kFlushFirst | kChecked, mode);
 }
 
 int SetDeviceBatching(int index, int flag) {
@@ -279,21 +285,12 @@ int SetRenderChecked(D3DDeviceData* r, uint32_t state, uint32_t value) {
 }  // namespace
 
 int SetDeviceTexturePerspective(int index, int flag) {
-    D3DDeviceData* r = DeviceRecord(index);
-    if (!r) return -1;
-    if (r->TexturePerspective == flag && !r->ForceReapply) return 0;
-    if (SetRenderChecked(r, D3DRENDERSTATE_TEXTUREPERSPECTIVE, uint32_t(flag)) == -1) return -1;
-    r->TexturePerspective = flag;
-    return 0;
+    return SetKept(index, &D3DDeviceData::TexturePerspective, D3DRENDERSTATE_TEXTUREPERSPECTIVE,
+                   kRenderState | kChecked, flag);
 }
 
 int SetDeviceLighting(int index, int flag) {
-    D3DDeviceData* r = DeviceRecord(index);
-    if (!r) return -1;
-    if (r->Lighting == flag && !r->ForceReapply) return 0;
-    if (SetRenderChecked(r, D3DRENDERSTATE_LIGHTING, uint32_t(flag)) == -1) return -1;
-    r->Lighting = flag;
-    return 0;
+    return SetKept(index, &D3DDeviceData::Lighting, D3DRENDERSTATE_LIGHTING, kRenderState | kChecked, flag);
 }
 
 int SetDeviceShadeMode(int index, int mode) {

@@ -23,6 +23,16 @@ void TellBackends(Member DrawBackend::*slot, Args... args) {
     (DrawBackendTable[kBackendSoftware].*slot)(args...);
 }
 
+// Keeps one of the three transforms in the draw state and hands it to the
+// halves through its slot.
+template <class Member>
+int ChangeMatrix(Matrix4 DrawState::*kept, Member DrawBackend::*slot, const Matrix4* m) {
+    if (!m) return -1;
+    GGraphics.Draw.*kept = *m;
+    TellBackends(slot, m);
+    return 0;
+}
+
 int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 
@@ -193,22 +203,13 @@ int SetDrawTargetPlace(int left, int top, int right, int bottom) {
 }
 
 int ChangeWorldMatrix(const Matrix4* m) {
-    if (!m) return -1;
-    GGraphics.Draw.WorldMatrix = *m;
-    TellBackends(&DrawBackend::SetWorldMatrix, m);
-    return 0;
+    return ChangeMatrix(&DrawState::WorldMatrix, &DrawBackend::SetWorldMatrix, m);
 }
 int ChangeViewMatrix(const Matrix4* m) {
-    if (!m) return -1;
-    GGraphics.Draw.ViewMatrix = *m;
-    TellBackends(&DrawBackend::SetViewMatrix, m);
-    return 0;
+    return ChangeMatrix(&DrawState::ViewMatrix, &DrawBackend::SetViewMatrix, m);
 }
 int ChangeProjectionMatrix(const Matrix4* m) {
-    if (!m) return -1;
-    GGraphics.Draw.ProjectionMatrix = *m;
-    TellBackends(&DrawBackend::SetProjectionMatrix, m);
-    return 0;
+    return ChangeMatrix(&DrawState::ProjectionMatrix, &DrawBackend::SetProjectionMatrix, m);
 }
 int ChangeLight(int index, const LightParams* light) {
     if (!light) return -1;

@@ -25,6 +25,25 @@ int64_t Trunc(double v) {
     return int64_t(v);
 }
 
+// A line's or box's two corners as wide integers, swapped when the first
+// lies right of or below the second.
+struct Ends {
+    int64_t x1, y1, x2, y2;
+};
+Ends Ordered(int ax, int ay, int bx, int by) {
+    Ends e{ax, ay, bx, by};
+    if (e.x1 > e.x2 || e.y1 > e.y2) std::swap(e.x1, e.x2), std::swap(e.y1, e.y2);
+    return e;
+}
+
+// Moves one end of the line into [lo, hi] on one axis: `p` its coordinate on
+// that axis, `q` the other one, found again by `along` where `p` lands.
+template <class Along>
+void ClipEnd(int64_t& p, int64_t& q, int64_t lo, int64_t hi, Along along) {
+    if (lo > p) p = lo, q = along(lo);
+    if (hi <= p) p = hi, q = along(hi);
+}
+
 }  // namespace
 
 int G_D3D_DrawFillBox(int x1, int y1, int x2, int y2, int color) {
@@ -52,8 +71,7 @@ int G_D3D_DrawFillBox(int x1, int y1, int x2, int y2, int color) {
 int G_D3D_DrawLine(int ax, int ay, int bx, int by, int color) {
     if (Prologue() == -1) return -1;
     if (GD3D.SoftwareFallback) return Software().DrawLine(ax, ay, bx, by, color);
-    int64_t x1 = ax, y1 = ay, x2 = bx, y2 = by;
-    if (x1 > x2 || y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
+    auto [x1, y1, x2, y2] = Ordered(ax, ay, bx, by);
     const int64_t dx = x2 - x1, dy = y2 - y1;
     // Each slope only where its axis moves: a vertical line has no s and
     // keeps its x, a horizontal one no t and keeps its y.
@@ -67,18 +85,14 @@ int G_D3D_DrawLine(int ax, int ay, int bx, int by, int color) {
     auto yAt = [&](int64_t x) { return Trunc(double(x) * s + double(b)); };
     auto xAt = [&](int64_t y) { return Trunc(double(y) * t + double(a)); };
     if (dx != 0) {
-        if (L > x1) x1 = L, y1 = yAt(L);
-        if (R <= x1) x1 = R, y1 = yAt(R);
-        if (L > x2) x2 = L, y2 = yAt(L);
-        if (R <= x2) x2 = R, y2 = yAt(R);
+        ClipEnd(x1, y1, L, R, yAt);
+        ClipEnd(x2, y2, L, R, yAt);
     } else if (x1 == R) {
         return 0;
     }
     if (dy != 0) {
-        if (T > y1) y1 = T, x1 = xAt(T);
-        if (B <= y1) y1 = B, x1 = xAt(B);
-        if (T > y2) y2 = T, x2 = xAt(T);
-        if (B <= y2) y2 = B, x2 = xAt(B);
+        ClipEnd(y1, x1, T, B, xAt);
+        ClipEnd(y2, x2, T, B, xAt);
     } else if (y1 == B) {
         return 0;
     }
@@ -93,8 +107,7 @@ int G_D3D_DrawLine(int ax, int ay, int bx, int by, int color) {
 int G_D3D_DrawBoxOutline(int ax, int ay, int bx, int by, int color) {
     if (Prologue() == -1) return -1;
     if (GD3D.SoftwareFallback) return Software().DrawBoxOutline(ax, ay, bx, by, color);
-    int64_t x1 = ax, y1 = ay, x2 = bx, y2 = by;
-    if (x1 > x2 || y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
+    auto [x1, y1, x2, y2] = Ordered(ax, ay, bx, by);
     BeginPrimitive();
     const uint32_t d = PrimitiveDiffuse(color);
     const ScreenColorVertex v[8] = {At(x1, y1, d),     At(x2 - 1, y1, d),     At(x2 - 1, y1, d), At(x2 - 1, y2 - 1, d),

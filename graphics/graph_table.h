@@ -2,6 +2,7 @@
 // graphics manager's block that holds every graphics table and the draw state.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "core/handle_table.h"
 #include "graphics/draw_state.h"
@@ -60,5 +61,22 @@ int NewGraphBackEnd(int allow3D);
 // Every draw looks its graph up, so the lookup is inline.
 inline GraphRecord* GetGraphRecord(int graph) { return GGraphics.Graphs.Lookup(graph); }
 int GetGraphHandleFromRecord(const GraphRecord* record);
+
+// The surface data a storage piece draws from, as the half that owns the
+// piece finds it; nothing where the piece is gone.
+using PieceSurfaceLookup = std::optional<int> (*)(int piece);
+
+// Runs `step` on the surface data of each of a graph's storage pieces in
+// order and ORs what it returns; -1 at the first piece that is gone.
+template <class Step>
+int ForEachPieceSurface(const GraphRecord& graph, PieceSurfaceLookup surfaceOf, Step step) {
+    int result = 0;
+    for (int i = 0; i < graph.StorageCount; ++i) {
+        const std::optional<int> surface = surfaceOf(graph.StorageHandles[i]);
+        if (!surface) return -1;
+        result |= step(*surface);
+    }
+    return result;
+}
 // The graph in the slot a handle names, without the kind or check-id test.
 GraphRecord* GetGraphRecordBySlot(int graph);

@@ -22,6 +22,12 @@ ImagePartTable GImageParts;
 
 ImagePart* GetImagePartRecord(int part) { return GImageParts.Lookup(part); }
 
+std::optional<int> ImagePartSurface(int part) {
+    const ImagePart* r = GetImagePartRecord(part);
+    if (!r) return std::nullopt;
+    return r->Surface;
+}
+
 int AddBmpData(int width, int height, int xInGraph, int yInGraph, int owner, ImagePart* parent,
                int xInSurface, int yInSurface, const SurfaceCreateFormat* format) {
     if (!GScreen.DirectDrawObject) return WriteAppLog("ＭＯＶＲＡが初期化されていません\n");

@@ -2,6 +2,7 @@
 // surface (handle kind 5). Also the locks of the screen surfaces -4, -3, -2.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "core/handle_table.h"
 #include "graphics/surface_data.h"
@@ -29,6 +30,8 @@ int DeleteImagePart(int part);
 int DeleteAllImageParts(void);
 int SetImagePartDeletedFlag(int part, int* flag);
 ImagePart* GetImagePartRecord(int part);
+// The surface data an image part is a rectangle of (a PieceSurfaceLookup).
+std::optional<int> ImagePartSurface(int part);
 int BltImageToImagePart(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, int x,
                         int y, int part, int bitmapFlag, const GraphImage* src,
                         const GraphImage* alpha);

@@ -3,6 +3,7 @@
 // pieces of Direct3D graphs.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "core/handle_table.h"
 #include "graphics/direct3d/direct3d_hooks.h"
@@ -167,6 +168,8 @@ int AddTexData(int texWidth, int texHeight, int x, int y, int width, int height,
 int DeleteTexData(int handle);
 int DeleteAllTexData(void);
 TexData* GetTexDataRecord(int handle);
+// The surface data a texture piece lies in (a PieceSurfaceLookup).
+std::optional<int> TexDataSurface(int handle);
 int LockTexData(int handle, int* pitch, void** pixels);
 int UnlockTexData(int handle);
 int TransferImageToTexture(const ColorFormat* bitmapFormat, void* colourBitmap, void* alphaBitmap,

@@ -11,12 +11,10 @@ int G_D3D_PaintGraph(GraphRecord* graph, int red, int green, int blue, int alpha
     if (!GD3D.Object || !graph) return -1;
     if (GD3D.SoftwareFallback) return 0;
     FlushVertexBatch();
-    for (int i = 0; i < graph->StorageCount; ++i) {
-        TexData* p = GetTexDataRecord(graph->StorageHandles[i]);
-        if (!p) return -1;
-        FillSurfaceDataColor(p->Texture, red, green, blue, alpha);
-    }
-    return 0;
+    return ForEachPieceSurface(*graph, TexDataSurface, [&](int surface) {
+        FillSurfaceDataColor(surface, red, green, blue, alpha);
+        return 0;
+    });
 }
 
 int G_D3D_LockGraph(GraphRecord* graph, int* pitch, void** pointer) {

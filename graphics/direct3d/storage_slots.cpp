@@ -231,13 +231,7 @@ int G_D3D_BltImageToDivGraph(const ColorFormat* srcFormat, void* srcBitmap, void
 
 int G_D3D_RestoreGraphStorage(GraphRecord* graph) {
     if (!GD3D.Object || !graph) return -1;
-    int result = 0;
-    for (int i = 0; i < graph->StorageCount; ++i) {
-        TexData* p = GetTexDataRecord(graph->StorageHandles[i]);
-        if (!p) return -1;
-        result |= RestoreSurfaceDataIfLost(p->Texture);
-    }
-    return result;
+    return ForEachPieceSurface(*graph, TexDataSurface, RestoreSurfaceDataIfLost);
 }
 
 int G_D3D_RestoreAllGraphStorage(void) {

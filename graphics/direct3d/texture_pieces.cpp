@@ -86,6 +86,12 @@ int SetTextureDivision(int flag) {
 
 TexData* GetTexDataRecord(int handle) { return Pieces().Lookup(handle); }
 
+std::optional<int> TexDataSurface(int handle) {
+    const TexData* p = GetTexDataRecord(handle);
+    if (!p) return std::nullopt;
+    return p->Texture;
+}
+
 int AddTexData(int texWidth, int texHeight, int x, int y, int width, int height, int srcX, int srcY, int owner,
                const TexData* share, int u, int v, const SurfaceCreateFormat* format) {
     if (!GD3D.Object) return WriteAppLog("３Ｄグラフィックエンジンが初期化されていません\n");

@@ -10,12 +10,10 @@ using namespace movra::software;
 int G_DDraw_PaintGraph(GraphRecord* graph, int red, int green, int blue, int alpha) {
     if (!HaveDirectDraw() || !graph) return -1;
     EndSceneIfAsked();
-    for (int i = 0; i < graph->StorageCount; ++i) {
-        ImagePart* p = GetImagePartRecord(graph->StorageHandles[i]);
-        if (!p) return -1;
-        FillSurfaceDataColor(p->Surface, red, green, blue, alpha);
-    }
-    return 0;
+    return ForEachPieceSurface(*graph, ImagePartSurface, [&](int surface) {
+        FillSurfaceDataColor(surface, red, green, blue, alpha);
+        return 0;
+    });
 }
 
 int G_DDraw_LockGraph(GraphRecord* target, int* pitch, void** pointer) {

@@ -128,13 +128,7 @@ int G_DDraw_BltImageToDivGraph(const ColorFormat* srcFormat, void* srcBitmap, vo
 
 int G_DDraw_RestoreGraphStorage(GraphRecord* graph) {
     if (!HaveDirectDraw() || !graph) return -1;
-    int result = 0;
-    for (int i = 0; i < graph->StorageCount; ++i) {
-        ImagePart* p = GetImagePartRecord(graph->StorageHandles[i]);
-        if (!p) return -1;
-        result |= RestoreSurfaceDataIfLost(p->Surface);
-    }
-    return result;
+    return ForEachPieceSurface(*graph, ImagePartSurface, RestoreSurfaceDataIfLost);
 }
 
 int G_DDraw_RestoreAllGraphStorage(void) {

@@ -14,6 +14,7 @@
 #include "graphics/graphics_hooks.h"
 #include "graphics/pixel_convert.h"
 #include "graphics/screen_state.h"
+#include "graphics/table_record.h"
 #include "media/media_hooks.h"
 
 using namespace platform;
@@ -32,14 +33,10 @@ int AddBmpData(int width, int height, int xInGraph, int yInGraph, int owner, Ima
                int xInSurface, int yInSurface, const SurfaceCreateFormat* format) {
     if (!GScreen.DirectDrawObject) return WriteAppLog("ＭＯＶＲＡが初期化されていません\n");
     ImagePartTable& t = GImageParts;
-    if (t.liveCount >= kImagePartCapacity)
-        return WriteAppLog("２Ｄグラフィックの量が許容量を越えました\n");
     int slot = t.FreeSlotInRange();
-    auto* r = static_cast<ImagePart*>(std::calloc(1, sizeof(ImagePart)));
-    if (slot < 0 || !r) {
-        std::free(r);
-        return WriteAppLog("メモリの確保に失敗しました in AddBmpData \n");
-    }
+    ImagePart* r = NewTableRecord(t, slot, "２Ｄグラフィックの量が許容量を越えました\n",
+                                  "メモリの確保に失敗しました in AddBmpData \n");
+    if (!r) return -1;
     int surface;
     if (parent) {
         surface = AddSurfaceDataRef(parent->Surface) == -1 ? -1 : parent->Surface;

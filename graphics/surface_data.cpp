@@ -9,6 +9,7 @@
 #include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/graph_table.h"
 #include "graphics/screen_state.h"
+#include "graphics/table_record.h"
 
 using namespace platform;
 
@@ -46,14 +47,10 @@ SurfaceData* GetSurfaceData(int handle) { return Table().Lookup(handle); }
 int AddSurfaceData(int refCount, int width, int height, uint32_t colorKey,
                    const SurfaceCreateFormat* format) {
     SurfaceDataTable& t = Table();
-    if (t.liveCount >= kSurfaceDataCapacity)
-        return WriteAppLog("サーフェスのデータ数が許容量を越えました。\n");
     int slot = t.FreeSlotFromZero();
-    auto* r = static_cast<SurfaceData*>(std::calloc(1, sizeof(SurfaceData)));
-    if (slot < 0 || !r) {
-        std::free(r);
-        return WriteAppLog("サーフェス用データを保存するメモリ領域の確保に失敗しました\n");
-    }
+    SurfaceData* r = NewTableRecord(t, slot, "サーフェスのデータ数が許容量を越えました。\n",
+                                    "サーフェス用データを保存するメモリ領域の確保に失敗しました\n");
+    if (!r) return -1;
     r->Format = *format;
     r->Width = uint16_t(width);
     r->Height = uint16_t(height);

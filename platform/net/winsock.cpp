@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "platform/net/socket_faults.h"
-#include "platform/window/window_internal.h"
+#include "platform/window/posted_messages.h"
 
 namespace platform {
 
@@ -134,18 +134,14 @@ bool Counted(int& calls, int failAt) {
 // Removes the queued events of a socket (its selection changed or it closed).
 void DropQueued(SOCKET s, Entry& e) {
     if (!e.window || !e.message) return;
-    auto& q = Windows().queue;
-    q.erase(std::remove_if(q.begin(), q.end(),
-                           [&](const MSG& m) { return m.hwnd == e.window && m.message == e.message && m.wParam == s; }),
-            q.end());
+    RemovePostedMessages([&](const MSG& m) { return m.hwnd == e.window && m.message == e.message && m.wParam == s; });
     e.queued &= e.dispatching;
 }
 
 bool InQueue(SOCKET s, const Entry& e, unsigned event) {
-    for (const MSG& m : Windows().queue)
-        if (m.hwnd == e.window && m.message == e.message && m.wParam == s && LOWORD(uintptr_t(m.lParam)) == event)
-            return true;
-    return false;
+    return IsMessagePosted([&](const MSG& m) {
+        return m.hwnd == e.window && m.message == e.message && m.wParam == s && LOWORD(uintptr_t(m.lParam)) == event;
+    });
 }
 
 void Post(SOCKET s, Entry& e, unsigned event, int error) {

@@ -84,6 +84,16 @@ bool PostMessageWithMoment(HWND w, UINT message, WPARAM wParam, LPARAM lParam, u
     return true;
 }
 
+bool IsMessagePosted(const std::function<bool(const MSG&)>& match) {
+    const auto& q = Windows().queue;
+    return std::any_of(q.begin(), q.end(), match);
+}
+
+void RemovePostedMessages(const std::function<bool(const MSG&)>& match) {
+    auto& q = Windows().queue;
+    q.erase(std::remove_if(q.begin(), q.end(), match), q.end());
+}
+
 void PostQuitMessage(int exitCode) {
     Windows().quitPosted = true;
     Windows().quitCode = exitCode;

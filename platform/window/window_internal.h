@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/window/posted_messages.h"
 #include "platform/window/window.h"
 
 namespace platform {
@@ -72,8 +73,6 @@ void SyncHostWindow(HWND window);
 // Sends the activation messages for the program gaining or losing focus.
 void SetAppActive(bool active);
 uint32_t MessageTime();
-// PostMessageA with the input context's moment the message carries.
-bool PostMessageWithMoment(HWND window, UINT message, WPARAM wParam, LPARAM lParam, uint32_t moment);
 // Removes every queued message and timer of a window that is going away.
 void PurgeWindowMessages(HWND window);
 void ReleaseWindowRegion(HWND window);

@@ -11,7 +11,8 @@
 #include "platform/host/host_input.h"
 #include "platform/ime/ime_context.h"
 #include "platform/text/text_convert.h"
-#include "platform/window/window_internal.h"
+#include "platform/window/posted_messages.h"
+#include "platform/window/window_lookup.h"
 
 struct platform::ImeContextRecord {};
 
@@ -80,9 +81,9 @@ void PutU32(std::string& out, size_t at, uint32_t v) {
 
 }  // namespace
 
-HWND ImmGetDefaultIMEWnd(HWND window) { return IsLive(window) ? window : nullptr; }
+HWND ImmGetDefaultIMEWnd(HWND window) { return IsWindow(window) ? window : nullptr; }
 
-HIMC ImmGetContext(HWND window) { return IsLive(window) ? &ImeState().record : nullptr; }
+HIMC ImmGetContext(HWND window) { return IsWindow(window) ? &ImeState().record : nullptr; }
 
 bool ImmReleaseContext(HWND, HIMC context) { return Ours(context); }
 
@@ -158,8 +159,8 @@ namespace ime {
 bool Post(UINT message, WPARAM wParam, LPARAM lParam, const ImeMoment& moment) {
     auto& s = ImeState();
     s.newest = std::make_shared<ImeMoment>(moment);
-    HWND main = Windows().hostWindow;
-    if (!IsLive(main)) return false;
+    HWND main = ShownWindow();
+    if (!main) return false;
     uint32_t id = s.nextId++;
     if (s.nextId == 0) s.nextId = 1;
     if (s.posted.size() >= kMomentsKept) s.posted.pop_front();

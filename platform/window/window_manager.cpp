@@ -8,6 +8,7 @@
 
 #include "platform/host/host.h"
 #include "platform/window/window_internal.h"
+#include "platform/window/window_lookup.h"
 
 namespace platform {
 
@@ -79,6 +80,24 @@ RECT ClientRectOnDesktop(HWND w) {
     if (r.right < r.left) r.right = r.left;
     if (r.bottom < r.top) r.bottom = r.top;
     return r;
+}
+
+HWND ShownWindow() {
+    HWND w = Windows().hostWindow;
+    return IsLive(w) ? w : nullptr;
+}
+
+bool ShownClientRect(RECT* rect) {
+    HWND w = ShownWindow();
+    if (w) *rect = ClientRectOnDesktop(w);
+    return w != nullptr;
+}
+
+std::vector<HWND> TopLevelWindows() {
+    std::vector<HWND> list;
+    for (HWND w : Windows().windows)
+        if (IsLive(w) && !w->parent) list.push_back(w);
+    return list;
 }
 
 // The host shows the icon of the shown window's class.

@@ -7,7 +7,7 @@
 
 #include "platform/display/display_internal.h"
 #include "platform/host/host.h"
-#include "platform/window/window_internal.h"
+#include "platform/window/window_lookup.h"
 
 namespace platform {
 
@@ -61,9 +61,8 @@ DisplayMode CurrentMode() {
 DisplayMode GetCurrentDisplayMode() { return CurrentMode(); }
 
 void PostDisplayChange(const DisplayMode& mode) {
-    for (HWND w : Windows().windows)
-        if (IsLive(w) && !w->parent)
-            PostMessageA(w, WM_DISPLAYCHANGE, WPARAM(mode.bits), MAKELPARAM(mode.width, mode.height));
+    for (HWND w : TopLevelWindows())
+        PostMessageA(w, WM_DISPLAYCHANGE, WPARAM(mode.bits), MAKELPARAM(mode.width, mode.height));
 }
 
 void ChangeDesktopDisplayMode(const DisplayMode& mode) {
@@ -345,9 +344,8 @@ void ShowPrimary(Surface* primary, const Surface* copy, int dx, int dy) {
     // Outside an exclusive mode the primary is the desktop and the window
     // shows its client area.
     if (!Model().exclusiveModeSet) {
-        HWND shown = Windows().hostWindow;
-        if (!shown || !IsLive(shown)) return;
-        RECT c = ClientRectOnDesktop(shown);
+        RECT c{};
+        if (!ShownClientRect(&c)) return;
         f.srcX = c.left - dx, f.srcY = c.top - dy, f.srcWidth = c.right - c.left, f.srcHeight = c.bottom - c.top;
         if (f.srcWidth <= 0 || f.srcHeight <= 0) return;
     } else if (copy) {
@@ -372,9 +370,7 @@ void PresentPrimary(Surface* primary) { ShowPrimary(primary, nullptr, 0, 0); }
 void PrimaryCopied(Surface* primary, const RECT& area, const Surface* source, int dx, int dy) {
     RECT shown{0, 0, primary->Width(), primary->Height()};
     if (!Model().exclusiveModeSet) {
-        HWND w = Windows().hostWindow;
-        if (!w || !IsLive(w)) return PrimaryWritten(primary, area);
-        shown = ClientRectOnDesktop(w);
+        if (!ShownClientRect(&shown)) return PrimaryWritten(primary, area);
     }
     // The shown part wholly copied, and nothing laid over it.
     if (shown.left < area.left || shown.top < area.top || shown.right > area.right || shown.bottom > area.bottom ||
@@ -388,11 +384,8 @@ uint64_t PresentedFrameCount() { return Model().presented; }
 void PrimaryWritten(Surface* primary, const RECT& area) {
     int64_t shown = int64_t(primary->Width()) * primary->Height();
     if (!Model().exclusiveModeSet) {
-        HWND w = Windows().hostWindow;
-        if (w && IsLive(w)) {
-            RECT c = ClientRectOnDesktop(w);
-            shown = int64_t(c.right - c.left) * (c.bottom - c.top);
-        }
+        RECT c{};
+        if (ShownClientRect(&c)) shown = int64_t(c.right - c.left) * (c.bottom - c.top);
     }
     int64_t written = int64_t(area.right - area.left) * (area.bottom - area.top);
     if (written * 2 >= shown)

@@ -37,20 +37,22 @@ uint8_t Widen(uint32_t v, uint32_t mask, int shift, int width) {
     return uint8_t(width >= 8 ? c >> (width - 8) : c << (8 - width));
 }
 
-}  // namespace
+// Where the saved pixels are read: the surface, the rectangle's top-left
+// on it and its size.
+struct SaveSource {
+    pf::Surface* surface;
+    int readX, readY, width, height;
+};
 
-int SaveDrawScreenToBmp(int left, int top, int right, int bottom, const char* fileName) {
-    if (!GScreen.DirectDrawObject) return -1;
-    WaitWhileInactive();
-    if (GScreen.EndSceneBeforeLock) EndCurrentScene();
-    RestoreLostMainSurfaces();
-    pf::Surface* target = GScreen.TargetSurface;
-    if (!target) return -1;
+// Clips the rectangle to the draw area and to the target; a target in video
+// memory is first copied to the work surface and read from there. False
+// when nothing is left to save.
+bool FindSaveSource(pf::Surface* target, int left, int top, int right, int bottom, SaveSource* out) {
     const DrawState* ds = GetDrawState();
     int rect[4] = {left, top, right, bottom};
     int area[4] = {ds->DrawArea.left, ds->DrawArea.top, ds->DrawArea.right, ds->DrawArea.bottom};
     ClipRect(rect, area);
-    if (rect[0] >= rect[2] || rect[1] >= rect[3]) return -1;
+    if (rect[0] >= rect[2] || rect[1] >= rect[3]) return false;
     int placeL = ds->TargetPlace.left, placeT = ds->TargetPlace.top;
     pf::RECT onTarget{rect[0] + placeL, rect[1] + placeT, rect[2] + placeL, rect[3] + placeT};
     // Never read past the target, nor past the screen-sized work surface
@@ -67,8 +69,79 @@ int SaveDrawScreenToBmp(int left, int top, int right, int bottom, const char* fi
             CopySurfaceRect(source, target, 0, 0, &onTarget);
         readX = readY = 0;
     }
-    int width = onTarget.right - onTarget.left, height = onTarget.bottom - onTarget.top;
-    if (width <= 0 || height <= 0) return -1;
+    *out = {source, readX, readY, onTarget.right - onTarget.left, onTarget.bottom - onTarget.top};
+    return out->width > 0 && out->height > 0;
+}
+
+// The locked source's rectangle as bottom-up BMP rows: 8-bit pixels as
+// they are, 16 and 32-bit ones as B, G, R.
+void ConvertRowsToBmp(const pf::SurfaceDesc& desc, const SaveSource& src, int bits, uint8_t* pixels,
+                      uint32_t stride) {
+    const ColorFormat& f = GScreen.ScreenColorFormat;
+    int bytes = bits / 8;
+    for (int y = 0; y < src.height; ++y) {
+        const uint8_t* in = static_cast<const uint8_t*>(desc.surface) + intptr_t(src.readY + y) * desc.pitch +
+                            intptr_t(src.readX) * bytes;
+        uint8_t* out = pixels + size_t(src.height - 1 - y) * stride;
+        if (bits == 8) {
+            std::memcpy(out, in, size_t(src.width));
+            continue;
+        }
+        for (int x = 0; x < src.width; ++x, out += 3) {
+            if (bits == 32) {
+                out[0] = in[x * 4], out[1] = in[x * 4 + 1], out[2] = in[x * 4 + 2];
+                continue;
+            }
+            uint32_t v = uint32_t(in[x * 2]) | uint32_t(in[x * 2 + 1]) << 8;
+            out[0] = Widen(v, f.BlueMask, f.BlueShift, f.BlueWidth);
+            out[1] = Widen(v, f.GreenMask, f.GreenShift, f.GreenWidth);
+            out[2] = Widen(v, f.RedMask, f.RedShift, f.RedWidth);
+        }
+    }
+}
+
+// The 256 colour entries after the headers: what the display shows, not
+// entries only changed in the kept copy.
+void FillDisplayPalette(uint8_t* header) {
+    if (GScreen.Palette) GScreen.Palette->GetEntries(0, 0, 256, GScreen.PaletteEntries);
+    for (int i = 0; i < 256; ++i) {
+        const pf::PaletteEntry& e = GScreen.PaletteEntries[i];
+        uint8_t* c = header + 54 + i * 4;
+        c[0] = e.blue, c[1] = e.green, c[2] = e.red, c[3] = 0;
+    }
+}
+
+// Writes the headers and the pixels; 0 when written, -1 when the writing
+// failed. A file that cannot be opened is only logged.
+int WriteBmpFile(const char* fileName, const uint8_t* header, uint32_t headerBytes, const uint8_t* pixels,
+                 size_t pixelBytes) {
+    FILE* file = fileName ? std::fopen(fileName, "wb") : nullptr;
+    if (!file) {
+        WriteAppLog("ＢＭＰセーブ用ファイルのオープンに失敗しました\n");
+        return 0;
+    }
+    bool written = std::fwrite(header, 1, headerBytes, file) == headerBytes &&
+                   std::fwrite(pixels, 1, pixelBytes, file) == pixelBytes;
+    written = (std::fclose(file) == 0) && written;
+    if (written) return 0;
+    // A cut-off picture must not be left behind as if it were saved.
+    std::remove(fileName);
+    WriteAppLog("ＢＭＰセーブ用ファイルの書き込みに失敗しました\n");
+    return -1;
+}
+
+}  // namespace
+
+int SaveDrawScreenToBmp(int left, int top, int right, int bottom, const char* fileName) {
+    if (!GScreen.DirectDrawObject) return -1;
+    WaitWhileInactive();
+    if (GScreen.EndSceneBeforeLock) EndCurrentScene();
+    RestoreLostMainSurfaces();
+    pf::Surface* target = GScreen.TargetSurface;
+    if (!target) return -1;
+    SaveSource src;
+    if (!FindSaveSource(target, left, top, right, bottom, &src)) return -1;
+    pf::Surface* source = src.surface;
     pf::SurfaceDesc desc{};
     if (source->Lock(nullptr, &desc, pf::DDLOCK_WAIT | pf::DDLOCK_READONLY, nullptr) != pf::DD_OK) {
         WriteAppLog("作業用サーフェスのロックに失敗しました\n");
@@ -80,7 +153,7 @@ int SaveDrawScreenToBmp(int left, int top, int right, int bottom, const char* fi
         return 0;
     }
     int outBits = bits == 8 ? 8 : 24;
-    uint32_t stride = (uint32_t(width) * uint32_t(outBits / 8) + 3) & ~3u;
+    uint32_t stride = (uint32_t(src.width) * uint32_t(outBits / 8) + 3) & ~3u;
     uint32_t pixelOffset = bits == 8 ? 54 + 1024 : 54;
     auto* header = static_cast<uint8_t*>(std::calloc(1, pixelOffset));
     if (!header) {
@@ -88,58 +161,17 @@ int SaveDrawScreenToBmp(int left, int top, int right, int bottom, const char* fi
         source->Unlock(nullptr);
         return 0;
     }
-    auto* pixels = static_cast<uint8_t*>(std::calloc(1, size_t(stride) * size_t(height)));
+    auto* pixels = static_cast<uint8_t*>(std::calloc(1, size_t(stride) * size_t(src.height)));
     if (!pixels) {
         WriteAppLog("グラフィック保存用メモリの確保に失敗しました\n");
         std::free(header);
         source->Unlock(nullptr);
         return 0;
     }
-    FillHeaders(header, width, height, outBits, pixelOffset, stride);
-    const ColorFormat& f = GScreen.ScreenColorFormat;
-    int bytes = bits / 8;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* in = static_cast<const uint8_t*>(desc.surface) + intptr_t(readY + y) * desc.pitch +
-                            intptr_t(readX) * bytes;
-        uint8_t* out = pixels + size_t(height - 1 - y) * stride;
-        if (bits == 8) {
-            std::memcpy(out, in, size_t(width));
-            continue;
-        }
-        for (int x = 0; x < width; ++x, out += 3) {
-            if (bits == 32) {
-                out[0] = in[x * 4], out[1] = in[x * 4 + 1], out[2] = in[x * 4 + 2];
-                continue;
-            }
-            uint32_t v = uint32_t(in[x * 2]) | uint32_t(in[x * 2 + 1]) << 8;
-            out[0] = Widen(v, f.BlueMask, f.BlueShift, f.BlueWidth);
-            out[1] = Widen(v, f.GreenMask, f.GreenShift, f.GreenWidth);
-            out[2] = Widen(v, f.RedMask, f.RedShift, f.RedWidth);
-        }
-    }
-    if (bits == 8) {
-        // What the display shows, not entries only changed in the kept copy.
-        if (GScreen.Palette) GScreen.Palette->GetEntries(0, 0, 256, GScreen.PaletteEntries);
-        for (int i = 0; i < 256; ++i) {
-            const pf::PaletteEntry& e = GScreen.PaletteEntries[i];
-            uint8_t* c = header + 54 + i * 4;
-            c[0] = e.blue, c[1] = e.green, c[2] = e.red, c[3] = 0;
-        }
-    }
-    int result = 0;
-    if (FILE* file = fileName ? std::fopen(fileName, "wb") : nullptr) {
-        bool written = std::fwrite(header, 1, pixelOffset, file) == pixelOffset &&
-                       std::fwrite(pixels, 1, size_t(stride) * size_t(height), file) == size_t(stride) * size_t(height);
-        written = (std::fclose(file) == 0) && written;
-        if (!written) {
-            // A cut-off picture must not be left behind as if it were saved.
-            std::remove(fileName);
-            WriteAppLog("ＢＭＰセーブ用ファイルの書き込みに失敗しました\n");
-            result = -1;
-        }
-    } else {
-        WriteAppLog("ＢＭＰセーブ用ファイルのオープンに失敗しました\n");
-    }
+    FillHeaders(header, src.width, src.height, outBits, pixelOffset, stride);
+    ConvertRowsToBmp(desc, src, bits, pixels, stride);
+    if (bits == 8) FillDisplayPalette(header);
+    int result = WriteBmpFile(fileName, header, pixelOffset, pixels, size_t(stride) * size_t(src.height));
     source->Unlock(nullptr);
     std::free(pixels);
     std::free(header);

@@ -38,6 +38,85 @@ void SetPngStreamReader(png_structp png, PngStreamState* state, ImageSource* sou
 void PngErrorExit(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void QuietWarning(png_structp, png_const_charp) {}
 
+// What the header says and how the picture is delivered.
+struct PngLayout {
+    png_uint_32 width, height;
+    int bitDepth, colorType, interlace;
+    bool transparency, grey, greyAlpha, alphaChannel;
+    // A grey file's level is its alpha, as its 8-bit picture would say.
+    bool alphaOut;
+    // 3 or 4 when the rows go straight into the target's, otherwise 0.
+    int straightBytes;
+};
+
+// Reads the header. Called under the caller's error jump.
+PngLayout ReadPngLayout(png_structp png, png_infop info, StraightTarget* target) {
+    png_read_info(png, info);
+    PngLayout l{};
+    png_get_IHDR(png, info, &l.width, &l.height, &l.bitDepth, &l.colorType, &l.interlace, nullptr, nullptr);
+    l.transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    l.grey = (l.colorType & PNG_COLOR_MASK_COLOR) == 0;
+    l.greyAlpha = l.grey && (l.colorType == PNG_COLOR_TYPE_GRAY_ALPHA || l.transparency);
+    l.alphaChannel = (l.colorType & PNG_COLOR_MASK_ALPHA) != 0 || l.transparency;
+    // Straight: every kind as B, G, R (, A or a zero filler); a 3-byte
+    // destination takes no alpha channel.
+    l.straightBytes = target && l.interlace == PNG_INTERLACE_NONE ? target->BytesPerPixel() : 0;
+    if (l.straightBytes != 4 && (l.straightBytes != 3 || l.alphaChannel)) l.straightBytes = 0;
+    // What the plain decode would refuse as too large is never opened.
+    const int plainChannels = l.grey && !l.greyAlpha ? 1 : l.alphaChannel ? 4 : 3;
+    if (int64_t(l.width) * plainChannels * l.height > kMaxImageBytes) l.straightBytes = 0;
+    l.alphaOut = l.alphaChannel || l.grey;
+    return l;
+}
+
+// Asks the library for 8-bit B, G, R (, A) rows, grey widened where the
+// picture or the target needs colour. Called under the caller's error jump.
+void SetPngTransforms(png_structp png, png_infop info, const PngLayout& l) {
+    png_set_strip_16(png);
+    png_set_packing(png);
+    png_set_packswap(png);
+    if (l.colorType == PNG_COLOR_TYPE_PALETTE) png_set_expand(png);
+    if (l.colorType == PNG_COLOR_TYPE_GRAY && l.bitDepth <= 8) png_set_expand(png);
+    if (l.transparency) png_set_expand(png);
+    if (l.greyAlpha || (l.grey && l.straightBytes)) png_set_gray_to_rgb(png);
+    if (l.straightBytes == 4 && !l.alphaChannel) png_set_filler(png, 0, PNG_FILLER_AFTER);
+    png_set_bgr(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+}
+
+// Each row through one buffer that stays in cache, then copied into the
+// target finished: the target's memory is written once and never read
+// back. Called under the caller's error jump.
+void ReadPngRowsStraight(png_structp png, const PngLayout& l, const StraightRows& dest, uint8_t* rowBuffer) {
+    const bool pastCache = image_io::StraightRowsPastCache(dest.pitch, int(l.height));
+    for (png_uint_32 y = 0; y < l.height; ++y) {
+        png_read_row(png, rowBuffer, nullptr);
+        image_io::CopyStraightRow(dest.pixels + size_t(dest.pitch) * y, rowBuffer, int(l.width), l.straightBytes,
+                                  l.alphaChannel ? 3 : 0,
+                                  l.alphaOut && dest.alpha ? dest.alpha + size_t(dest.alphaPitch) * y : nullptr,
+                                  pastCache);
+    }
+    image_io::EndStraightRows(pastCache);
+}
+
+// Plain grey as 8 bits, four channels as 32-bit B, G, R, A, the rest as
+// 24-bit B, G, R.
+void SetPngPictureFormat(ColorFormat* format, const PngLayout& l, int channels) {
+    if (l.colorType == PNG_COLOR_TYPE_GRAY && !l.greyAlpha) {
+        SetColorFormat8Bit(format);
+    } else if (channels == 4) {
+        SetColorFormat24Bit(format);
+        format->BitsPerPixel = 32;
+        format->BytesPerPixel = 4;
+        format->AlphaWidth = 8;
+        format->AlphaShift = 24;
+        format->AlphaMask = 0xFF000000;
+    } else {
+        SetColorFormat24Bit(format);
+    }
+}
+
 }  // namespace
 
 int ReadPngImageStraight(ImageSource* source, GraphImage* out, StraightTarget* target) {
@@ -70,64 +149,26 @@ int ReadPngImageStraight(ImageSource* source, GraphImage* out, StraightTarget* t
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     SetPngStreamReader(png, &state, source);
     png_set_sig_bytes(png, 0);
-    png_read_info(png, info);
-    png_uint_32 width = 0, height = 0;
-    int bitDepth = 0, colorType = 0, interlace = 0;
-    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
-    const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-    const bool grey = (colorType & PNG_COLOR_MASK_COLOR) == 0;
-    const bool greyAlpha = grey && (colorType == PNG_COLOR_TYPE_GRAY_ALPHA || transparency);
-    const bool alphaChannel = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || transparency;
-    // Straight: every kind as B, G, R (, A or a zero filler); a 3-byte
-    // destination takes no alpha channel.
-    int straightBytes = target && interlace == PNG_INTERLACE_NONE ? target->BytesPerPixel() : 0;
-    if (straightBytes != 4 && (straightBytes != 3 || alphaChannel)) straightBytes = 0;
-    // What the plain decode would refuse as too large is never opened.
-    const int plainChannels = grey && !greyAlpha ? 1 : alphaChannel ? 4 : 3;
-    if (int64_t(width) * plainChannels * height > kMaxImageBytes) straightBytes = 0;
-    // A grey file's level is its alpha, as its 8-bit picture would say.
-    const bool alphaOut = alphaChannel || grey;
+    PngLayout l = ReadPngLayout(png, info, target);
     StraightRows dest;
-    if (straightBytes) {
-        if (target->Open(int(width), int(height), alphaOut, &dest))
+    if (l.straightBytes) {
+        if (target->Open(int(l.width), int(l.height), l.alphaOut, &dest))
             opened = target;
         else
-            straightBytes = 0;
+            l.straightBytes = 0;
     }
-
-    png_set_strip_16(png);
-    png_set_packing(png);
-    png_set_packswap(png);
-    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_expand(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth <= 8) png_set_expand(png);
-    if (transparency) png_set_expand(png);
-    if (greyAlpha || (grey && straightBytes)) png_set_gray_to_rgb(png);
-    if (straightBytes == 4 && !alphaChannel) png_set_filler(png, 0, PNG_FILLER_AFTER);
-    png_set_bgr(png);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
+    SetPngTransforms(png, info, l);
 
     const size_t rowBytes = png_get_rowbytes(png, info);
     const int channels = png_get_channels(png, info);
-    if (int64_t(rowBytes) * height > kMaxImageBytes ||
-        rowBytes < size_t(width) * (channels == 1 ? 1 : channels == 4 ? 4 : 3))
+    if (int64_t(rowBytes) * l.height > kMaxImageBytes ||
+        rowBytes < size_t(l.width) * (channels == 1 ? 1 : channels == 4 ? 4 : 3))
         png_error(png, "Image too large");
-    if (straightBytes) {
-        if (channels != straightBytes || rowBytes != size_t(width) * channels) png_error(png, "Unexpected rows");
-        // Each row through one buffer that stays in cache, then copied into
-        // the target finished: the target's memory is written once and
-        // never read back.
+    if (l.straightBytes) {
+        if (channels != l.straightBytes || rowBytes != size_t(l.width) * channels) png_error(png, "Unexpected rows");
         pixels = static_cast<uint8_t*>(std::malloc(rowBytes));
         if (!pixels) png_error(png, "Out of memory");
-        const bool pastCache = image_io::StraightRowsPastCache(dest.pitch, int(height));
-        for (png_uint_32 y = 0; y < height; ++y) {
-            png_read_row(png, pixels, nullptr);
-            image_io::CopyStraightRow(dest.pixels + size_t(dest.pitch) * y, pixels, int(width), straightBytes,
-                                      alphaChannel ? 3 : 0,
-                                      alphaOut && dest.alpha ? dest.alpha + size_t(dest.alphaPitch) * y : nullptr,
-                                      pastCache);
-        }
-        image_io::EndStraightRows(pastCache);
+        ReadPngRowsStraight(png, l, dest, pixels);
         png_read_end(png, nullptr);
         png_destroy_read_struct(&png, &info, nullptr);
         std::free(pixels);
@@ -135,27 +176,16 @@ int ReadPngImageStraight(ImageSource* source, GraphImage* out, StraightTarget* t
         target->Finish();
         return 1;
     }
-    pixels = static_cast<uint8_t*>(image_io::AllocPixels(int(width), int(height), int64_t(rowBytes)));
-    rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
+    pixels = static_cast<uint8_t*>(image_io::AllocPixels(int(l.width), int(l.height), int64_t(rowBytes)));
+    rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * l.height));
     if (!pixels || !rows) png_error(png, "Out of memory");
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels + y * rowBytes;
+    for (png_uint_32 y = 0; y < l.height; ++y) rows[y] = pixels + y * rowBytes;
     png_read_image(png, rows);
     png_read_end(png, nullptr);
 
-    if (colorType == PNG_COLOR_TYPE_GRAY && !greyAlpha) {
-        SetColorFormat8Bit(&out->format);
-    } else if (channels == 4) {
-        SetColorFormat24Bit(&out->format);
-        out->format.BitsPerPixel = 32;
-        out->format.BytesPerPixel = 4;
-        out->format.AlphaWidth = 8;
-        out->format.AlphaShift = 24;
-        out->format.AlphaMask = 0xFF000000;
-    } else {
-        SetColorFormat24Bit(&out->format);
-    }
-    out->width = int(width);
-    out->height = int(height);
+    SetPngPictureFormat(&out->format, l, channels);
+    out->width = int(l.width);
+    out->height = int(l.height);
     out->pitch = int(rowBytes);
     out->pixels = pixels;
     std::free(rows);

@@ -121,6 +121,89 @@ void CmykRowToBgr(const JSAMPLE* in, uint8_t* out, int width, bool inverted) {
     }
 }
 
+// The output the header leads to.
+struct JpegLayout {
+    bool cmyk, grey;
+    // 3 or 4 when the target's rows are asked for, otherwise 0.
+    int straightBytes;
+    int width, height, components;
+    int64_t rowSize;
+};
+
+// Chooses the output colour space after the header is read: straight into
+// the target's rows, grey widened to B, G, R (the fourth byte of 4-byte
+// rows is left undefined by the library and cleared later); otherwise grey
+// as it is, CMYK for turning into colour here, the rest as B, G, R. Called
+// under the caller's error jump.
+JpegLayout ChooseJpegOutput(jpeg_decompress_struct* cinfo, StraightTarget* target) {
+    JpegLayout l{};
+    l.cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+    l.grey = cinfo->num_components == 1;
+    l.straightBytes = target && !l.cmyk ? target->BytesPerPixel() : 0;
+    if (l.straightBytes == 3 || l.straightBytes == 4)
+        cinfo->out_color_space = l.straightBytes == 4 ? JCS_EXT_BGRX : JCS_EXT_BGR;
+    else if (l.grey)
+        cinfo->out_color_space = JCS_GRAYSCALE;
+    else
+        cinfo->out_color_space = l.cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_calc_output_dimensions(cinfo);
+    l.width = int(cinfo->output_width), l.height = int(cinfo->output_height);
+    l.components = l.grey ? 1 : 3;
+    l.rowSize = int64_t(l.width) * l.components;
+    return l;
+}
+
+// Several rows a call into a strip that stays in cache, each batch then
+// copied into the target with its fourth byte cleared. The strip's rows
+// start off the 16-byte grid on purpose: into aligned rows the library's
+// vector code stores past the cache, and the rows would come back from
+// memory to be finished. Called under the caller's error jump.
+void ReadJpegRowsStraight(jpeg_decompress_struct* cinfo, const JpegLayout& l, const StraightRows& dest) {
+    const size_t stripPitch = (size_t(l.width) * l.straightBytes + 63) / 64 * 64;
+    auto* strip = static_cast<uint8_t*>((*cinfo->mem->alloc_large)(reinterpret_cast<j_common_ptr>(cinfo),
+                                                                  JPOOL_IMAGE, stripPitch * kRowsPerRead + 128));
+    uint8_t* stripRows = strip + (64 - reinterpret_cast<uintptr_t>(strip) % 64) + 4;
+    const bool pastCache = image_io::StraightRowsPastCache(dest.pitch, l.height);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        const JDIMENSION first = cinfo->output_scanline;
+        JSAMPROW rows[kRowsPerRead];
+        const JDIMENSION count = std::min<JDIMENSION>(kRowsPerRead, cinfo->output_height - first);
+        for (JDIMENSION k = 0; k < count; ++k) rows[k] = stripRows + stripPitch * k;
+        const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, count);
+        for (JDIMENSION k = 0; k < got; ++k)
+            image_io::CopyStraightRow(dest.pixels + size_t(dest.pitch) * (first + k), rows[k], l.width,
+                                      l.straightBytes, 0,
+                                      l.grey && dest.alpha ? dest.alpha + size_t(dest.alphaPitch) * (first + k)
+                                                           : nullptr,
+                                      pastCache);
+    }
+    image_io::EndStraightRows(pastCache);
+}
+
+// Decodes every row into `pixels`, CMYK rows through a row of their own
+// turned into B, G, R. Called under the caller's error jump.
+void ReadJpegRows(jpeg_decompress_struct* cinfo, const JpegLayout& l, uint8_t* pixels) {
+    JSAMPARRAY cmykRow = nullptr;
+    if (l.cmyk)
+        cmykRow = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                              JDIMENSION(l.width) * 4, 1);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        uint8_t* row = pixels + size_t(l.rowSize) * cinfo->output_scanline;
+        if (l.cmyk) {
+            if (jpeg_read_scanlines(cinfo, cmykRow, 1) == 1)
+                CmykRowToBgr(cmykRow[0], row, l.width, cinfo->saw_Adobe_marker);
+        } else {
+            // Several rows a call let the library upsample straight into
+            // them instead of through a row of its own.
+            JSAMPROW rows[kRowsPerRead];
+            const JDIMENSION count =
+                std::min<JDIMENSION>(kRowsPerRead, cinfo->output_height - cinfo->output_scanline);
+            for (JDIMENSION k = 0; k < count; ++k) rows[k] = row + size_t(l.rowSize) * k;
+            jpeg_read_scanlines(cinfo, rows, count);
+        }
+    }
+}
+
 }  // namespace
 
 int ReadJpegImageStraight(ImageSource* source, GraphImage* out, StraightTarget* target) {
@@ -146,99 +229,45 @@ int ReadJpegImageStraight(ImageSource* source, GraphImage* out, StraightTarget* 
     cinfo.mem->max_memory_to_use = long(kMaxImageBytes);
     SetJpegStreamSource(&cinfo, source);
     jpeg_read_header(&cinfo, TRUE);
-    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    const bool grey = cinfo.num_components == 1;
-    // Straight into the target's rows, grey widened to B, G, R; the fourth
-    // byte of 4-byte rows is left undefined by the library and cleared here.
-    const int straightBytes = target && !cmyk ? target->BytesPerPixel() : 0;
-    if (straightBytes == 3 || straightBytes == 4)
-        cinfo.out_color_space = straightBytes == 4 ? JCS_EXT_BGRX : JCS_EXT_BGR;
-    else if (grey)
-        cinfo.out_color_space = JCS_GRAYSCALE;
-    else
-        cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
-    jpeg_calc_output_dimensions(&cinfo);
-    const int width = int(cinfo.output_width), height = int(cinfo.output_height);
-    const int components = grey ? 1 : 3;
-    const int64_t rowSize = int64_t(width) * components;
-    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
-        rowSize * height > kMaxImageBytes) {
+    const JpegLayout l = ChooseJpegOutput(&cinfo, target);
+    if (l.width <= 0 || l.height <= 0 || l.width > kMaxImageSide || l.height > kMaxImageSide ||
+        l.rowSize * l.height > kMaxImageBytes) {
         jpeg_destroy_decompress(&cinfo);
         return -1;
     }
     StraightRows dest;
-    if (cinfo.out_color_space == JCS_EXT_BGRX || (cinfo.out_color_space == JCS_EXT_BGR && straightBytes == 3)) {
-        if (target->Open(width, height, grey, &dest)) {
+    if (cinfo.out_color_space == JCS_EXT_BGRX || (cinfo.out_color_space == JCS_EXT_BGR && l.straightBytes == 3)) {
+        if (target->Open(l.width, l.height, l.grey, &dest)) {
             opened = target;
         } else {
-            cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+            cinfo.out_color_space = l.grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
             jpeg_calc_output_dimensions(&cinfo);
         }
     }
     jpeg_start_decompress(&cinfo);
     if (opened) {
-        // Several rows a call into a strip that stays in cache, each batch
-        // then copied into the target with its fourth byte cleared. The
-        // strip's rows start off the 16-byte grid on purpose: into aligned
-        // rows the library's vector code stores past the cache, and the
-        // rows would come back from memory to be finished.
-        const size_t stripPitch = (size_t(width) * straightBytes + 63) / 64 * 64;
-        auto* strip = static_cast<uint8_t*>((*cinfo.mem->alloc_large)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                                                     JPOOL_IMAGE, stripPitch * kRowsPerRead + 128));
-        uint8_t* stripRows = strip + (64 - reinterpret_cast<uintptr_t>(strip) % 64) + 4;
-        const bool pastCache = image_io::StraightRowsPastCache(dest.pitch, height);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            const JDIMENSION first = cinfo.output_scanline;
-            JSAMPROW rows[kRowsPerRead];
-            const JDIMENSION count = std::min<JDIMENSION>(kRowsPerRead, cinfo.output_height - first);
-            for (JDIMENSION k = 0; k < count; ++k) rows[k] = stripRows + stripPitch * k;
-            const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, count);
-            for (JDIMENSION k = 0; k < got; ++k)
-                image_io::CopyStraightRow(dest.pixels + size_t(dest.pitch) * (first + k), rows[k], width,
-                                          straightBytes, 0,
-                                          grey && dest.alpha ? dest.alpha + size_t(dest.alphaPitch) * (first + k)
-                                                             : nullptr,
-                                          pastCache);
-        }
-        image_io::EndStraightRows(pastCache);
+        ReadJpegRowsStraight(&cinfo, l, dest);
         jpeg_finish_decompress(&cinfo);
         jpeg_destroy_decompress(&cinfo);
         opened = nullptr;
         target->Finish();
         return 1;
     }
-    pixels = static_cast<uint8_t*>(image_io::AllocPixels(width, height, rowSize));
+    pixels = static_cast<uint8_t*>(image_io::AllocPixels(l.width, l.height, l.rowSize));
     if (!pixels) {
         jpeg_destroy_decompress(&cinfo);
         return -1;
     }
-    JSAMPARRAY cmykRow = nullptr;
-    if (cmyk)
-        cmykRow = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                             JDIMENSION(width) * 4, 1);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        uint8_t* row = pixels + size_t(rowSize) * cinfo.output_scanline;
-        if (cmyk) {
-            if (jpeg_read_scanlines(&cinfo, cmykRow, 1) == 1)
-                CmykRowToBgr(cmykRow[0], row, width, cinfo.saw_Adobe_marker);
-        } else {
-            // Several rows a call let the library upsample straight into
-            // them instead of through a row of its own.
-            JSAMPROW rows[kRowsPerRead];
-            const JDIMENSION count = std::min<JDIMENSION>(kRowsPerRead, cinfo.output_height - cinfo.output_scanline);
-            for (JDIMENSION k = 0; k < count; ++k) rows[k] = row + size_t(rowSize) * k;
-            jpeg_read_scanlines(&cinfo, rows, count);
-        }
-    }
+    ReadJpegRows(&cinfo, l, pixels);
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    if (components == 1)
+    if (l.components == 1)
         SetColorFormat8Bit(&out->format);
     else
         SetColorFormat24Bit(&out->format);
-    out->width = width;
-    out->height = height;
-    out->pitch = int(rowSize);
+    out->width = l.width;
+    out->height = l.height;
+    out->pitch = int(l.rowSize);
     out->pixels = pixels;
     return 0;
 }

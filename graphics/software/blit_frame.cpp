@@ -80,16 +80,7 @@ RunPointers PointersOf(const FrameLocks& locks, const FramePart& part, int bpp, 
 }
 
 DrawSetup SetupOf(const FrameScreen& s, const FramePart& p, int trans, uint32_t key) {
-    DrawSetup d;
-    d.bits = s.bits;
-    d.format = s.format;
-    d.blendMode = s.blendMode;
-    d.blendParam = s.blendParam;
-    d.bright = s.bright;
-    d.trans = trans;
-    d.key = key;
-    d.alpha = p.alphaCh;
-    return d;
+    return DrawSetup{s, trans, key, p.alphaCh};
 }
 
 int DrawGraphRecordOn(const FrameEnv& env, int x, int y, const FrameGraph& g, int trans) {

@@ -11,6 +11,7 @@
 #include "graphics/software/blit_geometry.h"
 #include "graphics/software/blit_loops.h"
 #include "graphics/software/blit_select.h"
+#include "graphics/software/target_setup.h"
 
 namespace movra::blit {
 
@@ -61,14 +62,14 @@ struct FrameOps {
     void (*colorFill)(Surf s, const Box& rect, uint32_t value);
 };
 
-// What the frame reads of the screen and the draw state, taken at the call.
-struct FrameScreen {
+// What the frame reads of the screen and the draw state, taken at the call:
+// the settings the drawers draw with, and the surfaces and flags around them.
+struct FrameScreen : TargetSetup {
     bool softwareTargetOff = false;
     bool hasDirectDraw = true;
     bool endSceneBeforeLock = false;
     Surf target = nullptr, work1 = nullptr, work2 = nullptr;
-    int width = 640, height = 480, bits = 32;
-    ColorFormat format{};
+    int width = 640, height = 480;
     int copyMethod = 0;  // 1: the GDI copy was found faster
     bool maskUse = false;
     bool maskInVideo = false;
@@ -77,10 +78,6 @@ struct FrameScreen {
     // read where it lies; see CopyOld and CopySource.
     bool hostMemory = false;
     int placeLeft = 0, placeTop = 0;
-    Box area{0, 0, 640, 480};
-    int32_t blendMode = 0;
-    int32_t blendParam = 255;
-    uint32_t bright = 0xFFFFFFFFu;
 };
 
 // A graph's first image part and its surface data.

@@ -5,16 +5,13 @@
 #include <cstdint>
 
 #include "graphics/software/blit_pixel.h"
+#include "graphics/software/target_setup.h"
 
 namespace movra::blit {
 
-// Everything the loops need to know about one draw's settings.
-struct DrawSetup {
-    int bits = 32;           // screen bits per pixel
-    ColorFormat format{};    // screen format (16-bit layouts)
-    int32_t blendMode = 0;
-    int32_t blendParam = 0;  // 0..255
-    uint32_t bright = 0xFFFFFFFFu;
+// Everything the loops need to know about one draw's settings: the screen's
+// pixel settings and the graph's.
+struct DrawSetup : PixelSetup {
     int trans = 0;
     uint32_t key = 0;        // transparent value as a screen pixel
     bool alpha = false;      // the graph has an alpha plane

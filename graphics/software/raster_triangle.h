@@ -8,19 +8,15 @@
 #include <cstdint>
 
 #include "graphics/software/blit_geometry.h"
+#include "graphics/software/target_setup.h"
 #include "movra.h"
 
 namespace movra::prim {
 
 using movra::blit::Box;
 
-struct RasterSetup {
-    int bits = 32;
-    ColorFormat format{};
-    int32_t blendMode = 0;
-    int32_t blendParam = 255;
-    uint32_t bright = 0xFFFFFFFFu;  // none
-    Box area{0, 0, 0, 0};
+// The screen's settings, and how a flat triangle multiplies.
+struct RasterSetup : movra::blit::TargetSetup {
     // A flat triangle in blend mode 4 multiplies like the other shapes; the
     // primitive dispatch leaves it undrawn.
     bool flatMultiply = false;

@@ -47,16 +47,6 @@ uint32_t ColorOf(const FrameEnv& env, int color) {
     return env.ops->rgbToScreen((uint32_t)r << 16 | (uint32_t)g << 8 | (uint32_t)b);
 }
 
-ShapeSetup SetupOf(const FrameScreen& s) {
-    ShapeSetup o;
-    o.bits = s.bits;
-    o.format = s.format;
-    o.blendMode = s.blendMode;
-    o.blendParam = s.blendParam;
-    o.area = s.area;
-    return o;
-}
-
 Box Clip(int64_t l, int64_t t, int64_t r, int64_t b, const Box& area) {
     return movra::blit::ClampBox(l, t, r, b, area);
 }
@@ -129,7 +119,7 @@ int FillBoxFrame(const FrameEnv& env, int x1, int y1, int x2, int y2, int color)
     }
     if (Drawable(s.bits) && !empty) {
         const bool direct = s.bits == 16 && movra::blit::LayoutOf16(s.format) == movra::blit::Layout::Other16;
-        FillBoxOn(SetupOf(s), h.m, box, c, direct);
+        FillBoxOn(s, h.m, box, c, direct);
     }
     return 0;
 }
@@ -152,7 +142,7 @@ int LineFrame(const FrameEnv& env, int64_t x1, int64_t y1, int64_t x2, int64_t y
     if (copied) CopyOut(env, target, r);
     Held h(env, kLineMessages);
     if (!h.Take(env, target, copied)) return -1;
-    if (Drawable(s.bits)) StepLineOn(SetupOf(s), h.m, l, c);
+    if (Drawable(s.bits)) StepLineOn(s, h.m, l, c);
     return 0;
 }
 
@@ -183,10 +173,10 @@ int CircleFrame(const FrameEnv& env, int x, int y, int r, int color, int fill) {
     if (fill) {
         uint8_t* marks = static_cast<uint8_t*>(std::calloc((size_t)std::max(s.area.bottom, 1), 1));
         if (!marks) env.ops->fatal(kMarksMessage);
-        if (Drawable(s.bits) && r >= 0) CircleOn(SetupOf(s), h.m, X, Y, R, c, marks);
+        if (Drawable(s.bits) && r >= 0) CircleOn(s, h.m, X, Y, R, c, marks);
         std::free(marks);
     } else if (Drawable(s.bits) && r >= 0) {
-        CircleOn(SetupOf(s), h.m, X, Y, R, c, nullptr);
+        CircleOn(s, h.m, X, Y, R, c, nullptr);
     }
     return 0;
 }
@@ -216,10 +206,10 @@ int OvalFrame(const FrameEnv& env, int x, int y, int rx, int ry, int color, int 
     if (fill) {
         uint8_t* marks = static_cast<uint8_t*>(std::calloc((size_t)std::max(s.area.bottom, 1), 1));
         if (!marks) env.ops->fatal(kMarksMessage);
-        if (Drawable(s.bits)) OvalOn(SetupOf(s), h.m, X, Y, RX, RY, c, marks);
+        if (Drawable(s.bits)) OvalOn(s, h.m, X, Y, RX, RY, c, marks);
         std::free(marks);
     } else if (Drawable(s.bits)) {
-        OvalOn(SetupOf(s), h.m, X, Y, RX, RY, c, nullptr);
+        OvalOn(s, h.m, X, Y, RX, RY, c, nullptr);
     }
     return 0;
 }
@@ -248,13 +238,11 @@ int TriFrame(const FrameEnv& env, int x1, int y1, int x2, int y2, int x3, int y3
     if (copied) CopyOut(env, target, box);
     Held h(env, kOvalMessages);
     if (!h.Take(env, target, copied)) return -1;
-    RasterSetup rs;
-    rs.bits = s.bits;
-    rs.format = s.format;
-    rs.blendMode = s.blendMode;
-    rs.blendParam = s.blendParam;
-    rs.area = s.area;
-    rs.flatMultiply = true;  // the colour already carries the bright colour
+    // The colour already carries the bright colour: the rasteriser adds none
+    // and multiplies like the other shapes.
+    RasterSetup rs{s};
+    rs.bright = 0xFFFFFFFFu;
+    rs.flatMultiply = true;
     const RasterVertex v[3] = {{x1, y1, 0, 0}, {x2, y2, 0, 0}, {x3, y3, 0, 0}};
     RasterTriangleOn(rs, v, nullptr, h.m.dst, h.m.pitch, h.m.old, h.m.oldPitch, c);
     return 0;
@@ -269,7 +257,7 @@ int PixelFrame(const FrameEnv& env, int x, int y, int color) {
     Held h(env, kPixelMessages);
     if (!h.Take(env, target, false)) return -1;
     const uint32_t c = ColorOf(env, color);
-    if (Drawable(s.bits)) PixelOn(SetupOf(s), h.m, x, y, c);
+    if (Drawable(s.bits)) PixelOn(s, h.m, x, y, c);
     return 0;
 }
 
@@ -334,13 +322,7 @@ int ModiFrame(const FrameEnv& env, const int64_t xy[8], const FrameGraph& g, int
     }
     tex.key = env.ops->rgbToScreen(part.colorKey);
     tex.trans = trans;
-    RasterSetup rs;
-    rs.bits = s.bits;
-    rs.format = s.format;
-    rs.blendMode = s.blendMode;
-    rs.blendParam = s.blendParam;
-    rs.bright = s.bright;
-    rs.area = s.area;
+    const RasterSetup rs{s};
     const int64_t W = g.w, H = g.h;
     const RasterVertex first[3] = {{xy[0], xy[1], 0, 0}, {xy[2], xy[3], W, 0}, {xy[4], xy[5], 0, H}};
     const RasterVertex second[3] = {{xy[2], xy[3], W, 0}, {xy[4], xy[5], 0, H}, {xy[6], xy[7], W, H}};

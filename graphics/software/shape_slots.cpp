@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "graphics/draw_backend.h"
-#include "graphics/draw_state.h"
 #include "graphics/graph_table.h"
 #include "graphics/image_part.h"
 #include "graphics/screen.h"
@@ -66,14 +65,7 @@ int RasterWithDrawState(const RasterVertex v[3], const GraphRecord* texture, int
         tex.key = (uint32_t)RgbToScreenColor((k >> 16) & 0xFF, (k >> 8) & 0xFF, k & 0xFF);
         tex.trans = trans;
     }
-    const DrawState& d = GGraphics.Draw;
-    RasterSetup s;
-    s.bits = GScreen.ScreenBits;
-    s.format = GScreen.ScreenColorFormat;
-    s.blendMode = d.BlendMode;
-    s.blendParam = d.BlendParam;
-    s.bright = d.BrightColor;
-    s.area = Box{d.DrawArea.left, d.DrawArea.top, d.DrawArea.right, d.DrawArea.bottom};
+    const RasterSetup s{DisplayFrame().screen};
     return RasterTriangleOn(s, v, texture ? &tex : nullptr, static_cast<uint8_t*>(dest), destPitch,
                             static_cast<const uint8_t*>(readBack), readBackPitch, (uint32_t)color);
 }

@@ -9,6 +9,7 @@
 
 #include "graphics/shape_walks.h"
 #include "graphics/software/blit_geometry.h"
+#include "graphics/software/target_setup.h"
 #include "movra.h"
 
 namespace movra::prim {
@@ -25,13 +26,10 @@ struct ShapeSurface {
     ptrdiff_t oldPitch = 0;
 };
 
-struct ShapeSetup {
-    int bits = 32;
-    ColorFormat format{};
-    int32_t blendMode = 0;
-    int32_t blendParam = 255;
-    Box area{0, 0, 0, 0};  // never empty when a shape runs
-};
+// The screen's settings; the colours the shapes take already carry the
+// bright colour, so `bright` is not read. The area is never empty when a
+// shape runs.
+using ShapeSetup = movra::blit::TargetSetup;
 
 // Fills the box, already clipped to the area, pixel by pixel. `direct` picks
 // the per-channel rules (the filled box on other 16-bit layouts).

@@ -1,4 +1,4 @@
-// Debugger output and message boxes.
+// Debugger output.
 #pragma once
 
 namespace platform {

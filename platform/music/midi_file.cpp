@@ -130,6 +130,73 @@ void ReadTrack(const uint8_t* data, size_t size, TrackResult* t, std::map<uint32
     put(eot, 3);
 }
 
+// A RIFF RMID file holds the standard MIDI file in its "data" chunk: points
+// bytes and size at that chunk's body, cut to what the file holds. False
+// when there is no such chunk.
+bool UnwrapRmidData(const uint8_t** bytes, size_t* size) {
+    const uint8_t* p = *bytes;
+    size_t pos = 12;
+    while (pos + 8 <= *size) {
+        uint32_t len = uint32_t(p[pos + 4]) | uint32_t(p[pos + 5]) << 8 | uint32_t(p[pos + 6]) << 16 |
+                       uint32_t(p[pos + 7]) << 24;
+        if (!std::memcmp(p + pos, "data", 4)) {
+            size_t avail = *size - pos - 8;
+            *bytes = p + pos + 8;
+            *size = std::min<size_t>(len, avail);
+            return true;
+        }
+        if (len > *size - pos - 8) break;
+        pos += 8 + len + (len & 1);
+    }
+    return false;
+}
+
+// Reads up to trackCount MTrk chunks from `pos` on, skipping chunks of
+// other kinds; a truncated last chunk is read as far as it goes.
+void ReadTracks(const uint8_t* bytes, size_t size, size_t pos, int trackCount, std::vector<TrackResult>* tracks,
+                std::map<uint32_t, uint32_t>* tempos) {
+    while (int(tracks->size()) < trackCount && pos + 8 <= size) {
+        uint32_t len = Be32(bytes + pos + 4);
+        size_t avail = size - pos - 8;
+        bool isTrack = !std::memcmp(bytes + pos, "MTrk", 4);
+        if (isTrack) {
+            tracks->emplace_back();
+            ReadTrack(bytes + pos + 8, std::min<size_t>(len, avail), &tracks->back(), tempos);
+        }
+        if (len >= avail) break;  // a truncated last chunk
+        pos += 8 + len;
+    }
+}
+
+// Tick to seconds under the tempo map (default 120 beats per minute).
+double TickSeconds(const std::map<uint32_t, uint32_t>& tempos, int division, uint32_t tick) {
+    double t = 0;
+    uint32_t at = 0, tempo = 500000;
+    for (auto& [when, value] : tempos) {
+        if (when >= tick) break;
+        t += double(when - at) * tempo / (1e6 * division);
+        at = when;
+        tempo = value;
+    }
+    return t + double(tick - at) * tempo / (1e6 * division);
+}
+
+// The rewritten tracks as one format 1 file.
+std::vector<uint8_t> WriteFormat1File(const std::vector<TrackResult>& tracks, int division) {
+    const uint8_t header[14] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1,
+                                uint8_t(tracks.size() >> 8), uint8_t(tracks.size()), uint8_t(division >> 8),
+                                uint8_t(division)};
+    std::vector<uint8_t> smf(header, header + 14);
+    for (auto& t : tracks) {
+        uint32_t len = uint32_t(t.events.size());
+        const uint8_t chunk[8] = {'M', 'T', 'r', 'k', uint8_t(len >> 24), uint8_t(len >> 16), uint8_t(len >> 8),
+                                  uint8_t(len)};
+        smf.insert(smf.end(), chunk, chunk + 8);
+        smf.insert(smf.end(), t.events.begin(), t.events.end());
+    }
+    return smf;
+}
+
 }  // namespace
 
 bool ReadMidiFile(const uint8_t* bytes, size_t size, MidiFileInfo* out, std::string* why) {
@@ -138,25 +205,9 @@ bool ReadMidiFile(const uint8_t* bytes, size_t size, MidiFileInfo* out, std::str
         return false;
     };
     if (!bytes) return fail("no data");
-    // RIFF RMID: the SMF sits in the "data" chunk.
-    if (size >= 12 && !std::memcmp(bytes, "RIFF", 4) && !std::memcmp(bytes + 8, "RMID", 4)) {
-        size_t pos = 12;
-        bool found = false;
-        while (pos + 8 <= size) {
-            uint32_t len = uint32_t(bytes[pos + 4]) | uint32_t(bytes[pos + 5]) << 8 | uint32_t(bytes[pos + 6]) << 16 |
-                           uint32_t(bytes[pos + 7]) << 24;
-            if (!std::memcmp(bytes + pos, "data", 4)) {
-                size_t avail = size - pos - 8;
-                bytes += pos + 8;
-                size = std::min<size_t>(len, avail);
-                found = true;
-                break;
-            }
-            if (len > size - pos - 8) break;
-            pos += 8 + len + (len & 1);
-        }
-        if (!found) return fail("RMID without data");
-    }
+    if (size >= 12 && !std::memcmp(bytes, "RIFF", 4) && !std::memcmp(bytes + 8, "RMID", 4) &&
+        !UnwrapRmidData(&bytes, &size))
+        return fail("RMID without data");
     if (size < 14 || std::memcmp(bytes, "MThd", 4)) return fail("not a standard MIDI file");
     uint32_t headerLen = Be32(bytes + 4);
     if (headerLen < 6 || headerLen > size - 8) return fail("bad header");
@@ -169,18 +220,7 @@ bool ReadMidiFile(const uint8_t* bytes, size_t size, MidiFileInfo* out, std::str
 
     std::vector<TrackResult> tracks;
     std::map<uint32_t, uint32_t> tempos;
-    size_t pos = 8 + headerLen;
-    while (int(tracks.size()) < trackCount && pos + 8 <= size) {
-        uint32_t len = Be32(bytes + pos + 4);
-        size_t avail = size - pos - 8;
-        bool isTrack = !std::memcmp(bytes + pos, "MTrk", 4);
-        if (isTrack) {
-            tracks.emplace_back();
-            ReadTrack(bytes + pos + 8, std::min<size_t>(len, avail), &tracks.back(), &tempos);
-        }
-        if (len >= avail) break;  // a truncated last chunk
-        pos += 8 + len;
-    }
+    ReadTracks(bytes, size, 8 + headerLen, trackCount, &tracks, &tempos);
     if (tracks.empty()) return fail("no tracks");
 
     MidiFileInfo info;
@@ -190,34 +230,10 @@ bool ReadMidiFile(const uint8_t* bytes, size_t size, MidiFileInfo* out, std::str
         info.endTick = std::max(info.endTick, t.endTick);
         if (t.firstNoteTick >= 0 && (firstNote < 0 || t.firstNoteTick < firstNote)) firstNote = t.firstNoteTick;
     }
-    // Tick to seconds under the tempo map (default 120 beats per minute).
-    auto seconds = [&](uint32_t tick) {
-        double t = 0;
-        uint32_t at = 0, tempo = 500000;
-        for (auto& [when, value] : tempos) {
-            if (when >= tick) break;
-            t += double(when - at) * tempo / (1e6 * division);
-            at = when;
-            tempo = value;
-        }
-        return t + double(tick - at) * tempo / (1e6 * division);
-    };
-    info.lengthSeconds = seconds(info.endTick);
-    if (firstNote >= 0) info.firstNoteSeconds = seconds(uint32_t(firstNote));
+    info.lengthSeconds = TickSeconds(tempos, division, info.endTick);
+    if (firstNote >= 0) info.firstNoteSeconds = TickSeconds(tempos, division, uint32_t(firstNote));
     if (info.lengthSeconds > kMaxMidiFileSeconds) return fail("longer than an hour");
-
-    std::vector<uint8_t>& smf = info.smf;
-    const uint8_t header[14] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1,
-                                uint8_t(tracks.size() >> 8), uint8_t(tracks.size()), uint8_t(division >> 8),
-                                uint8_t(division)};
-    smf.assign(header, header + 14);
-    for (auto& t : tracks) {
-        uint32_t len = uint32_t(t.events.size());
-        const uint8_t chunk[8] = {'M', 'T', 'r', 'k', uint8_t(len >> 24), uint8_t(len >> 16), uint8_t(len >> 8),
-                                  uint8_t(len)};
-        smf.insert(smf.end(), chunk, chunk + 8);
-        smf.insert(smf.end(), t.events.begin(), t.events.end());
-    }
+    info.smf = WriteFormat1File(tracks, division);
     *out = std::move(info);
     return true;
 }

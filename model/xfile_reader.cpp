@@ -503,6 +503,104 @@ bool IsCompressed(const char* format) {
     return std::memcmp(format, "tzip", 4) == 0 || std::memcmp(format, "bzip", 4) == 0;
 }
 
+// The blocks open around the reading point, the model's root at the bottom.
+struct BlockStack {
+    ModelNode* nodes[kStackSize];
+    int depth = 0;
+    ModelNode* Top() const { return nodes[depth - 1]; }
+    // A closing brace at the top level is stray.
+    void Close() {
+        if (depth > 1) --depth;
+    }
+};
+
+// What the next token at block level was.
+enum class BlockToken { End, Handled, Template, Failed };
+
+// One text token at block level: a reference "{ name }" is linked, a
+// closing brace ends the open block, anything else is a template name read
+// into templateName (kTemplateNameSize bytes).
+BlockToken ReadTextBlockToken(Reader& r, BlockStack& s, char* templateName) {
+    XTokenizer& t = r.t;
+    char token[kTemplateNameSize];
+    if (PeekXTokenWith(&t, token, sizeof token, "") == -1) return BlockToken::End;
+    if (token[0] == '{') {
+        char name[kObjectNameSize];
+        SkipPastXDelimiter(&t, "{");
+        if (PeekXTokenWith(&t, name, sizeof name, "") == -1 || name[0] == '}') name[0] = '\0';
+        else if (std::strchr(name, '}')) PeekXTokenWith(&t, name, sizeof name, "}");
+        SkipPastXDelimiter(&t, "}");
+        return ResolveReference(r, s.Top(), name) == -1 ? BlockToken::Failed : BlockToken::Handled;
+    }
+    if (std::strchr(token, '}')) {
+        s.Close();
+        SkipPastXDelimiter(&t, "}");
+        return BlockToken::Handled;
+    }
+    if (std::strchr(token, '{')) ReadXTokenWith(&t, templateName, kTemplateNameSize, "{");
+    else ReadXToken(&t, templateName, kTemplateNameSize);
+    return BlockToken::Template;
+}
+
+// The same for one binary token; values and unknown tokens at block level
+// are stepped over.
+BlockToken ReadBinaryBlockToken(Reader& r, BlockStack& s, char* templateName) {
+    XTokenizer& t = r.t;
+    int code = XBinCodeAt(&t);
+    if (code == -1) return BlockToken::End;
+    if (code == kXOpenBrace) {
+        char name[kObjectNameSize];
+        SkipPastXBinToken(&t, kXOpenBrace);
+        name[0] = '\0';
+        if (XBinCodeAt(&t) == kXName) ReadXBinName(&t, name, sizeof name);
+        SkipPastXBinToken(&t, kXCloseBrace);
+        return ResolveReference(r, s.Top(), name) == -1 ? BlockToken::Failed : BlockToken::Handled;
+    }
+    if (code == kXCloseBrace) {
+        s.Close();
+        SkipXBinToken(&t);
+        return BlockToken::Handled;
+    }
+    if (code == kXString || code == kXInteger || code == kXGuid || code == kXIntegerList || code == kXFloatList) {
+        SkipXBinToken(&t);  // values at block level: nothing reads them
+        return BlockToken::Handled;
+    }
+    if (code != kXName) {
+        SkipXBinBlock(&t);
+        return BlockToken::Handled;
+    }
+    ReadXBinName(&t, templateName, kTemplateNameSize);
+    return BlockToken::Template;
+}
+
+// Opens the block of a known template as a node under the open block and
+// reads its values; unknown templates, declarations and blocks nested too
+// deep are skipped. -1 when the node cannot be added.
+int OpenTemplateBlock(Reader& r, BlockStack& s, const char* templateName) {
+    XTokenizer& t = r.t;
+    int type = LookUpTemplate(templateName);
+    if (type == 0 || s.depth == kStackSize) {
+        if (t.binary) SkipXBinBlock(&t);
+        else SkipXTextBlock(&t);
+        return 0;
+    }
+    char name[kObjectNameSize];
+    name[0] = '\0';
+    if (!t.binary) {
+        if (PeekXTokenWith(&t, name, sizeof name, "") == -1 || name[0] == '{') name[0] = '\0';
+        else if (std::strchr(name, '{')) PeekXTokenWith(&t, name, sizeof name, "{");
+    } else {
+        CopyXBinName(&t, name, sizeof name);
+    }
+    ModelNode* node = AddModelNode(type, name, s.Top(), r.model);
+    if (!node) return -1;
+    s.nodes[s.depth++] = node;
+    if (t.binary) SkipPastXBinToken(&t, kXOpenBrace);
+    else SkipPastXDelimiter(&t, "{");
+    ReadTemplate(r, type, node->data);
+    return 0;
+}
+
 }  // namespace
 
 int ParseXFile(const char* bytes, uint32_t size, int model) {
@@ -517,79 +615,17 @@ int ParseXFile(const char* bytes, uint32_t size, int model) {
                    std::memcmp(bytes + 12, "0064", 4) == 0);
     ModelRecord* record = GetModel(model);
     if (!record) return -1;
-    ModelNode* stack[kStackSize];
-    int depth = 0;
-    stack[depth++] = record->firstNode;
-    XTokenizer& t = r.t;
+    BlockStack s;
+    s.nodes[s.depth++] = record->firstNode;
     for (;;) {
-        char templateName[kTemplateNameSize], name[kObjectNameSize];
-        if (!t.binary) {
-            char token[kTemplateNameSize];
-            if (PeekXTokenWith(&t, token, sizeof token, "") == -1) break;
-            if (token[0] == '{') {
-                SkipPastXDelimiter(&t, "{");
-                if (PeekXTokenWith(&t, name, sizeof name, "") == -1 || name[0] == '}') name[0] = '\0';
-                else if (std::strchr(name, '}')) PeekXTokenWith(&t, name, sizeof name, "}");
-                SkipPastXDelimiter(&t, "}");
-                if (ResolveReference(r, stack[depth - 1], name) == -1) return -1;
-                continue;
-            }
-            if (std::strchr(token, '}')) {
-                if (depth > 1) --depth;  // a closing brace at the top level is stray
-                SkipPastXDelimiter(&t, "}");
-                continue;
-            }
-            if (std::strchr(token, '{')) ReadXTokenWith(&t, templateName, sizeof templateName, "{");
-            else ReadXToken(&t, templateName, sizeof templateName);
-        } else {
-            int code = XBinCodeAt(&t);
-            if (code == -1) break;
-            if (code == kXOpenBrace) {
-                SkipPastXBinToken(&t, kXOpenBrace);
-                name[0] = '\0';
-                if (XBinCodeAt(&t) == kXName) ReadXBinName(&t, name, sizeof name);
-                SkipPastXBinToken(&t, kXCloseBrace);
-                if (ResolveReference(r, stack[depth - 1], name) == -1) return -1;
-                continue;
-            }
-            if (code == kXCloseBrace) {
-                if (depth > 1) --depth;
-                SkipXBinToken(&t);
-                continue;
-            }
-            if (code == kXString || code == kXInteger || code == kXGuid || code == kXIntegerList ||
-                code == kXFloatList) {
-                SkipXBinToken(&t);  // values at block level: nothing reads them
-                continue;
-            }
-            if (code != kXName) {
-                SkipXBinBlock(&t);
-                continue;
-            }
-            ReadXBinName(&t, templateName, sizeof templateName);
-        }
-        int type = LookUpTemplate(templateName);
-        if (type == 0 || depth == kStackSize) {
-            // Unknown templates, declarations, and blocks nested too deep.
-            if (t.binary) SkipXBinBlock(&t);
-            else SkipXTextBlock(&t);
-            continue;
-        }
-        name[0] = '\0';
-        if (!t.binary) {
-            if (PeekXTokenWith(&t, name, sizeof name, "") == -1 || name[0] == '{') name[0] = '\0';
-            else if (std::strchr(name, '{')) PeekXTokenWith(&t, name, sizeof name, "{");
-        } else {
-            CopyXBinName(&t, name, sizeof name);
-        }
-        ModelNode* node = AddModelNode(type, name, stack[depth - 1], model);
-        if (!node) return -1;
-        stack[depth++] = node;
-        if (t.binary) SkipPastXBinToken(&t, kXOpenBrace);
-        else SkipPastXDelimiter(&t, "{");
-        ReadTemplate(r, type, node->data);
+        char templateName[kTemplateNameSize];
+        BlockToken next =
+            r.t.binary ? ReadBinaryBlockToken(r, s, templateName) : ReadTextBlockToken(r, s, templateName);
+        if (next == BlockToken::End) break;
+        if (next == BlockToken::Failed) return -1;
+        if (next == BlockToken::Template && OpenTemplateBlock(r, s, templateName) == -1) return -1;
     }
-    if (depth > 1) WriteAppLog("予期しない EOF です\n");
+    if (s.depth > 1) WriteAppLog("予期しない EOF です\n");
     return 0;
 }
 

@@ -8,14 +8,13 @@
 
 #include "platform/line_aligned.h"
 #include "platform/rect.h"
+#include "platform/results.h"
 #include "platform/window/window.h"
 
 namespace platform {
 
-using HRESULT = int32_t;
-
 // Results.
-constexpr HRESULT DD_OK = 0;
+constexpr HRESULT DD_OK = S_OK;
 constexpr HRESULT DDERR_GENERIC = -0x7FFF0001;
 constexpr HRESULT DDERR_INVALIDPARAMS = -0x7FFF0002;
 constexpr HRESULT DDERR_OUTOFMEMORY = -0x7FFF0003;

@@ -7,16 +7,16 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/results.h"
 #include "platform/window/window.h"
 
 namespace platform {
 
-using HRESULT = int32_t;
-constexpr HRESULT DI_OK = 0;
-constexpr HRESULT DI_NOEFFECT = 1;
+constexpr HRESULT DI_OK = S_OK;
+constexpr HRESULT DI_NOEFFECT = S_FALSE;
 constexpr HRESULT DI_POLLEDDEVICE = 2;
-constexpr HRESULT DIERR_GENERIC = int32_t(0x80004005u);
-constexpr HRESULT DIERR_INVALIDPARAM = int32_t(0x80070057u);
+constexpr HRESULT DIERR_GENERIC = E_FAIL;
+constexpr HRESULT DIERR_INVALIDPARAM = E_INVALIDARG;
 constexpr HRESULT DIERR_NOTINITIALIZED = int32_t(0x80070015u);
 constexpr HRESULT DIERR_INPUTLOST = int32_t(0x8007001Eu);
 constexpr HRESULT DIERR_NOTACQUIRED = int32_t(0x8007000Cu);
@@ -28,9 +28,6 @@ inline bool Succeeded(HRESULT hr) { return hr >= 0; }
 // ---- events -----------------------------------------------------------------
 struct EventObject;
 using EventHandle = EventObject*;
-constexpr uint32_t WAIT_OBJECT_0 = 0;
-constexpr uint32_t WAIT_TIMEOUT = 0x102;
-constexpr uint32_t WAIT_FAILED = 0xFFFFFFFFu;
 // A manual-reset event stays signalled until reset; null on failure.
 EventHandle CreateEventA(bool manualReset, bool initiallySignalled);
 bool SetEvent(EventHandle event);

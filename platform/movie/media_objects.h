@@ -15,20 +15,17 @@
 #include <memory>
 
 #include "platform/display/display.h"
+#include "platform/results.h"
 
 namespace platform {
 
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT MS_S_PENDING = 0x40001;
 constexpr HRESULT MS_S_NOUPDATE = 0x40002;
 constexpr HRESULT MS_S_ENDOFSTREAM = 0x40003;
 constexpr HRESULT VFW_S_PARTIAL_RENDER = 0x40242;
-constexpr HRESULT E_FAIL = int32_t(0x80004005);
 constexpr HRESULT E_NOINTERFACE = int32_t(0x80004002);
 constexpr HRESULT E_POINTER = int32_t(0x80004003);
 constexpr HRESULT E_ABORT = int32_t(0x80004004);
-constexpr HRESULT E_INVALIDARG = int32_t(0x80070057);
 constexpr HRESULT E_UNEXPECTED = int32_t(0x8000FFFF);
 constexpr HRESULT VFW_E_NOT_FOUND = int32_t(0x80040216);
 constexpr HRESULT VFW_E_CANNOT_RENDER = int32_t(0x80040218);
@@ -212,8 +209,6 @@ uint32_t WaitForSingleObject(MediaEvent* event, uint32_t timeoutMs);
 bool SetEvent(MediaEvent* event);
 bool ResetEvent(MediaEvent* event);
 bool CloseHandle(MediaEvent* event);
-constexpr uint32_t WAIT_OBJECT_0 = 0;
-constexpr uint32_t WAIT_TIMEOUT = 0x102;
 
 // The library's DirectDraw object and its surfaces asked for their other
 // interfaces: the same object with one more reference.

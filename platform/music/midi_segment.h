@@ -7,14 +7,15 @@
 #include <memory>
 
 #include "platform/music/midi_file.h"
+#include "platform/results.h"
 
 namespace platform {
 
-constexpr int32_t kSegmentOk = 0;
-constexpr int32_t kSegmentFalse = 1;
+constexpr int32_t kSegmentOk = S_OK;
+constexpr int32_t kSegmentFalse = S_FALSE;
 constexpr int32_t kSegmentFailedOpen = int32_t(0x88781170u);    // no such file
 constexpr int32_t kSegmentFailedCreate = int32_t(0x88781171u);  // not a MIDI file
-constexpr int32_t kSegmentNoSynth = int32_t(0x80004005u);
+constexpr int32_t kSegmentNoSynth = E_FAIL;
 constexpr uint32_t kSegmentRepeatForever = 0xFFFFFFFFu;
 constexpr int32_t kMusicVolumeMin = -10000;
 

@@ -7,24 +7,20 @@
 
 namespace platform {
 
-namespace {
-constexpr int32_t kFail = int32_t(0x80004005u);
-}
-
 int32_t CreateMusicLoader(MusicLoader** loader) {
-    if (!loader) return kFail;
+    if (!loader) return E_FAIL;
     *loader = nullptr;
-    if (SoundFaultState().failMusic[int(headless::MusicStep::Loader)]) return kFail;
+    if (SoundFaultState().failMusic[int(headless::MusicStep::Loader)]) return E_FAIL;
     *loader = new (std::nothrow) MusicLoader;
-    return *loader ? kSegmentOk : kFail;
+    return *loader ? kSegmentOk : E_FAIL;
 }
 
 int32_t CreateMusicPerformance(MusicPerformance** performance) {
-    if (!performance) return kFail;
+    if (!performance) return E_FAIL;
     *performance = nullptr;
-    if (SoundFaultState().failMusic[int(headless::MusicStep::Performance)]) return kFail;
+    if (SoundFaultState().failMusic[int(headless::MusicStep::Performance)]) return E_FAIL;
     *performance = new (std::nothrow) MusicPerformance;
-    return *performance ? kSegmentOk : kFail;
+    return *performance ? kSegmentOk : E_FAIL;
 }
 
 int32_t MusicLoader::SetSearchDirectory(const char* directory) {
@@ -39,9 +35,9 @@ int32_t MusicLoader::LoadObjectFromFile(const char* fileName, MusicSegment** seg
 void MusicLoader::Release() { delete this; }
 
 int32_t MusicPerformance::InitAudio(SoundDevice** device, int channels, int rate) {
-    if (initialised_ || !device) return kFail;
-    if (SoundFaultState().failMusic[int(headless::MusicStep::InitAudio)]) return kFail;
-    if (channels <= 0) return kFail;
+    if (initialised_ || !device) return E_FAIL;
+    if (SoundFaultState().failMusic[int(headless::MusicStep::InitAudio)]) return E_FAIL;
+    if (channels <= 0) return E_FAIL;
     SoundResult r = CreatePerformanceDevice(device, rate);
     if (r != DS_OK) return r;
     initialised_ = true;
@@ -50,7 +46,7 @@ int32_t MusicPerformance::InitAudio(SoundDevice** device, int channels, int rate
 }
 
 int32_t MusicPerformance::GetMasterVolume(int32_t* volume) const {
-    if (!volume) return kFail;
+    if (!volume) return E_FAIL;
     *volume = masterVolume_;
     return kSegmentOk;
 }
@@ -61,11 +57,11 @@ int32_t MusicPerformance::SetMasterVolume(int32_t volume) {
     return kSegmentOk;
 }
 
-int32_t MusicPerformance::Download(MusicSegment* segment) { return segment ? kSegmentOk : kFail; }
-int32_t MusicPerformance::Unload(MusicSegment* segment) { return segment ? kSegmentOk : kFail; }
+int32_t MusicPerformance::Download(MusicSegment* segment) { return segment ? kSegmentOk : E_FAIL; }
+int32_t MusicPerformance::Unload(MusicSegment* segment) { return segment ? kSegmentOk : E_FAIL; }
 
 int32_t MusicPerformance::PlaySegmentEx(MusicSegment* segment) {
-    if (!initialised_) return kFail;
+    if (!initialised_) return E_FAIL;
     return PlayMusicSegment(segment);
 }
 

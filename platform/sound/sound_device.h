@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "movra.h"
+#include "platform/results.h"
 
 namespace platform {
 
@@ -15,11 +16,11 @@ using ::WAVEFORMATEX;
 
 constexpr uint16_t WAVE_FORMAT_PCM = 1;
 
-using SoundResult = int32_t;
-constexpr SoundResult DS_OK = 0;
-constexpr SoundResult DSERR_GENERIC = int32_t(0x80004005u);
-constexpr SoundResult DSERR_OUTOFMEMORY = int32_t(0x8007000Eu);
-constexpr SoundResult DSERR_INVALIDPARAM = int32_t(0x80070057u);
+using SoundResult = HRESULT;
+constexpr SoundResult DS_OK = S_OK;
+constexpr SoundResult DSERR_GENERIC = E_FAIL;
+constexpr SoundResult DSERR_OUTOFMEMORY = E_OUTOFMEMORY;
+constexpr SoundResult DSERR_INVALIDPARAM = E_INVALIDARG;
 constexpr SoundResult DSERR_CONTROLUNAVAIL = int32_t(0x8878001Eu);
 constexpr SoundResult DSERR_INVALIDCALL = int32_t(0x88780032u);
 constexpr SoundResult DSERR_BADFORMAT = int32_t(0x88780064u);

@@ -7,15 +7,14 @@
 
 #include "movra.h"
 #include "platform/display/dib_section.h"
+#include "platform/display/display.h"
 
 namespace platform::dib {
 
-constexpr uint32_t BI_RGB = 0;
 constexpr uint32_t BI_RLE8 = 1;
 constexpr uint32_t BI_RLE4 = 2;
 constexpr uint32_t BI_BITFIELDS = 3;
-constexpr uint32_t DIB_RGB_COLORS = 0;
-constexpr uint32_t SRCCOPY = 0x00CC0020;
+using platform::SRCCOPY;  // the raster operation of the surfaces' device contexts
 
 struct MemoryDC;
 using HDC = MemoryDC*;
@@ -24,7 +23,8 @@ HDC CreateCompatibleDC(HDC dc);  // a memory context; the argument is ignored
 bool DeleteDC(HDC dc);
 HBITMAP SelectObject(HDC dc, HBITMAP bitmap);  // returns the previous one
 
-// GetObjectA and DeleteObject come with the sections (platform/display/dib_section.h).
+// BI_RGB, DIB_RGB_COLORS, GetObjectA and DeleteObject come with the sections
+// (platform/display/dib_section.h).
 // A zero-filled section of 16, 24 or 32 bits, plain or with bit-field masks
 // (read from offset 40 of the header); null for anything else or sides
 // beyond 65535.

@@ -9,6 +9,10 @@
 
 namespace platform::dib {
 
+// The plain (uncompressed) layout, and a colour table of RGB quads.
+constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t DIB_RGB_COLORS = 0;
+
 struct DibSection {
     int width = 0, height = 0, bpp = 0, pitch = 0;
     bool topDown = true;

@@ -24,8 +24,6 @@ constexpr uint32_t GDI_ERROR = 0xFFFFFFFFu;
 constexpr uint32_t TRUETYPE_FONTTYPE = 4;
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
-constexpr uint32_t BI_RGB = 0;
-constexpr uint32_t DIB_RGB_COLORS = 0;
 constexpr uint32_t DIB_PAL_COLORS = 1;
 
 using COLORREF = uint32_t;  // 0x00BBGGRR
@@ -75,7 +73,9 @@ struct ENUMLOGFONTEXA {
 };
 
 // Bitmaps are the DIB sections the image code uses too.
+using dib::BI_RGB;
 using dib::BITMAP;
+using dib::DIB_RGB_COLORS;
 using dib::DeleteObject;
 using dib::GetObjectA;
 using dib::HBITMAP;

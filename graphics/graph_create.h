@@ -7,6 +7,7 @@
 
 #include "graphics/image_load.h"
 #include "movra.h"
+#include "platform/non_copyable.h"
 #include "platform/rect.h"
 
 struct GraphRecord;
@@ -48,12 +49,10 @@ bool GetGraphLoadOrigin(int graph, std::string* fileName, std::string* directory
 
 // The transparent colour of the graphs a load creates: while the scope
 // lives, the picture's top-left pixel when the from-corner flag is set.
-class TransColorScope {
+class TransColorScope : platform::NonCopyable {
 public:
     explicit TransColorScope(const GraphImage* image);
     ~TransColorScope();
-    TransColorScope(const TransColorScope&) = delete;
-    TransColorScope& operator=(const TransColorScope&) = delete;
     bool FromCorner() const { return fromCorner_; }
     uint32_t Color() const;  // 0x00RRGGBB now in force
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/handle_table.h"
+#include "platform/non_copyable.h"
 
 namespace movra::input {
 
@@ -110,12 +111,10 @@ int ReadDecimal(const char* text);
 
 // Runs a drawing with the use-3D flag off, so it goes through the software
 // path, and puts the flag back.
-class SoftwarePathScope {
+class SoftwarePathScope : platform::NonCopyable {
 public:
     SoftwarePathScope();
     ~SoftwarePathScope();
-    SoftwarePathScope(const SoftwarePathScope&) = delete;
-    SoftwarePathScope& operator=(const SoftwarePathScope&) = delete;
 
 private:
     int saved_;

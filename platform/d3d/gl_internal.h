@@ -4,6 +4,7 @@
 #include <GL/glcorearb.h>
 
 #include "platform/d3d/d3d.h"
+#include "platform/non_copyable.h"
 
 namespace platform {
 
@@ -91,12 +92,10 @@ const GlApi* GlReady();
 // While one is alive, GlReady asks the host about the current context only
 // the first time: nothing inside one piece of GL work makes another context
 // current, and asking costs a system call with some drivers.
-class GlWork {
+class GlWork : NonCopyable {
 public:
     GlWork();
     ~GlWork();
-    GlWork(const GlWork&) = delete;
-    GlWork& operator=(const GlWork&) = delete;
 };
 
 // Sends the device draws waiting to be joined with later ones to GL when

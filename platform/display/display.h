@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/line_aligned.h"
+#include "platform/non_copyable.h"
 #include "platform/rect.h"
 #include "platform/results.h"
 #include "platform/window/window.h"
@@ -421,12 +422,10 @@ void SetOverlaySupport(bool flag);          // overlay surfaces in video memory
 // While one lives, new off-screen surfaces start with whatever their
 // memory held instead of being cleared: for a maker that writes every pixel
 // before anything reads them (a picture decoded straight into a graph).
-class SurfacesFilledByMaker {
+class SurfacesFilledByMaker : NonCopyable {
 public:
     SurfacesFilledByMaker();
     ~SurfacesFilledByMaker();
-    SurfacesFilledByMaker(const SurfacesFilledByMaker&) = delete;
-    SurfacesFilledByMaker& operator=(const SurfacesFilledByMaker&) = delete;
 };
 
 // Hands the visible part of the primary to the host: in a window the client

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/non_copyable.h"
 #include "platform/window/window.h"
 
 namespace platform {
@@ -134,11 +135,9 @@ void OwnInterfaceIPv4(uint8_t out[4]);
 // while no socket is selected). While a hold is in force it does nothing: a
 // loop draining the event window, with the work its events do, looks once.
 void PollSelectedSockets();
-struct SocketPollHold {
+struct SocketPollHold : NonCopyable {
     SocketPollHold();
     ~SocketPollHold();
-    SocketPollHold(const SocketPollHold&) = delete;
-    SocketPollHold& operator=(const SocketPollHold&) = delete;
 };
 // The message queue tells the layer when a socket message is removed and
 // when its dispatch ends, so that no second one is posted meanwhile.

@@ -17,9 +17,8 @@ const LockMessages kExtendLocks{
 int DrawExtendOn(const FrameEnv& env, int x1, int y1, int x2, int y2, const FrameGraph& g, int trans) {
     const FrameScreen& s = env.screen;
     const FrameOps& ops = *env.ops;
-    bool isMask = false;
-    Surf drawing = nullptr;
-    if (!OpenDrawing(env, true, &drawing, &isMask)) return -1;
+    Destination to;
+    if (!OpenDrawing(env, true, &to)) return -1;
     FramePart part;
     if (!ResolvePart(env, g.part, &part)) return -1;
 
@@ -30,18 +29,18 @@ int DrawExtendOn(const FrameEnv& env, int x1, int y1, int x2, int y2, const Fram
     const Box& clip = p.clip;
     const int dx = clip.left + s.placeLeft, dy = clip.top + s.placeTop;
     const bool readBack =
-        CopyOld(s, s.blendMode != 0 && s.bits != 8 && (s.targetInVideo || part.alphaCh || MaskInVideo(s, isMask)));
-    if (readBack) ops.copyRect(s.work1, drawing, 0, 0, Box{dx, dy, dx + p.cw, dy + p.ch});
+        CopyOld(s, s.blendMode != 0 && s.bits != 8 && (s.targetInVideo || part.alphaCh || MaskInVideo(s, to)));
+    if (readBack) ops.copyRect(s.work1, to.surface, 0, 0, Box{dx, dy, dx + p.cw, dy + p.ch});
     // Only the graph pixels the visible destination takes are copied.
     const int sw = p.colHi - p.colLo + 1, sh = p.rowHi - p.rowLo + 1;
-    const bool srcCopied = CopySource(s, !part.systemMem && sw <= s.width && sh <= s.height, part.surface, drawing);
+    const bool srcCopied = CopySource(s, !part.systemMem && sw <= s.width && sh <= s.height, part.surface, to.surface);
     if (srcCopied)
         ops.copyRect(s.work2, part.surface, 0, 0,
                      Box{part.x + p.colLo, part.y + p.rowLo, part.x + p.colLo + sw, part.y + p.rowLo + sh});
     Surf source = srcCopied ? s.work2 : part.surface;
 
     FrameLocks locks(env, kExtendLocks);
-    if (!locks.Acquire(drawing, kLockWait, source, kLockWait, readBack ? s.work1 : nullptr, kLockWait)) return -1;
+    if (!locks.Acquire(to.surface, kLockWait, source, kLockWait, readBack ? s.work1 : nullptr, kLockWait)) return -1;
     if (s.bits != 8 && s.bits != 16 && s.bits != 32) return 0;
 
     const uint32_t key = s.bits == 8 ? 0 : ops.rgbToScreen(part.colorKey);

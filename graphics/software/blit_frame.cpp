@@ -4,17 +4,16 @@
 
 namespace movra::blit {
 
-Surf DrawingSurface(const FrameEnv& env, bool* isMask) {
+Destination DrawingSurface(const FrameEnv& env) {
     Surf mask = env.screen.maskUse ? env.ops->maskSurface() : nullptr;
-    *isMask = mask != nullptr;
-    return mask ? mask : env.screen.target;
+    return Destination{mask ? mask : env.screen.target, mask != nullptr};
 }
 
-bool OpenDrawing(const FrameEnv& env, bool flush, Surf* drawing, bool* isMask) {
+bool OpenDrawing(const FrameEnv& env, bool flush, Destination* out) {
     const FrameScreen& s = env.screen;
     if (s.softwareTargetOff) return false;
     if (flush) env.ops->flushBatch();
-    *drawing = DrawingSurface(env, isMask);
+    *out = DrawingSurface(env);
     if (!s.hasDirectDraw) return false;
     if (s.endSceneBeforeLock) env.ops->endScene();
     return true;

@@ -160,20 +160,24 @@ RunPointers PointersOf(const FrameLocks& locks, const FramePart& part, int bytes
 
 // The surface pixels land in: the mask surface while the mask is on and one
 // exists, else the draw target.
-Surf DrawingSurface(const FrameEnv& env, bool* isMask);
+struct Destination {
+    Surf surface = nullptr;
+    bool isMask = false;
+};
+Destination DrawingSurface(const FrameEnv& env);
 
 // The opening the software drawers share, in this order: refused while the
 // target is a Direct3D graph; the Direct3D batch sent out (where `flush`);
 // the drawing surface found; refused without the display object; the scene
 // ended where locks ask for it. False when refused (the drawer answers -1).
-bool OpenDrawing(const FrameEnv& env, bool flush, Surf* drawing, bool* isMask);
+bool OpenDrawing(const FrameEnv& env, bool flush, Destination* out);
 
 // Resolves a part handle; a part that claims an alpha channel without an
 // alpha plane is drawn as one without.
 bool ResolvePart(const FrameEnv& env, int handle, FramePart* out);
 
 // Whether the mask is on with a mask surface in video memory.
-inline bool MaskInVideo(const FrameScreen& s, bool isMask) { return s.maskUse && isMask && s.maskInVideo; }
+inline bool MaskInVideo(const FrameScreen& s, const Destination& d) { return s.maskUse && d.isMask && s.maskInVideo; }
 
 // Whether a member that would read old pixels from a copy in the first work
 // surface (`wanted`) makes that copy. The copy only moves the bytes the loops

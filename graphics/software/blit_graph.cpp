@@ -15,23 +15,23 @@ const LockMessages kGraphLocks{
 };
 
 // The plain copy of a visible piece `src` (surface coordinates) to (dx, dy).
-void FastCopy(const FrameEnv& env, Surf drawing, bool isMask, const FramePart& part, const Box& src, int dx, int dy,
+void FastCopy(const FrameEnv& env, const Destination& to, const FramePart& part, const Box& src, int dx, int dy,
               int trans) {
     const FrameScreen& s = env.screen;
     const FrameOps& ops = *env.ops;
     const uint32_t keyFlag = trans ? kBltSourceKey : kBltNoKey;
-    if (MaskInVideo(s, isMask) || s.targetInVideo || part.systemMem || s.copyMethod != 1) {
-        ops.bltFast(drawing, dx, dy, part.surface, src, keyFlag);
+    if (MaskInVideo(s, to) || s.targetInVideo || part.systemMem || s.copyMethod != 1) {
+        ops.bltFast(to.surface, dx, dy, part.surface, src, keyFlag);
         return;
     }
     // The GDI copy from video memory into a system-memory target.
     if (!trans) {
-        ops.copyRect(drawing, part.surface, dx, dy, src);
+        ops.copyRect(to.surface, part.surface, dx, dy, src);
         return;
     }
     const int w = src.right - src.left, h = src.bottom - src.top;
     if (w < s.width || h < s.height) {
-        ops.bltFast(drawing, dx, dy, part.surface, src, kBltSourceKey);
+        ops.bltFast(to.surface, dx, dy, part.surface, src, kBltSourceKey);
         return;
     }
     // A screen-sized keyed copy goes through the first work surface; it is
@@ -39,7 +39,7 @@ void FastCopy(const FrameEnv& env, Surf drawing, bool isMask, const FramePart& p
     ops.copyRect(s.work1, part.surface, 0, 0, src);
     const uint32_t workKey = ops.getKey(s.work1);
     ops.setKey(s.work1, ops.getKey(part.surface));
-    ops.bltFast(drawing, dx, dy, s.work1, Box{0, 0, w, h}, kBltSourceKey);
+    ops.bltFast(to.surface, dx, dy, s.work1, Box{0, 0, w, h}, kBltSourceKey);
     ops.setKey(s.work1, workKey);
 }
 
@@ -48,9 +48,8 @@ void FastCopy(const FrameEnv& env, Surf drawing, bool isMask, const FramePart& p
 int DrawGraphOn(const FrameEnv& env, int x, int y, int partHandle, int trans) {
     const FrameScreen& s = env.screen;
     const FrameOps& ops = *env.ops;
-    bool isMask = false;
-    Surf drawing = nullptr;
-    if (!OpenDrawing(env, false, &drawing, &isMask)) return -1;
+    Destination to;
+    if (!OpenDrawing(env, false, &to)) return -1;
     FramePart part;
     if (!ResolvePart(env, partHandle, &part)) return -1;
 
@@ -66,19 +65,19 @@ int DrawGraphOn(const FrameEnv& env, int x, int y, int partHandle, int trans) {
 
     const bool white = s.bright == 0xFFFFFFFFu;
     if ((s.blendMode == 0 && white && !part.alphaCh) || s.bits == 8) {
-        FastCopy(env, drawing, isMask, part, srcRect, dx, dy, trans);
+        FastCopy(env, to, part, srcRect, dx, dy, trans);
         return 0;
     }
 
     const bool readBack =
-        CopyOld(s, part.alphaCh || (s.blendMode != 0 && (s.targetInVideo || MaskInVideo(s, isMask))));
-    if (readBack) ops.copyRect(s.work1, drawing, 0, 0, Box{dx, dy, dx + w, dy + h});
-    const bool srcCopied = CopySource(s, !part.systemMem, part.surface, drawing);
+        CopyOld(s, part.alphaCh || (s.blendMode != 0 && (s.targetInVideo || MaskInVideo(s, to))));
+    if (readBack) ops.copyRect(s.work1, to.surface, 0, 0, Box{dx, dy, dx + w, dy + h});
+    const bool srcCopied = CopySource(s, !part.systemMem, part.surface, to.surface);
     if (srcCopied) ops.copyRect(s.work2, part.surface, 0, 0, srcRect);
     Surf source = srcCopied ? s.work2 : part.surface;
 
     FrameLocks locks(env, kGraphLocks);
-    if (!locks.Acquire(drawing, kLockWait, source, kLockWait | kLockReadOnly, readBack ? s.work1 : nullptr,
+    if (!locks.Acquire(to.surface, kLockWait, source, kLockWait | kLockReadOnly, readBack ? s.work1 : nullptr,
                        kLockWait | kLockReadOnly))
         return -1;
     if (s.bits != 16 && s.bits != 32) return 0;
@@ -89,7 +88,7 @@ int DrawGraphOn(const FrameEnv& env, int x, int y, int partHandle, int trans) {
         // Blend mode 1 at full weight, or a layout that cannot apply the
         // bright colour or the alpha channel: a plain copy after all.
         locks.Release();
-        FastCopy(env, drawing, isMask, part, srcRect, dx, dy, trans);
+        FastCopy(env, to, part, srcRect, dx, dy, trans);
         return 0;
     }
     if (c.pick != Pick::Loop) return 0;

@@ -23,8 +23,7 @@ int DrawRotaOn(const FrameEnv& env, int x, int y, double scale, double angle, co
     if (s.softwareTargetOff || !s.hasDirectDraw) return -1;
     if (s.endSceneBeforeLock) ops.endScene();
     ops.flushBatch();
-    bool isMask = false;
-    Surf drawing = DrawingSurface(env, &isMask);
+    const Destination to = DrawingSurface(env);
     FramePart part;
     if (!ResolvePart(env, g.part, &part)) return -1;
 
@@ -43,17 +42,17 @@ int DrawRotaOn(const FrameEnv& env, int x, int y, double scale, double angle, co
 
     const Box& b = p.box;
     const bool readBack =
-        CopyOld(s, s.blendMode != 0 && s.bits != 8 && (s.targetInVideo || part.alphaCh || MaskInVideo(s, isMask)));
+        CopyOld(s, s.blendMode != 0 && s.bits != 8 && (s.targetInVideo || part.alphaCh || MaskInVideo(s, to)));
     if (readBack)
-        ops.copyRect(s.work1, drawing, b.left, b.top,
+        ops.copyRect(s.work1, to.surface, b.left, b.top,
                      Box{b.left + s.placeLeft, b.top + s.placeTop, b.right + s.placeLeft, b.bottom + s.placeTop});
     const bool srcCopied =
-        CopySource(s, !part.systemMem && part.w <= s.width && part.h <= s.height, part.surface, drawing);
+        CopySource(s, !part.systemMem && part.w <= s.width && part.h <= s.height, part.surface, to.surface);
     if (srcCopied) ops.copyRect(s.work2, part.surface, 0, 0, Box{part.x, part.y, part.x + part.w, part.y + part.h});
     Surf source = srcCopied ? s.work2 : part.surface;
 
     FrameLocks locks(env, kRotaLocks);
-    if (!locks.Acquire(drawing, kLockWait | kLockWriteOnly, source, kLockWait | kLockReadOnly,
+    if (!locks.Acquire(to.surface, kLockWait | kLockWriteOnly, source, kLockWait | kLockReadOnly,
                        readBack ? s.work1 : nullptr, kLockWait | kLockReadOnly))
         return -1;
     if (s.bits != 8 && s.bits != 16 && s.bits != 32) return 0;

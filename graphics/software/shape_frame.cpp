@@ -14,6 +14,7 @@ namespace movra::prim {
 
 namespace {
 
+using movra::blit::Destination;
 using movra::blit::FrameLocks;
 using movra::blit::FramePart;
 using movra::blit::FrameScreen;
@@ -56,10 +57,10 @@ Box Clip(int64_t l, int64_t t, int64_t r, int64_t b, const Box& area) {
 // surface (a target larger than the screen) is read in place. Members that
 // write each pixel once may read in place on host memory: the copy would
 // hold the same bytes.
-bool WantsCopy(const FrameEnv& env, bool isMask, const Box& r, bool writesOnce) {
+bool WantsCopy(const FrameEnv& env, const Destination& to, const Box& r, bool writesOnce) {
     const FrameScreen& s = env.screen;
     if (s.blendMode == 0 || s.bits == 8 || !s.work1) return false;
-    if (!(s.targetInVideo || movra::blit::MaskInVideo(s, isMask))) return false;
+    if (!(s.targetInVideo || movra::blit::MaskInVideo(s, to))) return false;
     if (writesOnce && s.hostMemory) return false;
     return r.right <= s.width && r.bottom <= s.height;
 }
@@ -89,6 +90,30 @@ struct Held {
         m.oldPitch = copied ? locks.Old().pitch : d.pitch;
         return true;
     }
+    // The read-back copy of `r` where WantsCopy asks for one, then the locks.
+    bool CopyAndTake(const FrameEnv& env, const Destination& to, const Box& r, bool writesOnce) {
+        const bool copied = WantsCopy(env, to, r, writesOnce);
+        if (copied) CopyOut(env, to.surface, r);
+        return Take(env, to.surface, copied);
+    }
+};
+
+// The filled walks' mark byte for every scanline from 0 to the area's bottom
+// edge, zeroed; none for an outline. Failing to get them ends the program.
+class RowMarks {
+  public:
+    RowMarks(const FrameEnv& env, bool fill) {
+        if (!fill) return;
+        bytes_ = static_cast<uint8_t*>(std::calloc((size_t)std::max(env.screen.area.bottom, 1), 1));
+        if (!bytes_) env.ops->fatal(kMarksMessage);
+    }
+    ~RowMarks() { std::free(bytes_); }
+    RowMarks(const RowMarks&) = delete;
+    RowMarks& operator=(const RowMarks&) = delete;
+    uint8_t* Bytes() const { return bytes_; }
+
+  private:
+    uint8_t* bytes_ = nullptr;
 };
 
 bool Drawable(int bits) { return bits == 8 || bits == 16 || bits == 32; }
@@ -97,24 +122,21 @@ bool Drawable(int bits) { return bits == 8 || bits == 16 || bits == 32; }
 
 int FillBoxFrame(const FrameEnv& env, int x1, int y1, int x2, int y2, int color) {
     const FrameScreen& s = env.screen;
-    bool isMask = false;
-    Surf target = nullptr;
-    if (!movra::blit::OpenDrawing(env, true, &target, &isMask)) return -1;
+    Destination to;
+    if (!movra::blit::OpenDrawing(env, true, &to)) return -1;
     const uint32_t c = ColorOf(env, color);
     const Box box = Clip(x1, y1, x2, y2, s.area);
     const bool empty = box.right <= box.left || box.bottom <= box.top;
     const Box moved{box.left + s.placeLeft, box.top + s.placeTop, box.right + s.placeLeft, box.bottom + s.placeTop};
     if (s.blendMode == 0 || s.bits == 8) {
-        if (!empty) env.ops->colorFill(target, moved, c);
+        if (!empty) env.ops->colorFill(to.surface, moved, c);
         return 0;
     }
-    const bool copied = WantsCopy(env, isMask, box, true);
-    if (copied) CopyOut(env, target, box);
     Held h(env, kBoxMessages);
-    if (!h.Take(env, target, copied)) return -1;
+    if (!h.CopyAndTake(env, to, box, true)) return -1;
     if (s.blendMode == 1 && s.blendParam == 255) {
         h.locks.Release();
-        if (!empty) env.ops->colorFill(target, moved, c);
+        if (!empty) env.ops->colorFill(to.surface, moved, c);
         return 0;
     }
     if (Drawable(s.bits) && !empty) {
@@ -130,18 +152,15 @@ int LineFrame(const FrameEnv& env, int64_t x1, int64_t y1, int64_t x2, int64_t y
     env.ops->flushBatch();
     // A line is drawn when the segment meets the area, wherever its ends lie.
     if (!SegmentMeetsArea(x1, y1, x2, y2, s.area)) return 0;
-    bool isMask = false;
-    Surf target = nullptr;
-    if (!movra::blit::OpenDrawing(env, false, &target, &isMask)) return -1;
+    Destination to;
+    if (!movra::blit::OpenDrawing(env, false, &to)) return -1;
     const uint32_t c = ColorOf(env, color);
     ClippedLine l;
     if (!ClipLine(s.area, x1, y1, x2, y2, false, &l)) return 0;
     const Box rb = LineRect(l);
     const Box r = Clip(rb.left, rb.top, rb.right, rb.bottom, s.area);
-    const bool copied = WantsCopy(env, isMask, r, true);
-    if (copied) CopyOut(env, target, r);
     Held h(env, kLineMessages);
-    if (!h.Take(env, target, copied)) return -1;
+    if (!h.CopyAndTake(env, to, r, true)) return -1;
     if (Drawable(s.bits)) StepLineOn(s, h.m, l, c);
     return 0;
 }
@@ -160,24 +179,15 @@ int BoxOutlineFrame(const FrameEnv& env, int x1, int y1, int x2, int y2, int col
 
 int CircleFrame(const FrameEnv& env, int x, int y, int r, int color, int fill) {
     const FrameScreen& s = env.screen;
-    bool isMask = false;
-    Surf target = nullptr;
-    if (!movra::blit::OpenDrawing(env, true, &target, &isMask)) return -1;
+    Destination to;
+    if (!movra::blit::OpenDrawing(env, true, &to)) return -1;
     const uint32_t c = ColorOf(env, color);
     const int64_t X = x, Y = y, R = r;
     const Box box = Clip(X - R - 1, Y - R - 1, X + R + 1, Y + R + 1, s.area);
-    const bool copied = WantsCopy(env, isMask, box, fill != 0);
-    if (copied) CopyOut(env, target, box);
     Held h(env, kCircleMessages);
-    if (!h.Take(env, target, copied)) return -1;
-    if (fill) {
-        uint8_t* marks = static_cast<uint8_t*>(std::calloc((size_t)std::max(s.area.bottom, 1), 1));
-        if (!marks) env.ops->fatal(kMarksMessage);
-        if (Drawable(s.bits) && r >= 0) CircleOn(s, h.m, X, Y, R, c, marks);
-        std::free(marks);
-    } else if (Drawable(s.bits) && r >= 0) {
-        CircleOn(s, h.m, X, Y, R, c, nullptr);
-    }
+    if (!h.CopyAndTake(env, to, box, fill != 0)) return -1;
+    const RowMarks marks(env, fill != 0);
+    if (Drawable(s.bits) && r >= 0) CircleOn(s, h.m, X, Y, R, c, marks.Bytes());
     return 0;
 }
 
@@ -187,30 +197,23 @@ int OvalFrame(const FrameEnv& env, int x, int y, int rx, int ry, int color, int 
     // Past this the walk's decisions leave their range; INT_MIN has no
     // magnitude at all.
     if (rx < -kOvalAxisLimit || rx > kOvalAxisLimit || ry < -kOvalAxisLimit || ry > kOvalAxisLimit) return -1;
-    bool isMask = false;
-    Surf target = nullptr;
-    if (!movra::blit::OpenDrawing(env, true, &target, &isMask)) return -1;
+    Destination to;
+    if (!movra::blit::OpenDrawing(env, true, &to)) return -1;
     const uint32_t c = ColorOf(env, color);
     const int64_t X = x, Y = y, RX = std::abs(rx), RY = std::abs(ry);
     const Box box = Clip(X - RX - 1, Y - RY - 1, X + RX + 1, Y + RY + 1, s.area);
     // A tall oval steps past its half-axis; the copy covers its rows too.
-    bool copied = WantsCopy(env, isMask, box, fill != 0);
+    bool copied = WantsCopy(env, to, box, fill != 0);
     if (copied) {
         const int64_t reach = std::max(OvalReach(RX, RY), RY);
         const Box rows = Clip(X - RX - 1, Y - reach - 1, X + RX + 1, Y + reach + 1, s.area);
-        copied = WantsCopy(env, isMask, rows, fill != 0);
-        if (copied) CopyOut(env, target, rows);
+        copied = WantsCopy(env, to, rows, fill != 0);
+        if (copied) CopyOut(env, to.surface, rows);
     }
     Held h(env, kOvalMessages);
-    if (!h.Take(env, target, copied)) return -1;
-    if (fill) {
-        uint8_t* marks = static_cast<uint8_t*>(std::calloc((size_t)std::max(s.area.bottom, 1), 1));
-        if (!marks) env.ops->fatal(kMarksMessage);
-        if (Drawable(s.bits)) OvalOn(s, h.m, X, Y, RX, RY, c, marks);
-        std::free(marks);
-    } else if (Drawable(s.bits)) {
-        OvalOn(s, h.m, X, Y, RX, RY, c, nullptr);
-    }
+    if (!h.Take(env, to.surface, copied)) return -1;
+    const RowMarks marks(env, fill != 0);
+    if (Drawable(s.bits)) OvalOn(s, h.m, X, Y, RX, RY, c, marks.Bytes());
     return 0;
 }
 
@@ -225,19 +228,16 @@ int TriFrame(const FrameEnv& env, int x1, int y1, int x2, int y2, int x3, int y3
         lineArray(lines, 3);
         return 0;
     }
-    bool isMask = false;
-    Surf target = nullptr;
-    if (!movra::blit::OpenDrawing(env, false, &target, &isMask)) return -1;
+    Destination to;
+    if (!movra::blit::OpenDrawing(env, false, &to)) return -1;
     const uint32_t c = ColorOf(env, color);
     // Spans end on the column and row their vertex truncates to, so the copy
     // reaches one past the greatest x (column 0 for x = -1) and y.
     const int64_t minx = std::min({x1, x2, x3}), miny = std::min({y1, y2, y3});
     const int64_t maxx = std::max({x1, x2, x3}), maxy = std::max({y1, y2, y3});
     const Box box = Clip(minx, miny, std::max<int64_t>(maxx, 0) + 1, std::max<int64_t>(maxy, 0) + 1, s.area);
-    const bool copied = WantsCopy(env, isMask, box, false);
-    if (copied) CopyOut(env, target, box);
     Held h(env, kOvalMessages);
-    if (!h.Take(env, target, copied)) return -1;
+    if (!h.CopyAndTake(env, to, box, false)) return -1;
     // The colour already carries the bright colour: the rasteriser adds none
     // and multiplies like the other shapes.
     RasterSetup rs{s};
@@ -250,12 +250,11 @@ int TriFrame(const FrameEnv& env, int x1, int y1, int x2, int y2, int x3, int y3
 
 int PixelFrame(const FrameEnv& env, int x, int y, int color) {
     const FrameScreen& s = env.screen;
-    bool isMask = false;
-    Surf target = nullptr;
-    if (!movra::blit::OpenDrawing(env, true, &target, &isMask)) return -1;
+    Destination to;
+    if (!movra::blit::OpenDrawing(env, true, &to)) return -1;
     if (!(x >= s.area.left && x < s.area.right && y >= s.area.top && y < s.area.bottom)) return -1;
     Held h(env, kPixelMessages);
-    if (!h.Take(env, target, false)) return -1;
+    if (!h.Take(env, to.surface, false)) return -1;
     const uint32_t c = ColorOf(env, color);
     if (Drawable(s.bits)) PixelOn(s, h.m, x, y, c);
     return 0;
@@ -280,8 +279,7 @@ int ModiFrame(const FrameEnv& env, const int64_t xy[8], const FrameGraph& g, int
     if (s.softwareTargetOff || !s.hasDirectDraw) return -1;
     env.ops->flushBatch();
     if (s.endSceneBeforeLock) env.ops->endScene();
-    bool isMask = false;
-    Surf target = movra::blit::DrawingSurface(env, &isMask);
+    const Destination to = movra::blit::DrawingSurface(env);
     FramePart part;
     if (!movra::blit::ResolvePart(env, g.part, &part)) return -1;
     const int64_t minx = std::min({xy[0], xy[2], xy[4], xy[6]}), maxx = std::max({xy[0], xy[2], xy[4], xy[6]});
@@ -292,20 +290,20 @@ int ModiFrame(const FrameEnv& env, const int64_t xy[8], const FrameGraph& g, int
     // kept wherever the frame would make it.
     bool copied = false;
     if (s.blendMode != 0 && s.bits != 8 && s.work1 &&
-        (s.targetInVideo || part.alphaCh || movra::blit::MaskInVideo(s, isMask)) && box.right <= s.width &&
+        (s.targetInVideo || part.alphaCh || movra::blit::MaskInVideo(s, to)) && box.right <= s.width &&
         box.bottom <= s.height) {
         copied = true;
-        CopyOut(env, target, box);
+        CopyOut(env, to.surface, box);
     }
     Surf source = part.surface;
     const bool wantSource = !part.systemMem && part.w <= s.width && part.h <= s.height && s.work2;
-    const bool viaWork2 = movra::blit::CopySource(s, wantSource, source, target);
+    const bool viaWork2 = movra::blit::CopySource(s, wantSource, source, to.surface);
     if (viaWork2) {
         env.ops->copyRect(s.work2, part.surface, 0, 0, Box{part.x, part.y, part.x + part.w, part.y + part.h});
         source = s.work2;
     }
     FrameLocks locks(env, kModiMessages);
-    if (!locks.Acquire(target, kLockWait, source, kLockWait, copied ? s.work1 : nullptr, kLockWait)) return -1;
+    if (!locks.Acquire(to.surface, kLockWait, source, kLockWait, copied ? s.work1 : nullptr, kLockWait)) return -1;
     const int bpp = s.bits / 8;
     uint8_t* dst = locks.Drawing().bits + (ptrdiff_t)s.placeTop * locks.Drawing().pitch + (ptrdiff_t)s.placeLeft * bpp;
     const uint8_t* back = copied ? locks.Old().bits : dst;

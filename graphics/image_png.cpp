@@ -34,6 +34,14 @@ void SetPngStreamReader(png_structp png, PngStreamState* state, ImageSource* sou
     png_set_read_fn(png, state, ReadPngStreamData);
 }
 
+// Chunks whose bodies the reader never uses are passed over unread:
+// libpng takes a buffer of the length such a chunk claims before reading
+// it, so a damaged length would ask for gigabytes.
+void PassOverUnusedChunks(png_structp png) {
+    static const png_byte kUnused[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0pCAL\0sCAL\0eXIf";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused, int(sizeof kUnused / 5));
+}
+
 // Errors come back through the jump; nothing is printed.
 void PngErrorExit(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void QuietWarning(png_structp, png_const_charp) {}
@@ -147,6 +155,7 @@ int ReadPngImageStraight(ImageSource* source, GraphImage* out, StraightTarget* t
         return -1;
     }
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    PassOverUnusedChunks(png);
     SetPngStreamReader(png, &state, source);
     png_set_sig_bytes(png, 0);
     PngLayout l = ReadPngLayout(png, info, target);

@@ -3,7 +3,11 @@
 // cut short at many lengths, and headers whose sizes lie.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "graphics/image_load.h"
 #include "image_test_support.h"
@@ -172,4 +176,41 @@ TEST(DamagedImages, BitFieldMaskCoveringTheWholePixel) {
     EXPECT_EQ(GetGraphImagePixel(&image, 0, 0), 0x125678u);
     EXPECT_EQ(GetGraphImagePixel(&image, 1, 0), 0xFFFFFFu);
     FreeGraphImage(&image);
+}
+
+namespace {
+
+// The process's peak address space, in kB (VmPeak in /proc/self/status).
+long PeakAddressSpaceKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 7, "VmPeak:") == 0) return std::stol(line.substr(7));
+    return -1;
+}
+
+// Loads a PNG whose text chunk claims 1.7 GB at the end of a small file,
+// and exits with 0 when it is refused without the peak address space
+// growing by anything near that.
+void LoadPngClaimingHugeChunkAndExit() {
+    std::vector<uint8_t> png = ReadFileBytes(Fixture("png_grey.png"));
+    png.resize(8 + 25);  // signature and IHDR
+    const uint8_t text[] = {0x6A, 0x79, 0x00, 0x25, 't', 'E', 'X', 't', 'd', 'a', 't', 'e', ':'};
+    png.insert(png.end(), text, text + sizeof text);
+    const long before = PeakAddressSpaceKb();
+    GraphImage image{};
+    const int result = LoadBytes(png, &image);
+    const long grown = PeakAddressSpaceKb() - before;
+    std::fprintf(stderr, "result %d, peak grown by %ld kB\n", result, grown);
+    std::exit(before > 0 && result == -1 && grown < 256 * 1024 ? 0 : 1);
+}
+
+}  // namespace
+
+TEST(DamagedImages, ClaimedChunkLengthIsNotAllocated) {
+    // Found by fuzzing: libpng took a buffer of a text chunk's claimed size
+    // before finding the data short. Measured in a fresh process, whose peak
+    // is its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(LoadPngClaimingHugeChunkAndExit(), ::testing::ExitedWithCode(0), "");
 }

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "movra.h"
 #include "platform/display/dib_section.h"
 
 namespace platform::gdi {
@@ -50,14 +51,8 @@ struct GLYPHMETRICS {
 
 struct MAT2 { int32_t eM11, eM12, eM21, eM22; };  // only the identity is supported
 
-struct BITMAPINFOHEADER {
-    uint32_t biSize;
-    int32_t biWidth;
-    int32_t biHeight;  // negative: rows top-down
-    uint16_t biPlanes;
-    uint16_t biBitCount;
-    uint32_t biCompression;
-};
+// The public header owns the DIB header (CreateDIBSection reads its first six fields).
+using ::BITMAPINFOHEADER;
 
 struct LOGFONTA {
     int32_t lfHeight;

@@ -25,7 +25,7 @@ void PressCloseButton();
 void Key(int virtualKey, bool down);
 void PressKey(int virtualKey);        // down then up
 void Type(const char* sjisText);
-void DropFiles(const std::vector<std::string>& sjisNames);
+void DropFiles(const std::vector<std::string>& utf8Names);
 // A key with its place on the keyboard (HostKeyEvent) as given, and a key
 // by its place alone (DirectInput key code; its virtual key follows).
 void KeyAt(int virtualKey, int positionCode, bool down);
@@ -88,12 +88,12 @@ void ScheduleAfter(uint32_t milliseconds, std::function<void()> event);
 // What the program did.
 std::string DebugOutput();            // Shift-JIS, as written
 void ClearDebugOutput();
-std::vector<std::string> MessageBoxes();  // "caption|text"
+std::vector<std::string> MessageBoxes();  // "caption|text", UTF-8 as the host got them
 std::vector<std::string> Actions();   // window-system actions, one line each
 void ClearActions();
 bool WindowShown();
 HostWindowPlacement Placement();
-std::string Caption();                // Shift-JIS
+std::string Caption();                // UTF-8, as the host got it
 // The window's icon as the host last received it (0xAARRGGBB, rows
 // top-down; empty for none) and how many times one was handed over.
 std::vector<uint32_t> Icon(int* width, int* height, int* timesSet);

@@ -55,11 +55,12 @@ struct Host {
     // The desktop the library runs on.
     void (*GetDesktopMode)(int* width, int* height, int* bitsPerPixel, int* refreshRate);
 
-    // The window shown for the library's visible top-level window.
-    bool (*CreateWindow)(const HostWindowPlacement& placement, const char* sjisCaption);
+    // The window shown for the library's visible top-level window. Its
+    // caption comes in UTF-8, converted by the window system.
+    bool (*CreateWindow)(const HostWindowPlacement& placement, const char* utf8Caption);
     void (*DestroyWindow)();
     void (*PlaceWindow)(const HostWindowPlacement& placement);
-    void (*SetCaption)(const char* sjisCaption);
+    void (*SetCaption)(const char* utf8Caption);
     // The window's icon: width x height pixels 0xAARRGGBB, rows top-down,
     // only read during the call; null for none (the host's own then).
     void (*SetIcon)(int width, int height, const uint32_t* argb);
@@ -77,8 +78,8 @@ struct Host {
     void (*SetCursorPos)(int x, int y);
     void (*ShowCursor)(bool show);
 
-    // A modal message box (Shift-JIS texts). Headless records it.
-    void (*MessageBox)(const char* sjisText, const char* sjisCaption);
+    // A modal message box (UTF-8 texts). Headless records it.
+    void (*MessageBox)(const char* utf8Text, const char* utf8Caption);
 
     // Debugger output (Shift-JIS). Headless keeps it for tests.
     void (*DebugOutput)(const char* sjisText);

@@ -23,7 +23,7 @@ void TextBatchEnd();                   // the poll is done: see text_bridge::End
 void MouseMove(int clientX, int clientY);
 void MouseButton(int button, bool down);  // 0 left, 1 right, 2 middle
 void MouseWheel(int steps);               // +1 away from the user
-void DropFiles(const std::vector<std::string>& sjisNames, int clientX, int clientY);
+void DropFiles(const std::vector<std::string>& utf8Names, int clientX, int clientY);
 void DesktopChanged(int width, int height, int bitsPerPixel);
 
 // Kept for the input half (Key keeps its event here too; so do the input

@@ -1,5 +1,5 @@
 // The sdl host: a real SDL2 window showing the library's top-level window,
-// captioned from Shift-JIS, full screen as a letter-boxed desktop full
+// captioned in UTF-8, full screen as a letter-boxed desktop full
 // screen; its close box, focus, keys, text, mouse and dropped files become
 // window messages. Frames go through SDL's accelerated renderer where GL is
 // hardware; where it is a software rasteriser (GlCountsAsHardware), straight
@@ -17,7 +17,6 @@
 #include "platform/host/host_events.h"
 #include "platform/host/host_gl.h"
 #include "platform/host/key_codes.h"
-#include "platform/text/text_convert.h"
 #include "platform/window/window_constants.h"
 
 namespace platform {
@@ -45,9 +44,6 @@ struct SdlState {
     std::vector<uint32_t> icon;
     int iconW = 0, iconH = 0;
 } g;
-
-std::string Utf8(const char* sjis) { return ConvertText("UTF-8", "CP932", sjis, kQuestionMarkPerByte); }
-std::string Sjis(const char* utf8) { return ConvertText("CP932", "UTF-8", utf8, kQuestionMarkPerByte); }
 
 uint32_t Ms() { return real_clock::Milliseconds(); }
 
@@ -176,7 +172,7 @@ bool CreateWin(const HostWindowPlacement& p, const char* caption) {
     if (g.window) return true;
     int w = p.clientWidth > 0 ? p.clientWidth : 1, h = p.clientHeight > 0 ? p.clientHeight : 1;
     uint32_t flags = SDL_WINDOW_HIDDEN;
-    g.window = SDL_CreateWindow(Utf8(caption).c_str(), p.clientX, p.clientY, w, h, flags);
+    g.window = SDL_CreateWindow(caption, p.clientX, p.clientY, w, h, flags);
     if (!g.window) {
         std::fprintf(stderr, "movra: SDL window: %s\n", SDL_GetError());
         return false;
@@ -213,7 +209,7 @@ void DestroyWin() {
 void Place(const HostWindowPlacement& p) { ApplyPlacement(p); }
 
 void Caption(const char* c) {
-    if (g.window) SDL_SetWindowTitle(g.window, Utf8(c).c_str());
+    if (g.window) SDL_SetWindowTitle(g.window, c);
 }
 
 // Kept for a window made later. SDL cannot take an icon back: "none"
@@ -295,7 +291,7 @@ void Poll() {
             case SDL_MOUSEWHEEL: host_events::MouseWheel(e.wheel.y > 0 ? 1 : e.wheel.y < 0 ? -1 : 0); break;
             case SDL_DROPFILE:
                 if (e.drop.file) {
-                    g.drops.push_back(Sjis(e.drop.file));
+                    g.drops.push_back(e.drop.file);
                     SDL_free(e.drop.file);
                 }
                 break;
@@ -403,9 +399,8 @@ void GetCursor(int* x, int* y) {
 void SetCursor(int x, int y) { SDL_WarpMouseGlobal(x, y); }
 void ShowCur(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 void Box(const char* text, const char* caption) {
-    std::string t = Utf8(text), c = Utf8(caption);
-    std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), g.window);
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, g.window);
 }
 void Debug(const char* text) {
     static const bool toStderr = std::getenv("MOVRA_DEBUG_OUTPUT") != nullptr;
@@ -430,7 +425,7 @@ void NoCursor(int* x, int* y) {
 void NoCursorMove(int, int) {}
 void NoCursorShow(bool) {}
 void BoxOnStderr(const char* text, const char* caption) {
-    std::fprintf(stderr, "%s: %s\n", Utf8(caption).c_str(), Utf8(text).c_str());
+    std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
 void NoIcon(int, int, const uint32_t*) {}

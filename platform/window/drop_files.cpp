@@ -1,5 +1,6 @@
-// Files dropped on a window: the host hands the names over, the window gets
-// WM_DROPFILES with a drop handle, and DragQueryFileA reads the names.
+// Files dropped on a window: the host hands the names over in UTF-8, the
+// window gets WM_DROPFILES with a drop handle, and DragQueryFileA reads the
+// names in Shift-JIS.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,7 +44,8 @@ namespace host_events {
 void DropFiles(const std::vector<std::string>& names, int, int) {
     HWND w = Windows().hostWindow;
     if (!IsLive(w) || !w->dropAccepted || names.empty()) return;
-    auto* d = new DropRecord{names};
+    auto* d = new DropRecord{};
+    for (const std::string& name : names) d->names.push_back(LibraryText(name));
     RecordAction("files dropped %zu", names.size());
     PostMessageA(w, WM_DROPFILES, reinterpret_cast<WPARAM>(d), 0);
 }

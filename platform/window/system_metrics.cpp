@@ -44,7 +44,7 @@ void BroadcastDisplayChange(int bitsPerPixel, int width, int height) {
 }
 
 int MessageBoxA(HWND, const char* text, const char* caption, UINT) {
-    CurrentHost().MessageBox(text ? text : "", caption ? caption : "");
+    CurrentHost().MessageBox(HostText(text ? text : "").c_str(), HostText(caption ? caption : "").c_str());
     return IDOK;
 }
 

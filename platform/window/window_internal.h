@@ -73,6 +73,10 @@ void SyncHostWindow(HWND window);
 // Sends the activation messages for the program gaining or losing focus.
 void SetAppActive(bool active);
 uint32_t MessageTime();
+// Texts between the library's Shift-JIS and the host's UTF-8 (captions,
+// message boxes, dropped names): a '?' for each byte that does not convert.
+std::string HostText(const std::string& sjis);
+std::string LibraryText(const std::string& utf8);
 // Removes every queued message and timer of a window that is going away.
 void PurgeWindowMessages(HWND window);
 void ReleaseWindowRegion(HWND window);

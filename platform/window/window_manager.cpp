@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/host/host.h"
+#include "platform/text/text_convert.h"
 #include "platform/window/window_internal.h"
 #include "platform/window/window_lookup.h"
 
@@ -82,6 +83,14 @@ RECT ClientRectOnDesktop(HWND w) {
     return r;
 }
 
+std::string HostText(const std::string& sjis) {
+    return ConvertText("UTF-8", "CP932", sjis.c_str(), kQuestionMarkPerByte);
+}
+
+std::string LibraryText(const std::string& utf8) {
+    return ConvertText("CP932", "UTF-8", utf8.c_str(), kQuestionMarkPerByte);
+}
+
 HWND ShownWindow() {
     HWND w = Windows().hostWindow;
     return IsLive(w) ? w : nullptr;
@@ -137,7 +146,7 @@ void SyncHostWindow(HWND w) {
     }
     static bool created = false;
     if (visible && !created) {
-        created = host.CreateWindow(p, w->caption.c_str());
+        created = host.CreateWindow(p, HostText(w->caption).c_str());
         RecordAction("host window %dx%d at %d,%d%s", p.clientWidth, p.clientHeight, p.clientX, p.clientY,
                      p.fullscreen ? " full screen" : "");
         if (created) HandIconToHost(w);
@@ -434,7 +443,7 @@ bool SetWindowTextA(HWND w, const char* text) {
     if (!IsLive(w)) return false;
     w->caption = text ? text : "";
     RecordAction("caption %s \"%s\"", w->className.c_str(), w->caption.c_str());
-    if (Windows().hostWindow == w) CurrentHost().SetCaption(w->caption.c_str());
+    if (Windows().hostWindow == w) CurrentHost().SetCaption(HostText(w->caption).c_str());
     return true;
 }
 

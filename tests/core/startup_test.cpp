@@ -114,7 +114,8 @@ TEST_F(StartUpTest, SettingsMadeBeforeStartUpSurvive) {
     SetWindowInitialPosition(10, 20);
     SetRunInBackground(1);
     ASSERT_EQ(StartUpLibrary(), 0);
-    EXPECT_EQ(headless::Caption(), "ヌマロキペ！");
+    // The host gets the caption in UTF-8.
+    EXPECT_EQ(headless::Caption(), u8"ヌマロキペ！");
     EXPECT_EQ(GetRunInBackground(), 1);
     platform::RECT win{};
     platform::GetWindowRect(static_cast<platform::HWND>(GetLibraryWindow()), &win);
@@ -134,15 +135,18 @@ TEST_F(StartUpTest, SettingsMadeBeforeStartUpSurvive) {
 // A caption holds 255 bytes; a longer one is cut there, never in the middle
 // of a double-byte character, before start-up and with a window alike.
 TEST_F(StartUpTest, LongCaptionIsCutToItsBufferOnACharacter) {
-    std::string longer;
+    std::string longer, kept;
     for (int i = 0; i < 150; ++i) longer += "あ";  // 300 bytes in CP932
     ASSERT_EQ(longer.size(), 300u);
-    const std::string kept = longer.substr(0, 254);
+    for (int i = 0; i < 127; ++i) kept += u8"あ";  // the 254 bytes kept, as the host gets them
     SetWindowCaption(longer.c_str());
     ASSERT_EQ(StartUpLibrary(), 0);
     EXPECT_EQ(headless::Caption(), kept);
     SetWindowCaption(("x" + longer).c_str());
-    EXPECT_EQ(headless::Caption(), "x" + longer.substr(0, 254));
+    EXPECT_EQ(headless::Caption(), "x" + kept);
+    // A lead byte with nothing after it does not convert: the host shows a '?'.
+    SetWindowCaption("ab\x82");
+    EXPECT_EQ(headless::Caption(), "ab?");
     SetWindowCaption("");
 }
 

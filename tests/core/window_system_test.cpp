@@ -194,6 +194,19 @@ TEST_F(MainWindowServices, DroppedFilesKeepTheFirstThousand) {
     EXPECT_EQ(GetLastDroppedFileName(buf), -1);
 }
 
+// The host hands dropped names over in UTF-8; the program reads them in
+// Shift-JIS, with a '?' for each byte of a name that has no Shift-JIS form.
+TEST_F(MainWindowServices, DroppedNamesArriveInShiftJis) {
+    SetDropFilesAccepted(1);
+    headless::DropFiles({u8"絵\u00e9.png"});
+    while (PumpMessages() == 0 && GetDroppedFileCount() == 0) {
+    }
+    char buf[64];
+    ASSERT_EQ(GetLastDroppedFileName(buf), 0);
+    EXPECT_STREQ(buf, "絵??.png");
+    ClearDroppedFiles();
+}
+
 TEST_F(MainWindowServices, MousePositionIsClampedToTheScreenInclusive) {
     SetMousePosition(-5, 9999);
     int x = -1, y = -1;

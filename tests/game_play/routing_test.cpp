@@ -120,7 +120,7 @@ TEST(StartUpFailureTest, ShowsTheBoxAndReturnsMinusOne) {
     EXPECT_EQ(result, -1);
     std::vector<std::string> boxes = hl::MessageBoxes();
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back(), std::string("エラー|ごめんなさいっっ、初期化に失敗しちゃいました…っ"));
+    EXPECT_EQ(boxes.back(), std::string(u8"エラー|ごめんなさいっっ、初期化に失敗しちゃいました…っ"));  // as the host got it
 }
 
 // Run by StartUpFailureTest.WithoutADisplayTheGameSaysSoAndEnds in a child

@@ -4,37 +4,11 @@
 // that includes this builds one set of loops, with a Tag of its own.
 #pragma once
 #include <array>
-#include <cstring>
 #include <utility>
 
 #include "graphics/software/blit_loops.h"
 
 namespace movra::blit {
-
-template <Layout L>
-struct PixelOf {
-    using type = uint16_t;
-};
-template <>
-struct PixelOf<Layout::Bits32> {
-    using type = uint32_t;
-};
-template <>
-struct PixelOf<Layout::Index8> {
-    using type = uint8_t;
-};
-
-template <class P>
-static inline P LoadPixel(const uint8_t* p) {
-    P v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-template <class P>
-static inline void StorePixel(uint8_t* p, uint32_t v) {
-    P w = (P)v;
-    std::memcpy(p, &w, sizeof w);
-}
 
 // Which combinations a drawer has a loop for. The choice never asks for the
 // others (settings a form ignores are cleared before the look-up).

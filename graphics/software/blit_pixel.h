@@ -4,6 +4,7 @@
 // helpers have internal linkage: each loop file compiles its own copy.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 #include "movra.h"
@@ -16,6 +17,33 @@ enum class Member { Graph, Extend, Rota };
 
 // Index8 is the 8-bit screen, whose pixels are palette indices.
 enum class Layout { Bits32, R5G6B5, R5G5B5, Other16, Index8 };
+
+// The type of one pixel of a layout, and pixels read and written through
+// memory of any alignment.
+template <Layout L>
+struct PixelOf {
+    using type = uint16_t;
+};
+template <>
+struct PixelOf<Layout::Bits32> {
+    using type = uint32_t;
+};
+template <>
+struct PixelOf<Layout::Index8> {
+    using type = uint8_t;
+};
+
+template <class P>
+static inline P LoadPixel(const uint8_t* p) {
+    P v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class P>
+static inline void StorePixel(uint8_t* p, uint32_t v) {
+    P w = (P)v;
+    std::memcpy(p, &w, sizeof w);
+}
 
 // Blend forms after the blend mode and parameter were looked at once per draw.
 enum class Form { Copy, Blend, Add, Sub, Mul, Xor };

@@ -6,7 +6,6 @@
 // layouts build theirs from the screen format, blue's shift included.
 #pragma once
 #include <cstdint>
-#include <cstring>
 
 #include "graphics/software/blit_pixel.h"
 
@@ -53,30 +52,15 @@ inline const Chans& ChansOf(const Chans& other) {
 }
 
 template <Layout L>
-struct PixelType {
-    using type = uint16_t;
-};
-template <>
-struct PixelType<Layout::Bits32> {
-    using type = uint32_t;
-};
-template <>
-struct PixelType<Layout::Index8> {
-    using type = uint8_t;
-};
-template <Layout L>
-constexpr int kBytes = sizeof(typename PixelType<L>::type);
+constexpr int kBytes = sizeof(typename movra::blit::PixelOf<L>::type);
 
 template <Layout L>
-inline uint32_t Load(const uint8_t* p) {
-    typename PixelType<L>::type v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+static inline uint32_t Load(const uint8_t* p) {
+    return movra::blit::LoadPixel<typename movra::blit::PixelOf<L>::type>(p);
 }
 template <Layout L>
-inline void Store(uint8_t* p, uint32_t v) {
-    typename PixelType<L>::type w = (typename PixelType<L>::type)v;
-    std::memcpy(p, &w, sizeof w);
+static inline void Store(uint8_t* p, uint32_t v) {
+    movra::blit::StorePixel<typename movra::blit::PixelOf<L>::type>(p, v);
 }
 
 struct Rgb3 {

@@ -114,6 +114,17 @@ inline void Span(const ShapeCtx& c, const ShapeSurface& m, int64_t y, int64_t x0
     }
 }
 
+// A filled shape's span x0..x1 of a row, clipped to the area. The walks reach
+// a row more than once; only the first span to reach it is drawn.
+template <class R>
+inline void MarkedSpan(const ShapeCtx& c, const ShapeSurface& m, const Box& a, uint8_t* marks, int64_t row,
+                       int64_t x0, int64_t x1) {
+    const int64_t xmin = a.left, xmax = a.right - 1;
+    if (x1 < xmin || x0 > xmax || row < a.top || row >= a.bottom || marks[row]) return;
+    marks[row] = 1;
+    Span<R>(c, m, row, std::max(x0, xmin), std::min(x1, xmax));
+}
+
 inline bool Inside(const Box& a, int64_t x, int64_t y) {
     return x >= a.left && x < a.right && y >= a.top && y < a.bottom;
 }
@@ -146,16 +157,11 @@ void CircleFilled(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t
                   uint8_t* marks, ShapeCounts* counts) {
     ShapeCtx c;
     const Box& a = s.area;
-    const int64_t xmin = a.left, xmax = a.right - 1, ymin = a.top, ymax = a.bottom - 1;
     const CircleWalk w(r);
     const std::vector<Interval> keep = CircleFilledSteps(w, x, y, a);
     WithRule<false>(s, color, false, &c, [&](auto rule) {
         using R = decltype(rule);
-        auto span = [&](int64_t row, int64_t x0, int64_t x1) {
-            if (x1 < xmin || x0 > xmax || row < ymin || row > ymax || marks[row]) return;
-            marks[row] = 1;
-            Span<R>(c, m, row, std::max(x0, xmin), std::min(x1, xmax));
-        };
+        auto span = [&](int64_t row, int64_t x0, int64_t x1) { MarkedSpan<R>(c, m, a, marks, row, x0, x1); };
         RunCircle(w, keep, counts, [&](int64_t u, int64_t v, int64_t q) {
             span(y + u, x - v, x + v);
             span(y - u, x - v, x + v);
@@ -197,14 +203,9 @@ void OvalFilled(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y
                 uint32_t color, uint8_t* marks, ShapeCounts* counts) {
     ShapeCtx c;
     const Box& a = s.area;
-    const int64_t L = a.left, R = a.right - 1, T = a.top, B = a.bottom - 1;
     WithRule<false>(s, color, false, &c, [&](auto rule) {
-        using Ru = decltype(rule);
-        auto span = [&](int64_t row, int64_t x0, int64_t x1) {
-            if (x1 < L || x0 > R || row < T || row > B || marks[row]) return;
-            marks[row] = 1;
-            Span<Ru>(c, m, row, std::max(x0, L), std::min(x1, R));
-        };
+        using R = decltype(rule);
+        auto span = [&](int64_t row, int64_t x0, int64_t x1) { MarkedSpan<R>(c, m, a, marks, row, x0, x1); };
         OvalWalk w(rx, ry);
         span(y, x - rx, x + rx);
         for (;;) {

@@ -350,6 +350,30 @@ Entry* TransferEntry(SOCKET s, const void* buffer, int length, int cap, int* n) 
     return e;
 }
 
+// The buffers of a scattered receive or a gathered send as one message, cut
+// where a test's cap on one transfer ends; `held` is the bytes its parts hold.
+// Sized for the most buffers a receive takes (a send takes fewer).
+struct BufferMessage {
+    iovec parts[kMostRecvBuffers];
+    msghdr header{};
+    size_t held = 0;
+
+    BufferMessage(const WSABUF* buffers, uint32_t count, int cap) {
+        size_t room = cap > 0 ? size_t(cap) : SIZE_MAX;
+        uint32_t used = 0;
+        for (uint32_t i = 0; i < count && room > 0; ++i) {
+            size_t n = std::min<size_t>(buffers[i].len, room);
+            parts[used++] = iovec{buffers[i].buf, n};
+            room -= n;
+            held += n;
+        }
+        header.msg_iov = parts;
+        header.msg_iovlen = used;
+    }
+    BufferMessage(const BufferMessage&) = delete;
+    BufferMessage& operator=(const BufferMessage&) = delete;
+};
+
 }  // namespace
 
 int recv(SOCKET s, char* buffer, int length, int flags) {
@@ -373,26 +397,15 @@ int WSARecv(SOCKET s, WSABUF* buffers, uint32_t count, uint32_t* received, uint3
     if (!e) return Fail(WSAENOTSOCK);
     if (!buffers || !received || overlapped || count > kMostRecvBuffers) return Fail(WSAEINVAL);
     if (!e->connected) return Fail(WSAENOTCONN);
-    iovec parts[kMostRecvBuffers];
-    size_t asked = 0, room = NetState().faults.recvCap > 0 ? size_t(NetState().faults.recvCap) : SIZE_MAX;
-    uint32_t used = 0;
-    for (uint32_t i = 0; i < count && room > 0; ++i) {
-        size_t n = std::min<size_t>(buffers[i].len, room);
-        parts[used++] = iovec{buffers[i].buf, n};
-        room -= n;
-        asked += n;
-    }
-    msghdr m{};
-    m.msg_iov = parts;
-    m.msg_iovlen = used;
+    BufferMessage m(buffers, count, NetState().faults.recvCap);
     e->readArmed = true;
-    ssize_t got = ::recvmsg(e->fd, &m, 0);
+    ssize_t got = ::recvmsg(e->fd, &m.header, 0);
     if (got < 0) {
         if (errno == EAGAIN) e->drained = true;
         return FailErrno();
     }
     if (got > 0) e->readTaken = true;
-    if (size_t(got) < asked) e->drained = true;
+    if (size_t(got) < m.held) e->drained = true;
     *received = uint32_t(got);
     if (flags) *flags = 0;
     return 0;
@@ -435,19 +448,10 @@ int WSASend(SOCKET s, WSABUF* buffers, uint32_t count, uint32_t* sent, uint32_t,
     if (!e) return Fail(WSAENOTSOCK);
     if (!buffers || !sent || overlapped || count > 16) return Fail(WSAEINVAL);
     if (!e->connected) return Fail(WSAENOTCONN);
-    iovec parts[16];
-    size_t total = 0, room = NetState().faults.sendCap > 0 ? size_t(NetState().faults.sendCap) : SIZE_MAX;
-    uint32_t used = 0;
-    for (uint32_t i = 0; i < count && room > 0; ++i) {
-        size_t n = std::min<size_t>(buffers[i].len, room);
-        parts[used++] = iovec{buffers[i].buf, n};
-        room -= n;
-    }
+    BufferMessage m(buffers, count, NetState().faults.sendCap);
+    size_t total = 0;
     for (uint32_t i = 0; i < count; ++i) total += buffers[i].len;
-    msghdr m{};
-    m.msg_iov = parts;
-    m.msg_iovlen = used;
-    ssize_t n = ::sendmsg(e->fd, &m, MSG_NOSIGNAL);
+    ssize_t n = ::sendmsg(e->fd, &m.header, MSG_NOSIGNAL);
     if (n < 0) {
         if (errno == EAGAIN) e->writeArmed = true;
         return FailErrno();

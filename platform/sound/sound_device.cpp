@@ -45,6 +45,26 @@ bool ValidPcm(const WAVEFORMATEX* f) {
     return uint64_t(f->nAvgBytesPerSec) == uint64_t(f->nSamplesPerSec) * f->nBlockAlign;
 }
 
+// Volume, pan and frequency: each is there only on a buffer made with its
+// control flag, and a value out of its range is refused.
+template <typename T>
+SoundResult SetControl(Voice* v, uint32_t flag, bool inRange, T Voice::*field, T value) {
+    if (!v || !(v->flags & flag)) return DSERR_CONTROLUNAVAIL;
+    if (!inRange) return DSERR_INVALIDPARAM;
+    Held held;
+    v->*field = value;
+    return DS_OK;
+}
+
+template <typename T, typename Read>
+SoundResult GetControl(const Voice* v, uint32_t flag, T* out, Read read) {
+    if (!out) return DSERR_INVALIDPARAM;
+    if (!v || !(v->flags & flag)) return DSERR_CONTROLUNAVAIL;
+    Held held;
+    *out = read(*v);
+    return DS_OK;
+}
+
 // What the host output pulls: one mixed block in the primary format, with
 // the mixer's lock held by the host.
 void PullMixed(void* out, int frames) { MixOutput(out, frames, SoundDeviceState().output); }
@@ -295,51 +315,30 @@ SoundResult SoundBuffer::SetCurrentPosition(uint32_t position) {
 }
 
 SoundResult SoundBuffer::SetVolume(int32_t volume) {
-    if (!voice_ || !(voice_->flags & DSBCAPS_CTRLVOLUME)) return DSERR_CONTROLUNAVAIL;
-    if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
-    Held held;
-    voice_->volume = volume;
-    return DS_OK;
+    return SetControl(voice_, DSBCAPS_CTRLVOLUME, volume >= DSBVOLUME_MIN && volume <= DSBVOLUME_MAX, &Voice::volume,
+                      volume);
 }
 
 SoundResult SoundBuffer::GetVolume(int32_t* volume) {
-    if (!volume) return DSERR_INVALIDPARAM;
-    if (!voice_ || !(voice_->flags & DSBCAPS_CTRLVOLUME)) return DSERR_CONTROLUNAVAIL;
-    Held held;
-    *volume = voice_->volume;
-    return DS_OK;
+    return GetControl(voice_, DSBCAPS_CTRLVOLUME, volume, [](const Voice& v) { return v.volume; });
 }
 
 SoundResult SoundBuffer::SetPan(int32_t pan) {
-    if (!voice_ || !(voice_->flags & DSBCAPS_CTRLPAN)) return DSERR_CONTROLUNAVAIL;
-    if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT) return DSERR_INVALIDPARAM;
-    Held held;
-    voice_->pan = pan;
-    return DS_OK;
+    return SetControl(voice_, DSBCAPS_CTRLPAN, pan >= DSBPAN_LEFT && pan <= DSBPAN_RIGHT, &Voice::pan, pan);
 }
 
 SoundResult SoundBuffer::GetPan(int32_t* pan) {
-    if (!pan) return DSERR_INVALIDPARAM;
-    if (!voice_ || !(voice_->flags & DSBCAPS_CTRLPAN)) return DSERR_CONTROLUNAVAIL;
-    Held held;
-    *pan = voice_->pan;
-    return DS_OK;
+    return GetControl(voice_, DSBCAPS_CTRLPAN, pan, [](const Voice& v) { return v.pan; });
 }
 
 SoundResult SoundBuffer::SetFrequency(uint32_t hz) {
-    if (!voice_ || !(voice_->flags & DSBCAPS_CTRLFREQUENCY)) return DSERR_CONTROLUNAVAIL;
-    if (hz != DSBFREQUENCY_ORIGINAL && (hz < DSBFREQUENCY_MIN || hz > DSBFREQUENCY_MAX)) return DSERR_INVALIDPARAM;
-    Held held;
-    voice_->frequency = hz;
-    return DS_OK;
+    bool inRange = hz == DSBFREQUENCY_ORIGINAL || (hz >= DSBFREQUENCY_MIN && hz <= DSBFREQUENCY_MAX);
+    return SetControl(voice_, DSBCAPS_CTRLFREQUENCY, inRange, &Voice::frequency, hz);
 }
 
 SoundResult SoundBuffer::GetFrequency(uint32_t* hz) {
-    if (!hz) return DSERR_INVALIDPARAM;
-    if (!voice_ || !(voice_->flags & DSBCAPS_CTRLFREQUENCY)) return DSERR_CONTROLUNAVAIL;
-    Held held;
-    *hz = voice_->frequency ? voice_->frequency : voice_->format.nSamplesPerSec;
-    return DS_OK;
+    return GetControl(voice_, DSBCAPS_CTRLFREQUENCY, hz,
+                      [](const Voice& v) { return v.frequency ? v.frequency : v.format.nSamplesPerSec; });
 }
 
 SoundResult SoundBuffer::SetFormat(const WAVEFORMATEX* format) {

@@ -204,6 +204,17 @@ struct FilterGraph::Music {
     uintptr_t window = 0;
     uint32_t message = 0;
     bool running = false;
+
+    // Runs or pauses the voice once the sound output has caught up, so that
+    // the change lands at what is heard now, not at the last mix.
+    void Go(bool run) {
+        running = run;
+        PollSoundOutput();
+        if (run)
+            voice->Run();
+        else
+            voice->Pause();
+    }
 };
 
 FilterGraph::FilterGraph() = default;
@@ -262,21 +273,13 @@ HRESULT FilterGraph::RenderFile(const char* sjisPath, const char*) {
 
 HRESULT FilterGraph::Run() {
     if (movie_) movie_->Run();
-    if (music_) {
-        music_->running = true;
-        PollSoundOutput();
-        music_->voice->Run();
-    }
+    if (music_) music_->Go(true);
     return S_OK;
 }
 
 HRESULT FilterGraph::Pause() {
     if (movie_) movie_->Pause();
-    if (music_) {
-        music_->running = false;
-        PollSoundOutput();
-        music_->voice->Pause();
-    }
+    if (music_) music_->Go(false);
     return S_OK;
 }
 

@@ -21,6 +21,7 @@
 
 #include "movra.h"
 #include "platform/display/display.h"
+#include "platform/ref_counted.h"
 
 namespace platform {
 
@@ -148,10 +149,8 @@ using EnumPixelFormatsCallback = HRESULT (*)(PixelFormat* format, void* context)
 
 class Direct3DDevice7;
 
-class Direct3D7 {
+class Direct3D7 : public RefCounted<Direct3D7> {
 public:
-    uint32_t AddRef();
-    uint32_t Release();
     HRESULT EnumDevices(EnumDevices7Callback callback, void* context);
     HRESULT EnumZBufferFormats(const GUID& device, EnumPixelFormatsCallback callback, void* context);
     HRESULT CreateDevice(const GUID& device, Surface* target, Direct3DDevice7** out);
@@ -159,7 +158,6 @@ public:
 private:
     friend HRESULT QueryDirect3D(DirectDraw* directDraw, Direct3D7** out);
     Direct3D7() = default;
-    uint32_t refs_ = 1;
 };
 
 // The display object's 3D interface: fails (E_NOINTERFACE) where no GL
@@ -167,10 +165,8 @@ private:
 // rasteriser (HostGlOffer) it enumerates no device.
 HRESULT QueryDirect3D(DirectDraw* directDraw, Direct3D7** out);
 
-class Direct3DDevice7 {
+class Direct3DDevice7 : public RefCounted<Direct3DDevice7> {
 public:
-    uint32_t AddRef();
-    uint32_t Release();
     HRESULT GetCaps(DeviceDesc7* out);
     HRESULT EnumTextureFormats(EnumPixelFormatsCallback callback, void* context);
     HRESULT BeginScene();
@@ -204,9 +200,9 @@ public:
 
 private:
     friend class Direct3D7;
+    friend class RefCounted<Direct3DDevice7>;
     Direct3DDevice7() = default;
     ~Direct3DDevice7();
-    uint32_t refs_ = 1;
     Impl* impl_ = nullptr;
 };
 

@@ -179,13 +179,6 @@ HRESULT QueryDirect3D(DirectDraw* directDraw, Direct3D7** out) {
     return DD_OK;
 }
 
-uint32_t Direct3D7::AddRef() { return ++refs_; }
-uint32_t Direct3D7::Release() {
-    uint32_t left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
-
 HRESULT Direct3D7::EnumDevices(EnumDevices7Callback callback, void* context) {
     if (!callback) return DDERR_INVALIDPARAMS;
     if (Refused("EnumDevices")) return DDERR_GENERIC;
@@ -313,13 +306,6 @@ Direct3DDevice7::Impl::~Impl() {
     if (gRunOwner == this) gRunOwner = nullptr;
 }
 
-uint32_t Direct3DDevice7::AddRef() { return ++refs_; }
-uint32_t Direct3DDevice7::Release() {
-    uint32_t left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
-
 Direct3DDevice7::~Direct3DDevice7() {
     if (impl_) {
         impl_->Flush();
@@ -438,9 +424,7 @@ HRESULT Direct3DDevice7::SetTexture(uint32_t stageIndex, Surface* texture) {
     if (stageIndex != 0 || Refused("SetTexture")) return D3DERR_INVALIDCALL;
     if (texture && !(texture->Caps() & DDSCAPS_TEXTURE)) return D3DERR_INVALIDCALL;
     if (texture != impl_->texture) impl_->Flush();
-    if (texture) texture->AddRef();
-    if (impl_->texture) impl_->texture->Release();
-    impl_->texture = texture;
+    ReplaceHeld(impl_->texture, texture);
     Record("SetTexture", 0, 0, 0, &texture, sizeof texture);
     return DD_OK;
 }
@@ -449,9 +433,7 @@ HRESULT Direct3DDevice7::SetRenderTarget(Surface* target, uint32_t) {
     if (!target || Refused("SetRenderTarget")) return D3DERR_INVALIDCALL;
     if (target->Bits() != impl_->target->Bits() || !SurfaceGl::Of(target)) return D3DERR_INVALIDCALL;
     impl_->Flush();
-    target->AddRef();
-    impl_->target->Release();
-    impl_->target = target;
+    ReplaceHeld(impl_->target, target);
     impl_->viewport = Viewport7{0, 0, uint32_t(target->Width()), uint32_t(target->Height()), 0.0f, 1.0f};
     Record("SetRenderTarget", 0, 0, 0, &target, sizeof target);
     return DD_OK;

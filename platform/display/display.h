@@ -9,6 +9,7 @@
 #include "platform/line_aligned.h"
 #include "platform/non_copyable.h"
 #include "platform/rect.h"
+#include "platform/ref_counted.h"
 #include "platform/results.h"
 #include "platform/window/window.h"
 
@@ -240,10 +241,8 @@ HRESULT DirectDrawEnumerateExA(EnumDevicesCallback callback, void* context, uint
 // The callback borrows the surface for the call; it answers DDENUMRET_OK to go on.
 using EnumSurfacesCallback = HRESULT (*)(Surface* surface, SurfaceDesc* desc, void* context);
 
-class Surface {
+class Surface : public RefCounted<Surface> {
 public:
-    uint32_t AddRef();
-    uint32_t Release();
     HRESULT Lock(const RECT* rect, SurfaceDesc* desc, uint32_t flags, void* event);
     HRESULT Unlock(const RECT* rect);
     HRESULT Blt(const RECT* destRect, Surface* source, const RECT* srcRect, uint32_t flags,
@@ -302,9 +301,9 @@ private:
     }
     friend class DirectDraw;
     friend struct DisplayInternals;
+    friend class RefCounted<Surface>;
     Surface() = default;
     ~Surface();
-    uint32_t refs_ = 1;
     int width_ = 0, height_ = 0, pitch_ = 0;
     PixelFormat format_{};
     SurfaceCaps caps_{};
@@ -331,10 +330,8 @@ private:
     RECT overlaySource_{}, overlayDest_{};
 };
 
-class Palette {
+class Palette : public RefCounted<Palette> {
 public:
-    uint32_t AddRef();
-    uint32_t Release();
     HRESULT SetEntries(uint32_t flags, int first, int count, const PaletteEntry* entries);
     HRESULT GetEntries(uint32_t flags, int first, int count, PaletteEntry* out);
     const PaletteEntry* Entries() const { return entries_; }
@@ -343,14 +340,11 @@ private:
     friend class DirectDraw;
     friend struct DisplayInternals;
     Palette() = default;
-    uint32_t refs_ = 1;
     PaletteEntry entries_[256] = {};
 };
 
-class Clipper {
+class Clipper : public RefCounted<Clipper> {
 public:
-    uint32_t AddRef();
-    uint32_t Release();
     HRESULT SetHWnd(uint32_t flags, HWND window);
     HWND Window() const { return window_; }
 
@@ -358,7 +352,6 @@ private:
     friend class DirectDraw;
     friend struct DisplayInternals;
     Clipper() = default;
-    uint32_t refs_ = 1;
     HWND window_ = nullptr;
 };
 

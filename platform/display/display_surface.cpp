@@ -317,14 +317,6 @@ HRESULT DirectDraw::CreateClipper(uint32_t, Clipper** out) {
 
 // ---- surfaces ----
 
-uint32_t Surface::AddRef() { return ++refs_; }
-
-uint32_t Surface::Release() {
-    uint32_t left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
-
 Surface::~Surface() {
     if (mirror_) mirror_->Dropped(this);
     if (primary_) ForgetOverlaysOn(this);
@@ -606,30 +598,19 @@ HRESULT Surface::ReleaseDC(HDC dc) {
 }
 
 HRESULT Surface::SetPalette(Palette* palette) {
-    if (palette) palette->AddRef();
-    if (palette_) palette_->Release();
-    palette_ = palette;
+    ReplaceHeld(palette_, palette);
     if (primary_) dirty_ = true;
     return DD_OK;
 }
 
 HRESULT Surface::SetClipper(Clipper* clipper) {
-    if (clipper) clipper->AddRef();
-    if (clipper_) clipper_->Release();
-    clipper_ = clipper;
+    ReplaceHeld(clipper_, clipper);
     return DD_OK;
 }
 
 HRESULT Surface::GetBltStatus(uint32_t) { return lost_ ? DDERR_SURFACELOST : DD_OK; }
 
 // ---- palettes and clippers ----
-
-uint32_t Palette::AddRef() { return ++refs_; }
-uint32_t Palette::Release() {
-    uint32_t left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
 
 HRESULT Palette::SetEntries(uint32_t, int first, int count, const PaletteEntry* entries) {
     if (!entries || first < 0 || count < 0 || first > 256 || count > 256 - first) return DDERR_INVALIDPARAMS;
@@ -643,13 +624,6 @@ HRESULT Palette::GetEntries(uint32_t, int first, int count, PaletteEntry* out) {
     if (!out || first < 0 || count < 0 || first > 256 || count > 256 - first) return DDERR_INVALIDPARAMS;
     std::memcpy(out, entries_ + first, sizeof(PaletteEntry) * size_t(count));
     return DD_OK;
-}
-
-uint32_t Clipper::AddRef() { return ++refs_; }
-uint32_t Clipper::Release() {
-    uint32_t left = --refs_;
-    if (left == 0) delete this;
-    return left;
 }
 
 HRESULT Clipper::SetHWnd(uint32_t, HWND window) {

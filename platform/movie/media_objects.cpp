@@ -52,12 +52,6 @@ int LiveMediaObjects() { return g_live.load(); }
 
 MediaObject::MediaObject() { ++g_live; }
 MediaObject::~MediaObject() { --g_live; }
-uint32_t MediaObject::AddRef() { return uint32_t(++refs_); }
-uint32_t MediaObject::Release() {
-    int left = --refs_;
-    if (left == 0) delete this;
-    return uint32_t(left);
-}
 
 // ---- a movie's playback: its decoder, its sound and its clock -----------------
 

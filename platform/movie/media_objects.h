@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/display/display.h"
+#include "platform/ref_counted.h"
 #include "platform/results.h"
 
 namespace platform {
@@ -75,17 +76,11 @@ bool MediaStepFails(MediaFault step);
 // movie and piece of music is released.
 int LiveMediaObjects();
 
-class MediaObject {
-public:
-    uint32_t AddRef();
-    uint32_t Release();
-
+class MediaObject : public RefCounted<MediaObject> {
 protected:
+    friend class RefCounted<MediaObject>;
     MediaObject();
     virtual ~MediaObject();
-
-private:
-    int refs_ = 1;
 };
 
 class MoviePlayback;

@@ -35,9 +35,19 @@ public:
 // when none takes it.
 std::unique_ptr<MusicFileSource> OpenMusicFile(const std::string& hostPath);
 
+// Each decoder's own opener; null when the file does not open with it.
 std::unique_ptr<MusicFileSource> OpenWaveMusic(const std::string& hostPath);
 std::unique_ptr<MusicFileSource> OpenMpegMusic(const std::string& hostPath);
 std::unique_ptr<MusicFileSource> OpenOggMusic(const std::string& hostPath);
 std::unique_ptr<MusicFileSource> OpenMidiMusic(const std::string& hostPath);
+
+// What those openers share: a new source of type S (with a member
+// `bool Open(const std::string&)`) opened on the file.
+template <class S>
+std::unique_ptr<MusicFileSource> OpenMusicSource(const std::string& hostPath) {
+    auto source = std::make_unique<S>();
+    if (!source->Open(hostPath)) return nullptr;
+    return source;
+}
 
 }  // namespace platform

@@ -50,9 +50,7 @@ private:
 }  // namespace
 
 std::unique_ptr<MusicFileSource> OpenMidiMusic(const std::string& hostPath) {
-    std::unique_ptr<MidiMusic> m(new MidiMusic);
-    if (!m->Open(hostPath)) return nullptr;
-    return m;
+    return OpenMusicSource<MidiMusic>(hostPath);
 }
 
 }  // namespace platform

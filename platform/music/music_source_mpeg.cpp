@@ -70,9 +70,7 @@ private:
 }  // namespace
 
 std::unique_ptr<MusicFileSource> OpenMpegMusic(const std::string& hostPath) {
-    auto m = std::make_unique<MpegMusic>();
-    if (!m->Open(hostPath)) return nullptr;
-    return m;
+    return OpenMusicSource<MpegMusic>(hostPath);
 }
 
 }  // namespace platform

@@ -54,9 +54,7 @@ private:
 }  // namespace
 
 std::unique_ptr<MusicFileSource> OpenOggMusic(const std::string& hostPath) {
-    auto m = std::make_unique<OggMusic>();
-    if (!m->Open(hostPath)) return nullptr;
-    return m;
+    return OpenMusicSource<OggMusic>(hostPath);
 }
 
 }  // namespace platform

@@ -102,9 +102,7 @@ private:
 }  // namespace
 
 std::unique_ptr<MusicFileSource> OpenWaveMusic(const std::string& hostPath) {
-    auto w = std::make_unique<WaveMusic>();
-    if (!w->Open(hostPath)) return nullptr;
-    return w;
+    return OpenMusicSource<WaveMusic>(hostPath);
 }
 
 }  // namespace platform

@@ -41,13 +41,8 @@ public:
                 if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) stream_ = int(i);
             if (stream_ < 0) return false;
         }
-        AVStream* s = ctx->streams[stream_];
-        const AVCodec* dec = avcodec_find_decoder(s->codecpar->codec_id);
-        if (!dec) return false;
-        codec_ = avcodec_alloc_context3(dec);
-        if (!codec_ || avcodec_parameters_to_context(codec_, s->codecpar) < 0) return false;
-        codec_->pkt_timebase = s->time_base;
-        if (avcodec_open2(codec_, dec, nullptr) < 0) return false;
+        codec_ = OpenStreamDecoder(ctx->streams[stream_]);
+        if (!codec_) return false;
         if (codec_->sample_rate <= 0 || codec_->sample_rate > 384000 || codec_->ch_layout.nb_channels <= 0) return false;
         rate = codec_->sample_rate;
         channels = codec_->ch_layout.nb_channels == 1 ? 1 : 2;

@@ -2,6 +2,7 @@
 #include "platform/movie/av_container.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/mem.h>
 }
@@ -166,6 +167,20 @@ AVFormatContext* OpenContainerFromMemory(const uint8_t* data, size_t size) {
         delete file;
     }
     return ctx;
+}
+
+AVCodecContext* OpenStreamDecoder(const AVStream* stream, int threads) {
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!decoder) return nullptr;
+    AVCodecContext* codec = avcodec_alloc_context3(decoder);
+    if (!codec || avcodec_parameters_to_context(codec, stream->codecpar) < 0) {
+        avcodec_free_context(&codec);
+        return nullptr;
+    }
+    codec->pkt_timebase = stream->time_base;
+    if (threads) codec->thread_count = threads;
+    if (avcodec_open2(codec, decoder, nullptr) < 0) avcodec_free_context(&codec);
+    return codec;
 }
 
 void CloseContainer(AVFormatContext* ctx) {

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
+struct AVCodecContext;
 struct AVFormatContext;
+struct AVStream;
 
 namespace platform {
 
@@ -28,5 +30,10 @@ AVFormatContext* OpenContainer(const std::string& hostPath, bool* midiOut = null
 // The same over bytes in memory (the whole file).
 AVFormatContext* OpenContainerFromMemory(const uint8_t* data, size_t size);
 void CloseContainer(AVFormatContext* ctx);
+
+// A decoder opened on a stream's parameters, its packets timed in the
+// stream's time base; `threads` other than 0 sets its thread count. Null
+// when no decoder takes the codec or it does not open.
+AVCodecContext* OpenStreamDecoder(const AVStream* stream, int threads = 0);
 
 }  // namespace platform

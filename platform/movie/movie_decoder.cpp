@@ -134,13 +134,8 @@ bool MovieDecoder::OpenStreams(OpenResult* result) {
     const int64_t scannedEnd = StatedEnd(guessed) == INT64_MIN && reopen_ ? ScanEnd(reopen_()) : INT64_MIN;
     if (videoStream_ >= 0) {
         AVStream* s = ctx_->streams[videoStream_];
-        const AVCodec* dec = avcodec_find_decoder(s->codecpar->codec_id);
-        if (!dec) return false;
-        codec_ = avcodec_alloc_context3(dec);
-        if (!codec_ || avcodec_parameters_to_context(codec_, s->codecpar) < 0) return false;
-        codec_->pkt_timebase = s->time_base;
-        codec_->thread_count = kMovieCodecThreads;
-        if (avcodec_open2(codec_, dec, nullptr) < 0) return false;
+        codec_ = OpenStreamDecoder(s, kMovieCodecThreads);
+        if (!codec_) return false;
         AVRational rate = s->avg_frame_rate;
         frameTime_ = rate.num > 0 && rate.den > 0 ? av_rescale(10000000, rate.den, rate.num) : 0;
         held_ = av_frame_alloc();

@@ -114,6 +114,16 @@ inline void Span(const ShapeCtx& c, const ShapeSurface& m, int64_t y, int64_t x0
     }
 }
 
+inline bool Inside(const Box& a, int64_t x, int64_t y) {
+    return x >= a.left && x < a.right && y >= a.top && y < a.bottom;
+}
+
+// An outline's pixel, where it lies inside the area.
+template <class R>
+inline void PutInside(const ShapeCtx& c, const ShapeSurface& m, const Box& a, int64_t x, int64_t y) {
+    if (Inside(a, x, y)) Put<R>(c, m, x, y);
+}
+
 // A filled shape's span x0..x1 of a row, clipped to the area. The walks reach
 // a row more than once; only the first span to reach it is drawn.
 template <class R>
@@ -125,49 +135,33 @@ inline void MarkedSpan(const ShapeCtx& c, const ShapeSurface& m, const Box& a, u
     Span<R>(c, m, row, std::max(x0, xmin), std::min(x1, xmax));
 }
 
-inline bool Inside(const Box& a, int64_t x, int64_t y) {
-    return x >= a.left && x < a.right && y >= a.top && y < a.bottom;
-}
-
 // ---- circle ----
 
-void CircleOutline(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, int64_t r, uint32_t color,
-                   ShapeCounts* counts) {
+// The outline (without `marks`) or the filled circle: the walk's steps that
+// can reach the area, each drawn as its eight points or its spans.
+void Circle(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, int64_t r, uint32_t color,
+            uint8_t* marks, ShapeCounts* counts) {
     ShapeCtx c;
     const Box& a = s.area;
     const CircleWalk w(r);
-    const std::vector<Interval> keep = CircleOutlineSteps(w, x, y, a);
+    const std::vector<Interval> keep = marks ? CircleFilledSteps(w, x, y, a) : CircleOutlineSteps(w, x, y, a);
     WithRule<false>(s, color, false, &c, [&](auto rule) {
         using R = decltype(rule);
-        auto plot = [&](int64_t px, int64_t py) {
-            if (Inside(a, px, py)) Put<R>(c, m, px, py);
-        };
-        RunCircle(w, keep, counts, [&](int64_t u, int64_t v, int64_t) {
-            if (u == 0) {
-                plot(x - r, y), plot(x + r, y), plot(x, y + r), plot(x, y - r);
-                return;
-            }
-            plot(x - v, y + u), plot(x + v, y + u), plot(x - v, y - u), plot(x + v, y - u);
-            plot(x - u, y + v), plot(x + u, y + v), plot(x - u, y - v), plot(x + u, y - v);
-        });
-    });
-}
-
-void CircleFilled(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, int64_t r, uint32_t color,
-                  uint8_t* marks, ShapeCounts* counts) {
-    ShapeCtx c;
-    const Box& a = s.area;
-    const CircleWalk w(r);
-    const std::vector<Interval> keep = CircleFilledSteps(w, x, y, a);
-    WithRule<false>(s, color, false, &c, [&](auto rule) {
-        using R = decltype(rule);
+        auto plot = [&](int64_t px, int64_t py) { PutInside<R>(c, m, a, px, py); };
         auto span = [&](int64_t row, int64_t x0, int64_t x1) { MarkedSpan<R>(c, m, a, marks, row, x0, x1); };
         RunCircle(w, keep, counts, [&](int64_t u, int64_t v, int64_t q) {
-            span(y + u, x - v, x + v);
-            span(y - u, x - v, x + v);
-            if (q >= 0) {
-                span(y + v, x - u, x + u);
-                span(y - v, x - u, x + u);
+            if (marks) {
+                span(y + u, x - v, x + v);
+                span(y - u, x - v, x + v);
+                if (q >= 0) {
+                    span(y + v, x - u, x + u);
+                    span(y - v, x - u, x + u);
+                }
+            } else if (u == 0) {
+                plot(x - r, y), plot(x + r, y), plot(x, y + r), plot(x, y - r);
+            } else {
+                plot(x - v, y + u), plot(x + v, y + u), plot(x - v, y - u), plot(x + v, y - u);
+                plot(x - u, y + v), plot(x + u, y + v), plot(x - u, y - v), plot(x + u, y - v);
             }
         });
     });
@@ -175,47 +169,33 @@ void CircleFilled(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t
 
 // ---- oval ----
 
-void OvalOutline(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, int64_t rx, int64_t ry,
-                 uint32_t color, ShapeCounts* counts) {
+// The outline (without `marks`) or the filled oval, one walk for both: the
+// outline plots the four points of every step that moves, the fill draws the
+// spans of the steps that move vertically.
+void Oval(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, int64_t rx, int64_t ry, uint32_t color,
+          uint8_t* marks, ShapeCounts* counts) {
     ShapeCtx c;
     const Box& a = s.area;
     WithRule<false>(s, color, false, &c, [&](auto rule) {
         using R = decltype(rule);
-        auto plot = [&](int64_t px, int64_t py) {
-            if (Inside(a, px, py)) Put<R>(c, m, px, py);
-        };
+        auto plot = [&](int64_t px, int64_t py) { PutInside<R>(c, m, a, px, py); };
+        auto span = [&](int64_t row, int64_t x0, int64_t x1) { MarkedSpan<R>(c, m, a, marks, row, x0, x1); };
         OvalWalk w(rx, ry);
-        plot(x - rx, y), plot(x + rx, y);
+        if (marks) span(y, x - rx, x + rx);
+        else plot(x - rx, y), plot(x + rx, y);
         for (;;) {
             bool mh, mv;
             w.Step(&mh, &mv);
             if (counts) ++counts->steps;
             if (w.H <= 0) break;
-            if (mh || mv) {
+            if (marks) {
+                if (mv) span(y + w.V, x - w.H, x + w.H), span(y - w.V, x - w.H, x + w.H);
+            } else if (mh || mv) {
                 plot(x - w.H, y + w.V), plot(x + w.H, y + w.V), plot(x - w.H, y - w.V), plot(x + w.H, y - w.V);
             }
         }
-        plot(x + w.H, y - w.V), plot(x - w.H, y + w.V);
-    });
-}
-
-void OvalFilled(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, int64_t rx, int64_t ry,
-                uint32_t color, uint8_t* marks, ShapeCounts* counts) {
-    ShapeCtx c;
-    const Box& a = s.area;
-    WithRule<false>(s, color, false, &c, [&](auto rule) {
-        using R = decltype(rule);
-        auto span = [&](int64_t row, int64_t x0, int64_t x1) { MarkedSpan<R>(c, m, a, marks, row, x0, x1); };
-        OvalWalk w(rx, ry);
-        span(y, x - rx, x + rx);
-        for (;;) {
-            bool mh, mv;
-            w.Step(&mh, &mv);
-            if (counts) ++counts->steps;
-            if (w.H <= 0) break;
-            if (mv) span(y + w.V, x - w.H, x + w.H), span(y - w.V, x - w.H, x + w.H);
-        }
-        span(y - w.V, x - w.H, x + w.H), span(y + w.V, x - w.H, x + w.H);
+        if (marks) span(y - w.V, x - w.H, x + w.H), span(y + w.V, x - w.H, x + w.H);
+        else plot(x + w.H, y - w.V), plot(x - w.H, y + w.V);
     });
 }
 
@@ -326,8 +306,7 @@ void StepLineOn(const ShapeSetup& s, const ShapeSurface& m, const ClippedLine& l
 void CircleOn(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, int64_t r, uint32_t color,
               uint8_t* marks, ShapeCounts* counts) {
     if (r < 0) return;
-    if (marks) CircleFilled(s, m, x, y, r, color, marks, counts);
-    else CircleOutline(s, m, x, y, r, color, counts);
+    Circle(s, m, x, y, r, color, marks, counts);
 }
 
 void OvalOn(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, int64_t rx, int64_t ry,
@@ -335,8 +314,7 @@ void OvalOn(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, in
     rx = rx < 0 ? -rx : rx;
     ry = ry < 0 ? -ry : ry;
     if (rx == 0 || ry == 0 || rx > kOvalAxisLimit || ry > kOvalAxisLimit) return;
-    if (marks) OvalFilled(s, m, x, y, rx, ry, color, marks, counts);
-    else OvalOutline(s, m, x, y, rx, ry, color, counts);
+    Oval(s, m, x, y, rx, ry, color, marks, counts);
 }
 
 }  // namespace movra::prim

@@ -7,7 +7,6 @@
 #include <functional>
 #include <utility>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -145,27 +144,20 @@ void Debug(const char* text) {
     static const bool toStderr = std::getenv("MOVRA_DEBUG_OUTPUT") != nullptr;
     if (toStderr) std::fputs(text, stderr);
 }
+void KeepAction(const char* line) {
+    auto& a = HeadlessState().actions;
+    if (a.size() >= 100000) a.erase(a.begin(), a.begin() + 50000);
+    a.emplace_back(line);
+}
 
-const Host kHeadless = {"headless", Ms,      Freq,      Counter,       SleepMs,       WaitVBlank, Desktop,
-                        CreateWin,  DestroyWin, Place,   Caption,   Icon,          Poll,          Present,
-                        GetCursor,  SetCursor,  ShowCur, Box,       Debug,         HeadlessAudio, HeadlessInput,
-                        HeadlessGl, headless::ChangeDesktopMode};
+const Host kHeadless = {"headless",    true,       Ms,         Freq,    Counter,  SleepMs,       WaitVBlank,
+                        Desktop,       CreateWin,  DestroyWin, Place,   Caption,  Icon,          Poll,
+                        Present,       GetCursor,  SetCursor,  ShowCur, Box,      Debug,         HeadlessAudio,
+                        HeadlessInput, HeadlessGl, headless::ChangeDesktopMode,   KeepAction};
 
 }  // namespace
 
 const Host* HeadlessHost() { return &kHeadless; }
-
-void RecordAction(const char* format, ...) {
-    if (!IsHeadlessHost()) return;
-    auto& a = HeadlessState().actions;
-    if (a.size() >= 100000) a.erase(a.begin(), a.begin() + 50000);
-    char buf[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    a.emplace_back(buf);
-}
 
 namespace headless {
 

@@ -58,8 +58,6 @@ const Host& CurrentHost() {
 
 const char* HostName() { return CurrentHost().name; }
 
-bool IsHeadlessHost() { return std::strcmp(HostName(), "headless") == 0; }
-
 const char* MissingDisplay() {
     CurrentHost();
     return g_missingDisplay.empty() ? nullptr : g_missingDisplay.c_str();

@@ -42,7 +42,10 @@ struct Host {
     const char* name;  // "headless" or "sdl"
 
     // Clocks. Milliseconds wrap at 2^32. The headless host's clock is
-    // virtual: it jumps on Sleep and creeps by a small tick on every read.
+    // virtual (virtualClock): it jumps on Sleep and creeps by a small tick on
+    // every read, and what runs on it waits for its own work (a movie frame
+    // still decoding), so that a run depends on the clock alone.
+    bool virtualClock;
     uint32_t (*Milliseconds)();
     int64_t (*PerformanceFrequency)();
     int64_t (*PerformanceCounter)();
@@ -93,6 +96,9 @@ struct Host {
     // Changes the desktop's mode and tells the windows (WM_DISPLAYCHANGE);
     // null where the desktop is the machine's and stays as it is (sdl).
     void (*ChangeDesktopMode)(int width, int height, int bitsPerPixel);
+    // Keeps a line of what the window system did, for tests to read; null
+    // where nobody reads them (sdl).
+    void (*KeepAction)(const char* line);
 };
 
 // The host of this process, chosen on first call: MOVRA_HOST=headless
@@ -102,9 +108,8 @@ const Host& CurrentHost();
 // Why the host can show no window ("no display: ..."), or null when it can.
 // Top-level windows cannot be made then.
 const char* MissingDisplay();
-// "headless" or "sdl": lets other parts of the platform (sound output, for
-// example) pick their own back end to match.
+// "headless" or "sdl", for tests and messages; what differs between the
+// hosts is a member of their table, never a test of the name.
 const char* HostName();
-bool IsHeadlessHost();
 
 }  // namespace platform

@@ -407,10 +407,11 @@ void Debug(const char* text) {
     if (toStderr && text) std::fputs(text, stderr);
 }
 
-const Host kSdl = {"sdl",    Ms,      real_clock::Frequency, real_clock::Counter, real_clock::Sleep, WaitVBlank,
-                   Desktop,  CreateWin, DestroyWin,          Place,               Caption,           Icon,
-                   Poll,     Present, GetCursor,             SetCursor,           ShowCur,           Box,
-                   Debug,    SdlAudio, SdlInput,             SdlGl};
+const Host kSdl = {"sdl",      false,      Ms,        real_clock::Frequency, real_clock::Counter, real_clock::Sleep,
+                   WaitVBlank, Desktop,    CreateWin, DestroyWin,            Place,               Caption,
+                   Icon,       Poll,       Present,   GetCursor,             SetCursor,           ShowCur,
+                   Box,        Debug,      SdlAudio,  SdlInput,              SdlGl,               nullptr,
+                   nullptr};
 
 // Without a display: no window can be shown, and nothing comes from one.
 bool NoWindow(const HostWindowPlacement&, const char*) { return false; }
@@ -430,12 +431,13 @@ void BoxOnStderr(const char* text, const char* caption) {
 
 void NoIcon(int, int, const uint32_t*) {}
 
-const Host kSdlWithoutDisplay = {"sdl",        Ms,          real_clock::Frequency, real_clock::Counter,
-                                 real_clock::Sleep, WaitVBlank, Desktop,          NoWindow,
-                                 Nothing,      NoPlacement, NoCaption,             NoIcon,
-                                 Nothing,      NoFrame,     NoCursor,              NoCursorMove,
-                                 NoCursorShow, BoxOnStderr, Debug,                 SdlAudio,
-                                 SdlInput,     SdlGl};
+const Host kSdlWithoutDisplay = {"sdl",               false,             Ms,           real_clock::Frequency,
+                                 real_clock::Counter, real_clock::Sleep, WaitVBlank,   Desktop,
+                                 NoWindow,            Nothing,           NoPlacement,  NoCaption,
+                                 NoIcon,              Nothing,           NoFrame,      NoCursor,
+                                 NoCursorMove,        NoCursorShow,      BoxOnStderr,  Debug,
+                                 SdlAudio,            SdlInput,          SdlGl,        nullptr,
+                                 nullptr};
 
 }  // namespace
 

@@ -36,7 +36,7 @@ int64_t Now() {
 
 // On a virtual clock a frame still decoding is waited for, so that what is
 // shown depends on the clock alone.
-bool WaitForDecoder() { return IsHeadlessHost(); }
+bool WaitForDecoder() { return CurrentHost().virtualClock; }
 
 }  // namespace
 

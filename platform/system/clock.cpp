@@ -3,7 +3,6 @@
 #include "platform/system/clock.h"
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -68,7 +67,7 @@ bool timeBeginPeriod(uint32_t) { return true; }
 uint64_t ReadCycleCounter() {
 #if defined(__x86_64__) || defined(__i386__)
     const Host& host = CurrentHost();
-    if (std::strcmp(host.name, "headless") != 0) return __rdtsc();
+    if (!host.virtualClock) return __rdtsc();
     static const double cyclesPerSecond = [] {
         uint64_t t0 = __rdtsc();
         int64_t c0 = real_clock::Counter();

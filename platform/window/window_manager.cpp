@@ -2,6 +2,7 @@
 // non-client metrics that turn a window rectangle into its client area,
 // geometry changes with their WM_MOVE / WM_SIZE messages (only when the
 // geometry really changes), captions, painting, and the host binding.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -81,6 +82,17 @@ RECT ClientRectOnDesktop(HWND w) {
     if (r.right < r.left) r.right = r.left;
     if (r.bottom < r.top) r.bottom = r.top;
     return r;
+}
+
+void RecordAction(const char* format, ...) {
+    const Host& host = CurrentHost();
+    if (!host.KeepAction) return;
+    char buf[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    host.KeepAction(buf);
 }
 
 std::string HostText(const std::string& sjis) {

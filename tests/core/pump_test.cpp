@@ -1,7 +1,7 @@
 // The pump on the headless host: how many messages a call takes, WM_QUIT,
 // the inactive pause and what ends it, running in the background, the close
-// box, Alt+Enter, a desktop change the window cannot follow, and waits that
-// cross the counter's sign change.
+// box, Alt+Enter, a desktop change the window cannot follow, waits that
+// cross the counter's sign change, and the cycle counter on the virtual clock.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +9,7 @@
 #include "support/core_fixture.h"
 #include "movra.h"
 #include "platform/host/headless.h"
+#include "platform/system/clock.h"
 #include "platform/window/window.h"
 
 namespace headless = platform::headless;
@@ -196,4 +197,16 @@ TEST_F(PumpTest, WaitsMeasureElapsedTimeAcrossTheCounterSignAndWrap) {
         EXPECT_GE(waited, 499000u) << std::hex << target;  // the counter counts whole ms
         EXPECT_LT(waited, 600000u) << std::hex << target;
     }
+}
+
+// On the virtual clock the cycle counter counts virtual time at one steady
+// rate: twice the virtual time passed gives twice the cycles.
+TEST(CycleCounter, FollowsTheVirtualClock) {
+    uint64_t t0 = pf::ReadCycleCounter();
+    headless::AdvanceClock(1000);
+    uint64_t t1 = pf::ReadCycleCounter();
+    headless::AdvanceClock(2000);
+    uint64_t t2 = pf::ReadCycleCounter();
+    ASSERT_GT(t1, t0);
+    EXPECT_NEAR(double(t2 - t1) / double(t1 - t0), 2.0, 0.01);
 }

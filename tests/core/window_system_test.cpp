@@ -131,6 +131,14 @@ TEST_F(WindowSystemTest, KeysAndTypedTextBecomeCp932Characters) {
     pf::WINNLSEnableIME(window_, true);
 }
 
+TEST_F(WindowSystemTest, TheHeadlessHostKeepsWhatTheWindowSystemDid) {
+    headless::ClearActions();
+    pf::SetWindowTextA(window_, "new");
+    std::vector<std::string> actions = headless::Actions();
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0], "caption RecordingWindow \"new\"");
+}
+
 TEST_F(WindowSystemTest, TimersFireWhenDueAndStopWhenKilled) {
     pf::SetTimer(window_, 5, 40, nullptr);
     Drain();

@@ -10,6 +10,7 @@ namespace platform {
 using HRESULT = int32_t;
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_NOINTERFACE = int32_t(0x80004002u);
 constexpr HRESULT E_FAIL = int32_t(0x80004005u);
 constexpr HRESULT E_INVALIDARG = int32_t(0x80070057u);
 constexpr HRESULT E_OUTOFMEMORY = int32_t(0x8007000Eu);

@@ -22,6 +22,7 @@
 #include "movra.h"
 #include "platform/display/display.h"
 #include "platform/ref_counted.h"
+#include "platform/results.h"
 
 namespace platform {
 

@@ -20,8 +20,6 @@ bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof 
 
 namespace {
 
-constexpr HRESULT E_NOINTERFACE = -0x7FFFBFFE;
-
 Direct3DSettings& Settings() {
     static Direct3DSettings s;
     return s;

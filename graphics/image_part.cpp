@@ -18,6 +18,9 @@
 #include "media/media_hooks.h"
 
 using namespace platform;
+using movra::BitmapPixels;
+using movra::ImagePixels;
+using movra::SourcePixels;
 
 ImagePartTable GImageParts;
 
@@ -83,36 +86,6 @@ int SetImagePartDeletedFlag(int part, int* flag) {
 }
 
 namespace {
-
-struct SourcePixels {
-    const uint8_t* pixels;
-    int pitch;
-    int width, height;
-    ColorFormat format;
-};
-
-// A device-independent bitmap's rows are padded to four bytes.
-bool BitmapPixels(void* bitmap, SourcePixels* out) {
-    int w = 0, h = 0, bpp = 0;
-    void* bits = nullptr;
-    if (!bitmap || GetDIBGraphBits(bitmap, &w, &h, &bits, &bpp) != 0 || !bits || w <= 0 || h <= 0)
-        return false;
-    out->pixels = static_cast<const uint8_t*>(bits);
-    out->pitch = ((w * bpp / 8) + 3) & ~3;
-    out->width = w;
-    out->height = h;
-    return true;
-}
-
-bool ImagePixels(const GraphImage* image, SourcePixels* out) {
-    if (!image || !image->pixels || image->width <= 0 || image->height <= 0) return false;
-    out->pixels = static_cast<const uint8_t*>(image->pixels);
-    out->pitch = image->pitch;
-    out->width = image->width;
-    out->height = image->height;
-    out->format = image->format;
-    return true;
-}
 
 // Cuts the source rectangle to the source and the destination to the part,
 // moving the other side along, so that no copy reads or writes past either.

@@ -397,3 +397,26 @@ int ConvertPixelFormatBlt(void* destPixels, int destPitch, const ColorFormat* de
     }
     return 0;
 }
+
+namespace movra {
+
+bool BitmapPixels(void* bitmap, SourcePixels* out) {
+    int w = 0, h = 0, bpp = 0;
+    void* bits = nullptr;
+    if (!bitmap || GetDIBGraphBits(bitmap, &w, &h, &bits, &bpp) != 0 || !bits || w <= 0 || h <= 0) return false;
+    out->pixels = static_cast<const uint8_t*>(bits);
+    out->pitch = ((w * bpp / 8) + 3) & ~3;
+    out->width = w, out->height = h;
+    return true;
+}
+
+bool ImagePixels(const GraphImage* image, SourcePixels* out) {
+    if (!image || !image->pixels || image->width <= 0 || image->height <= 0) return false;
+    out->pixels = static_cast<const uint8_t*>(image->pixels);
+    out->pitch = image->pitch;
+    out->width = image->width, out->height = image->height;
+    out->format = image->format;
+    return true;
+}
+
+}  // namespace movra

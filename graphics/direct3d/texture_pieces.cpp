@@ -13,35 +13,13 @@
 #include "media/media_hooks.h"
 
 using namespace platform;
+using movra::BitmapPixels;
+using movra::ImagePixels;
+using movra::SourcePixels;
 
 namespace {
 
 TexDataTable& Pieces() { return GD3D.Pieces; }
-
-struct SourcePixels {
-    const uint8_t* pixels = nullptr;
-    int pitch = 0, width = 0, height = 0;
-    ColorFormat format{};
-};
-
-bool BitmapPixels(void* bitmap, SourcePixels* out) {
-    int w = 0, h = 0, bpp = 0;
-    void* bits = nullptr;
-    if (!bitmap || GetDIBGraphBits(bitmap, &w, &h, &bits, &bpp) != 0 || !bits || w <= 0 || h <= 0) return false;
-    out->pixels = static_cast<const uint8_t*>(bits);
-    out->pitch = ((w * bpp / 8) + 3) & ~3;
-    out->width = w, out->height = h;
-    return true;
-}
-
-bool ImagePixels(const GraphImage* image, SourcePixels* out) {
-    if (!image || !image->pixels || image->width <= 0 || image->height <= 0) return false;
-    out->pixels = static_cast<const uint8_t*>(image->pixels);
-    out->pitch = image->pitch;
-    out->width = image->width, out->height = image->height;
-    out->format = image->format;
-    return true;
-}
 
 void SetCorner(ScreenVertex* v, float x, float y, float u, float vv) {
     *v = ScreenVertex{x, y, 0.0f, 1.0f, 0xFFFFFFFFu, u, vv};

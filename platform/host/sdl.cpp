@@ -431,13 +431,23 @@ void BoxOnStderr(const char* text, const char* caption) {
 
 void NoIcon(int, int, const uint32_t*) {}
 
-const Host kSdlWithoutDisplay = {"sdl",               false,             Ms,           real_clock::Frequency,
-                                 real_clock::Counter, real_clock::Sleep, WaitVBlank,   Desktop,
-                                 NoWindow,            Nothing,           NoPlacement,  NoCaption,
-                                 NoIcon,              Nothing,           NoFrame,      NoCursor,
-                                 NoCursorMove,        NoCursorShow,      BoxOnStderr,  Debug,
-                                 SdlAudio,            SdlInput,          SdlGl,        nullptr,
-                                 nullptr};
+// The sdl host's clocks, sound, input and GL, with the window members that
+// need a display replaced.
+const Host kSdlWithoutDisplay = [] {
+    Host h = kSdl;
+    h.CreateWindow = NoWindow;
+    h.DestroyWindow = Nothing;
+    h.PlaceWindow = NoPlacement;
+    h.SetCaption = NoCaption;
+    h.SetIcon = NoIcon;
+    h.PollEvents = Nothing;
+    h.Present = NoFrame;
+    h.GetCursorPos = NoCursor;
+    h.SetCursorPos = NoCursorMove;
+    h.ShowCursor = NoCursorShow;
+    h.MessageBox = BoxOnStderr;
+    return h;
+}();
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 
 namespace platform {
 
+// The tables are laid out by hand, several values a line.
+// clang-format off
 // Messages.
 enum : unsigned {
     WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOVE = 0x0003, WM_SIZE = 0x0005,
@@ -91,5 +93,7 @@ enum : int {
     VK_OEM_2 = 0xBF, VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE,
     VK_OEM_102 = 0xE2,
 };
+
+// clang-format on
 
 }  // namespace platform

@@ -24,6 +24,15 @@ namespace {
 ModelRecord* g_models[kModelSlots];
 int g_liveModels = 0;
 
+// Puts an item at the end of a list kept by its first and last items and
+// linked through the member next.
+template <typename T>
+void AppendToList(T*& first, T*& last, T* item, T* T::*next) {
+    if (last) last->*next = item;
+    else first = item;
+    last = item;
+}
+
 }  // namespace
 
 ModelRecord* GetModel(int slot) { return (slot < 0 || slot >= kModelSlots) ? nullptr : g_models[slot]; }
@@ -74,13 +83,9 @@ ModelNode* AddModelNode(int type, const char* name, ModelNode* parent, int model
     if (type == kFrame) MatrixToIdentity(&node->data.frame.world);
     if (parent) {
         node->parent = parent;
-        if (parent->lastChild) parent->lastChild->nextSibling = node;
-        else parent->firstChild = node;
-        parent->lastChild = node;
+        AppendToList(parent->firstChild, parent->lastChild, node, &ModelNode::nextSibling);
     }
-    if (record->lastNode) record->lastNode->nextInModel = node;
-    else record->firstNode = node;
-    record->lastNode = node;
+    AppendToList(record->firstNode, record->lastNode, node, &ModelNode::nextInModel);
     return node;
 }
 
@@ -94,9 +99,7 @@ void* AllocModelMemory(uint64_t bytes, int model) {
     }
     auto* block = static_cast<ChainBlock*>(raw);
     block->next = nullptr;
-    if (record->lastBlock) record->lastBlock->next = block;
-    else record->firstBlock = block;
-    record->lastBlock = block;
+    AppendToList(record->firstBlock, record->lastBlock, block, &ChainBlock::next);
     return block + 1;
 }
 

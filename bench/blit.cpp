@@ -26,10 +26,10 @@
 #include <tuple>
 #include <vector>
 
-#include "graphics/software/blit_memory.h"
-#include "platform/line_aligned.h"
 #include "bench/run_times.h"
+#include "graphics/software/blit_memory.h"
 #include "movra.h"
+#include "platform/line_aligned.h"
 
 using namespace movra::blit;
 
@@ -110,7 +110,9 @@ struct Scene {
     SDL_Surface* SdlArgb() {
         return SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
     }
-    SDL_Surface* SdlDst() { return SDL_CreateRGBSurfaceWithFormatFrom(dst.data(), tw, th, bits, tw * bpp(), SdlFormat()); }
+    SDL_Surface* SdlDst() {
+        return SDL_CreateRGBSurfaceWithFormatFrom(dst.data(), tw, th, bits, tw * bpp(), SdlFormat());
+    }
     pixman_format_code_t PixFormat() const { return bits == 32 ? PIXMAN_x8r8g8b8 : PIXMAN_r5g6b5; }
     pixman_image_t* PixSrc() { return pixman_image_create_bits(PixFormat(), w, h, (uint32_t*)src.data(), w * bpp()); }
     pixman_image_t* PixArgb() {
@@ -123,7 +125,9 @@ struct Scene {
         }
         return pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, premul.data(), w * 4);
     }
-    pixman_image_t* PixDst() { return pixman_image_create_bits(PixFormat(), tw, th, (uint32_t*)dst.data(), tw * bpp()); }
+    pixman_image_t* PixDst() {
+        return pixman_image_create_bits(PixFormat(), tw, th, (uint32_t*)dst.data(), tw * bpp());
+    }
     Buffer<uint32_t> premul;
 };
 
@@ -149,8 +153,10 @@ void Movra(benchmark::State& st, int bits, int mode, int p, bool alpha, int tran
     MemTarget t = s.Target();
     MemGraph g = s.Graph(alpha);
     for (auto _ : st) {
-        if (stretch) DrawExtendMem(set, t, g, 0, 0, s.tw, s.th, s.Area());
-        else DrawGraphMem(set, t, g, 3, 2, s.Area());
+        if (stretch)
+            DrawExtendMem(set, t, g, 0, 0, s.tw, s.th, s.Area());
+        else
+            DrawGraphMem(set, t, g, 3, 2, s.Area());
         benchmark::ClobberMemory();
     }
     SetBytes(st, s);
@@ -178,8 +184,10 @@ void Sdl(benchmark::State& st, int bits, SdlKind kind) {
     SDL_Rect at{3, 2, s.w, s.h}, whole{0, 0, s.tw, s.th};
     for (auto _ : st) {
         SDL_Rect r = kind == kSdlScaled ? whole : at;
-        if (kind == kSdlScaled) SDL_BlitScaled(src, nullptr, dst, &r);
-        else SDL_BlitSurface(src, nullptr, dst, &r);
+        if (kind == kSdlScaled)
+            SDL_BlitScaled(src, nullptr, dst, &r);
+        else
+            SDL_BlitSurface(src, nullptr, dst, &r);
         benchmark::ClobberMemory();
     }
     SDL_FreeSurface(src);
@@ -206,8 +214,10 @@ void Pixman(benchmark::State& st, int bits, PixKind kind) {
     }
     pixman_op_t op = kind == kPixSrc || kind == kPixScaled ? PIXMAN_OP_SRC : PIXMAN_OP_OVER;
     for (auto _ : st) {
-        if (kind == kPixScaled) pixman_image_composite32(op, src, nullptr, dst, 0, 0, 0, 0, 0, 0, s.tw, s.th);
-        else pixman_image_composite32(op, src, mask, dst, 0, 0, 0, 0, 3, 2, s.w, s.h);
+        if (kind == kPixScaled)
+            pixman_image_composite32(op, src, nullptr, dst, 0, 0, 0, 0, 0, 0, s.tw, s.th);
+        else
+            pixman_image_composite32(op, src, mask, dst, 0, 0, 0, 0, 3, 2, s.w, s.h);
         benchmark::ClobberMemory();
     }
     if (mask) pixman_image_unref(mask);
@@ -261,8 +271,10 @@ void Public(benchmark::State& st, int bits, int mode, int p, bool alpha, int tra
     SetGraphTransColor(graph, 255, 0, 255);  // the scene's key at both depths
     ChangeBlendMode(mode, p);
     for (auto _ : st) {
-        if (stretch) DrawExtendGraph(0, 0, s.tw, s.th, graph, trans);
-        else DrawGraph(3, 2, graph, trans);
+        if (stretch)
+            DrawExtendGraph(0, 0, s.tw, s.th, graph, trans);
+        else
+            DrawGraph(3, 2, graph, trans);
         benchmark::ClobberMemory();
     }
     ChangeBlendMode(0, 255);
@@ -277,26 +289,26 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-#define MOVRA_BENCH_DEPTH(bits)                                                                            \
-    BENCHMARK_CAPTURE(Memcpy, Copy##bits, bits)->Apply(Sizes);                                             \
-    BENCHMARK_CAPTURE(Movra, Copy##bits, bits, 0, 255, false, 0, false)->Apply(Sizes);                     \
-    BENCHMARK_CAPTURE(Public, Copy##bits, bits, 0, 255, false, 0, false)->Apply(Sizes);                    \
-    BENCHMARK_CAPTURE(Sdl, Copy##bits, bits, kSdlCopy)->Apply(Sizes);                                      \
-    BENCHMARK_CAPTURE(Pixman, Copy##bits, bits, kPixSrc)->Apply(Sizes);                                    \
-    BENCHMARK_CAPTURE(Movra, Key##bits, bits, 0, 255, false, 1, false)->Apply(Sizes);                      \
-    BENCHMARK_CAPTURE(Public, Key##bits, bits, 0, 255, false, 1, false)->Apply(Sizes);                     \
-    BENCHMARK_CAPTURE(Sdl, Key##bits, bits, kSdlKey)->Apply(Sizes);                                        \
-    BENCHMARK_CAPTURE(Movra, ConstAlpha##bits, bits, 1, 128, false, 0, false)->Apply(Sizes);               \
-    BENCHMARK_CAPTURE(Public, ConstAlpha##bits, bits, 1, 128, false, 0, false)->Apply(Sizes);              \
-    BENCHMARK_CAPTURE(Sdl, ConstAlpha##bits, bits, kSdlConst)->Apply(Sizes);                               \
-    BENCHMARK_CAPTURE(Pixman, ConstAlpha##bits, bits, kPixConst)->Apply(Sizes);                            \
-    BENCHMARK_CAPTURE(Movra, PixelAlpha##bits, bits, 0, 255, true, 0, false)->Apply(Sizes);                \
-    BENCHMARK_CAPTURE(Public, PixelAlpha##bits, bits, 0, 255, true, 0, false)->Apply(Sizes);               \
-    BENCHMARK_CAPTURE(Sdl, PixelAlpha##bits, bits, kSdlPixel)->Apply(Sizes);                               \
-    BENCHMARK_CAPTURE(Pixman, PixelAlpha##bits, bits, kPixOver)->Apply(Sizes);                             \
-    BENCHMARK_CAPTURE(Movra, Stretch2x##bits, bits, 0, 255, false, 0, true)->Apply(Sizes);                 \
-    BENCHMARK_CAPTURE(Public, Stretch2x##bits, bits, 0, 255, false, 0, true)->Apply(Sizes);                \
-    BENCHMARK_CAPTURE(Sdl, Stretch2x##bits, bits, kSdlScaled)->Apply(Sizes);                               \
+#define MOVRA_BENCH_DEPTH(bits)                                                               \
+    BENCHMARK_CAPTURE(Memcpy, Copy##bits, bits)->Apply(Sizes);                                \
+    BENCHMARK_CAPTURE(Movra, Copy##bits, bits, 0, 255, false, 0, false)->Apply(Sizes);        \
+    BENCHMARK_CAPTURE(Public, Copy##bits, bits, 0, 255, false, 0, false)->Apply(Sizes);       \
+    BENCHMARK_CAPTURE(Sdl, Copy##bits, bits, kSdlCopy)->Apply(Sizes);                         \
+    BENCHMARK_CAPTURE(Pixman, Copy##bits, bits, kPixSrc)->Apply(Sizes);                       \
+    BENCHMARK_CAPTURE(Movra, Key##bits, bits, 0, 255, false, 1, false)->Apply(Sizes);         \
+    BENCHMARK_CAPTURE(Public, Key##bits, bits, 0, 255, false, 1, false)->Apply(Sizes);        \
+    BENCHMARK_CAPTURE(Sdl, Key##bits, bits, kSdlKey)->Apply(Sizes);                           \
+    BENCHMARK_CAPTURE(Movra, ConstAlpha##bits, bits, 1, 128, false, 0, false)->Apply(Sizes);  \
+    BENCHMARK_CAPTURE(Public, ConstAlpha##bits, bits, 1, 128, false, 0, false)->Apply(Sizes); \
+    BENCHMARK_CAPTURE(Sdl, ConstAlpha##bits, bits, kSdlConst)->Apply(Sizes);                  \
+    BENCHMARK_CAPTURE(Pixman, ConstAlpha##bits, bits, kPixConst)->Apply(Sizes);               \
+    BENCHMARK_CAPTURE(Movra, PixelAlpha##bits, bits, 0, 255, true, 0, false)->Apply(Sizes);   \
+    BENCHMARK_CAPTURE(Public, PixelAlpha##bits, bits, 0, 255, true, 0, false)->Apply(Sizes);  \
+    BENCHMARK_CAPTURE(Sdl, PixelAlpha##bits, bits, kSdlPixel)->Apply(Sizes);                  \
+    BENCHMARK_CAPTURE(Pixman, PixelAlpha##bits, bits, kPixOver)->Apply(Sizes);                \
+    BENCHMARK_CAPTURE(Movra, Stretch2x##bits, bits, 0, 255, false, 0, true)->Apply(Sizes);    \
+    BENCHMARK_CAPTURE(Public, Stretch2x##bits, bits, 0, 255, false, 0, true)->Apply(Sizes);   \
+    BENCHMARK_CAPTURE(Sdl, Stretch2x##bits, bits, kSdlScaled)->Apply(Sizes);                  \
     BENCHMARK_CAPTURE(Pixman, Stretch2x##bits, bits, kPixScaled)->Apply(Sizes);
 
 MOVRA_BENCH_DEPTH(32)
@@ -307,7 +319,7 @@ namespace {
 // Collects the CPU time of every run (the median when repetitions are
 // aggregated) and prints the ratios once all have run.
 class RatioReporter : public RunTimeReporter {
-  public:
+public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-22s %10s %8s %8s %8s   %-28s %10s %8s\n", "case", "ours ns", "memcpy", "SDL2", "pixman",
@@ -317,7 +329,7 @@ class RatioReporter : public RunTimeReporter {
                 for (const char* size : {"64/64", "640/480"}) Line(std::string(what) + depth, size);
     }
 
-  private:
+private:
     // Time of one benchmark, or a negative value when it did not run.
     double Time(const std::string& who, const std::string& what, const std::string& size) {
         return CpuTime(who + "/" + what + "/" + size);
@@ -331,8 +343,10 @@ class RatioReporter : public RunTimeReporter {
         for (int i = 0; i < 3; ++i) {
             const double t = Time(others[i], what, size);
             ratio[i] = t > 0 ? t / ours : -1;
-            if (t > 0) std::snprintf(cells[i], sizeof cells[i], "%.2f", ratio[i]);
-            else std::snprintf(cells[i], sizeof cells[i], "-");
+            if (t > 0)
+                std::snprintf(cells[i], sizeof cells[i], "%.2f", ratio[i]);
+            else
+                std::snprintf(cells[i], sizeof cells[i], "-");
         }
         // Plain copies against memcpy, per-pixel alpha against pixman's
         // OVER, the rest against SDL2.

@@ -85,8 +85,7 @@ void BM_Gl_BoxesAndLines(benchmark::State& state) {
             DrawFillBox(r.x, r.y, r.x + r.w, r.y + r.h, lib.colour);
         }
         for (int i = 0; i < kShapes; ++i)
-            DrawLine(s.from[size_t(i)].x, s.from[size_t(i)].y, s.to[size_t(i)].x, s.to[size_t(i)].y,
-                     lib.colour);
+            DrawLine(s.from[size_t(i)].x, s.from[size_t(i)].y, s.to[size_t(i)].x, s.to[size_t(i)].y, lib.colour);
         PresentScreen();
     }
     state.SetItemsProcessed(state.iterations() * 2 * kShapes);
@@ -159,7 +158,8 @@ public:
     ~RatioReporter() override {
         const double gl = CpuTime("BM_Gl_BoxesAndLines"), sdl = CpuTime("BM_Sdl2Renderer_BoxesAndLines");
         if (gl > 0 && sdl > 0)
-            std::printf("\nboxes and lines: SDL2 / ours = %.2f (goal 1.00: %s)\n", sdl / gl, sdl >= gl ? "met" : "MISSED");
+            std::printf("\nboxes and lines: SDL2 / ours = %.2f (goal 1.00: %s)\n", sdl / gl,
+                        sdl >= gl ? "met" : "MISSED");
         const double tex = CpuTime("BM_TextureCacheLine"), dib = CpuTime("BM_DibCacheLine");
         if (tex > 0 && dib > 0) std::printf("40-character line: DIB cache / texture cache = %.2f\n", dib / tex);
     }

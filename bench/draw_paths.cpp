@@ -152,27 +152,43 @@ void PerCall(benchmark::State& state, int calls, Draw draw) {
     state.counters["uploads"] = double(after.uploads - before.uploads) / double(state.iterations());
 }
 
-void Pixel(benchmark::State& s) { PerCall(s, kFrameCalls, [](Library& l, int i) { DrawPixel(At().x2[size_t(i)], At().y2[size_t(i)], l.colour); }); }
+void Pixel(benchmark::State& s) {
+    PerCall(s, kFrameCalls, [](Library& l, int i) { DrawPixel(At().x2[size_t(i)], At().y2[size_t(i)], l.colour); });
+}
 void PixelArray1(benchmark::State& s) {
     PerCall(s, kFrameCalls, [](Library& l, int i) { DrawPixelArray(&l.points[size_t(i % 1000)], 1); });
 }
-void PixelArray1000(benchmark::State& s) { PerCall(s, 10, [](Library& l, int) { DrawPixelArray(l.points.data(), 1000); }); }
+void PixelArray1000(benchmark::State& s) {
+    PerCall(s, 10, [](Library& l, int) { DrawPixelArray(l.points.data(), 1000); });
+}
 void Line10(benchmark::State& s) {
-    PerCall(s, kFrameCalls, [](Library& l, int i) { DrawLine(At().x[size_t(i)], At().y[size_t(i)], At().x[size_t(i)] + 8, At().y[size_t(i)] + 6, l.colour); });
+    PerCall(s, kFrameCalls, [](Library& l, int i) {
+        DrawLine(At().x[size_t(i)], At().y[size_t(i)], At().x[size_t(i)] + 8, At().y[size_t(i)] + 6, l.colour);
+    });
 }
 void BoxFill10(benchmark::State& s) {
-    PerCall(s, kFrameCalls, [](Library& l, int i) { DrawBoxShape(At().x[size_t(i)], At().y[size_t(i)], At().x[size_t(i)] + 10, At().y[size_t(i)] + 10, l.colour, 1); });
+    PerCall(s, kFrameCalls, [](Library& l, int i) {
+        DrawBoxShape(At().x[size_t(i)], At().y[size_t(i)], At().x[size_t(i)] + 10, At().y[size_t(i)] + 10, l.colour, 1);
+    });
 }
 void BoxOutline10(benchmark::State& s) {
-    PerCall(s, kFrameCalls, [](Library& l, int i) { DrawBoxShape(At().x[size_t(i)], At().y[size_t(i)], At().x[size_t(i)] + 10, At().y[size_t(i)] + 10, l.colour, 0); });
+    PerCall(s, kFrameCalls, [](Library& l, int i) {
+        DrawBoxShape(At().x[size_t(i)], At().y[size_t(i)], At().x[size_t(i)] + 10, At().y[size_t(i)] + 10, l.colour, 0);
+    });
 }
 void Circle10(benchmark::State& s) {
-    PerCall(s, kFrameCalls, [](Library& l, int i) { DrawCircle(At().x[size_t(i)] + 10, At().y[size_t(i)] + 10, 10, l.colour, 1); });
+    PerCall(s, kFrameCalls,
+            [](Library& l, int i) { DrawCircle(At().x[size_t(i)] + 10, At().y[size_t(i)] + 10, 10, l.colour, 1); });
 }
-void Graph1x1(benchmark::State& s) { PerCall(s, kFrameCalls, [](Library& l, int i) { DrawGraph(At().x2[size_t(i)], At().y2[size_t(i)], l.dot, 1); }); }
-void Graph64(benchmark::State& s) { PerCall(s, kFrameCalls, [](Library& l, int i) { DrawGraph(At().x[size_t(i)], At().y[size_t(i)], l.sprite, 1); }); }
+void Graph1x1(benchmark::State& s) {
+    PerCall(s, kFrameCalls, [](Library& l, int i) { DrawGraph(At().x2[size_t(i)], At().y2[size_t(i)], l.dot, 1); });
+}
+void Graph64(benchmark::State& s) {
+    PerCall(s, kFrameCalls, [](Library& l, int i) { DrawGraph(At().x[size_t(i)], At().y[size_t(i)], l.sprite, 1); });
+}
 void String40(benchmark::State& s) {
-    PerCall(s, 100, [](Library& l, int i) { DrawStringAt(At().x[size_t(i)] / 4, At().y[size_t(i)], kText, l.colour, 0); });
+    PerCall(s, 100,
+            [](Library& l, int i) { DrawStringAt(At().x[size_t(i)] / 4, At().y[size_t(i)], kText, l.colour, 0); });
 }
 
 // ---- frames ----
@@ -195,7 +211,8 @@ void PixelsLinesFrame() {
     const Places& p = At();
     ClearDrawTargets();
     for (int i = 0; i < kDots; ++i) DrawPixel(p.x2[size_t(i)], p.y2[size_t(i)], lib.colour);
-    for (int i = 0; i < kLines; ++i) DrawLine(p.x2[size_t(i)], p.y2[size_t(i)], p.x2[size_t(i + 1)], p.y2[size_t(i + 1)], lib.colour);
+    for (int i = 0; i < kLines; ++i)
+        DrawLine(p.x2[size_t(i)], p.y2[size_t(i)], p.x2[size_t(i + 1)], p.y2[size_t(i + 1)], lib.colour);
     PresentScreen();
 }
 
@@ -275,7 +292,8 @@ struct SdlRenderer {
         auto texture = [&](int side) {
             std::vector<uint32_t> px = KeyedSprite(side);
             for (auto& v : px) v = (v & 0xFFFFFF) == 0xFF00FF ? 0 : v;
-            SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, side, side);
+            SDL_Texture* t =
+                SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, side, side);
             SDL_UpdateTexture(t, nullptr, px.data(), side * 4);
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
             return t;
@@ -327,10 +345,18 @@ void SdlPerCall(benchmark::State& state, int calls, Draw draw) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void SdlPoint(benchmark::State& s) { SdlPerCall(s, kFrameCalls, [](SdlRenderer& r, int i) { SDL_RenderDrawPoint(r.renderer, At().x2[size_t(i)], At().y2[size_t(i)]); }); }
-void SdlPoints1000(benchmark::State& s) { SdlPerCall(s, 10, [](SdlRenderer& r, int) { SDL_RenderDrawPoints(r.renderer, r.points.data(), 1000); }); }
+void SdlPoint(benchmark::State& s) {
+    SdlPerCall(s, kFrameCalls,
+               [](SdlRenderer& r, int i) { SDL_RenderDrawPoint(r.renderer, At().x2[size_t(i)], At().y2[size_t(i)]); });
+}
+void SdlPoints1000(benchmark::State& s) {
+    SdlPerCall(s, 10, [](SdlRenderer& r, int) { SDL_RenderDrawPoints(r.renderer, r.points.data(), 1000); });
+}
 void SdlLine10(benchmark::State& s) {
-    SdlPerCall(s, kFrameCalls, [](SdlRenderer& r, int i) { SDL_RenderDrawLine(r.renderer, At().x[size_t(i)], At().y[size_t(i)], At().x[size_t(i)] + 8, At().y[size_t(i)] + 6); });
+    SdlPerCall(s, kFrameCalls, [](SdlRenderer& r, int i) {
+        SDL_RenderDrawLine(r.renderer, At().x[size_t(i)], At().y[size_t(i)], At().x[size_t(i)] + 8,
+                           At().y[size_t(i)] + 6);
+    });
 }
 void SdlFillRect10(benchmark::State& s) {
     SdlPerCall(s, kFrameCalls, [](SdlRenderer& r, int i) {
@@ -460,20 +486,32 @@ struct Case {
     bool frame;
 };
 const Case kLibraryCases[] = {
-    {"Pixel", Pixel, false},           {"PixelArray1", PixelArray1, false},
-    {"PixelArray1000", PixelArray1000, false}, {"Line10", Line10, false},
-    {"BoxFill10", BoxFill10, false},   {"BoxOutline10", BoxOutline10, false},
-    {"Circle10", Circle10, false},     {"Graph1x1", Graph1x1, false},
-    {"Graph64", Graph64, false},       {"String40", String40, false},
-    {"FrameMixed", FrameMixed, true},  {"FramePixelsLines", FramePixelsLines, true},
-    {"FrameGameAtRest", FrameGameAtRest, true}, {"FrameGameTurning", FrameGameTurning, true},
+    {"Pixel", Pixel, false},
+    {"PixelArray1", PixelArray1, false},
+    {"PixelArray1000", PixelArray1000, false},
+    {"Line10", Line10, false},
+    {"BoxFill10", BoxFill10, false},
+    {"BoxOutline10", BoxOutline10, false},
+    {"Circle10", Circle10, false},
+    {"Graph1x1", Graph1x1, false},
+    {"Graph64", Graph64, false},
+    {"String40", String40, false},
+    {"FrameMixed", FrameMixed, true},
+    {"FramePixelsLines", FramePixelsLines, true},
+    {"FrameGameAtRest", FrameGameAtRest, true},
+    {"FrameGameTurning", FrameGameTurning, true},
 };
 const Case kSdlCases[] = {
-    {"Point", SdlPoint, false},         {"Points1000", SdlPoints1000, false},
-    {"Line10", SdlLine10, false},       {"FillRect10", SdlFillRect10, false},
-    {"DrawRect10", SdlDrawRect10, false}, {"Copy1x1", SdlCopy1x1, false},
-    {"Copy64", SdlCopy64, false},       {"FrameMixed", SdlFrameMixed, true},
-    {"FramePixelsLines", SdlFramePixelsLines, true}, {"FrameGameAtRest", SdlFrameGameAtRest, true},
+    {"Point", SdlPoint, false},
+    {"Points1000", SdlPoints1000, false},
+    {"Line10", SdlLine10, false},
+    {"FillRect10", SdlFillRect10, false},
+    {"DrawRect10", SdlDrawRect10, false},
+    {"Copy1x1", SdlCopy1x1, false},
+    {"Copy64", SdlCopy64, false},
+    {"FrameMixed", SdlFrameMixed, true},
+    {"FramePixelsLines", SdlFramePixelsLines, true},
+    {"FrameGameAtRest", SdlFrameGameAtRest, true},
     {"FrameGameTurning", SdlFrameGameTurning, true},
 };
 
@@ -488,7 +526,9 @@ void Register() {
     for (const Case& c : kLibraryCases)
         if (c.frame) add("Default", c);
     for (const Case& c : kSdlCases) add("Sdl", c);
-    benchmark::RegisterBenchmark("Software/SurfaceBlit1x1", SurfaceBlit1x1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Software/SurfaceBlit1x1", SurfaceBlit1x1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
 }
 
 // Keeps each run's wall time per iteration (the median aggregate when there
@@ -543,7 +583,8 @@ std::map<std::string, double> RunPath(Path path, const char* prefix) {
             PipeReporter reporter(fds[1]);
             // MOVRA_BENCH_CASES (a regular expression) picks cases by name.
             const char* cases = std::getenv("MOVRA_BENCH_CASES");
-            benchmark::RunSpecifiedBenchmarks(&reporter, std::string("^") + prefix + "/(" + (cases ? cases : ".*") + ")(/|$)");
+            benchmark::RunSpecifiedBenchmarks(&reporter,
+                                              std::string("^") + prefix + "/(" + (cases ? cases : ".*") + ")(/|$)");
         }
         std::fflush(stdout);
         _exit(0);
@@ -578,8 +619,8 @@ void PrintRatios(const std::map<std::string, double>& t) {
     std::printf("\nRatios (wall time per call or per frame):\n");
     for (const char* f : {"FrameMixed", "FramePixelsLines", "FrameGameAtRest", "FrameGameTurning"})
         line(std::string("default / -draw2, ") + f, std::string("Default/") + f, std::string("Software/") + f, 1.05);
-    const char* pairs[][2] = {{"Pixel", "Point"},         {"PixelArray1000", "Points1000"}, {"Line10", "Line10"},
-                              {"BoxFill10", "FillRect10"}, {"BoxOutline10", "DrawRect10"},  {"Graph1x1", "Copy1x1"},
+    const char* pairs[][2] = {{"Pixel", "Point"},          {"PixelArray1000", "Points1000"}, {"Line10", "Line10"},
+                              {"BoxFill10", "FillRect10"}, {"BoxOutline10", "DrawRect10"},   {"Graph1x1", "Copy1x1"},
                               {"Graph64", "Copy64"}};
     for (auto& p : pairs)
         line(std::string("GL ") + p[0] + " / SDL2 renderer " + p[1], std::string("Gl/") + p[0],

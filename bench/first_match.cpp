@@ -196,7 +196,8 @@ int main(int argc, char** argv) {
     const double ahead = reporter.Seconds("BM_LoadAhead/iterations:3/manual_time");
     std::printf("SoundFont %s, cold\n", SoundFont().c_str());
     if (ahead > 0 && plain > 0)
-        std::printf("the loader thread's load: %.3f s, a plain FluidSynth load and first block: %.3f s\n", ahead, plain);
+        std::printf("the loader thread's load: %.3f s, a plain FluidSynth load and first block: %.3f s\n", ahead,
+                    plain);
     for (const char* who : {"player", "hurried"}) {
         const double ours = reporter.Seconds(std::string("BM_FirstMatch/") + who + "/iterations:3/manual_time");
         if (ours < 0) continue;

@@ -88,9 +88,7 @@ void BM_GameFrame(benchmark::State& state) {
     }
     SetBudgetCounter(state);
 }
-BENCHMARK(BM_GameFrame)
-    ->ArgsProduct({{32, 16}, {kAtRest, kAllFlashing, kAllTurning}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrame)->ArgsProduct({{32, 16}, {kAtRest, kAllFlashing, kAllTurning}})->Unit(benchmark::kMicrosecond);
 
 // The pictures as SDL surfaces in the screen's format, magenta keyed.
 struct SdlPictures {

@@ -54,11 +54,11 @@ struct Ours {
 void BM_GlyphCacheLine(benchmark::State& state) {
     static Ours ours;
     FontClip clip{0, 0, 640, 32};
-    FontCacheStringDraw(1, 0, 0, kLineSjis, 0xFFFFFF, ours.surface, ours.alpha.data(), 640, &clip, 32, 1,
-                        ours.font, 0, -1, 0, nullptr);  // warm the cache
+    FontCacheStringDraw(1, 0, 0, kLineSjis, 0xFFFFFF, ours.surface, ours.alpha.data(), 640, &clip, 32, 1, ours.font, 0,
+                        -1, 0, nullptr);  // warm the cache
     for (auto _ : state) {
-        int w = FontCacheStringDraw(1, 0, 0, kLineSjis, 0xFFFFFF, ours.surface, ours.alpha.data(), 640, &clip,
-                                    32, 1, ours.font, 0, -1, 0, nullptr);
+        int w = FontCacheStringDraw(1, 0, 0, kLineSjis, 0xFFFFFF, ours.surface, ours.alpha.data(), 640, &clip, 32, 1,
+                                    ours.font, 0, -1, 0, nullptr);
         benchmark::DoNotOptimize(w);
         benchmark::ClobberMemory();
     }
@@ -84,7 +84,8 @@ struct Ttf {
 void BM_Sdl2TtfBlendedLine(benchmark::State& state) {
     static Ttf ttf;
     if (!ttf.font) {
-        state.SkipWithError("SDL2_ttf (libsdl2-ttf-dev) or the IPA Gothic face (fonts-ipafont-gothic) is not installed");
+        state.SkipWithError(
+            "SDL2_ttf (libsdl2-ttf-dev) or the IPA Gothic face (fonts-ipafont-gothic) is not installed");
         return;
     }
     SDL_Color white{255, 255, 255, 255};

@@ -17,9 +17,9 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -33,7 +33,7 @@
 namespace {
 
 constexpr int kScreenWidth = 640, kScreenHeight = 480;
-constexpr double kGoal = 1.05;  // paired ratio at 640 x 480
+constexpr double kGoal = 1.05;   // paired ratio at 640 x 480
 constexpr int kRepetitions = 9;  // the figure is the median of their medians
 
 // A photograph-like picture of w x h, written by PIL: smooth gradients
@@ -43,12 +43,20 @@ std::string MakePicture(const std::string& name, int w, int h, bool alpha) {
     const std::string W = std::to_string(w), H = std::to_string(h);
     std::string command = std::string("/usr/bin/python3 -c \"") +
                           "from PIL import Image; import random; random.seed(7);"
-                          "im = Image.new('RGBA', (" + W + ", " + H + "));"
-                          "im.putdata([((x * 255) // " + W + " ^ (random.random() < 0.1) * 40, (y * 255) // " + H +
+                          "im = Image.new('RGBA', (" +
+                          W + ", " + H +
+                          "));"
+                          "im.putdata([((x * 255) // " +
+                          W + " ^ (random.random() < 0.1) * 40, (y * 255) // " + H +
                           ", ((x + y) * 3 + random.randrange(16)) % 256, (x + 2 * y) % 256)"
-                          " for y in range(" + H + ") for x in range(" + W + ")]);"
-                          "im = im if " + (alpha ? "True" : "False") + " else im.convert('RGB');"
-                          "im.save('" + name + "', quality=90)\"";
+                          " for y in range(" +
+                          H + ") for x in range(" + W +
+                          ")]);"
+                          "im = im if " +
+                          (alpha ? "True" : "False") +
+                          " else im.convert('RGB');"
+                          "im.save('" +
+                          name + "', quality=90)\"";
     if (std::system(command.c_str()) != 0) return {};
     return name;
 }
@@ -207,29 +215,21 @@ void Paired(benchmark::State& state, Format format) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Paired, png_640, Format{Kind::Png, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions);
+BENCHMARK_CAPTURE(Paired, png_640, Format{Kind::Png, 0})->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
 BENCHMARK_CAPTURE(Paired, png_alpha_640, Format{Kind::PngAlpha, 0})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(kRepetitions);
 
-BENCHMARK_CAPTURE(Paired, jpeg_640, Format{Kind::Jpeg, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions);
+BENCHMARK_CAPTURE(Paired, jpeg_640, Format{Kind::Jpeg, 0})->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
-BENCHMARK_CAPTURE(Paired, png_64, Format{Kind::Png, 1})
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(kRepetitions);
+BENCHMARK_CAPTURE(Paired, png_64, Format{Kind::Png, 1})->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
 
 BENCHMARK_CAPTURE(Paired, png_alpha_64, Format{Kind::PngAlpha, 1})
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(kRepetitions);
 
-BENCHMARK_CAPTURE(Paired, jpeg_64, Format{Kind::Jpeg, 1})
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(kRepetitions);
+BENCHMARK_CAPTURE(Paired, jpeg_64, Format{Kind::Jpeg, 1})->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions);
 
 namespace {
 
@@ -278,8 +278,8 @@ int main(int argc, char** argv) {
             const std::vector<double>& r = found->second;
             const double ratio = Median(r);
             const double low = *std::min_element(r.begin(), r.end()), high = *std::max_element(r.begin(), r.end());
-            const std::string picture = std::string(kind) + " " + std::to_string(kSides[s][0]) + "x" +
-                                        std::to_string(kSides[s][1]);
+            const std::string picture =
+                std::string(kind) + " " + std::to_string(kSides[s][0]) + "x" + std::to_string(kSides[s][1]);
             std::printf("%s: load into graph / direct decode = %.3f (paired, median of %zu repetitions, %.3f to %.3f)",
                         picture.c_str(), ratio, r.size(), low, high);
             if (s == 0)

@@ -62,8 +62,8 @@ void BM_OurMix(benchmark::State& state) {
         benchmark::DoNotOptimize(block.data());
     }
     platform::DetachMusicSource(synth.get());
-    state.counters["realtime_share"] =
-        benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_share"] = benchmark::Counter(kSeconds * double(state.iterations()),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_FluidFastRender(benchmark::State& state) {
@@ -101,8 +101,8 @@ void BM_FluidFastRender(benchmark::State& state) {
     }
     delete_fluid_synth(synth);
     delete_fluid_settings(settings);
-    state.counters["realtime_share"] =
-        benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_share"] = benchmark::Counter(kSeconds * double(state.iterations()),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ struct Movies {
         dir = name;
         const std::string source = "ffmpeg -v error -y -f lavfi -i testsrc2=s=640x480:r=30:d=20 ";
         made = std::system(("cd " + dir + " && " + source + "-c:v mpeg4 -q:v 3 mpeg4.avi && " + source +
-                            "-c:v libx264 -pix_fmt yuv420p -crf 20 h264.mp4").c_str()) == 0;
+                            "-c:v libx264 -pix_fmt yuv420p -crf 20 h264.mp4")
+                               .c_str()) == 0;
     }
     ~Movies() {
         std::error_code ignored;
@@ -241,10 +242,10 @@ int RunWindow() {
         StartGraphMovie(graph);
         const double playing = WindowShare(graph, 15.0);
         const double extra = playing - still;
-        std::printf("%s in a 640x480 window: %.1f %% of a core playing, %.1f %% still: %.1f %% for the movie, goal "
-                    "%.0f %%: %s\n",
-                    codec, playing * 100, still * 100, extra * 100, kWindowGoal * 100,
-                    extra <= kWindowGoal ? "met" : "MISSED");
+        std::printf(
+            "%s in a 640x480 window: %.1f %% of a core playing, %.1f %% still: %.1f %% for the movie, goal "
+            "%.0f %%: %s\n",
+            codec, playing * 100, still * 100, extra * 100, kWindowGoal * 100, extra <= kWindowGoal ? "met" : "MISSED");
         DeleteGraphHandle(graph, 0);
     }
     ShutDownLibrary();
@@ -275,16 +276,18 @@ int main(int argc, char** argv) {
         const double cpuOurs = reporter.cpuPerFrame["BM_FrameUpdate/" + c + "/real_time"];
         const double cpuPlain = reporter.cpuPerFrame["BM_PlainLoop/" + c + "/real_time"];
         const double ratio = ours / plain, cpuRatio = cpuOurs / cpuPlain;
-        std::printf("%s: frame update / plain loop = %.3f wall (%.3f against %.3f ms a frame), %.3f processor "
-                    "(%.3f against %.3f ms), goal %.1f for both: %s\n",
-                    codec, ratio, ours / kFrames, plain / kFrames, cpuRatio, cpuOurs, cpuPlain, kGoal,
-                    ratio <= kGoal && cpuRatio <= kGoal ? "met" : "MISSED");
+        std::printf(
+            "%s: frame update / plain loop = %.3f wall (%.3f against %.3f ms a frame), %.3f processor "
+            "(%.3f against %.3f ms), goal %.1f for both: %s\n",
+            codec, ratio, ours / kFrames, plain / kFrames, cpuRatio, cpuOurs, cpuPlain, kGoal,
+            ratio <= kGoal && cpuRatio <= kGoal ? "met" : "MISSED");
         const double copyWall = reporter.Wall("BM_PlainLoop/" + c + "_and_copy/real_time");
         const double copyCpu = reporter.cpuPerFrame["BM_PlainLoop/" + c + "_and_copy/real_time"];
         if (copyWall > 0 && copyCpu > 0)
-            std::printf("  against the plain loop that also copies each frame once (the graph's copy): %.3f wall, "
-                        "%.3f processor\n",
-                        ours / copyWall, cpuOurs / copyCpu);
+            std::printf(
+                "  against the plain loop that also copies each frame once (the graph's copy): %.3f wall, "
+                "%.3f processor\n",
+                ours / copyWall, cpuOurs / copyCpu);
         PrintFfmpegBenchmark(Files().Path(codec), "-f rawvideo -pix_fmt bgra -y /dev/null");
         PrintFfmpegBenchmark(Files().Path(codec), "-f null -");
     }

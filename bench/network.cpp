@@ -9,8 +9,8 @@
 // pairs' ratios (library / other).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <errno.h>
 #include <curl/curl.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
@@ -168,8 +168,10 @@ double LibraryCopy(bool framed, bool toPlain) {
     int fd = ::accept(listener, nullptr, nullptr);
     auto t0 = Clock::now();
     std::thread peer([&] {
-        if (toPlain) PlainReceive(fd, kTotal, framed);
-        else PlainSend(fd, kTotal, framed);
+        if (toPlain)
+            PlainReceive(fd, kTotal, framed);
+        else
+            PlainSend(fd, kTotal, framed);
     });
     size_t moved = 0;
     if (toPlain) {
@@ -181,8 +183,10 @@ double LibraryCopy(bool framed, bool toPlain) {
                 if (WriteNetWorkData(h, buf.data(), n) == 0) moved += size_t(n);
             } else {
                 int w = WriteNetWorkData(h, buf.data(), n);
-                if (w > 0) moved += size_t(w);
-                else Idle();
+                if (w > 0)
+                    moved += size_t(w);
+                else
+                    Idle();
             }
         }
         while (framed && QueryNetWorkUnsent(h) > 0) Idle();
@@ -190,12 +194,16 @@ double LibraryCopy(bool framed, bool toPlain) {
         while (moved < kTotal) {
             if (framed) {
                 int n = std::min(QueryNetWorkReceivable(h), int(kRead));
-                if (n > 0 && ReadNetWorkData(h, buf.data(), n) == 0) moved += size_t(n);
-                else Idle();
+                if (n > 0 && ReadNetWorkData(h, buf.data(), n) == 0)
+                    moved += size_t(n);
+                else
+                    Idle();
             } else {
                 int n = ReadNetWorkData(h, buf.data(), int(kRead));
-                if (n > 0) moved += size_t(n);
-                else Idle();
+                if (n > 0)
+                    moved += size_t(n);
+                else
+                    Idle();
             }
         }
     }
@@ -240,8 +248,10 @@ double ReceiveCost(Reader reader, bool framed) {
     int port = 0;
     int listener = ListenLoopback(&port);
     int h = -1, mine = -1;
-    if (library) h = OpenNetWorkSocket(inet_addr("127.0.0.1"), port);
-    else mine = ConnectLoopback(port);
+    if (library)
+        h = OpenNetWorkSocket(inet_addr("127.0.0.1"), port);
+    else
+        mine = ConnectLoopback(port);
     int fd = ::accept(listener, nullptr, nullptr);
     std::atomic<int> sent{0}, taken{0};
     std::thread peer([&] {
@@ -338,8 +348,7 @@ struct ThreadServer {
                     left -= size_t(w);
                 }
                 ::shutdown(fd, SHUT_WR);
-                while (::recv(fd, req, sizeof req, 0) > 0) {
-                }
+                while (::recv(fd, req, sizeof req, 0) > 0) {}
                 ::close(fd);
             }
         });
@@ -384,7 +393,8 @@ double LibraryDownload(const std::string& url, bool toMemory) {
     int i = BeginHttpTransfer(url.c_str(), toMemory ? nullptr : "x", toMemory ? &block : nullptr, nullptr);
     while (i >= 0 && QueryHttpResult(i) == -1) PumpMessages();
     double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (i < 0 || QueryHttpResult(i) != 0 || QueryHttpReceived(i) != int(kTotal)) std::fprintf(stderr, "download failed\n");
+    if (i < 0 || QueryHttpResult(i) != 0 || QueryHttpReceived(i) != int(kTotal))
+        std::fprintf(stderr, "download failed\n");
     CloseHttpTransfer(i);
     std::free(block);
     return s;
@@ -454,38 +464,56 @@ int main(int argc, char** argv) {
     const int pairs = 15;
     for (int framed = 0; framed < 2; ++framed)
         for (int toPlain = 0; toPlain < 2; ++toPlain) {
-            std::string name = std::string(framed ? "framed" : "raw") + (toPlain ? " library->plain" : " plain->library") +
-                               " / plain copy";
+            std::string name = std::string(framed ? "framed" : "raw") +
+                               (toPlain ? " library->plain" : " plain->library") + " / plain copy";
             benchmark::RegisterBenchmark(
-                (std::string(framed ? "framed" : "raw") + (toPlain ? "_library_to_plain" : "_plain_to_library")).c_str(),
+                (std::string(framed ? "framed" : "raw") + (toPlain ? "_library_to_plain" : "_plain_to_library"))
+                    .c_str(),
                 [=](benchmark::State& s) {
-                    Pair(s, name, [=] { return LibraryCopy(framed, toPlain); }, [] { return PlainCopy(); });
+                    Pair(
+                        s, name, [=] { return LibraryCopy(framed, toPlain); }, [] { return PlainCopy(); });
                 })
-                ->UseManualTime()->Iterations(pairs)->Unit(benchmark::kMillisecond);
+                ->UseManualTime()
+                ->Iterations(pairs)
+                ->Unit(benchmark::kMillisecond);
         }
     for (int framed = 0; framed < 2; ++framed) {
         std::string kind = framed ? "framed" : "raw";
-        benchmark::RegisterBenchmark((kind + "_receive_cost").c_str(), [=](benchmark::State& s) {
-            Pair(s, kind + " receive of waiting bytes, processor time / plain",
-                 [=] { return ReceiveCost(Reader::kLibrary, framed); },
-                 [=] { return ReceiveCost(Reader::kPlain, framed); });
-        })->UseManualTime()->Iterations(pairs)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((kind + "_receive_cost").c_str(),
+                                     [=](benchmark::State& s) {
+                                         Pair(
+                                             s, kind + " receive of waiting bytes, processor time / plain",
+                                             [=] { return ReceiveCost(Reader::kLibrary, framed); },
+                                             [=] { return ReceiveCost(Reader::kPlain, framed); });
+                                     })
+            ->UseManualTime()
+            ->Iterations(pairs)
+            ->Unit(benchmark::kMillisecond);
     }
     // The floor of a framed read: the plain loop with the ring's copy added.
-    benchmark::RegisterBenchmark("framed_receive_cost_one_memcpy", [=](benchmark::State& s) {
-        Pair(s, "framed plain loop with one memcpy, processor time / plain",
-             [] { return ReceiveCost(Reader::kPlainCopy, true); }, [] { return ReceiveCost(Reader::kPlain, true); });
-    })->UseManualTime()->Iterations(pairs)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("framed_receive_cost_one_memcpy",
+                                 [=](benchmark::State& s) {
+                                     Pair(
+                                         s, "framed plain loop with one memcpy, processor time / plain",
+                                         [] { return ReceiveCost(Reader::kPlainCopy, true); },
+                                         [] { return ReceiveCost(Reader::kPlain, true); });
+                                 })
+        ->UseManualTime()
+        ->Iterations(pairs)
+        ->Unit(benchmark::kMillisecond);
     for (int python = 0; python < 2; ++python)
         for (int toMemory = 0; toMemory < 2; ++toMemory) {
             std::string tail = std::string(python ? "python " : "thread ") + (toMemory ? "memory" : "file");
-            benchmark::RegisterBenchmark(("library_" + tail.substr(0, tail.find(' ')) + "_" + tail.substr(tail.find(' ') + 1)).c_str(),
-                                         [=](benchmark::State& s) {
-                                             Pair(s, "HTTP " + tail + ": library / curl",
-                                                  [=] { return Download(python, false, toMemory); },
-                                                  [=] { return Download(python, true, toMemory); });
-                                         })
-                ->UseManualTime()->Iterations(pairs)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(
+                ("library_" + tail.substr(0, tail.find(' ')) + "_" + tail.substr(tail.find(' ') + 1)).c_str(),
+                [=](benchmark::State& s) {
+                    Pair(
+                        s, "HTTP " + tail + ": library / curl", [=] { return Download(python, false, toMemory); },
+                        [=] { return Download(python, true, toMemory); });
+                })
+                ->UseManualTime()
+                ->Iterations(pairs)
+                ->Unit(benchmark::kMillisecond);
         }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -142,7 +142,8 @@ public:
              1.0);
         line("window 32 bits / memcpy", CpuTime("BM_PresentScreen/32/1"), copy, 2.2);
         const double gl = RealTime("BM_PresentScreenGl");
-        if (gl > 0 && copy > 0) std::printf("3D path, frame brought down from GL / memcpy: %.2f (no goal)\n", gl / copy);
+        if (gl > 0 && copy > 0)
+            std::printf("3D path, frame brought down from GL / memcpy: %.2f (no goal)\n", gl / copy);
     }
 };
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 class RunTimeReporter : public benchmark::ConsoleReporter {
-  public:
+public:
     RunTimeReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -31,13 +31,13 @@ class RunTimeReporter : public benchmark::ConsoleReporter {
         }
     }
 
-  protected:
+protected:
     // CPU time of the named benchmark, or a negative value when it did not run.
     double CpuTime(const std::string& name) const { return Median(median_, samples_, name); }
     // Wall time of the named benchmark, likewise: for work spread over threads.
     double RealTime(const std::string& name) const { return Median(realMedian_, realSamples_, name); }
 
-  private:
+private:
     using Medians = std::map<std::string, double>;
     using Samples = std::map<std::string, std::vector<double>>;
     static double Median(const Medians& medians, const Samples& samples, const std::string& name) {

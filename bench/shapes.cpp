@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_times.h"
 #include "graphics/software/raster_triangle.h"
 #include "graphics/software/shapes.h"
-#include "bench/run_times.h"
 #include "movra.h"
 
 using namespace movra::prim;
@@ -130,33 +130,33 @@ void Movra(benchmark::State& st, int bits, Case c, int mode) {
     for (int i = 0; i < 8; ++i) q[i] = (int64_t)s.quad[i];
     for (auto _ : st) {
         switch (c) {
-        case kBigTri:
-        case kSmallTris:
-            for (const Tri& t : TrisOf(s, c)) {
-                const RasterVertex v[3] = {{t.x[0], t.y[0], 0, 0}, {t.x[1], t.y[1], 0, 0}, {t.x[2], t.y[2], 0, 0}};
-                RasterTriangleOn(rs, v, nullptr, d, pitch, d, pitch, s.Colour());
+            case kBigTri:
+            case kSmallTris:
+                for (const Tri& t : TrisOf(s, c)) {
+                    const RasterVertex v[3] = {{t.x[0], t.y[0], 0, 0}, {t.x[1], t.y[1], 0, 0}, {t.x[2], t.y[2], 0, 0}};
+                    RasterTriangleOn(rs, v, nullptr, d, pitch, d, pitch, s.Colour());
+                }
+                break;
+            case kBigDisc:
+            case kSmallDiscs:
+                for (const Disc& k : DiscsOf(s, c)) {
+                    std::fill(marks.begin(), marks.end(), 0);
+                    CircleOn(ss, m, k.x, k.y, k.r, s.Colour(), marks.data());
+                }
+                break;
+            case kLines:
+                for (const Seg& l : s.lines) {
+                    ClippedLine cl;
+                    if (ClipLine(ss.area, l.x1, l.y1, l.x2, l.y2, false, &cl)) StepLineOn(ss, m, cl, s.Colour());
+                }
+                break;
+            case kQuad: {
+                const RasterVertex a[3] = {{q[0], q[1], 0, 0}, {q[2], q[3], 256, 0}, {q[4], q[5], 0, 256}};
+                const RasterVertex b[3] = {{q[2], q[3], 256, 0}, {q[4], q[5], 0, 256}, {q[6], q[7], 256, 256}};
+                RasterTriangleOn(rs, a, &tex, d, pitch, d, pitch, 0);
+                RasterTriangleOn(rs, b, &tex, d, pitch, d, pitch, 0);
+                break;
             }
-            break;
-        case kBigDisc:
-        case kSmallDiscs:
-            for (const Disc& k : DiscsOf(s, c)) {
-                std::fill(marks.begin(), marks.end(), 0);
-                CircleOn(ss, m, k.x, k.y, k.r, s.Colour(), marks.data());
-            }
-            break;
-        case kLines:
-            for (const Seg& l : s.lines) {
-                ClippedLine cl;
-                if (ClipLine(ss.area, l.x1, l.y1, l.x2, l.y2, false, &cl)) StepLineOn(ss, m, cl, s.Colour());
-            }
-            break;
-        case kQuad: {
-            const RasterVertex a[3] = {{q[0], q[1], 0, 0}, {q[2], q[3], 256, 0}, {q[4], q[5], 0, 256}};
-            const RasterVertex b[3] = {{q[2], q[3], 256, 0}, {q[4], q[5], 0, 256}, {q[6], q[7], 256, 256}};
-            RasterTriangleOn(rs, a, &tex, d, pitch, d, pitch, 0);
-            RasterTriangleOn(rs, b, &tex, d, pitch, d, pitch, 0);
-            break;
-        }
         }
         benchmark::ClobberMemory();
     }
@@ -202,19 +202,19 @@ void Public(benchmark::State& st, int bits, Case c, int mode) {
     for (int i = 0; i < 8; ++i) q[i] = (int)s.quad[i];
     for (auto _ : st) {
         switch (c) {
-        case kBigTri:
-        case kSmallTris:
-            for (const Tri& t : TrisOf(s, c))
-                DrawTriangleShape(t.x[0], t.y[0], t.x[1], t.y[1], t.x[2], t.y[2], colour, 1);
-            break;
-        case kBigDisc:
-        case kSmallDiscs:
-            for (const Disc& k : DiscsOf(s, c)) DrawCircle(k.x, k.y, k.r, colour, 1);
-            break;
-        case kLines:
-            for (const Seg& l : s.lines) DrawLine(l.x1, l.y1, l.x2, l.y2, colour);
-            break;
-        case kQuad: DrawModiGraph(q[0], q[1], q[2], q[3], q[6], q[7], q[4], q[5], graph, 0); break;  // clockwise
+            case kBigTri:
+            case kSmallTris:
+                for (const Tri& t : TrisOf(s, c))
+                    DrawTriangleShape(t.x[0], t.y[0], t.x[1], t.y[1], t.x[2], t.y[2], colour, 1);
+                break;
+            case kBigDisc:
+            case kSmallDiscs:
+                for (const Disc& k : DiscsOf(s, c)) DrawCircle(k.x, k.y, k.r, colour, 1);
+                break;
+            case kLines:
+                for (const Seg& l : s.lines) DrawLine(l.x1, l.y1, l.x2, l.y2, colour);
+                break;
+            case kQuad: DrawModiGraph(q[0], q[1], q[2], q[3], q[6], q[7], q[4], q[5], graph, 0); break;  // clockwise
         }
         benchmark::ClobberMemory();
     }
@@ -255,8 +255,10 @@ void Pixman(benchmark::State& st, int bits, Case c, int mode) {
             tris.push_back(p);
         }
     for (auto _ : st) {
-        if (c == kQuad) pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 139, 59, 0, 0, 139, 59, 362, 362);
-        else pixman_composite_triangles(op, solid, dst, PIXMAN_a1, 0, 0, 0, 0, (int)tris.size(), tris.data());
+        if (c == kQuad)
+            pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 139, 59, 0, 0, 139, 59, 362, 362);
+        else
+            pixman_composite_triangles(op, solid, dst, PIXMAN_a1, 0, 0, 0, 0, (int)tris.size(), tris.data());
         benchmark::ClobberMemory();
     }
     if (src) pixman_image_unref(src);
@@ -295,7 +297,8 @@ void Sdl(benchmark::State& st, int bits, Case c, int mode) {
         SDL_FreeSurface(g);
         const SDL_Color white{255, 255, 255, 255};
         const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-        for (int i = 0; i < 4; ++i) v.push_back({{(float)s.quad[2 * i], (float)s.quad[2 * i + 1]}, white, {uv[i][0], uv[i][1]}});
+        for (int i = 0; i < 4; ++i)
+            v.push_back({{(float)s.quad[2 * i], (float)s.quad[2 * i + 1]}, white, {uv[i][0], uv[i][1]}});
         idx = {0, 1, 2, 1, 2, 3};
     }
     for (auto _ : st) {
@@ -325,9 +328,9 @@ void Cairo(benchmark::State& st, int bits, Case c, int mode) {
     cairo_surface_t* g = nullptr;
     cairo_pattern_t* pat = nullptr;
     if (c == kQuad) {
-        g = cairo_image_surface_create_for_data(bits == 32 ? (unsigned char*)s.graph.data()
-                                                           : (unsigned char*)s.graph16.data(),
-                                                fmt, 256, 256, 256 * s.Bpp());
+        g = cairo_image_surface_create_for_data(
+            bits == 32 ? (unsigned char*)s.graph.data() : (unsigned char*)s.graph16.data(), fmt, 256, 256,
+            256 * s.Bpp());
         pat = cairo_pattern_create_for_surface(g);
         cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
         cairo_matrix_t mx;  // user (graph) space to pattern space is the identity; the context turns
@@ -337,41 +340,41 @@ void Cairo(benchmark::State& st, int bits, Case c, int mode) {
     }
     for (auto _ : st) {
         switch (c) {
-        case kBigTri:
-        case kSmallTris:
-            for (const Tri& t : TrisOf(s, c)) {
-                cairo_move_to(cr, t.x[0], t.y[0]);
-                cairo_line_to(cr, t.x[1], t.y[1]);
-                cairo_line_to(cr, t.x[2], t.y[2]);
-                cairo_close_path(cr);
-            }
-            cairo_fill(cr);
-            break;
-        case kBigDisc:
-        case kSmallDiscs:
-            for (const Disc& k : DiscsOf(s, c)) {
-                cairo_new_sub_path(cr);
-                cairo_arc(cr, k.x, k.y, k.r, 0, 2 * kPi);
-            }
-            cairo_fill(cr);
-            break;
-        case kLines:
-            for (const Seg& l : s.lines) {
-                cairo_move_to(cr, l.x1 + 0.5, l.y1 + 0.5);
-                cairo_line_to(cr, l.x2 + 0.5, l.y2 + 0.5);
-                cairo_stroke(cr);
-            }
-            break;
-        case kQuad:
-            cairo_save(cr);
-            cairo_translate(cr, 320, 240);
-            cairo_rotate(cr, kPi / 6);
-            cairo_translate(cr, -128, -128);
-            cairo_set_source(cr, pat);
-            cairo_rectangle(cr, 0, 0, 256, 256);
-            cairo_fill(cr);
-            cairo_restore(cr);
-            break;
+            case kBigTri:
+            case kSmallTris:
+                for (const Tri& t : TrisOf(s, c)) {
+                    cairo_move_to(cr, t.x[0], t.y[0]);
+                    cairo_line_to(cr, t.x[1], t.y[1]);
+                    cairo_line_to(cr, t.x[2], t.y[2]);
+                    cairo_close_path(cr);
+                }
+                cairo_fill(cr);
+                break;
+            case kBigDisc:
+            case kSmallDiscs:
+                for (const Disc& k : DiscsOf(s, c)) {
+                    cairo_new_sub_path(cr);
+                    cairo_arc(cr, k.x, k.y, k.r, 0, 2 * kPi);
+                }
+                cairo_fill(cr);
+                break;
+            case kLines:
+                for (const Seg& l : s.lines) {
+                    cairo_move_to(cr, l.x1 + 0.5, l.y1 + 0.5);
+                    cairo_line_to(cr, l.x2 + 0.5, l.y2 + 0.5);
+                    cairo_stroke(cr);
+                }
+                break;
+            case kQuad:
+                cairo_save(cr);
+                cairo_translate(cr, 320, 240);
+                cairo_rotate(cr, kPi / 6);
+                cairo_translate(cr, -128, -128);
+                cairo_set_source(cr, pat);
+                cairo_rectangle(cr, 0, 0, 256, 256);
+                cairo_fill(cr);
+                cairo_restore(cr);
+                break;
         }
         cairo_surface_flush(surf);
         benchmark::ClobberMemory();
@@ -384,20 +387,20 @@ void Cairo(benchmark::State& st, int bits, Case c, int mode) {
 
 }  // namespace
 
-#define MOVRA_SHAPE_CASE(bits, c, mode, name)                                      \
-    BENCHMARK_CAPTURE(Movra, name##bits, bits, c, mode);                           \
-    BENCHMARK_CAPTURE(Public, name##bits, bits, c, mode);                          \
-    BENCHMARK_CAPTURE(Sdl, name##bits, bits, c, mode);                             \
-    BENCHMARK_CAPTURE(Cairo, name##bits, bits, c, mode);                           \
+#define MOVRA_SHAPE_CASE(bits, c, mode, name)             \
+    BENCHMARK_CAPTURE(Movra, name##bits, bits, c, mode);  \
+    BENCHMARK_CAPTURE(Public, name##bits, bits, c, mode); \
+    BENCHMARK_CAPTURE(Sdl, name##bits, bits, c, mode);    \
+    BENCHMARK_CAPTURE(Cairo, name##bits, bits, c, mode);  \
     BENCHMARK_CAPTURE(Pixman, name##bits, bits, c, mode);
-#define MOVRA_SHAPE_DEPTH(bits)                               \
-    MOVRA_SHAPE_CASE(bits, kBigTri, 0, BigTri)                \
-    MOVRA_SHAPE_CASE(bits, kBigTri, 1, BigTriBlend)           \
-    MOVRA_SHAPE_CASE(bits, kSmallTris, 0, SmallTris)          \
-    MOVRA_SHAPE_CASE(bits, kSmallTris, 1, SmallTrisBlend)     \
-    MOVRA_SHAPE_CASE(bits, kBigDisc, 0, BigDisc)              \
-    MOVRA_SHAPE_CASE(bits, kSmallDiscs, 0, SmallDiscs)        \
-    MOVRA_SHAPE_CASE(bits, kLines, 0, Lines)                  \
+#define MOVRA_SHAPE_DEPTH(bits)                           \
+    MOVRA_SHAPE_CASE(bits, kBigTri, 0, BigTri)            \
+    MOVRA_SHAPE_CASE(bits, kBigTri, 1, BigTriBlend)       \
+    MOVRA_SHAPE_CASE(bits, kSmallTris, 0, SmallTris)      \
+    MOVRA_SHAPE_CASE(bits, kSmallTris, 1, SmallTrisBlend) \
+    MOVRA_SHAPE_CASE(bits, kBigDisc, 0, BigDisc)          \
+    MOVRA_SHAPE_CASE(bits, kSmallDiscs, 0, SmallDiscs)    \
+    MOVRA_SHAPE_CASE(bits, kLines, 0, Lines)              \
     MOVRA_SHAPE_CASE(bits, kQuad, 0, Quad)
 
 MOVRA_SHAPE_DEPTH(32)
@@ -414,21 +417,19 @@ bool Contends(const std::string& who, const std::string& what) {
 }
 
 class RatioReporter : public RunTimeReporter {
-  public:
+public:
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-20s %10s %8s %8s %8s   %-8s %10s %8s\n", "case", "ours ns", "SDL2", "cairo", "pixman",
-                    "goal", "public ns", "worst");
+        std::printf("\n%-20s %10s %8s %8s %8s   %-8s %10s %8s\n", "case", "ours ns", "SDL2", "cairo", "pixman", "goal",
+                    "public ns", "worst");
         for (const char* depth : {"32", "16"})
             for (const char* what :
                  {"BigTri", "BigTriBlend", "SmallTris", "SmallTrisBlend", "BigDisc", "SmallDiscs", "Lines", "Quad"})
                 Line(std::string(what) + depth);
     }
 
-  private:
-    double Time(const std::string& who, const std::string& what) {
-        return CpuTime(who + "/" + what);
-    }
+private:
+    double Time(const std::string& who, const std::string& what) { return CpuTime(who + "/" + what); }
     void Line(const std::string& what) {
         const double ours = Time("Movra", what);
         if (ours <= 0) return;

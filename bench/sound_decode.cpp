@@ -72,8 +72,8 @@ void BM_VorbisfileDirect(benchmark::State& state) {
         size_t at = 0;
         int section;
         long r;
-        while (at < out.size() && (r = ov_read(&vf, out.data() + at, int(std::min<size_t>(4096, out.size() - at)), 0, 2,
-                                               1, &section)) > 0)
+        while (at < out.size() &&
+               (r = ov_read(&vf, out.data() + at, int(std::min<size_t>(4096, out.size() - at)), 0, 2, 1, &section)) > 0)
             at += size_t(r);
         bytes += int64_t(at);
         ov_clear(&vf);

@@ -70,8 +70,8 @@ void BM_SdlStreamAndMix(benchmark::State& state) {
     std::vector<SdlVoice> list;
     for (int i = 0; i < voices; ++i) {
         int rate = VoiceRate(i);
-        SdlVoice v{SDL_NewAudioStream(AUDIO_S16SYS, 1, rate, AUDIO_S16SYS, 2, kRate), Tone(rate * 2, 200 + 10 * i, rate),
-                   0, SDL_MIX_MAXVOLUME - 8 * (i % 5), rate};
+        SdlVoice v{SDL_NewAudioStream(AUDIO_S16SYS, 1, rate, AUDIO_S16SYS, 2, kRate),
+                   Tone(rate * 2, 200 + 10 * i, rate), 0, SDL_MIX_MAXVOLUME - 8 * (i % 5), rate};
         list.push_back(std::move(v));
     }
     std::vector<int16_t> out(kFrames * 2), block(kFrames * 2);

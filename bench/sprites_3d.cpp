@@ -12,15 +12,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench/run_times.h"
 #include "graphics/color_format.h"
 #include "graphics/draw_state.h"
 #include "movra.h"
 #include "platform/d3d/d3d.h"
-#include "bench/run_times.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ struct Positions {
     std::vector<int> x, y;
     Positions() {
         std::mt19937 rng(1);
-        for (int i = 0; i < kSprites; ++i) x.push_back(int(rng() % (640 - kSide))), y.push_back(int(rng() % (480 - kSide)));
+        for (int i = 0; i < kSprites; ++i)
+            x.push_back(int(rng() % (640 - kSide))), y.push_back(int(rng() % (480 - kSide)));
     }
 };
 const Positions& Where() {
@@ -121,7 +122,8 @@ struct SdlRenderer {
         context = SDL_GL_GetCurrentContext();
         for (int s = 0; s < 3; ++s) {
             std::vector<uint32_t> px = SpritePixels(Scene(s));
-            SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kSide, kSide);
+            SDL_Texture* t =
+                SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kSide, kSide);
             if (s == kKey)  // SDL's renderer has no colour key: the key becomes alpha 0.
                 for (auto& v : px) v = (v & 0xFFFFFF) == 0xFF00FF ? 0 : v;
             SDL_UpdateTexture(t, nullptr, px.data(), kSide * 4);

@@ -1,8 +1,8 @@
 // The eight replaceable data-file functions and the two stream tables
 // (file streams over them, memory streams over a caller's block).
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <climits>
 #include <cstring>
 
 #include "movra.h"
@@ -26,8 +26,8 @@ int DefaultEof(void* h) { return h ? std::feof(static_cast<FILE*>(h)) : 1; }
 int DefaultSetDirectory(const char* path) { return platform::SetCurrentDirectoryA(path) ? 1 : 0; }
 int DefaultGetDirectory(char* buffer) { return buffer ? platform::GetCurrentDirectoryA(260, buffer) : 0; }
 
-const DataFileFuncs kDefaults = {DefaultOpen, DefaultClose,        DefaultTell,        DefaultSeek,
-                                 DefaultRead, DefaultEof,          DefaultSetDirectory, DefaultGetDirectory};
+const DataFileFuncs kDefaults = {DefaultOpen, DefaultClose, DefaultTell,         DefaultSeek,
+                                 DefaultRead, DefaultEof,   DefaultSetDirectory, DefaultGetDirectory};
 DataFileFuncs g_funcs = kDefaults;
 
 long FileTell(void* s) { return TellDataFile(s); }
@@ -56,9 +56,7 @@ int SetDataFileFuncs(const DataFileFuncs* table) {
     return 0;
 }
 
-int IsDataFileFuncsDefault(void) {
-    return std::memcmp(&g_funcs, &kDefaults, sizeof g_funcs) == 0 ? 1 : 0;
-}
+int IsDataFileFuncsDefault(void) { return std::memcmp(&g_funcs, &kDefaults, sizeof g_funcs) == 0 ? 1 : 0; }
 
 void* OpenDataFile(const char* path) { return g_funcs.Open(path); }
 int CloseDataFile(void* handle) { return g_funcs.Close(handle); }

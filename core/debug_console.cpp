@@ -85,13 +85,20 @@ void PutText(const char* text) {
     auto& c = DebugConsole();
     for (const char* p = text; *p;) {
         switch (*p) {
-        case '\n': NewLine(); ++p; break;
-        case '\t':
-            for (int i = 0; i < c.tabWidth; ++i) PutChar(" ");
-            ++p;
-            break;
-        case 0x07: case 0x08: case 0x0B: case 0x0C: case 0x0D: ++p; break;
-        default: p += PutChar(p); break;
+            case '\n':
+                NewLine();
+                ++p;
+                break;
+            case '\t':
+                for (int i = 0; i < c.tabWidth; ++i) PutChar(" ");
+                ++p;
+                break;
+            case 0x07:
+            case 0x08:
+            case 0x0B:
+            case 0x0C:
+            case 0x0D: ++p; break;
+            default: p += PutChar(p); break;
         }
     }
 }
@@ -154,7 +161,6 @@ int DrawDebugConsole(void) {
     auto& c = DebugConsole();
     int shown = movra::core::DebugConsoleShownLines();
     int white = RgbToScreenColor(255, 255, 255), black = RgbToScreenColor(0, 0, 0);
-    for (int i = 0; i < shown; ++i)
-        DrawStringWithFont(0, i * c.fontSize, c.lines[i], white, c.font, black, 0);
+    for (int i = 0; i < shown; ++i) DrawStringWithFont(0, i * c.fontSize, c.lines[i], white, c.font, black, 0);
     return 0;
 }

@@ -22,8 +22,7 @@ void FatalErrorExit(const char* text) {
         ShutDownLibrary();
         auto& st = movra::core::CoreState();
         if (!st.quitSeen && st.windowCreated) {
-            while (PumpMessages() == 0 && !st.quitSeen) {
-            }
+            while (PumpMessages() == 0 && !st.quitSeen) {}
         }
     }
     WriteAppLog("ソフトをエラー終了します");

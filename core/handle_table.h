@@ -27,8 +27,7 @@ constexpr int HandleKindOf(int handle) { return (handle & kHandleKindMask) >> kH
 template <class Record, class = void>
 struct HasDeletedFlag : std::false_type {};
 template <class Record>
-struct HasDeletedFlag<Record, std::void_t<decltype(std::declval<Record&>().DeletedFlag)>>
-    : std::true_type {};
+struct HasDeletedFlag<Record, std::void_t<decltype(std::declval<Record&>().DeletedFlag)>> : std::true_type {};
 
 // Record must have an int member CheckId. Capacity fits in 16 bits.
 template <class Record, int Kind, int Capacity>
@@ -38,7 +37,7 @@ struct HandleTable {
 
     Record* slots[Capacity];
     int liveCount;
-    int usedRange;    // one past the highest slot in use
+    int usedRange;  // one past the highest slot in use
     int nextCheckId;
 
     void Clear() { std::memset(this, 0, sizeof *this); }

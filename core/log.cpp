@@ -49,8 +49,7 @@ int WriteAppLog(const char* text) {
     }
     log.opened = true;
     if (log.midLine == 0) {
-        if (!log.timeStampsOff)
-            std::fprintf(f, "%d:", int(platform::timeGetTime() - log.startTime));
+        if (!log.timeStampsOff) std::fprintf(f, "%d:", int(platform::timeGetTime() - log.startTime));
         for (int i = 0; i < log.indent; ++i) {
             std::fputc('\t', f);
             platform::OutputDebugStringA("\t");

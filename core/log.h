@@ -6,13 +6,13 @@
 namespace movra::core {
 
 struct AppLogState {
-    bool opened = false;      // last open of the file succeeded
-    int indent = 0;           // tabs at the start of each line
-    int midLine = 0;          // last text did not end with '\n'
+    bool opened = false;  // last open of the file succeeded
+    int indent = 0;       // tabs at the start of each line
+    int midLine = 0;      // last text did not end with '\n'
     int timeStampsOff = 0;
     int disabled = 0;
-    char directory[260] = {}; // start-up directory; empty before start-up
-    uint32_t startTime = 0;   // timeGetTime() at the last reset
+    char directory[260] = {};  // start-up directory; empty before start-up
+    uint32_t startTime = 0;    // timeGetTime() at the last reset
 };
 
 AppLogState& AppLog();

@@ -152,8 +152,8 @@ pf::HWND CreateFramedWindow(WindowSystemState& st, int w, int h) {
 pf::HWND CreateFullScreenWindow(WindowSystemState& st, int w, int h) {
     WriteAppLog("フルスクリーンモード用のウインドウを作成します\n");
     st.cursorShown = 0;
-    return pf::CreateWindowExA(pf::WS_EX_TOPMOST, kClassName, st.caption, pf::WS_POPUP, 0, 0, w, h, nullptr,
-                               nullptr, st.instance, nullptr);
+    return pf::CreateWindowExA(pf::WS_EX_TOPMOST, kClassName, st.caption, pf::WS_POPUP, 0, 0, w, h, nullptr, nullptr,
+                               st.instance, nullptr);
 }
 
 // Records the client area in screen coordinates.

@@ -111,11 +111,9 @@ int PumpMessages(void) {
 
 void WaitWhileInactive(void) {
     if (!GetLibraryWindow() || IsAppActive()) return;
-    bool keepRunning = IsWindowedMode() ? GetRunInBackground() != 0
-                                        : GetRunInBackground() && IsFlipToGdiMode();
+    bool keepRunning = IsWindowedMode() ? GetRunInBackground() != 0 : GetRunInBackground() && IsFlipToGdiMode();
     if (keepRunning) return;
-    while (PumpMessages() == 0 && !IsAppActive()) {
-    }
+    while (PumpMessages() == 0 && !IsAppActive()) {}
     RestoreAllGraphHandles();
 }
 
@@ -123,8 +121,7 @@ int PumpMessagesFor(int milliseconds) {
     uint32_t start = uint32_t(GetMsCounter(0));
     // Elapsed time, so a counter that passes 2^31 or wraps does not end or
     // stretch the wait.
-    while (PumpMessages() == 0 && int64_t(uint32_t(GetMsCounter(0)) - start) < int64_t(milliseconds)) {
-    }
+    while (PumpMessages() == 0 && int64_t(uint32_t(GetMsCounter(0)) - start) < int64_t(milliseconds)) {}
     return 0;
 }
 

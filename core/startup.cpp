@@ -117,14 +117,12 @@ int ShutDownLibrary(void) {
     ShutDownCom();
     st.initialised = 0;
     if (st.windowCreated) {
-        while (PumpMessages() == 0 && !st.quitSeen) {
-        }
+        while (PumpMessages() == 0 && !st.quitSeen) {}
     }
     // A WM_QUIT left in the queue would end the next start-up's first pump.
     platform::MSG m;
     while (platform::PeekMessageA(&m, platform::kThreadMessages, platform::WM_QUIT, platform::WM_QUIT,
-                                  platform::PM_REMOVE)) {
-    }
+                                  platform::PM_REMOVE)) {}
     if (g_started && AppLog().directory[0]) SetDataDirectory(AppLog().directory);
     g_started = false;
     return 0;

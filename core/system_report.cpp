@@ -131,8 +131,7 @@ void ReportProcessor() {
     if (tsc) {
         uint64_t t0 = pf::ReadCycleCounter();
         uint32_t begin = uint32_t(GetMsCounter(0));
-        while (uint32_t(GetMsCounter(0)) - begin < 500) {
-        }
+        while (uint32_t(GetMsCounter(0)) - begin < 500) {}
         uint64_t t1 = pf::ReadCycleCounter();
         WriteAppLogFormat("ＣＰＵ動作速度：%dMHz", int(int64_t(t1 - t0) / 500000));
     }

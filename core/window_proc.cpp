@@ -69,7 +69,8 @@ void OnActivate(pf::HWND window, uintptr_t wParam) {
         } else if (!st.messageHook && st.active == 1) {
             st.hookLibrary = pf::LoadLibraryA(st.hookLibraryPath);
             if (st.hookLibrary) {
-                auto entry = reinterpret_cast<pf::HHOOK (*)(pf::HWND)>(pf::GetProcAddress(st.hookLibrary, "SetMSGHookDll"));
+                auto entry =
+                    reinterpret_cast<pf::HHOOK (*)(pf::HWND)>(pf::GetProcAddress(st.hookLibrary, "SetMSGHookDll"));
                 st.hookEntry = reinterpret_cast<void*>(entry);
                 if (entry) st.messageHook = entry(window);
             }
@@ -164,8 +165,7 @@ void OnPaint(pf::HWND window) {
 void HideCursorIfHidden() {
     if (!CoreState().cursorShown) {
         pf::SetCursor(nullptr);
-        while (pf::ShowCursor(false) >= 0) {
-        }
+        while (pf::ShowCursor(false) >= 0) {}
     }
 }
 
@@ -210,15 +210,9 @@ bool OnInputMessage(pf::HWND window, unsigned message, uintptr_t wParam, intptr_
         case pf::WM_RBUTTONDOWN:
         case pf::WM_RBUTTONUP:
         case pf::WM_MBUTTONDOWN:
-        case pf::WM_MBUTTONUP:
-            HideCursorIfHidden();
-            return false;
-        case pf::WM_KEYDOWN:
-            OnKeyDown(wParam);
-            return false;
-        case pf::WM_CHAR:
-            PushCharCode(int(wParam & 0xFF));
-            return false;
+        case pf::WM_MBUTTONUP: HideCursorIfHidden(); return false;
+        case pf::WM_KEYDOWN: OnKeyDown(wParam); return false;
+        case pf::WM_CHAR: PushCharCode(int(wParam & 0xFF)); return false;
         case pf::WM_SYSCHAR:
             if ((wParam & 0xFF) != 0x0D || !st.altEnterAllowed) return false;
             st.altEnterPending = 1;
@@ -232,17 +226,10 @@ bool OnInputMessage(pf::HWND window, unsigned message, uintptr_t wParam, intptr_
             HandleImeMessage(window, message, wParam, lParam);
             *answer = 0;
             return true;
-        case pf::WM_MOUSEWHEEL:
-            st.wheelCount += int16_t(pf::HIWORD(wParam)) > 0 ? 1 : -1;
-            return false;
-        case 0x46F:
-            SetF10Down(wParam);
-            return false;
-        case 0x470:
-            SetF12Down(wParam);
-            return false;
-        default:
-            return false;
+        case pf::WM_MOUSEWHEEL: st.wheelCount += int16_t(pf::HIWORD(wParam)) > 0 ? 1 : -1; return false;
+        case 0x46F: SetF10Down(wParam); return false;
+        case 0x470: SetF12Down(wParam); return false;
+        default: return false;
     }
 }
 
@@ -258,28 +245,18 @@ intptr_t MainWindowProc(WindowHandle handle, unsigned message, uintptr_t wParam,
         case pf::WM_CREATE:
             if (st.region) pf::SetWindowRgn(window, st.region, false);
             break;
-        case pf::WM_DESTROY:
-            OnDestroy();
-            break;
+        case pf::WM_DESTROY: OnDestroy(); break;
         case pf::WM_MOVE:
             if (st.windowed && !st.displayChangeWait) OnClientMoved(lParam);
             break;
-        case pf::WM_SIZE:
-            OnSize(wParam);
-            break;
-        case pf::WM_ACTIVATE:
-            OnActivate(window, wParam);
-            break;
-        case pf::WM_PAINT:
-            OnPaint(window);
-            break;
+        case pf::WM_SIZE: OnSize(wParam); break;
+        case pf::WM_ACTIVATE: OnActivate(window, wParam); break;
+        case pf::WM_PAINT: OnPaint(window); break;
         case pf::WM_CLOSE:
             WriteAppLog("ウインドウを閉じようとしています\n");
             pf::DestroyWindow(st.window);
             break;
-        case pf::WM_DISPLAYCHANGE:
-            OnDisplayChange(wParam, lParam);
-            break;
+        case pf::WM_DISPLAYCHANGE: OnDisplayChange(wParam, lParam); break;
         case pf::WM_COMMAND:
             if (st.menuInUse == 1 && st.menuCallback) st.menuCallback(int(wParam));
             break;
@@ -291,19 +268,11 @@ intptr_t MainWindowProc(WindowHandle handle, unsigned message, uintptr_t wParam,
         case pf::WM_MOVING:
             if (!st.windowed && lParam) pf::GetWindowRect(window, reinterpret_cast<pf::RECT*>(lParam));
             break;
-        case pf::WM_DROPFILES:
-            OnDropFiles(wParam);
-            break;
-        case pf::MM_MCINOTIFY:
-            HandleMidiMciNotify();
-            break;
-        case 0x505:
-            return OnNetWorkSelectEvent(window, message, wParam, lParam);
-        case 0x522:
-            HandleFilterGraphMusicEvent();
-            break;
-        default:
-            break;
+        case pf::WM_DROPFILES: OnDropFiles(wParam); break;
+        case pf::MM_MCINOTIFY: HandleMidiMciNotify(); break;
+        case 0x505: return OnNetWorkSelectEvent(window, message, wParam, lParam);
+        case 0x522: HandleFilterGraphMusicEvent(); break;
+        default: break;
     }
     return pf::DefWindowProcA(window, message, wParam, lParam);
 }

@@ -205,8 +205,7 @@ int ChangeWindowMode(int flag) {
     // A switch that brings no display change must not hold the program:
     // the wait ends after a second at the latest.
     uint32_t begin = uint32_t(GetMsCounter(0));
-    while (PumpMessages() == 0 && !st.displayChangeSeen && uint32_t(GetMsCounter(0)) - begin < 1000) {
-    }
+    while (PumpMessages() == 0 && !st.displayChangeSeen && uint32_t(GetMsCounter(0)) - begin < 1000) {}
     st.displayChangeWait = 0;
     return result;
 }
@@ -254,7 +253,8 @@ int ApplyWindowStyle(void) {
     } else {
         WriteAppLog("ウインドウスタイルをフルスクリーンモード用に変更します... ");
         pf::SetWindowLongA(st.window, pf::GWL_EXSTYLE, pf::WS_EX_TOPMOST);
-        pf::SetWindowLongA(st.window, pf::GWL_STYLE, intptr_t(pf::WS_POPUP | (pf::GetWindowLongA(st.window, pf::GWL_STYLE) & pf::WS_VISIBLE)));
+        pf::SetWindowLongA(st.window, pf::GWL_STYLE,
+                           intptr_t(pf::WS_POPUP | (pf::GetWindowLongA(st.window, pf::GWL_STYLE) & pf::WS_VISIBLE)));
         st.clientRect[0] = 0, st.clientRect[1] = 0, st.clientRect[2] = w, st.clientRect[3] = h;
         pf::SetWindowPos(st.window, pf::HWND_TOP, 0, 0, w, h, pf::SWP_NOACTIVATE);
         SetMouseCursorShown(0);
@@ -316,13 +316,10 @@ int SetMouseCursorShown(int flag) {
     if (flag == st.cursorShown) return 0;
     st.cursorShown = flag;
     if (flag == 0) {
-        while (pf::ShowCursor(false) >= 0) {
-        }
+        while (pf::ShowCursor(false) >= 0) {}
     } else {
-        if (!pf::SetCursor(pf::LoadCursorA(nullptr, pf::IDC_ARROW))) {
-        }
-        while (pf::ShowCursor(true) < 0) {
-        }
+        if (!pf::SetCursor(pf::LoadCursorA(nullptr, pf::IDC_ARROW))) {}
+        while (pf::ShowCursor(true) < 0) {}
     }
     if (HasWindow()) pf::PostMessageA(st.window, pf::WM_SETCURSOR, reinterpret_cast<pf::WPARAM>(st.window), 0);
     return 0;

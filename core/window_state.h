@@ -25,15 +25,15 @@ struct MemoryTrackState {
 struct WindowSystemState {
     platform::HINSTANCE instance;
     platform::HWND window;
-    platform::HRGN region;            // kept
-    int styleIndex;                   // kept
-    int clientRect[4];                // client rectangle on the desktop
-    int windowed;                     // kept
+    platform::HRGN region;  // kept
+    int styleIndex;         // kept
+    int clientRect[4];      // client rectangle on the desktop
+    int windowed;           // kept
     int displayChangeWait;
     int displayChangeSeen;
-    int altEnterAllowed;              // kept
-    void (*altEnterCallback)(int);    // kept
-    int altEnterArgument;             // kept
+    int altEnterAllowed;            // kept
+    void (*altEnterCallback)(int);  // kept
+    int altEnterArgument;           // kept
     int quitSeen;
     int closePosted;
     int windowDestroyed;
@@ -46,17 +46,17 @@ struct WindowSystemState {
     int64_t counterFrequency;
     int desktopWidth, desktopHeight, desktopBits;
     int comStarted;
-    int doubleStartAllowed;           // kept
+    int doubleStartAllowed;  // kept
     int storedDrawArea[4];
     void* backgroundBitmap;
     int initialised;
-    char caption[256];                // kept
-    int runInBackground;              // kept
-    int iconId;                       // kept
-    platform::HMENU menu;             // kept
-    int menuInUse;                    // kept
-    void (*menuCallback)(int);        // kept
-    int menuId;                       // kept
+    char caption[256];          // kept
+    int runInBackground;        // kept
+    int iconId;                 // kept
+    platform::HMENU menu;       // kept
+    int menuInUse;              // kept
+    void (*menuCallback)(int);  // kept
+    int menuId;                 // kept
     int menuShown;
     int styleApplied;
     int systemKeyBlocking;
@@ -64,20 +64,20 @@ struct WindowSystemState {
     char hookLibraryPath[260];
     platform::HMODULE hookLibrary;
     void* hookEntry;
-    int directxVersion;               // kept
-    int osCode;                       // kept
+    int directxVersion;  // kept
+    int osCode;          // kept
     int mmxUse;
-    WindowHookFunc userHook;          // kept
+    WindowHookFunc userHook;  // kept
     platform::HWND extraWindows[100];
     int extraWindowCount;
-    int initialX, initialY;           // kept
-    int initialPositionSet;           // kept
-    int noGraphics;                   // kept
+    int initialX, initialY;  // kept
+    int initialPositionSet;  // kept
+    int noGraphics;          // kept
     platform::HWND dialog;
     int dropFilesAccepted;
     char* droppedFiles[1000];
     int droppedFileCount;
-    int windowCreated;                // a main window was made since start-up began
+    int windowCreated;  // a main window was made since start-up began
 };
 
 // Windowed style and extended style of each style index (0 to 4).

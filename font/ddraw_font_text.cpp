@@ -28,8 +28,8 @@ int G_DDraw_DrawFontText(int x, int y, const char* text, int color, int font, in
         int placeL = 0, placeT = 0;
         link::TargetPlace(&placeL, &placeT);
         FontClip clip{areaL + placeL, areaT + placeT, areaR + placeL, areaB + placeT};
-        int r = FontCacheStringDraw(1, x + placeL, y + placeT, text, color, surface, nullptr, 0, &clip, bits, 1,
-                                    font, edgeColor, -1, vertical, nullptr);
+        int r = FontCacheStringDraw(1, x + placeL, y + placeT, text, color, surface, nullptr, 0, &clip, bits, 1, font,
+                                    edgeColor, -1, vertical, nullptr);
         return r == -1 ? -1 : 0;
     }
 
@@ -49,8 +49,8 @@ int G_DDraw_DrawFontText(int x, int y, const char* text, int color, int font, in
         key = uint32_t(rgb) & (fmt->RedMask | fmt->GreenMask | fmt->BlueMask);
     }
     link::SetDrawingPartColorKey(f->DrawingPart, key);
-    uint32_t fill = bits == 8 ? 0 : uint32_t(link::RgbToScreenColor(int(key >> 16 & 0xFF), int(key >> 8 & 0xFF),
-                                                                      int(key & 0xFF)));
+    uint32_t fill =
+        bits == 8 ? 0 : uint32_t(link::RgbToScreenColor(int(key >> 16 & 0xFF), int(key >> 8 & 0xFF), int(key & 0xFF)));
 
     int size[2] = {0, 0};
     FontCacheStringDraw(0, 0, 0, text, 0, nullptr, nullptr, 0, nullptr, 0, 0, font, 0, -1, vertical, size);
@@ -58,8 +58,8 @@ int G_DDraw_DrawFontText(int x, int y, const char* text, int color, int font, in
     link::ScreenSize(&screenW, &screenH);
     FontClip r{0, 0, std::min(size[0], screenW), std::min(size[1], screenH)};
     link::FillDrawingPart(f->DrawingPart, r.left, r.top, r.right, r.bottom, fill);
-    if (FontCacheStringDraw(1, 0, 0, text, color, part, alpha, alphaPitch, &r, bits, 1, font, edgeColor, -1,
-                            vertical, nullptr) == -1)
+    if (FontCacheStringDraw(1, 0, 0, text, color, part, alpha, alphaPitch, &r, bits, 1, font, edgeColor, -1, vertical,
+                            nullptr) == -1)
         return -1;
 
     uint32_t bright = link::BrightColor();

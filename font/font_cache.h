@@ -42,7 +42,7 @@ struct FontHandleRecord {
     uint8_t* OneCellPixels;
     int CachePitch;
     int OneCellPitch;
-    void* CachePalette;       // kept for the record's shape; DIB values need none here
+    void* CachePalette;  // kept for the record's shape; DIB values need none here
     void* PaletteDescription;
     char FaceName[256];
     int Thickness;
@@ -73,11 +73,9 @@ GlyphCacheCell* RasterizeGlyphsToCache(int count, const unsigned char* entries, 
 // Draws (drawFlag 1) or measures (0) a string; see the font documentation
 // for each argument. `targetSurface` is locked for the software path.
 int FontCacheStringDraw(int drawFlag, int x, int y, const char* text, int color, void* targetSurface,
-                        uint8_t* alphaPlane, int alphaPitch, const FontClip* clip, int colorBits,
-                        int transparent, int font, int edgeColor, int length, int vertical,
-                        int* sizeOut);
+                        uint8_t* alphaPlane, int alphaPitch, const FontClip* clip, int colorBits, int transparent,
+                        int font, int edgeColor, int length, int vertical, int* sizeOut);
 // Slot 43 of the DirectDraw half of the back-end table.
 int G_DDraw_DrawFontText(int x, int y, const char* text, int color, int font, int edgeColor, int vertical);
-int DrawStringDefaultFont(int x, int y, const char* text, int color, void* targetSurface,
-                          const FontClip* clip, int colorBits, int transparent, int edgeColor,
-                          int vertical);
+int DrawStringDefaultFont(int x, int y, const char* text, int color, void* targetSurface, const FontClip* clip,
+                          int colorBits, int transparent, int edgeColor, int vertical);

@@ -17,8 +17,10 @@ CacheGeometry TextureCacheGeometry(int n, int h) {
         g.width = g.height = 512;
         g.cells = (g.width / h) * (g.height / h);
         while (g.cells < 10) {
-            if (g.width <= g.height) g.width *= 2;
-            else g.height *= 2;
+            if (g.width <= g.height)
+                g.width *= 2;
+            else
+                g.height *= 2;
             g.cells = (g.width / h) * (g.height / h);
         }
     } else {
@@ -74,9 +76,8 @@ bool CreateDibCacheStorage(FontHandleRecord* f) {
     h.biCompression = platform::gdi::BI_RGB;
     platform::gdi::HDC dc = platform::gdi::CreateCompatibleDC(nullptr);
     void* pixels = nullptr;
-    platform::gdi::HBITMAP dib =
-        platform::gdi::CreateDIBSection(dc, &h, bits == 16 ? platform::gdi::DIB_RGB_COLORS : platform::gdi::DIB_PAL_COLORS,
-                                   &pixels);
+    platform::gdi::HBITMAP dib = platform::gdi::CreateDIBSection(
+        dc, &h, bits == 16 ? platform::gdi::DIB_RGB_COLORS : platform::gdi::DIB_PAL_COLORS, &pixels);
     platform::gdi::DeleteDC(dc);
     if (!dib) {
         WriteAppLog("テキストキャッシュ用ＤＩＢの作成に失敗しました\n");
@@ -161,15 +162,13 @@ int PrepareFontCacheSurfaces(int font) {
         f->DrawingPartLost = 0;
         int w = 0, h = 0;
         link::ScreenSize(&w, &h);
-        f->DrawingPart = link::CreateDrawingPart(w, h, (f->FontType >> 1) & 1, link::ScreenBits(),
-                                                 &f->DrawingPartLost);
+        f->DrawingPart = link::CreateDrawingPart(w, h, (f->FontType >> 1) & 1, link::ScreenBits(), &f->DrawingPartLost);
         if (f->DrawingPart == -1) return -1;
     }
     if (f->TextureGraphLost == 1) {
         f->TextureGraphLost = 0;
         int width = f->CacheWidth * ((f->FontType & 1) ? 2 : 1);
-        f->TextureGraph = link::CreateTextureGraph(width, f->CacheHeight, (f->FontType >> 1) & 1,
-                                                   &f->TextureGraphLost);
+        f->TextureGraph = link::CreateTextureGraph(width, f->CacheHeight, (f->FontType >> 1) & 1, &f->TextureGraphLost);
         if (f->TextureGraph == -1) return -1;
         ClearGlyphCache(font);
     }

@@ -67,8 +67,8 @@ int IsShiftJisLeadByte(const char* byte) {
     return byte && platform::IsShiftJisLead(static_cast<unsigned char>(*byte)) ? 1 : 0;
 }
 
-int CreateFontToHandle(const char* faceName, int size, int thickness, int fontType, int charsetIndex,
-                       int slot, int checkId) {
+int CreateFontToHandle(const char* faceName, int size, int thickness, int fontType, int charsetIndex, int slot,
+                       int checkId) {
     auto& s = FontState();
     if (link::DrawingDisabled() || !link::HaveDirectDraw()) return -1;
     if (fontType == -1) fontType = 0;
@@ -118,8 +118,8 @@ int CreateFontToHandle(const char* faceName, int size, int thickness, int fontTy
 
     auto make = [&](uint32_t charset) {
         return platform::gdi::CreateFontA(size, 0, 0, 0, thickness * 100, 0, 0, 0, charset,
-                                     platform::gdi::OUT_DEFAULT_PRECIS, platform::gdi::CLIP_DEFAULT_PRECIS,
-                                     platform::gdi::NONANTIALIASED_QUALITY, platform::gdi::FIXED_PITCH, face);
+                                          platform::gdi::OUT_DEFAULT_PRECIS, platform::gdi::CLIP_DEFAULT_PRECIS,
+                                          platform::gdi::NONANTIALIASED_QUALITY, platform::gdi::FIXED_PITCH, face);
     };
     platform::gdi::HFONT hf = make(kCharsets[charsetIndex]);
     if (!hf && face) {
@@ -206,9 +206,7 @@ int ReleaseFontHandle(int font) {
     return 0;
 }
 
-int AttachFontDeletedFlag(int font, int* flag) {
-    return FontState().table.AttachDeletedFlag(font, flag) ? 0 : -1;
-}
+int AttachFontDeletedFlag(int font, int* flag) { return FontState().table.AttachDeletedFlag(font, flag) ? 0 : -1; }
 
 int StartUpFontSystem(void) {
     auto& s = FontState();

@@ -276,10 +276,9 @@ void OutlinePath(Raster& r, const unsigned char* entry, GlyphCacheCell* c, int c
         std::memset(f->GlyphWork.pixels, 0, size_t(f->GlyphWork.pitch) * f->GlyphWork.height);
         if (f->Vertical) std::memset(f->VerticalWork.pixels, 0, size_t(f->VerticalWork.pitch) * f->VerticalWork.height);
     }
-    OutlineQuery q{r,
-                   r.utf16 ? uint32_t(entry[0] | entry[1] << 8)
-                           : (entry[1] ? uint32_t(entry[0]) << 8 | entry[1] : entry[0]),
-                   mono ? platform::gdi::GGO_BITMAP : platform::gdi::GGO_GRAY4_BITMAP};
+    OutlineQuery q{
+        r, r.utf16 ? uint32_t(entry[0] | entry[1] << 8) : (entry[1] ? uint32_t(entry[0]) << 8 | entry[1] : entry[0]),
+        mono ? platform::gdi::GGO_BITMAP : platform::gdi::GGO_GRAY4_BITMAP};
     uint32_t size = q.Fetch(0, nullptr);
     if (size == platform::gdi::GDI_ERROR) FatalErrorExit("GetGlyphOutline 関数が失敗しました");
     if (IsBlank(r, entry)) {
@@ -369,8 +368,10 @@ GlyphCacheCell* RasterizeGlyphsToCache(int count, const unsigned char* entries, 
         int cx = (c->Index / f->RowsPerColumn) * r.lh, cy = (c->Index % f->RowsPerColumn) * r.lh;
         int length = r.utf16 ? 1 : (entry[0] == 0 ? 0 : entry[1] == 0 ? 1 : 2);
 
-        if (gdiPath) GdiTextPath(r, entry, length, c, cx, cy);
-        else OutlinePath(r, entry, c, cx, cy);
+        if (gdiPath)
+            GdiTextPath(r, entry, length, c, cx, cy);
+        else
+            OutlinePath(r, entry, c, cx, cy);
         c->Width += r.e;
         c->Height += r.e;
         if (gdiPath && f->FontType == 1) EdgeDibGlyph(f, cx + r.o, cy + r.o, c->Width - r.e, c->Height - r.e);

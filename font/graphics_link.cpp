@@ -77,8 +77,8 @@ int CreateTextureGraph(int width, int height, int antiAliased, int* deletedFlag)
     return graph;
 }
 void DeleteTextureGraph(int graph) { DeleteGraphHandle(graph, 0); }
-int CopyImageToTextureGraph(const GraphImage* image, int srcX, int srcY, int width, int height, int destX,
-                            int destY, int graph) {
+int CopyImageToTextureGraph(const GraphImage* image, int srcX, int srcY, int width, int height, int destX, int destY,
+                            int graph) {
     GraphRecord* g = GetGraphRecord(graph);
     if (!g || !image) return -1;
     platform::RECT r{srcX, srcY, srcX + width, srcY + height};

@@ -43,15 +43,14 @@ void DeleteDrawingPart(int part);
 // The texture graph of a texture cache; -1 when it cannot be made.
 int CreateTextureGraph(int width, int height, int antiAliased, int* deletedFlag);
 void DeleteTextureGraph(int graph);
-int CopyImageToTextureGraph(const GraphImage* image, int srcX, int srcY, int width, int height,
-                            int destX, int destY, int graph);
-int DrawTextureGraphPart(int x, int y, int srcX, int srcY, int width, int height, int graph,
-                         int transparent);
+int CopyImageToTextureGraph(const GraphImage* image, int srcX, int srcY, int width, int height, int destX, int destY,
+                            int graph);
+int DrawTextureGraphPart(int x, int y, int srcX, int srcY, int width, int height, int graph, int transparent);
 
 // The DirectDraw half's string slot: the draw target and draw state.
 bool SoftwareTargetOff();
-void FlushAndEndScene();     // pending Direct3D work done before surfaces are touched
-void* TextTargetSurface();   // the mask surface while mask use is on, else the draw target
+void FlushAndEndScene();    // pending Direct3D work done before surfaces are touched
+void* TextTargetSurface();  // the mask surface while mask use is on, else the draw target
 int BlendMode();
 void TargetPlace(int* left, int* top);
 void GetDrawArea(int* left, int* top, int* right, int* bottom);

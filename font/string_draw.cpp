@@ -27,8 +27,8 @@ unsigned char gList[kListSize * 3];
 unsigned char gBatch[kBatchSize * 3];
 
 struct Colors {
-    uint32_t c, k;        // screen values after the bright colour
-    int cr, cg, cb;       // their channels 0..255
+    uint32_t c, k;   // screen values after the bright colour
+    int cr, cg, cb;  // their channels 0..255
     int kr, kg, kb;
     uint32_t cTex, kTex;  // 0xFF-topped values for the texture path
 };
@@ -42,8 +42,12 @@ Colors SplitColors(int color, int edge) {
     uint32_t bright = link::BrightColor() & 0xFFFFFF;
     if (bright != 0xFFFFFF) {
         int br = bright >> 16 & 0xFF, bg = bright >> 8 & 0xFF, bb = bright & 0xFF;
-        s.cr = s.cr * br / 255; s.cg = s.cg * bg / 255; s.cb = s.cb * bb / 255;
-        s.kr = s.kr * br / 255; s.kg = s.kg * bg / 255; s.kb = s.kb * bb / 255;
+        s.cr = s.cr * br / 255;
+        s.cg = s.cg * bg / 255;
+        s.cb = s.cb * bb / 255;
+        s.kr = s.kr * br / 255;
+        s.kg = s.kg * bg / 255;
+        s.kb = s.kb * bb / 255;
         s.c = uint32_t(link::RgbToScreenColor(s.cr, s.cg, s.cb));
         s.k = uint32_t(link::RgbToScreenColor(s.kr, s.kg, s.kb));
     }
@@ -154,8 +158,8 @@ struct Target {
 };
 
 template <typename Pixel>
-void WriteGlyph(const FontHandleRecord* f, const Target& t, const Colors& col, const Layout& l,
-                int sx, int sy, int dx, int dy, int w, int h) {
+void WriteGlyph(const FontHandleRecord* f, const Target& t, const Colors& col, const Layout& l, int sx, int sy, int dx,
+                int dy, int w, int h) {
     const int cacheBits = CacheBitsPerPixel(f);
     const int type = f->FontType;
     const bool deep = sizeof(Pixel) > 1;
@@ -166,16 +170,21 @@ void WriteGlyph(const FontHandleRecord* f, const Target& t, const Colors& col, c
         if (cacheBits == 1) {
             for (int i = 0; i < w; ++i) {
                 int x = sx + i;
-                if (row[x >> 3] & (0x80 >> (x & 7))) dst[i] = Pixel(col.c);
-                else if (!t.transparent) dst[i] = 0;
+                if (row[x >> 3] & (0x80 >> (x & 7)))
+                    dst[i] = Pixel(col.c);
+                else if (!t.transparent)
+                    dst[i] = 0;
             }
         } else if (cacheBits == 8 && !(type & 2)) {
             const uint8_t* src = row + sx;
             for (int i = 0; i < w; ++i) {
                 uint8_t v = src[i];
-                if (v & 2) dst[i] = Pixel(col.c);
-                else if (v) dst[i] = Pixel(deep ? (col.k & 0xFFFFFF) : col.k);
-                else if (!t.transparent) dst[i] = 0;
+                if (v & 2)
+                    dst[i] = Pixel(col.c);
+                else if (v)
+                    dst[i] = Pixel(deep ? (col.k & 0xFFFFFF) : col.k);
+                else if (!t.transparent)
+                    dst[i] = 0;
             }
         } else if (!deep) {
             return;  // no anti-aliasing on a palette screen
@@ -251,9 +260,8 @@ int UnitCount(const char* text, bool utf16) {
 }  // namespace
 
 int FontCacheStringDraw(int drawFlag, int x, int y, const char* text, int color, void* targetSurface,
-                        uint8_t* alphaPlane, int alphaPitch, const FontClip* clip, int colorBits,
-                        int transparent, int font, int edgeColor, int length, int vertical,
-                        int* sizeOut) {
+                        uint8_t* alphaPlane, int alphaPitch, const FontClip* clip, int colorBits, int transparent,
+                        int font, int edgeColor, int length, int vertical, int* sizeOut) {
     if (link::DrawingDisabled() || !link::HaveDirectDraw()) return -1;
     FontHandleRecord* f = GetFontHandleRecord(font);
     if (!f) return -1;
@@ -336,9 +344,12 @@ int FontCacheStringDraw(int drawFlag, int x, int y, const char* text, int color,
                 int t = std::max(y, bounds.top), b = std::min(y + h, bounds.bottom);
                 if (r > l && b > t) {
                     int sx = cx + (l - x), sy = cy + (t - y);
-                    if (colorBits == 8) WriteGlyph<uint8_t>(f, target, col, layout, sx, sy, l, t, r - l, b - t);
-                    else if (colorBits == 16) WriteGlyph<uint16_t>(f, target, col, layout, sx, sy, l, t, r - l, b - t);
-                    else WriteGlyph<uint32_t>(f, target, col, layout, sx, sy, l, t, r - l, b - t);
+                    if (colorBits == 8)
+                        WriteGlyph<uint8_t>(f, target, col, layout, sx, sy, l, t, r - l, b - t);
+                    else if (colorBits == 16)
+                        WriteGlyph<uint16_t>(f, target, col, layout, sx, sy, l, t, r - l, b - t);
+                    else
+                        WriteGlyph<uint32_t>(f, target, col, layout, sx, sy, l, t, r - l, b - t);
                 }
             }
             if (vertical) {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/software/blit_memory.h"
 #include "fuzz/fuzz_input.h"
+#include "graphics/software/blit_memory.h"
 
 using namespace movra::blit;
 

@@ -80,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 0: G_D3D_DrawFillBox(x1, y1, x2, y2, colour); break;
             case 1: G_D3D_DrawLine(x1, y1, x2, y2, colour), CheckSent(nullptr, 2); break;
             case 2: G_D3D_DrawBoxOutline(x1, y1, x2, y2, colour), CheckSent(nullptr, 8); break;
-            case 3: G_D3D_DrawCircle(x1, y1, Radius(in), colour, in.Take<uint8_t>() & 1), CheckSent(&area, areaLimit); break;
+            case 3:
+                G_D3D_DrawCircle(x1, y1, Radius(in), colour, in.Take<uint8_t>() & 1), CheckSent(&area, areaLimit);
+                break;
             case 4:
                 G_D3D_DrawOval(x1, y1, Radius(in), Radius(in), colour, in.Take<uint8_t>() & 1);
                 CheckSent(&area, areaLimit);
@@ -110,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          : m == 2 ? G_D3D_GetDrawScreenGraphFunction3
                          : m == 3 ? G_D3D_GetDrawScreenGraphFunction4
                                   : G_D3D_GetDrawScreenGraphFunction5)(x1 % 700, y1 % 500, x1 % 700 + w, y1 % 500 + h,
-                                                                        GetGraphRecord(graph), 1);
+                                                                       GetGraphRecord(graph), 1);
                     DeleteGraphNoLog(graph);
                 }
                 break;

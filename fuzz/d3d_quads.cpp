@@ -62,7 +62,8 @@ std::vector<uint32_t> Back() {
     EndCurrentScene();
     const platform::Surface* s = GScreen.BackSurface;
     std::vector<uint32_t> out(size_t(640 * 480));
-    for (int y = 0; y < 480; ++y) std::memcpy(&out[size_t(y) * 640], s->Pixels() + size_t(y) * size_t(s->Pitch()), 640 * 4);
+    for (int y = 0; y < 480; ++y)
+        std::memcpy(&out[size_t(y) * 640], s->Pixels() + size_t(y) * size_t(s->Pitch()), 640 * 4);
     return out;
 }
 

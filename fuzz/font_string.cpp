@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FontCacheStringDraw(0, 0, 0, text.data(), 0, nullptr, nullptr, 0, nullptr, 0, 0, font, 0, -1, data[0] >> 7,
                         measured);
     FontClip clip{0, 0, 256, 64};
-    FontCacheStringDraw(1, x, y, text.data(), 0xFFFFFF, s.surface, s.alpha.data(), 256, &clip, 32,
-                        (data[0] >> 2) & 1, font, 0x0000FF, int(data[1]) - 1, data[0] >> 7, nullptr);
+    FontCacheStringDraw(1, x, y, text.data(), 0xFFFFFF, s.surface, s.alpha.data(), 256, &clip, 32, (data[0] >> 2) & 1,
+                        font, 0x0000FF, int(data[1]) - 1, data[0] >> 7, nullptr);
     return 0;
 }

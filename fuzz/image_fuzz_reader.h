@@ -12,7 +12,8 @@ inline int FuzzImageReader(int (*reader)(ImageSource*, GraphImage*), const uint8
     ImageSource source{*GetMemoryStreamOps(), stream};
     GraphImage image{};
     if (reader(&source, &image) == 0) {
-        const size_t last = size_t(image.pitch) * (image.height - 1) + size_t(image.width) * image.format.BytesPerPixel - 1;
+        const size_t last =
+            size_t(image.pitch) * (image.height - 1) + size_t(image.width) * image.format.BytesPerPixel - 1;
         volatile uint8_t byte = static_cast<const uint8_t*>(image.pixels)[last];
         (void)byte;
         FreeGraphImage(&image);

@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return h;
     }();
     FuzzInput in{data, size};
-    static const unsigned kMessages[] = {pf::WM_IME_STARTCOMPOSITION, pf::WM_IME_ENDCOMPOSITION,
-                                         pf::WM_IME_COMPOSITION, pf::WM_IME_NOTIFY, pf::WM_IME_SETCONTEXT};
+    static const unsigned kMessages[] = {pf::WM_IME_STARTCOMPOSITION, pf::WM_IME_ENDCOMPOSITION, pf::WM_IME_COMPOSITION,
+                                         pf::WM_IME_NOTIFY, pf::WM_IME_SETCONTEXT};
     pf::ime::SetOpenStatus(true);
     for (int step = 0; step < 8 && in.n; ++step) {
         pf::ImeMoment m;

@@ -64,7 +64,8 @@ void CheckSender(const uint8_t* data, size_t size, uint32_t seed) {
     while (at < size) {
         size_t n = std::min<size_t>(size - at, data[at] % 64);
         ++at;
-        std::string piece(reinterpret_cast<const char*>(data) + std::min(at, size), std::min(n, size - std::min(at, size)));
+        std::string piece(reinterpret_cast<const char*>(data) + std::min(at, size),
+                          std::min(n, size - std::min(at, size)));
         at += piece.size();
         if (PushByteRing(&ring, piece.data(), int64_t(piece.size())) != 0) std::abort();
         written += piece;

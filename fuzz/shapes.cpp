@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/fuzz_input.h"
 #include "graphics/software/raster_triangle.h"
 #include "graphics/software/shapes.h"
-#include "fuzz/fuzz_input.h"
 
 using namespace movra::prim;
 
@@ -81,51 +81,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t x = Coord(in), y = Coord(in), a = Coord(in), b = Coord(in), c = Coord(in), d = Coord(in);
     std::unique_ptr<uint8_t[]> marks(new uint8_t[(size_t)area.bottom]());
     switch (what) {
-    case 0: {
-        const Box box = movra::blit::ClampBox(x, y, a, b, area);
-        FillBoxOn(s, m, box, color, in.Take<uint8_t>() & 1);
-        break;
-    }
-    case 1: {
-        ClippedLine l;
-        if (ClipLine(area, x, y, a, b, in.Take<uint8_t>() & 1, &l)) StepLineOn(s, m, l, color);
-        break;
-    }
-    case 2: CircleOn(s, m, x, y, a < 0 ? -a : a, color, in.Take<uint8_t>() & 1 ? marks.get() : nullptr); break;
-    case 3: {
-        int64_t rx = a % 40000, ry = b % 40000;
-        OvalOn(s, m, x, y, rx, ry, color, in.Take<uint8_t>() & 1 ? marks.get() : nullptr);
-        break;
-    }
-    case 4:
-        if (x >= area.left && x < area.right && y >= area.top && y < area.bottom) PixelOn(s, m, (int)x, (int)y, color);
-        break;
-    default: {
-        // A triangle, flat or textured from an exact-size graph with an alpha plane.
-        RasterSetup rs;
-        rs.bits = bits, rs.format = s.format, rs.blendMode = s.blendMode, rs.blendParam = s.blendParam;
-        rs.bright = in.Take<uint8_t>() & 1 ? 0xFFFFFFFFu : in.Take<uint32_t>() & 0xFFFFFF;
-        rs.area = area;
-        rs.flatMultiply = in.Take<uint8_t>() & 1;
-        const int tw = 1 + in.Take<uint8_t>() % 20, th = 1 + in.Take<uint8_t>() % 20;
-        std::unique_ptr<uint8_t[]> texels(new uint8_t[(size_t)tw * th * bpp]), alpha(new uint8_t[(size_t)tw * th]);
-        for (int i = 0; i < tw * th * bpp; ++i) texels[i] = (uint8_t)(i * 31 + 3);
-        for (int i = 0; i < tw * th; ++i) alpha[i] = (uint8_t)(i * 57);
-        RasterTexture tex;
-        tex.texels = texels.get(), tex.pitch = tw * bpp, tex.w = (uint32_t)tw, tex.h = (uint32_t)th;
-        if (in.Take<uint8_t>() & 1) tex.alpha = alpha.get(), tex.alphaPitch = tw;
-        tex.key = in.Take<uint32_t>();
-        tex.trans = in.Take<int8_t>() % 3;
-        const bool textured = what != 5;
-        auto texel = [&](Input& i) {
-            const uint8_t k = i.Take<uint8_t>();
-            return k < 200 ? (int64_t)i.Take<int8_t>() : (int64_t)i.Take<int32_t>() * (k & 1 ? 4096 : 1);
-        };
-        const RasterVertex v[3] = {{x, y, texel(in), texel(in)}, {a, b, texel(in), texel(in)},
-                                   {c, d, texel(in), texel(in)}};
-        RasterTriangleOn(rs, v, textured ? &tex : nullptr, m.dst, m.pitch, m.old, m.oldPitch, color);
-        break;
-    }
+        case 0: {
+            const Box box = movra::blit::ClampBox(x, y, a, b, area);
+            FillBoxOn(s, m, box, color, in.Take<uint8_t>() & 1);
+            break;
+        }
+        case 1: {
+            ClippedLine l;
+            if (ClipLine(area, x, y, a, b, in.Take<uint8_t>() & 1, &l)) StepLineOn(s, m, l, color);
+            break;
+        }
+        case 2: CircleOn(s, m, x, y, a < 0 ? -a : a, color, in.Take<uint8_t>() & 1 ? marks.get() : nullptr); break;
+        case 3: {
+            int64_t rx = a % 40000, ry = b % 40000;
+            OvalOn(s, m, x, y, rx, ry, color, in.Take<uint8_t>() & 1 ? marks.get() : nullptr);
+            break;
+        }
+        case 4:
+            if (x >= area.left && x < area.right && y >= area.top && y < area.bottom)
+                PixelOn(s, m, (int)x, (int)y, color);
+            break;
+        default: {
+            // A triangle, flat or textured from an exact-size graph with an alpha plane.
+            RasterSetup rs;
+            rs.bits = bits, rs.format = s.format, rs.blendMode = s.blendMode, rs.blendParam = s.blendParam;
+            rs.bright = in.Take<uint8_t>() & 1 ? 0xFFFFFFFFu : in.Take<uint32_t>() & 0xFFFFFF;
+            rs.area = area;
+            rs.flatMultiply = in.Take<uint8_t>() & 1;
+            const int tw = 1 + in.Take<uint8_t>() % 20, th = 1 + in.Take<uint8_t>() % 20;
+            std::unique_ptr<uint8_t[]> texels(new uint8_t[(size_t)tw * th * bpp]), alpha(new uint8_t[(size_t)tw * th]);
+            for (int i = 0; i < tw * th * bpp; ++i) texels[i] = (uint8_t)(i * 31 + 3);
+            for (int i = 0; i < tw * th; ++i) alpha[i] = (uint8_t)(i * 57);
+            RasterTexture tex;
+            tex.texels = texels.get(), tex.pitch = tw * bpp, tex.w = (uint32_t)tw, tex.h = (uint32_t)th;
+            if (in.Take<uint8_t>() & 1) tex.alpha = alpha.get(), tex.alphaPitch = tw;
+            tex.key = in.Take<uint32_t>();
+            tex.trans = in.Take<int8_t>() % 3;
+            const bool textured = what != 5;
+            auto texel = [&](Input& i) {
+                const uint8_t k = i.Take<uint8_t>();
+                return k < 200 ? (int64_t)i.Take<int8_t>() : (int64_t)i.Take<int32_t>() * (k & 1 ? 4096 : 1);
+            };
+            const RasterVertex v[3] = {
+                {x, y, texel(in), texel(in)}, {a, b, texel(in), texel(in)}, {c, d, texel(in), texel(in)}};
+            RasterTriangleOn(rs, v, textured ? &tex : nullptr, m.dst, m.pitch, m.old, m.oldPitch, color);
+            break;
+        }
     }
     for (int yy = 0; yy < H; ++yy)
         for (int xx = 0; xx < W; ++xx) {

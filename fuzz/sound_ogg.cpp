@@ -32,4 +32,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CloseMemoryStream(m);
     return 0;
 }
-

@@ -24,4 +24,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::free(format);
     return 0;
 }
-

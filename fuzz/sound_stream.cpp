@@ -36,4 +36,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DeleteSoundHandle(h, 0);
     return 0;
 }
-

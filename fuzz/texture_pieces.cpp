@@ -10,14 +10,14 @@
 #include <map>
 #include <vector>
 
+#include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_library.h"
-#include "graphics/direct3d/direct3d_state.h"
 #include "graphics/color_format.h"
+#include "graphics/direct3d/direct3d_state.h"
 #include "graphics/draw_backend.h"
 #include "graphics/graph_create.h"
 #include "graphics/graph_table.h"
 #include "platform/d3d/d3d.h"
-#include "fuzz/fuzz_input.h"
 
 namespace {
 
@@ -86,8 +86,7 @@ void CopyStaysInside(int graph, Input& in) {
                     if (GetSurfaceData(p->Texture)->Surface != s) continue;
                     const int gx = p->XInGraph + (tx - p->XInTexture), gy = p->YInGraph + (ty - p->YInTexture);
                     allowed = tx >= p->XInTexture && tx < p->XInTexture + p->Width && ty >= p->YInTexture &&
-                              ty < p->YInTexture + p->Height && gx >= dx && gx < dx + rw && gy >= dy &&
-                              gy < dy + rh;
+                              ty < p->YInTexture + p->Height && gx >= dx && gx < dx + rw && gy >= dy && gy < dy + rh;
                 }
                 if (!allowed) std::abort();
             }

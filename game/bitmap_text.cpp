@@ -36,8 +36,7 @@ void DrawBitmapTextFormat(const int* glyphs, int x, int y, int dx, int dy, const
     DrawBitmapText(glyphs, x, y, dx, dy, text);
 }
 
-void DrawBitmapNumber(const int* digits, int value, int n, int x, int y, int dx, int dy,
-                      int showLeadingZeros) {
+void DrawBitmapNumber(const int* digits, int value, int n, int x, int y, int dx, int dy, int showLeadingZeros) {
     if (!digits) return;
     // Ten to the requested n, so n below 1 leaves room for 0 alone; above 9
     // cells the power would not fit an int, so the count is cut first.

@@ -5,15 +5,15 @@
 enum {
     kCardCount = 100,
     kEntriesPerCard = 20,
-    kMainEntries = 10, // entries 0-9 are main names, 10-19 aliases
+    kMainEntries = 10,  // entries 0-9 are main names, 10-19 aliases
 };
 
 // One name of a card. An unused entry is all zero bytes, so its empty head
 // never equals a required kana.
 struct CardEntry {
-    char head[4];   // one double-byte hiragana, then two zero bytes
+    char head[4];  // one double-byte hiragana, then two zero bytes
     char tail[4];
-    char name[128]; // zero-terminated, zero-padded
+    char name[128];  // zero-terminated, zero-padded
 };
 static_assert(sizeof(CardEntry) == 136, "CardEntry is stored as 136 bytes");
 

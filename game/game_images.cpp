@@ -66,8 +66,7 @@ bool ReadWholeFile(const char* path, unsigned char** bytes, long* size) {
 
 }  // namespace
 
-bool LoadGameImage(const char* name, int count, int columns, int rows, int width, int height,
-                   int* handles) {
+bool LoadGameImage(const char* name, int count, int columns, int rows, int width, int height, int* handles) {
     if (!name || !handles) return false;
     char path[512];
     if (snprintf(path, sizeof path, "%s%s.bmp", kImageFolder, name) >= int(sizeof path)) return false;
@@ -86,8 +85,8 @@ bool LoadGameImage(const char* name, int count, int columns, int rows, int width
     for (long i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(~bytes[i]);
     bytes[0] = 0x42;  // 'B'
     bytes[1] = 0x4D;  // 'M'
-    int result = CreateDivGraphFromImageBuffer(bytes, int(size), count, columns, rows, width, height, handles,
-                                               1, 0, nullptr, 0);
+    int result =
+        CreateDivGraphFromImageBuffer(bytes, int(size), count, columns, rows, width, height, handles, 1, 0, nullptr, 0);
     free(bytes);
     if (result != 0) WriteAppLogFormat("ゲーム画像 %s を読み込めませんでした", name);
     return result == 0;

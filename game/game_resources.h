@@ -12,9 +12,9 @@ struct GameResources {
 
     int logo[1];
     int title[1];
-    int card[100];        // cell k: card k of the card table
+    int card[100];  // cell k: card k of the card table
     int wall[1];
-    int cursol[2];        // player 1, player 2
+    int cursol[2];  // player 1, player 2
     int cardback[1];
     int black[1];
     int message[6];       // popup k in cell k - 1
@@ -37,8 +37,7 @@ bool LoadGameImages();
 // "<name>.img" read as a BMP whose every byte is inverted (its first two
 // bytes stand for "BM"); divided into count cells of width x height,
 // columns across, written to handles.
-bool LoadGameImage(const char* name, int count, int columns, int rows, int width, int height,
-                   int* handles);
+bool LoadGameImage(const char* name, int count, int columns, int rows, int width, int height, int* handles);
 // The graph-restore handler: deletes every graph and loads the pictures
 // again; when that fails the frame loop ends after the current frame.
 void RestoreGameImages();
@@ -49,8 +48,7 @@ void DrawBitmapText(const int* glyphs, int x, int y, int dx, int dy, const char*
 void DrawBitmapTextFormat(const int* glyphs, int x, int y, int dx, int dy, const char* format, ...)
     __attribute__((format(printf, 6, 7)));
 // value right-aligned in n digit cells (1 to 9), clamped to what fits.
-void DrawBitmapNumber(const int* digits, int value, int n, int x, int y, int dx, int dy,
-                      int showLeadingZeros);
+void DrawBitmapNumber(const int* digits, int value, int n, int x, int y, int dx, int dy, int showLeadingZeros);
 
 // Moves *value by step toward target without passing it; 1 when it is there.
 int StepToward(int* value, int target, int step);

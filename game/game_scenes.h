@@ -28,10 +28,10 @@ public:
     void Init() override;
     void Update() override;
     void Draw() override;
-    int32_t row = 0;      // 0 WIN, 1 TIME, 2 DEVICE; kept between visits
+    int32_t row = 0;  // 0 WIN, 1 TIME, 2 DEVICE; kept between visits
     uint8_t decided = 0;
     int32_t fade = 0;
-    int32_t device = 0;   // working copy of the device assignment
+    int32_t device = 0;  // working copy of the device assignment
 };
 
 class PlayScene;

@@ -12,8 +12,18 @@
 GameState Game;
 
 GameState::GameState()
-    : scene(0), subState(0), framesPerSecond(60), framesInScene(0), running(1), drawingPath(1),
-      windowed(0), syncMode(1), refreshRate(60), colorDepth(32), log(0), deviceAssignment(0),
+    : scene(0),
+      subState(0),
+      framesPerSecond(60),
+      framesInScene(0),
+      running(1),
+      drawingPath(1),
+      windowed(0),
+      syncMode(1),
+      refreshRate(60),
+      colorDepth(32),
+      log(0),
+      deviceAssignment(0),
       requestedScene(-1) {}
 
 void GameState::RequestScene(int n) { requestedScene = n < 0 ? -1 : n; }
@@ -83,11 +93,11 @@ void GameState::Initialize() {
 void GameState::RunScene() {
     ApplySceneRequest();
     switch (scene) {
-    case 0: Logo.Run(); break;
-    case 1: Title.Run(); break;
-    case 2: Play.Run(); break;
-    case 3: Options.Run(); break;
-    default: running = 0; break;
+        case 0: Logo.Run(); break;
+        case 1: Title.Run(); break;
+        case 2: Play.Run(); break;
+        case 3: Options.Run(); break;
+        default: running = 0; break;
     }
 }
 

@@ -15,7 +15,7 @@ enum {
 
 struct ButtonState {
     uint8_t down;
-    int32_t edge;           // 0 up, 1 pressed, 2 held, 3 released
+    int32_t edge;  // 0 up, 1 pressed, 2 held, 3 released
     int32_t framesHeld;
     int32_t framesReleased;
 };

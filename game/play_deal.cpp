@@ -12,14 +12,14 @@
 static int TurnDelay(int pattern, int row, int column) {
     int p = 5 * row + column;
     switch (pattern) {
-    case 0: return 12 - abs(12 - p);
-    case 1: return 12 - abs(12 - (5 * column + row));
-    case 2: return row + 5 * (p % 2);
-    case 3: return row + column;
-    case 4: return 8 - row - column;
-    case 5: return (row % 2 == 0) ? column : 4 - column;
-    case 6: return (row % 2 == 0) ? column : 9 - column;
-    default: return 0;
+        case 0: return 12 - abs(12 - p);
+        case 1: return 12 - abs(12 - (5 * column + row));
+        case 2: return row + 5 * (p % 2);
+        case 3: return row + column;
+        case 4: return 8 - row - column;
+        case 5: return (row % 2 == 0) ? column : 4 - column;
+        case 6: return (row % 2 == 0) ? column : 9 - column;
+        default: return 0;
     }
 }
 

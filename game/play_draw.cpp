@@ -95,8 +95,7 @@ void PlayScene::Draw() {
     ChangeBlendMode(1, (2 * band) / 3);
     DrawGraph(0, 372, Resources.black[0], 1);
     ChangeBlendMode(1, band);
-    for (int i = 0; i < 2; ++i)
-        DrawGraph(152 + players[i].cursorX, 30 + players[i].cursorY, Resources.cursol[i], 1);
+    for (int i = 0; i < 2; ++i) DrawGraph(152 + players[i].cursorX, 30 + players[i].cursorY, Resources.cursol[i], 1);
     int shown = currentTurn <= 128 ? currentCard : previousCard;
     if (shown >= 0 && shown < kCardCount) DrawCard(53, 385, Resources.card[shown], currentTurn, currentFaceUp);
 

@@ -24,12 +24,12 @@ int Smaller(int a, int b) { return a < b ? a : b; }
 void PlayScene::Run() {
     if (Game.framesInScene == 0) Init();
     switch (Game.subState) {
-    case 0: FadeIn(); break;
-    case 1: EndMatch(); break;
-    case 2: StartRound(); break;
-    case 3: Play(); break;
-    case 4: ShowRoundResult(); break;
-    default: Game.RequestScene(2); break;
+        case 0: FadeIn(); break;
+        case 1: EndMatch(); break;
+        case 2: StartRound(); break;
+        case 3: Play(); break;
+        case 4: ShowRoundResult(); break;
+        default: Game.RequestScene(2); break;
     }
     if (popupTimer < 224) {
         if (StepToward(&popupTimer, 0, 8)) popup = 0;

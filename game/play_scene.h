@@ -8,24 +8,24 @@
 #include "game/game_scene.h"
 
 enum {
-    kTableCells = 25,      // positions 0-24 of the order are the 5 x 5 table
+    kTableCells = 25,  // positions 0-24 of the order are the 5 x 5 table
     kStartCardPosition = 99,
-    kTablePatterns = 7,    // ways the dealt cards turn face up
+    kTablePatterns = 7,  // ways the dealt cards turn face up
     kMessageLines = 4,
     kMessageLineBytes = 64,
 };
 
 struct CardSlot {
-    const CardEntry* entries; // the card's 20 entries in CardTable
+    const CardEntry* entries;  // the card's 20 entries in CardTable
     uint8_t onTable;
-    uint8_t anyMatch;         // some entry's head is the required kana
-    uint8_t mainMatch;        // the same for main names only
-    int32_t flip;             // turn-over counter, 0 at rest
+    uint8_t anyMatch;   // some entry's head is the required kana
+    uint8_t mainMatch;  // the same for main names only
+    int32_t flip;       // turn-over counter, 0 at rest
 };
 
 struct PlayerState {
     int32_t column, row;
-    int32_t cursorX, cursorY; // pixels from the table's top-left corner
+    int32_t cursorX, cursorY;  // pixels from the table's top-left corner
     int32_t wins;
     int32_t roundScore, roundScoreShown;
     int32_t matchScore, matchScoreShown;
@@ -39,7 +39,7 @@ class PlayScene : public GameScene {
 public:
     PlayScene();
 
-    int32_t order[100];       // card numbers: table cells row by row, start card at 99
+    int32_t order[100];  // card numbers: table cells row by row, start card at 99
     CardSlot slots[kCardCount];
     PlayerState players[2];
     int32_t popup;
@@ -47,8 +47,8 @@ public:
     uint8_t roundOver;
     uint8_t matchOver;
     int32_t winner;
-    char messageLines[kMessageLines][kMessageLineBytes]; // line 3 is the newest
-    int32_t timeLeft;         // frames
+    char messageLines[kMessageLines][kMessageLineBytes];  // line 3 is the newest
+    int32_t timeLeft;                                     // frames
     uint8_t noTimeLimit;
     int32_t currentCard, previousCard;
     int32_t currentTurn;
@@ -58,8 +58,8 @@ public:
     int32_t panelAlpha;
     int32_t band;
     int32_t brightness;
-    int32_t WIN;              // rounds needed to win the match
-    int32_t TIME;             // minutes per round, 0 for no limit
+    int32_t WIN;   // rounds needed to win the match
+    int32_t TIME;  // minutes per round, 0 for no limit
 
     void Run() override;
     void Init() override;

@@ -9,7 +9,7 @@ int (*GameRandomUpTo)(int max) = RandomUpTo;
 void ShuffleInts(int32_t* array, int count) {
     for (int i = 0; i < count; ++i) {
         int j = GameRandomUpTo(count - 1);
-        if (j < 0 || j >= count) continue; // a source outside its range must not write past the array
+        if (j < 0 || j >= count) continue;  // a source outside its range must not write past the array
         int32_t t = array[i];
         array[i] = array[j];
         array[j] = t;

@@ -120,21 +120,21 @@ void OptionScene::Update() {
     if (row > 2) row = 0;
     int step = left ? -1 : right ? 1 : 0;
     switch (row) {
-    case 0:
-        Play.WIN += step;
-        if (Play.WIN < 1) Play.WIN = 3;
-        if (Play.WIN > 3) Play.WIN = 1;
-        break;
-    case 1:
-        Play.TIME += step;
-        if (Play.TIME < 0) Play.TIME = 3;
-        if (Play.TIME > 3) Play.TIME = 0;
-        break;
-    default:
-        device += step;
-        if (device < 0) device = 2;
-        if (device > 2) device = 0;
-        break;
+        case 0:
+            Play.WIN += step;
+            if (Play.WIN < 1) Play.WIN = 3;
+            if (Play.WIN > 3) Play.WIN = 1;
+            break;
+        case 1:
+            Play.TIME += step;
+            if (Play.TIME < 0) Play.TIME = 3;
+            if (Play.TIME > 3) Play.TIME = 0;
+            break;
+        default:
+            device += step;
+            if (device < 0) device = 2;
+            if (device > 2) device = 0;
+            break;
     }
 }
 

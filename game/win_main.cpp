@@ -66,7 +66,8 @@ int WinMain(void*, void*, const char* commandLine, int) {
     Game.ApplyStartSettings();
     platform::EnterProgramFolder();
     if (StartUpLibrary() == -1) {
-        platform::MessageBoxA(nullptr, "ごめんなさいっっ、初期化に失敗しちゃいました…っ", "エラー", platform::MB_ICONERROR);
+        platform::MessageBoxA(nullptr, "ごめんなさいっっ、初期化に失敗しちゃいました…っ", "エラー",
+                              platform::MB_ICONERROR);
         return -1;
     }
     Game.Initialize();
@@ -82,18 +83,18 @@ int WinMain(void*, void*, const char* commandLine, int) {
         Game.framesPerSecond = CountFramesPerSecond(int(now));
         int keyboard = ReadPadBitMask(0x1000), pad1 = ReadPadBitMask(1), pad2 = ReadPadBitMask(2);
         switch (Game.deviceAssignment) {
-        case 1:
-            Player1Input.UpdateFromMask(keyboard);
-            Player2Input.UpdateFromMask(pad1);
-            break;
-        case 2:
-            Player1Input.UpdateFromMask(pad1);
-            Player2Input.UpdateFromMask(keyboard);
-            break;
-        default:
-            Player1Input.UpdateFromMask(pad1 | keyboard);
-            Player2Input.UpdateFromMask(pad2);
-            break;
+            case 1:
+                Player1Input.UpdateFromMask(keyboard);
+                Player2Input.UpdateFromMask(pad1);
+                break;
+            case 2:
+                Player1Input.UpdateFromMask(pad1);
+                Player2Input.UpdateFromMask(keyboard);
+                break;
+            default:
+                Player1Input.UpdateFromMask(pad1 | keyboard);
+                Player2Input.UpdateFromMask(pad2);
+                break;
         }
         AnyInput.UpdateFromMask(keyboard | pad1 | pad2);
         Game.RunScene();

@@ -37,8 +37,8 @@ uint32_t PackChannel(int v, int width, int shift) {
 
 }  // namespace
 
-int ColorFormatFromMasks(ColorFormat* out, int bits, uint32_t redMask, uint32_t greenMask,
-                         uint32_t blueMask, uint32_t alphaMask) {
+int ColorFormatFromMasks(ColorFormat* out, int bits, uint32_t redMask, uint32_t greenMask, uint32_t blueMask,
+                         uint32_t alphaMask) {
     if (!out) return -1;
     out->BitsPerPixel = uint8_t(bits);
     out->BytesPerPixel = uint8_t((bits & 0xFF) / 8);
@@ -55,8 +55,8 @@ int ColorFormatFromMasks(ColorFormat* out, int bits, uint32_t redMask, uint32_t 
 
 int ColorFormatFromPixelFormat(const platform::PixelFormat* pf, ColorFormat* out) {
     if (!GScreen.DirectDrawObject || !pf || !out) return -1;
-    return ColorFormatFromMasks(out, int(pf->rgbBitCount & 0xFF), pf->redMask, pf->greenMask,
-                                pf->blueMask, pf->alphaMask);
+    return ColorFormatFromMasks(out, int(pf->rgbBitCount & 0xFF), pf->redMask, pf->greenMask, pf->blueMask,
+                                pf->alphaMask);
 }
 
 int SetColorFormat24Bit(ColorFormat* out) {
@@ -72,9 +72,8 @@ int SetColorFormat8Bit(ColorFormat* out) {
 
 int IsSameColorFormat(const ColorFormat* a, const ColorFormat* b) {
     if (!a || !b) return 0;
-    return a->BitsPerPixel == b->BitsPerPixel && a->RedMask == b->RedMask &&
-           a->GreenMask == b->GreenMask && a->BlueMask == b->BlueMask &&
-           a->AlphaMask == b->AlphaMask;
+    return a->BitsPerPixel == b->BitsPerPixel && a->RedMask == b->RedMask && a->GreenMask == b->GreenMask &&
+           a->BlueMask == b->BlueMask && a->AlphaMask == b->AlphaMask;
 }
 
 int NearestPaletteIndex(int r, int g, int b) {
@@ -101,8 +100,7 @@ int NearestPaletteIndex(int r, int g, int b) {
 
 uint32_t PackFormatColor(const ColorFormat* f, int r, int g, int b, int a) {
     if (!f) return 0;
-    uint32_t v = PackChannel(r, f->RedWidth, f->RedShift) +
-                 PackChannel(g, f->GreenWidth, f->GreenShift) +
+    uint32_t v = PackChannel(r, f->RedWidth, f->RedShift) + PackChannel(g, f->GreenWidth, f->GreenShift) +
                  PackChannel(b, f->BlueWidth, f->BlueShift);
     if (f->AlphaWidth) v += PackChannel(a, f->AlphaWidth, f->AlphaShift);
     return v;

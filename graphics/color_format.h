@@ -11,8 +11,8 @@ struct PixelFormat;
 }
 
 int ColorFormatFromPixelFormat(const platform::PixelFormat* pixelFormat, ColorFormat* out);
-int ColorFormatFromMasks(ColorFormat* out, int bits, uint32_t redMask, uint32_t greenMask,
-                         uint32_t blueMask, uint32_t alphaMask);
+int ColorFormatFromMasks(ColorFormat* out, int bits, uint32_t redMask, uint32_t greenMask, uint32_t blueMask,
+                         uint32_t alphaMask);
 int SetColorFormat24Bit(ColorFormat* out);
 int SetColorFormat8Bit(ColorFormat* out);
 int IsSameColorFormat(const ColorFormat* a, const ColorFormat* b);

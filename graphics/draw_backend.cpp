@@ -5,10 +5,8 @@
 
 #include "graphics/direct3d/direct3d_hooks.h"
 
-#define MOVRA_SLOT_SOFTWARE_ROW(slot, result, op, software, direct3d, arguments) \
-    G_DDraw_##software,
-#define MOVRA_SLOT_DIRECT3D_ROW(slot, result, op, software, direct3d, arguments) \
-    G_D3D_##direct3d,
+#define MOVRA_SLOT_SOFTWARE_ROW(slot, result, op, software, direct3d, arguments) G_DDraw_##software,
+#define MOVRA_SLOT_DIRECT3D_ROW(slot, result, op, software, direct3d, arguments) G_D3D_##direct3d,
 
 DrawBackend DrawBackendTable[2] = {
     {MOVRA_DRAW_BACKEND_SLOTS(MOVRA_SLOT_SOFTWARE_ROW)},

@@ -26,8 +26,7 @@ inline int ScreenTargetOf(const GraphRecord* graph) {
     return (v == -4 || v == -3 || v == -2) ? int(v) : 0;
 }
 
-#define MOVRA_SLOT_MEMBER(slot, result, op, software, direct3d, arguments) \
-    result(*op) arguments;
+#define MOVRA_SLOT_MEMBER(slot, result, op, software, direct3d, arguments) result(*op) arguments;
 struct DrawBackend {
     MOVRA_DRAW_BACKEND_SLOTS(MOVRA_SLOT_MEMBER)
 };
@@ -50,7 +49,7 @@ constexpr int kBackendDirect3D = 1;
 
 // Both halves' members, G_DDraw_ and G_D3D_ with their own names.
 #define MOVRA_SLOT_DECLARE(slot, result, op, software, direct3d, arguments) \
-    result G_DDraw_##software arguments; \
+    result G_DDraw_##software arguments;                                    \
     result G_D3D_##direct3d arguments;
 MOVRA_DRAW_BACKEND_SLOTS(MOVRA_SLOT_DECLARE)
 #undef MOVRA_SLOT_DECLARE
@@ -70,6 +69,6 @@ struct RasterTriangleVertex {
 struct RasterTriangle {
     RasterTriangleVertex v[3];
 };
-int G_DDraw_RasterTriangle(const RasterTriangle* triangle, const GraphRecord* texture, int trans,
-                           void* dest, int destPitch, const void* texels, int texelPitch,
-                           const void* readBack, int readBackPitch, int color);
+int G_DDraw_RasterTriangle(const RasterTriangle* triangle, const GraphRecord* texture, int trans, void* dest,
+                           int destPitch, const void* texels, int texelPitch, const void* readBack, int readBackPitch,
+                           int color);

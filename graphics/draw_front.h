@@ -10,9 +10,7 @@ struct FrontRect {
 };
 
 // The front end's subtractive emulation runs for mode 3 on the Direct3D half.
-inline bool NeedsEmulation(int backend) {
-    return backend == kBackendDirect3D && GGraphics.Draw.BlendMode == 3;
-}
+inline bool NeedsEmulation(int backend) { return backend == kBackendDirect3D && GGraphics.Draw.BlendMode == 3; }
 
 template <class Call>
 int RunDrawFrame(int backend, const FrontRect& r, Call&& call) {

@@ -70,8 +70,7 @@ int DrawGraph(int x, int y, int graph, int trans) {
         ShowMovieOverlay(x, y, 1, movie, 1);
         return -1;
     }
-    return RunDrawFrame(HalfIndex(g), r,
-                        [&](DrawBackend& b) { return b.DrawGraph(x, y, g, trans); });
+    return RunDrawFrame(HalfIndex(g), r, [&](DrawBackend& b) { return b.DrawGraph(x, y, g, trans); });
 }
 
 int DrawExtendGraph(int x1, int y1, int x2, int y2, int graph, int trans) {
@@ -84,9 +83,7 @@ int DrawExtendGraph(int x1, int y1, int x2, int y2, int graph, int trans) {
         ShowMovieOverlay(x1, y1, (x2 - x1) / std::max(1, int(g->Width)), movie, 1);
         return -1;
     }
-    return RunDrawFrame(HalfIndex(g), r, [&](DrawBackend& b) {
-        return b.DrawExtendGraph(x1, y1, x2, y2, g, trans);
-    });
+    return RunDrawFrame(HalfIndex(g), r, [&](DrawBackend& b) { return b.DrawExtendGraph(x1, y1, x2, y2, g, trans); });
 }
 
 int DrawRotaGraph(int x, int y, double scale, double angle, int graph, int trans, int turn) {
@@ -111,13 +108,11 @@ int DrawRotaGraph(int x, int y, double scale, double angle, int graph, int trans
         r = FrontRect{toInt(minX - 5), toInt(minY - 5), toInt(maxX + 5), toInt(maxY + 5)};
     }
     if (!(g = AfterWait(graph))) return -1;
-    return RunDrawFrame(HalfIndex(g), r, [&](DrawBackend& b) {
-        return b.DrawRotaGraph(x, y, scale, angle, g, trans, turn);
-    });
+    return RunDrawFrame(HalfIndex(g), r,
+                        [&](DrawBackend& b) { return b.DrawRotaGraph(x, y, scale, angle, g, trans, turn); });
 }
 
-int DrawRotaGraphPivot(int x, int y, int cx, int cy, double scale, double angle, int graph,
-                       int trans, int turn) {
+int DrawRotaGraphPivot(int x, int y, int cx, int cy, double scale, double angle, int graph, int trans, int turn) {
     int w = 0, h = 0;
     QueryGraphSize(graph, &w, &h);
     if (angle == 0.0 && scale == 1.0) {
@@ -132,12 +127,11 @@ int DrawRotaGraphPivot(int x, int y, int cx, int cy, double scale, double angle,
     }
     double A = (w * 0.5 - cx) * scale, B = (h * 0.5 - cy) * scale;
     double c = std::cos(angle), s = std::sin(angle);
-    return DrawRotaGraph(ClampedInt(x + (A * c - B * s)), ClampedInt(y + (B * c + A * s)), scale, angle,
-                         graph, trans, turn);
+    return DrawRotaGraph(ClampedInt(x + (A * c - B * s)), ClampedInt(y + (B * c + A * s)), scale, angle, graph, trans,
+                         turn);
 }
 
-int DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int graph,
-                  int trans) {
+int DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int graph, int trans) {
     if (FrontEndIdle()) return 0;
     GraphRecord* g = GetGraphRecord(graph);
     if (!g) return -1;
@@ -148,13 +142,12 @@ int DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
         r = BoxOfCorners(xs, ys, 4);
     }
     if (!(g = AfterWait(graph))) return -1;
-    return RunDrawFrame(HalfIndex(g), r, [&](DrawBackend& b) {
-        return b.DrawModiGraph(x1, y1, x2, y2, x4, y4, x3, y3, g, trans);
-    });
+    return RunDrawFrame(HalfIndex(g), r,
+                        [&](DrawBackend& b) { return b.DrawModiGraph(x1, y1, x2, y2, x4, y4, x3, y3, g, trans); });
 }
 
-int DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, float y3, float x4,
-                       float y4, int graph, int trans) {
+int DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int graph,
+                       int trans) {
     if (FrontEndIdle()) return 0;
     GraphRecord* g = GetGraphRecord(graph);
     if (!g) return -1;
@@ -164,13 +157,12 @@ int DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, float y
         r = BoxOfCorners(xs, ys, 4);
     }
     if (!(g = AfterWait(graph))) return -1;
-    return RunDrawFrame(HalfIndex(g), r, [&](DrawBackend& b) {
-        return b.DrawModiGraphFloat(x1, y1, x2, y2, x4, y4, x3, y3, g, trans);
-    });
+    return RunDrawFrame(HalfIndex(g), r,
+                        [&](DrawBackend& b) { return b.DrawModiGraphFloat(x1, y1, x2, y2, x4, y4, x3, y3, g, trans); });
 }
 
-int DrawChipMap(int x, int y, int xNum, int yNum, const int* map, int mapPitch, int chipCount,
-                const int* chips, int trans) {
+int DrawChipMap(int x, int y, int xNum, int yNum, const int* map, int mapPitch, int chipCount, const int* chips,
+                int trans) {
     if (FrontEndIdle()) return 0;
     if (!chips || chipCount <= 0 || !map) return -1;
     GraphRecord* first = GetGraphRecord(chips[0]);
@@ -190,8 +182,8 @@ int DrawChipMap(int x, int y, int xNum, int yNum, const int* map, int mapPitch, 
     return result;
 }
 
-int DrawChipMapWindow(int mapWidth, int mapHeight, const int* map, int chipCount, const int* chips,
-                      int trans, int firstX, int firstY, int across, int down, int x, int y) {
+int DrawChipMapWindow(int mapWidth, int mapHeight, const int* map, int chipCount, const int* chips, int trans,
+                      int firstX, int firstY, int across, int down, int x, int y) {
     if (!chips || chipCount <= 0 || !map) return -1;
     int cw = 0, ch = 0;
     if (QueryGraphSize(chips[0], &cw, &ch) == -1) return -1;
@@ -209,12 +201,11 @@ int DrawChipMapWindow(int mapWidth, int mapHeight, const int* map, int chipCount
         firstY = 0;
     }
     if (across <= 0 || down <= 0 || firstX >= mapWidth || firstY >= mapHeight) return 0;
-    return DrawChipMap(x, y, across, down, map + firstY * mapWidth + firstX, mapWidth, chipCount,
-                       chips, trans);
+    return DrawChipMap(x, y, across, down, map + firstY * mapWidth + firstX, mapWidth, chipCount, chips, trans);
 }
 
-int DrawTiledGraph(int x1, int y1, int x2, int y2, int scrollX, int scrollY, double scale,
-                   double angle, int graph, int trans) {
+int DrawTiledGraph(int x1, int y1, int x2, int y2, int scrollX, int scrollY, double scale, double angle, int graph,
+                   int trans) {
     if (FrontEndIdle()) return 0;
     GraphRecord* g = GetGraphRecord(graph);
     if (!g) return -1;
@@ -229,12 +220,10 @@ int DrawTiledGraph(int x1, int y1, int x2, int y2, int scrollX, int scrollY, dou
 int DrawMirroredGraph(int x, int y, int graph, int trans) {
     GraphRecord* g = GetGraphRecord(graph);
     if (!g) return -1;
-    return DrawExtendGraph(ClampedSum(int64_t(x) + g->Width), y, x, ClampedSum(int64_t(y) + g->Height),
-                           graph, trans);
+    return DrawExtendGraph(ClampedSum(int64_t(x) + g->Width), y, x, ClampedSum(int64_t(y) + g->Height), graph, trans);
 }
 
-int DrawGraphSubRect(int x, int y, int srcX, int srcY, int width, int height, int graph,
-                     int trans, int turn) {
+int DrawGraphSubRect(int x, int y, int srcX, int srcY, int width, int height, int graph, int trans, int turn) {
     DrawState& ds = GGraphics.Draw;
     const platform::RECT kept = ds.DrawArea;
     platform::RECT area{x, y, ClampedSum(int64_t(x) + width), ClampedSum(int64_t(y) + height)};
@@ -245,16 +234,16 @@ int DrawGraphSubRect(int x, int y, int srcX, int srcY, int width, int height, in
         result = DrawGraph(ClampedSum(int64_t(x) - srcX), ClampedSum(int64_t(y) - srcY), graph, trans);
     } else {
         GraphRecord* g = GetGraphRecord(graph);
-        result = g ? DrawMirroredGraph(ClampedSum(int64_t(x) + srcX + width - g->Width),
-                                       ClampedSum(int64_t(y) - srcY), graph, trans)
+        result = g ? DrawMirroredGraph(ClampedSum(int64_t(x) + srcX + width - g->Width), ClampedSum(int64_t(y) - srcY),
+                                       graph, trans)
                    : -1;
     }
     ds.DrawArea = kept;
     return result;
 }
 
-int DrawRotaGraphSubRect(int x, int y, int srcX, int srcY, int width, int height, double scale,
-                         double angle, int graph, int trans, int turn) {
+int DrawRotaGraphSubRect(int x, int y, int srcX, int srcY, int width, int height, double scale, double angle, int graph,
+                         int trans, int turn) {
     int derived = DeriveGraph(srcX, srcY, width, height, graph);
     if (derived <= 0) return 0;
     DrawRotaGraph(x, y, scale, angle, derived, trans, turn);
@@ -288,26 +277,24 @@ int PrimitiveFrame(int graph, Call&& call) {
 }  // namespace
 
 int DrawPrimitive(const ScreenVertex* v, int count, int type, int graph, int trans) {
-    return PrimitiveFrame<ScreenVertex>(graph, [&](DrawBackend& b, GraphRecord* g) {
-        return b.DrawPrimitive(v, count, type, g, trans);
-    });
+    return PrimitiveFrame<ScreenVertex>(
+        graph, [&](DrawBackend& b, GraphRecord* g) { return b.DrawPrimitive(v, count, type, g, trans); });
 }
 
-int DrawPrimitiveWithIndex(const ScreenVertex* v, int count, int type, const uint16_t* indices,
-                           int indexCount, int graph, int trans) {
+int DrawPrimitiveWithIndex(const ScreenVertex* v, int count, int type, const uint16_t* indices, int indexCount,
+                           int graph, int trans) {
     return PrimitiveFrame<ScreenVertex>(graph, [&](DrawBackend& b, GraphRecord* g) {
         return b.DrawPrimitiveIndexed(v, count, type, indices, indexCount, g, trans);
     });
 }
 
 int DrawWorldPrimitive(const WorldVertex* v, int count, int type, int graph, int trans) {
-    return PrimitiveFrame<WorldVertex>(graph, [&](DrawBackend& b, GraphRecord* g) {
-        return b.DrawWorldPrimitive(v, count, type, g, trans);
-    });
+    return PrimitiveFrame<WorldVertex>(
+        graph, [&](DrawBackend& b, GraphRecord* g) { return b.DrawWorldPrimitive(v, count, type, g, trans); });
 }
 
-int DrawWorldPrimitiveWithIndex(const WorldVertex* v, int count, int type,
-                                const uint16_t* indices, int indexCount, int graph, int trans) {
+int DrawWorldPrimitiveWithIndex(const WorldVertex* v, int count, int type, const uint16_t* indices, int indexCount,
+                                int graph, int trans) {
     return PrimitiveFrame<WorldVertex>(graph, [&](DrawBackend& b, GraphRecord* g) {
         return b.DrawWorldPrimitiveIndexed(v, count, type, indices, indexCount, g, trans);
     });
@@ -335,16 +322,14 @@ bool IsScreenValue(int target) { return target == -4 || target == -3 || target =
 
 int LockGraphPixels(int target, int* pitch, void** pixels) {
     if (IsScreenValue(target))
-        return DrawBackendTable[kBackendSoftware].LockGraph(ScreenTargetRecord(target), pitch,
-                                                            pixels);
+        return DrawBackendTable[kBackendSoftware].LockGraph(ScreenTargetRecord(target), pitch, pixels);
     GraphRecord* g = GetGraphRecord(target);
     if (!g) return -1;
     return DrawBackendTable[HalfIndex(g)].LockGraph(g, pitch, pixels);
 }
 
 int UnlockGraphPixels(int target) {
-    if (IsScreenValue(target))
-        return DrawBackendTable[kBackendSoftware].UnlockGraph(ScreenTargetRecord(target));
+    if (IsScreenValue(target)) return DrawBackendTable[kBackendSoftware].UnlockGraph(ScreenTargetRecord(target));
     GraphRecord* g = GetGraphRecord(target);
     if (!g) return -1;
     return DrawBackendTable[HalfIndex(g)].UnlockGraph(g);

@@ -79,13 +79,10 @@ int DrawCircle(int x, int y, int radius, int color, int fill) {
     if (radius < 0) return 0;
     const int64_t X = x, Y = y, R = radius;
     const FrontRect r = Clamped(X - R - 1, Y - R - 1, X + R + 1, Y + R + 1);
-    return RunDrawFrame(half, r,
-                        [&](DrawBackend& b) { return b.DrawCircle(x, y, radius, color, fill); });
+    return RunDrawFrame(half, r, [&](DrawBackend& b) { return b.DrawCircle(x, y, radius, color, fill); });
 }
 
-int DrawFilledCircle(int x, int y, int radius, int color) {
-    return DrawCircle(x, y, radius, color, 1);
-}
+int DrawFilledCircle(int x, int y, int radius, int color) { return DrawCircle(x, y, radius, color, 1); }
 
 int DrawOval(int x, int y, int rx, int ry, int color, int fill) {
     if (FrontEndIdle()) return 0;
@@ -99,15 +96,13 @@ int DrawOval(int x, int y, int rx, int ry, int color, int fill) {
                               ? std::max(movra::prim::OvalReach(RX, RY), RY)
                               : RY;
     const FrontRect r = Clamped(X - RX - 1, Y - reach - 1, X + RX + 1, Y + reach + 1);
-    return RunDrawFrame(half, r,
-                        [&](DrawBackend& b) { return b.DrawOval(x, y, rx, ry, color, fill); });
+    return RunDrawFrame(half, r, [&](DrawBackend& b) { return b.DrawOval(x, y, rx, ry, color, fill); });
 }
 
 int DrawTriangleShape(int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill) {
     if (FrontEndIdle()) return 0;
-    return ShapeFrame(ShapeHalf(), TriangleBox(x1, y1, x2, y2, x3, y3), [&](DrawBackend& b) {
-        return b.DrawTri(x1, y1, x2, y2, x3, y3, color, fill);
-    });
+    return ShapeFrame(ShapeHalf(), TriangleBox(x1, y1, x2, y2, x3, y3),
+                      [&](DrawBackend& b) { return b.DrawTri(x1, y1, x2, y2, x3, y3, color, fill); });
 }
 
 int DrawPixel(int x, int y, int color) {
@@ -130,8 +125,7 @@ int DrawLineArray(const LineRecord* lines, int count) {
                       [&](DrawBackend& b) { return b.DrawLineArray(lines, count); });
 }
 
-int DrawStringWithFont(int x, int y, const char* text, int color, int font, int edgeColor,
-                       int vertical) {
+int DrawStringWithFont(int x, int y, const char* text, int color, int font, int edgeColor, int vertical) {
     if (!text || !*text) return 0;
     if (FrontEndIdle()) return 0;
     if (!IsFontHandleValid(font)) return WriteAppLog("フォントハンドル値が異常です\n");
@@ -140,9 +134,8 @@ int DrawStringWithFont(int x, int y, const char* text, int color, int font, int 
     FrontRect r{0, 0, 0, 0};
     if (GGraphics.Draw.MaskUse || NeedsEmulation(half))
         r = FrontRect{x, y, int(GGraphics.Draw.DrawArea.right), y + QueryDefaultFontSize() + 3};
-    return RunDrawFrame(half, r, [&](DrawBackend& b) {
-        return b.DrawFontText(x, y, text, color, font, edgeColor, vertical);
-    });
+    return RunDrawFrame(half, r,
+                        [&](DrawBackend& b) { return b.DrawFontText(x, y, text, color, font, edgeColor, vertical); });
 }
 
 int DrawVerticalStringWithFont(int x, int y, const char* text, int color, int font, int edgeColor) {
@@ -156,8 +149,7 @@ int DefaultFont() {
 }
 
 // Texts longer than a buffer are cut at its end.
-int FormatAndDraw(int x, int y, int color, int font, int edge, int vertical, const char* format,
-                  va_list args) {
+int FormatAndDraw(int x, int y, int color, int font, int edge, int vertical, const char* format, va_list args) {
     char text[1024];
     if (!format) return 0;
     std::vsnprintf(text, sizeof text, format, args);
@@ -236,22 +228,21 @@ int DrawIntNumberWithFont(int x, int y, int value, int radix, int color, int fon
     IntDigits(value, radix, digits, sizeof digits);
     return DrawStringWithFont(x, y, digits, color, font, edgeColor, 0);
 }
-int DrawRealNumberWithFont(int x, int y, double value, int decimals, int color, int font,
-                           int edgeColor) {
+int DrawRealNumberWithFont(int x, int y, double value, int decimals, int color, int font, int edgeColor) {
     char text[256];
     RealText(value, decimals, text, sizeof text);
     return DrawStringWithFont(x, y, text, color, font, edgeColor, 0);
 }
-int DrawLabelledIntNumberWithFont(int x, int y, const char* label, int value, int radix, int color,
-                                  int font, int edgeColor) {
+int DrawLabelledIntNumberWithFont(int x, int y, const char* label, int value, int radix, int color, int font,
+                                  int edgeColor) {
     char digits[32], text[256];
     IntDigits(value, radix, digits, sizeof digits);
     Labelled(label, digits, text, sizeof text);
     DrawStringWithFont(x, y, text, color, font, edgeColor, 0);
     return 0;
 }
-int DrawLabelledRealNumberWithFont(int x, int y, const char* label, double value, int decimals,
-                                   int color, int font, int edgeColor) {
+int DrawLabelledRealNumberWithFont(int x, int y, const char* label, double value, int decimals, int color, int font,
+                                   int edgeColor) {
     char number[80], text[256];
     RealText(value, decimals, number, sizeof number);
     Labelled(label, number, text, sizeof text);
@@ -264,12 +255,9 @@ int DrawIntNumber(int x, int y, int value, int radix, int color, int edgeColor) 
 int DrawRealNumber(int x, int y, double value, int decimals, int color, int edgeColor) {
     return DrawRealNumberWithFont(x, y, value, decimals, color, DefaultFont(), edgeColor);
 }
-int DrawLabelledIntNumber(int x, int y, const char* label, int value, int radix, int color,
-                          int edgeColor) {
+int DrawLabelledIntNumber(int x, int y, const char* label, int value, int radix, int color, int edgeColor) {
     return DrawLabelledIntNumberWithFont(x, y, label, value, radix, color, DefaultFont(), edgeColor);
 }
-int DrawLabelledRealNumber(int x, int y, const char* label, double value, int decimals, int color,
-                           int edgeColor) {
-    return DrawLabelledRealNumberWithFont(x, y, label, value, decimals, color, DefaultFont(),
-                                          edgeColor);
+int DrawLabelledRealNumber(int x, int y, const char* label, double value, int decimals, int color, int edgeColor) {
+    return DrawLabelledRealNumberWithFont(x, y, label, value, decimals, color, DefaultFont(), edgeColor);
 }

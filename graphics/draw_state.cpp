@@ -35,14 +35,12 @@ int ChangeMatrix(Matrix4 DrawState::*kept, Member DrawBackend::*slot, const Matr
 
 int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
-
 // Steps 4 and 5 of a draw-screen change: true when some half accepts it.
 bool SelectScreen(int target) {
     DrawState& ds = GGraphics.Draw;
     ds.DrawScreen = target;
     ResetTargetPlace(0);
-    int d3d = GGraphics.Direct3DUsable ? DrawBackendTable[kBackendDirect3D].SelectDrawTarget(target)
-                                       : -1;
+    int d3d = GGraphics.Direct3DUsable ? DrawBackendTable[kBackendDirect3D].SelectDrawTarget(target) : -1;
     int dd = DrawBackendTable[kBackendSoftware].SelectDrawTarget(target);
     return dd == 0 || (GGraphics.Direct3DUsable && d3d == 0);
 }
@@ -137,8 +135,7 @@ int ChangeDrawScreen(int target) {
         return result;
     };
     // A stale or foreign handle is refused like an empty slot.
-    if (target != kScreenFront && target != kScreenBack && !GetGraphRecord(target))
-        return finish(-1);
+    if (target != kScreenFront && target != kScreenBack && !GetGraphRecord(target)) return finish(-1);
     int previous = ds.DrawScreen;
     int previousW = ds.TargetWidth, previousH = ds.TargetHeight;
     if (!SelectScreen(target)) {
@@ -205,9 +202,7 @@ int SetDrawTargetPlace(int left, int top, int right, int bottom) {
 int ChangeWorldMatrix(const Matrix4* m) {
     return ChangeMatrix(&DrawState::WorldMatrix, &DrawBackend::SetWorldMatrix, m);
 }
-int ChangeViewMatrix(const Matrix4* m) {
-    return ChangeMatrix(&DrawState::ViewMatrix, &DrawBackend::SetViewMatrix, m);
-}
+int ChangeViewMatrix(const Matrix4* m) { return ChangeMatrix(&DrawState::ViewMatrix, &DrawBackend::SetViewMatrix, m); }
 int ChangeProjectionMatrix(const Matrix4* m) {
     return ChangeMatrix(&DrawState::ProjectionMatrix, &DrawBackend::SetProjectionMatrix, m);
 }
@@ -325,8 +320,8 @@ int SetGraphRestoreHandler(void (*handler)(void)) {
 }
 int HasGraphRestoreHandler(void) { return GGraphics.RestoreHandler ? 1 : 0; }
 
-ScreenVertex* BuildDrawVertex(ScreenVertex* out, float x, float y, float z, float rhw, int red,
-                              int green, int blue, int alpha, float u, float v) {
+ScreenVertex* BuildDrawVertex(ScreenVertex* out, float x, float y, float z, float rhw, int red, int green, int blue,
+                              int alpha, float u, float v) {
     if (!out) return nullptr;
     out->x = x, out->y = y, out->z = z, out->rhw = rhw;
     out->diffuse = uint32_t(alpha) << 24 | uint32_t(red) << 16 | uint32_t(green) << 8 | uint32_t(blue);

@@ -22,12 +22,11 @@ int BltImageToGraphHandle(const ColorFormat* srcFormat, void* srcBitmap, void* a
 // pixels come from, the place in the picture and the mirror flag. Null for
 // an invalid handle.
 GraphRecord* NoteGraphSource(int graph, const char* fileName, int srcX, int srcY, int mirror);
-int BltBitmapToGraph(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, const char* fileName,
-                     int srcX, int srcY, int graph, int mirror);
-int BltImageRectToGraphHandle(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap,
-                              const char* fileName, int bitmapFlag, const GraphImage* image,
-                              const GraphImage* alpha, const platform::RECT* srcRect, int x, int y, int graph,
-                              int mirror);
+int BltBitmapToGraph(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, const char* fileName, int srcX,
+                     int srcY, int graph, int mirror);
+int BltImageRectToGraphHandle(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, const char* fileName,
+                              int bitmapFlag, const GraphImage* image, const GraphImage* alpha,
+                              const platform::RECT* srcRect, int x, int y, int graph, int mirror);
 int BltBmpToDivGraph(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, const char* fileName,
                      int bitmapFlag, const GraphImage* image, const GraphImage* alpha, int count, int xCount,
                      int yCount, int width, int height, const int* handles, int mirror);

@@ -104,16 +104,15 @@ int BltImageToGraphHandle(const ColorFormat* srcFormat, void* srcBitmap, void* a
     return HalfOf(r).BltImageToGraph(srcFormat, srcBitmap, alphaBitmap, srcX, srcY, r, bitmapFlag, image, alpha);
 }
 
-int BltBitmapToGraph(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, const char* fileName,
-                     int srcX, int srcY, int graph, int mirror) {
-    return BltImageToGraphHandle(srcFormat, srcBitmap, alphaBitmap, fileName, 1, nullptr, nullptr, srcX, srcY,
-                                 graph, mirror);
+int BltBitmapToGraph(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, const char* fileName, int srcX,
+                     int srcY, int graph, int mirror) {
+    return BltImageToGraphHandle(srcFormat, srcBitmap, alphaBitmap, fileName, 1, nullptr, nullptr, srcX, srcY, graph,
+                                 mirror);
 }
 
-int BltImageRectToGraphHandle(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap,
-                              const char* fileName, int bitmapFlag, const GraphImage* image,
-                              const GraphImage* alpha, const platform::RECT* srcRect, int x, int y, int graph,
-                              int mirror) {
+int BltImageRectToGraphHandle(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, const char* fileName,
+                              int bitmapFlag, const GraphImage* image, const GraphImage* alpha,
+                              const platform::RECT* srcRect, int x, int y, int graph, int mirror) {
     if (GGraphics.Draw.DrawDisabled) return 0;
     GraphRecord* r = GetGraphRecord(graph);
     if (!r || !srcRect) return -1;
@@ -121,8 +120,7 @@ int BltImageRectToGraphHandle(const ColorFormat* srcFormat, void* srcBitmap, voi
     r->ReverseFlag = uint8_t(mirror);
     r->SourceX = uint16_t(srcRect->left);
     r->SourceY = uint16_t(srcRect->top);
-    return HalfOf(r).BltImageRectToGraph(srcFormat, srcBitmap, alphaBitmap, srcRect, x, y, r, bitmapFlag, image,
-                                         alpha);
+    return HalfOf(r).BltImageRectToGraph(srcFormat, srcBitmap, alphaBitmap, srcRect, x, y, r, bitmapFlag, image, alpha);
 }
 
 int BltBmpToDivGraph(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, const char* fileName,
@@ -159,8 +157,8 @@ int BltBmpToDivGraph(const ColorFormat* srcFormat, void* srcBitmap, void* alphaB
 
 int BltBitmapToDivGraph(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, const char* fileName,
                         int count, int xCount, int yCount, int width, int height, const int* handles, int mirror) {
-    return BltBmpToDivGraph(srcFormat, srcBitmap, alphaBitmap, fileName, 1, nullptr, nullptr, count, xCount,
-                            yCount, width, height, handles, mirror);
+    return BltBmpToDivGraph(srcFormat, srcBitmap, alphaBitmap, fileName, 1, nullptr, nullptr, count, xCount, yCount,
+                            width, height, handles, mirror);
 }
 
 int CreateGraphForGraphImage(const GraphImage* image, const GraphImage* alpha, int allow3D) {
@@ -172,8 +170,8 @@ int CreateGraphForGraphImage(const GraphImage* image, const GraphImage* alpha, i
     return CreateGraphHandle(image->width, image->height, allow3D, alphaChannel);
 }
 
-int CreateMovraDivGraph(const GraphImage* image, const GraphImage* alpha, int count, int xCount, int yCount,
-                        int width, int height, int* handles, int allow3D) {
+int CreateMovraDivGraph(const GraphImage* image, const GraphImage* alpha, int count, int xCount, int yCount, int width,
+                        int height, int* handles, int allow3D) {
     EndCurrentScene();
     WaitWhileInactive();
     if (!image || !handles) return -1;

@@ -15,7 +15,6 @@
 
 namespace dib = platform::dib;
 
-
 namespace {
 
 struct SectionHeader {
@@ -46,8 +45,7 @@ SectionHeader SectionFor(int width, int height, int dibBits, ColorFormat* target
 
 // Draws the DIB into the section: 24-bit sections through the DIB drawing,
 // other depths through the pixel-format converter from the 24-bit form.
-bool FillSection(dib::HBITMAP section, void* sectionBits, const BITMAPINFO* info, const void* bits,
-                 int mirror) {
+bool FillSection(dib::HBITMAP section, void* sectionBits, const BITMAPINFO* info, const void* bits, int mirror) {
     dib::BITMAP object{};
     dib::GetObjectA(section, sizeof object, &object);
     const int width = info->bmiHeader.biWidth, height = object.bmHeight;
@@ -56,11 +54,10 @@ bool FillSection(dib::HBITMAP section, void* sectionBits, const BITMAPINFO* info
         if (!dc) return false;
         dib::HBITMAP old = dib::SelectObject(dc, section);
         if (mirror)
-            dib::StretchDIBits(dc, 0, 0, width, height, width - 1, 0, -width, height, bits, info,
-                               dib::DIB_RGB_COLORS, dib::SRCCOPY);
+            dib::StretchDIBits(dc, 0, 0, width, height, width - 1, 0, -width, height, bits, info, dib::DIB_RGB_COLORS,
+                               dib::SRCCOPY);
         else
-            dib::SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, unsigned(height), bits, info,
-                                   dib::DIB_RGB_COLORS);
+            dib::SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, unsigned(height), bits, info, dib::DIB_RGB_COLORS);
         dib::SelectObject(dc, old);
         dib::DeleteDC(dc);
         return true;
@@ -73,14 +70,14 @@ bool FillSection(dib::HBITMAP section, void* sectionBits, const BITMAPINFO* info
     dib::GetDIBSectionMasks(section, &red, &green, &blue);
     ColorFormatFromMasks(&dest, object.bmBitsPixel, red, green, blue, 0);
     platform::RECT all{0, 0, image.width, image.height};
-    ConvertPixelFormatBlt(sectionBits, object.bmWidthBytes, &dest, image.pixels, image.pitch, &image.format,
-                          nullptr, 0, nullptr, 0, 0, &all, mirror ? 1 : 0, 0, 0, 0, 0);
+    ConvertPixelFormatBlt(sectionBits, object.bmWidthBytes, &dest, image.pixels, image.pitch, &image.format, nullptr, 0,
+                          nullptr, 0, 0, &all, mirror ? 1 : 0, 0, 0, 0, 0);
     if (r == 1) FreeGraphImage(&image);
     return true;
 }
 
-dib::HBITMAP MakeSection(const BITMAPINFO* info, const void* bits, int mirror, ColorFormat* target,
-                         bool sixteenBitRule, const char* failure) {
+dib::HBITMAP MakeSection(const BITMAPINFO* info, const void* bits, int mirror, ColorFormat* target, bool sixteenBitRule,
+                         const char* failure) {
     const BITMAPINFOHEADER& h = info->bmiHeader;
     const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
     auto* header = static_cast<SectionHeader*>(std::malloc(sizeof(SectionHeader)));
@@ -114,8 +111,7 @@ void* CreateDIBGraph(const char* fileName, const void* data, int size, int fromM
                      ColorFormat* target) {
     BITMAPINFO* info = nullptr;
     void* bits = nullptr;
-    if (LoadImageWithConversion(fileName, data, size, fromMemory, 1, 0, nullptr, &info, &bits) != 0)
-        return nullptr;
+    if (LoadImageWithConversion(fileName, data, size, fromMemory, 1, 0, nullptr, &info, &bits) != 0) return nullptr;
     dib::HBITMAP section = MakeSection(info, bits, mirror, target, true, "ＤＩＢの作成に失敗しました3\n");
     std::free(info);
     std::free(bits);
@@ -143,9 +139,8 @@ int CreateDIBGraphPairFromFile(const char* fileName, void** bitmap, void** alpha
     return 0;
 }
 
-int CreateDIBGraphWithAlpha(const char* fileName, const void* data, int size, const void* alphaData,
-                            int alphaSize, int mode, void** bitmap, void** alphaBitmap, int mirror,
-                            ColorFormat* target) {
+int CreateDIBGraphWithAlpha(const char* fileName, const void* data, int size, const void* alphaData, int alphaSize,
+                            int mode, void** bitmap, void** alphaBitmap, int mirror, ColorFormat* target) {
     if (mode == 0) return CreateDIBGraphPairFromFile(fileName, bitmap, alphaBitmap, mirror, target);
     if (mode != 1) return 0;
     if (!bitmap) return -1;
@@ -201,8 +196,8 @@ int PaintDIBGraphToWindow(void* bitmap, platform::HWND window, int x, int y) {
         result = 0;
         if (x0 < x1 && y0 < y1) {
             platform::RECT part{int(x0 - left), int(y0 - top), int(x1 - left), int(y1 - top)};
-            ConvertPixelFormatBlt(desc.surface, desc.pitch, &dest, object.bmBits, object.bmWidthBytes, &source,
-                                  nullptr, 0, nullptr, int(x0), int(y0), &part, 0, 0, 0, 0, 0);
+            ConvertPixelFormatBlt(desc.surface, desc.pitch, &dest, object.bmBits, object.bmWidthBytes, &source, nullptr,
+                                  0, nullptr, int(x0), int(y0), &part, 0, 0, 0, 0, 0);
         }
         screen->Unlock(nullptr);
     }

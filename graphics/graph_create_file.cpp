@@ -103,8 +103,8 @@ int LoadFileIntoGraphEx(const char* fileName, int allow3D, int mirror, int movie
     TransColorScope trans(&pictures.image);
     const int graph = CreateGraphForGraphImage(&pictures.image, pictures.Alpha(), allow3D);
     if (graph != -1)
-        BltImageToGraphHandle(nullptr, nullptr, nullptr, fileName, 0, &pictures.image, pictures.Alpha(), 0, 0,
-                              graph, mirror);
+        BltImageToGraphHandle(nullptr, nullptr, nullptr, fileName, 0, &pictures.image, pictures.Alpha(), 0, 0, graph,
+                              mirror);
     return graph;
 }
 
@@ -118,8 +118,8 @@ int LoadFileIntoReverseGraphNo3DFlag(const char* fileName, int no3D) {
 }
 int LoadFileIntoGraphForMovie(const char* fileName) { return LoadFileIntoGraphEx(fileName, 0, 0, 1); }
 
-int LoadFileIntoDivGraphEx(const char* fileName, int count, int xCount, int yCount, int width, int height,
-                           int* handles, int allow3D, int mirror) {
+int LoadFileIntoDivGraphEx(const char* fileName, int count, int xCount, int yCount, int width, int height, int* handles,
+                           int allow3D, int mirror) {
     if (GGraphics.Draw.DrawDisabled) return 0;
     if (!fileName || !handles) return -1;
     EndCurrentScene();
@@ -130,16 +130,15 @@ int LoadFileIntoDivGraphEx(const char* fileName, int count, int xCount, int yCou
         return -1;
     }
     TransColorScope trans(&pictures.image);
-    const int result = CreateMovraDivGraph(&pictures.image, pictures.Alpha(), count, xCount, yCount, width, height,
-                                           handles, allow3D);
+    const int result =
+        CreateMovraDivGraph(&pictures.image, pictures.Alpha(), count, xCount, yCount, width, height, handles, allow3D);
     if (result == 0)
         BltBmpToDivGraph(nullptr, nullptr, nullptr, fileName, 0, &pictures.image, pictures.Alpha(), count, xCount,
                          yCount, width, height, handles, mirror);
     return result;
 }
 
-int LoadFileIntoDivGraph(const char* fileName, int count, int xCount, int yCount, int width, int height,
-                         int* handles) {
+int LoadFileIntoDivGraph(const char* fileName, int count, int xCount, int yCount, int width, int height, int* handles) {
     return LoadFileIntoDivGraphEx(fileName, count, xCount, yCount, width, height, handles, 1, 0);
 }
 int LoadFileIntoDivGraphNo3DFlag(const char* fileName, int count, int xCount, int yCount, int width, int height,
@@ -150,8 +149,8 @@ int LoadFileIntoReverseDivGraph(const char* fileName, int count, int xCount, int
                                 int* handles) {
     return LoadFileIntoDivGraphEx(fileName, count, xCount, yCount, width, height, handles, 1, 1);
 }
-int LoadFileIntoReverseDivGraphNo3DFlag(const char* fileName, int count, int xCount, int yCount, int width,
-                                        int height, int* handles, int no3D) {
+int LoadFileIntoReverseDivGraphNo3DFlag(const char* fileName, int count, int xCount, int yCount, int width, int height,
+                                        int* handles, int no3D) {
     return LoadFileIntoDivGraphEx(fileName, count, xCount, yCount, width, height, handles, no3D == 0 ? 1 : 0, 1);
 }
 
@@ -170,8 +169,8 @@ int LoadGraphFromBitmapResource(int resourceId) {
     if (size < sizeof header) return -1;
     std::memcpy(&header, data, sizeof header);
     const int bits = header.biBitCount;
-    if (header.biSize != sizeof header || header.biWidth <= 0 || header.biHeight == 0 ||
-        header.biHeight == INT32_MIN || !(bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32))
+    if (header.biSize != sizeof header || header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN ||
+        !(bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32))
         return -1;
     size_t infoSize = sizeof header;
     if (bits <= 8)
@@ -220,8 +219,8 @@ int ReloadFileIntoGraph(const char* fileName, int graph, int mirror) {
 
 int ReloadReverseGraph(const char* fileName, int graph) { return ReloadFileIntoGraph(fileName, graph, 1); }
 
-int ReloadDivGraph(const char* fileName, int count, int xCount, int yCount, int width, int height,
-                   const int* handles, int mirror) {
+int ReloadDivGraph(const char* fileName, int count, int xCount, int yCount, int width, int height, const int* handles,
+                   int mirror) {
     if (GGraphics.Draw.DrawDisabled) return 0;
     if (!handles || !fileName || !DivisionValid(count, xCount, yCount, width, height) || !GetGraphRecord(handles[0]))
         return -1;
@@ -237,8 +236,8 @@ int ReloadDivGraph(const char* fileName, int count, int xCount, int yCount, int 
     }
     TransColorScope trans(&pictures.image);
     ApplyTransColor(handles, count);
-    BltBmpToDivGraph(nullptr, nullptr, nullptr, fileName, 0, &pictures.image, pictures.Alpha(), count, xCount,
-                     yCount, width, height, handles, mirror);
+    BltBmpToDivGraph(nullptr, nullptr, nullptr, fileName, 0, &pictures.image, pictures.Alpha(), count, xCount, yCount,
+                     width, height, handles, mirror);
     return 0;
 }
 

@@ -41,17 +41,14 @@ struct Pictures {
         if (ownAlpha) FreeGraphImage(&alpha);
     }
     const GraphImage* Alpha() const { return hasAlpha ? &alpha : nullptr; }
-    bool AlphaFits() const {
-        return !hasAlpha || (alpha.width == image.width && alpha.height == image.height);
-    }
+    bool AlphaFits() const { return !hasAlpha || (alpha.width == image.width && alpha.height == image.height); }
 };
 
 int CreateFrom(const Pictures& p, int allow3D) {
     if (!p.ok) return -1;
     TransColorScope trans(&p.image);
     const int graph = CreateGraphForGraphImage(&p.image, p.Alpha(), allow3D);
-    if (graph != -1)
-        BltImageToGraphHandle(nullptr, nullptr, nullptr, nullptr, 0, &p.image, p.Alpha(), 0, 0, graph, 0);
+    if (graph != -1) BltImageToGraphHandle(nullptr, nullptr, nullptr, nullptr, 0, &p.image, p.Alpha(), 0, 0, graph, 0);
     return graph;
 }
 
@@ -71,8 +68,7 @@ int CreateDivFrom(const Pictures& p, int count, int xCount, int yCount, int widt
                   int allow3D, int mirror) {
     if (!p.ok) return -1;
     TransColorScope trans(&p.image);
-    const int result =
-        CreateMovraDivGraph(&p.image, p.Alpha(), count, xCount, yCount, width, height, handles, allow3D);
+    const int result = CreateMovraDivGraph(&p.image, p.Alpha(), count, xCount, yCount, width, height, handles, allow3D);
     if (result == 0)
         BltBmpToDivGraph(nullptr, nullptr, nullptr, nullptr, 0, &p.image, p.Alpha(), count, xCount, yCount, width,
                          height, handles, mirror);
@@ -81,13 +77,12 @@ int CreateDivFrom(const Pictures& p, int count, int xCount, int yCount, int widt
 
 int RefillDivFrom(const Pictures& p, int count, int xCount, int yCount, int width, int height, const int* handles,
                   int mirror) {
-    if (!p.ok || !p.AlphaFits() ||
-        !DivisionFits(p.image.width, p.image.height, count, xCount, yCount, width, height))
+    if (!p.ok || !p.AlphaFits() || !DivisionFits(p.image.width, p.image.height, count, xCount, yCount, width, height))
         return -1;
     TransColorScope trans(&p.image);
     ApplyTransColor(handles, count);
-    return BltBmpToDivGraph(nullptr, nullptr, nullptr, nullptr, 0, &p.image, p.Alpha(), count, xCount, yCount,
-                            width, height, handles, mirror);
+    return BltBmpToDivGraph(nullptr, nullptr, nullptr, nullptr, 0, &p.image, p.Alpha(), count, xCount, yCount, width,
+                            height, handles, mirror);
 }
 
 bool Refusing() { return GGraphics.Draw.DrawDisabled || GGraphics.Draw.DrawAreaEmpty; }
@@ -108,9 +103,8 @@ int RecreateGraphFromImageBuffer(const void* data, int size, int graph, const vo
     return RefillFrom(Pictures(data, size, alphaData, alphaSize, mirror), graph, -1);
 }
 
-int CreateDivGraphFromImageBuffer(const void* data, int size, int count, int xCount, int yCount, int width,
-                                  int height, int* handles, int allow3D, int mirror, const void* alphaData,
-                                  int alphaSize) {
+int CreateDivGraphFromImageBuffer(const void* data, int size, int count, int xCount, int yCount, int width, int height,
+                                  int* handles, int allow3D, int mirror, const void* alphaData, int alphaSize) {
     return CreateDivFrom(Pictures(data, size, alphaData, alphaSize, mirror), count, xCount, yCount, width, height,
                          handles, allow3D, mirror);
 }
@@ -132,8 +126,8 @@ int CreateGraphFromBitmapInfo(const BITMAPINFO* header, const void* bits, const 
     return CreateFrom(Pictures(header, bits, alphaHeader, alphaBits), allow3D);
 }
 
-int RecreateGraphFromBitmapInfo(const BITMAPINFO* header, const void* bits, int graph,
-                                const BITMAPINFO* alphaHeader, const void* alphaBits, int, int) {
+int RecreateGraphFromBitmapInfo(const BITMAPINFO* header, const void* bits, int graph, const BITMAPINFO* alphaHeader,
+                                const void* alphaBits, int, int) {
     if (Refusing()) return 0;
     if (!GetGraphRecord(graph)) return -1;
     return RefillFrom(Pictures(header, bits, alphaHeader, alphaBits), graph, 0);
@@ -145,17 +139,17 @@ int CreateDivGraphFromBitmapInfo(const BITMAPINFO* header, const void* bits, int
                                  int width, int height, int* handles, int allow3D, int mirror,
                                  const BITMAPINFO* alphaHeader, const void* alphaBits) {
     EndCurrentScene();
-    return CreateDivFrom(Pictures(header, bits, alphaHeader, alphaBits), count, xCount, yCount, width, height,
-                         handles, allow3D, mirror);
+    return CreateDivFrom(Pictures(header, bits, alphaHeader, alphaBits), count, xCount, yCount, width, height, handles,
+                         allow3D, mirror);
 }
 
-int RecreateDivGraphFromBitmapInfo(const BITMAPINFO* header, const void* bits, int count, int xCount,
-                                   int yCount, int width, int height, const int* handles, int, int mirror,
+int RecreateDivGraphFromBitmapInfo(const BITMAPINFO* header, const void* bits, int count, int xCount, int yCount,
+                                   int width, int height, const int* handles, int, int mirror,
                                    const BITMAPINFO* alphaHeader, const void* alphaBits) {
     EndCurrentScene();
     if (!FirstHandleValid(handles)) return -1;
-    return RefillDivFrom(Pictures(header, bits, alphaHeader, alphaBits), count, xCount, yCount, width, height,
-                         handles, mirror) == -1
+    return RefillDivFrom(Pictures(header, bits, alphaHeader, alphaBits), count, xCount, yCount, width, height, handles,
+                         mirror) == -1
                ? -1
                : 0;
 }
@@ -185,21 +179,21 @@ int BuildDivGraphFromGraphImage(const GraphImage* image, int count, int xCount, 
     TransColorScope trans(image);
     const int result = CreateMovraDivGraph(image, nullptr, count, xCount, yCount, width, height, handles, allow3D);
     if (result == 0)
-        BltBmpToDivGraph(nullptr, nullptr, nullptr, nullptr, 0, image, nullptr, count, xCount, yCount, width,
-                         height, handles, mirror);
+        BltBmpToDivGraph(nullptr, nullptr, nullptr, nullptr, 0, image, nullptr, count, xCount, yCount, width, height,
+                         handles, mirror);
     return result;
 }
 
-int RebuildDivGraphFromGraphImage(const GraphImage* image, int count, int xCount, int yCount, int width,
-                                  int height, const int* handles, int, int mirror) {
+int RebuildDivGraphFromGraphImage(const GraphImage* image, int count, int xCount, int yCount, int width, int height,
+                                  const int* handles, int, int mirror) {
     EndCurrentScene();
     if (!FirstHandleValid(handles) || !image || !image->pixels ||
         !DivisionFits(image->width, image->height, count, xCount, yCount, width, height))
         return -1;
     TransColorScope trans(image);
     ApplyTransColor(handles, count);
-    return BltBmpToDivGraph(nullptr, nullptr, nullptr, nullptr, 0, image, nullptr, count, xCount, yCount, width,
-                            height, handles, mirror);
+    return BltBmpToDivGraph(nullptr, nullptr, nullptr, nullptr, 0, image, nullptr, count, xCount, yCount, width, height,
+                            handles, mirror);
 }
 
 namespace {
@@ -252,8 +246,7 @@ int CreateGraphFromRgbBuffer(int width, int height, int pitch, const void* rgb, 
     if (!rows.ok) return -1;
     const BITMAPINFO* alphaInfo = rows.alphaBits ? rows.Info() : nullptr;
     if (graph == -1) return CreateGraphFromBitmapInfo(rows.Info(), rows.bits, alphaInfo, rows.alphaBits, 1);
-    return RecreateGraphFromBitmapInfo(rows.Info(), rows.bits, graph, alphaInfo, rows.alphaBits, 0, 0) == -1 ? -1
-                                                                                                              : 0;
+    return RecreateGraphFromBitmapInfo(rows.Info(), rows.bits, graph, alphaInfo, rows.alphaBits, 0, 0) == -1 ? -1 : 0;
 }
 
 int SetGraphFromRgbBuffer(int width, int height, int pitch, const void* rgb, int graph, const void* alphaRgb) {

@@ -29,8 +29,7 @@ void RestoreGraphsFromFiles(void) {
             held = alphaHeld = false;
             SetDataDirectory(directory.c_str());
             WriteAppLogFormat("パス:%s ファイル:%s をロードします", directory.c_str(), file.c_str());
-            int r2 = LoadImageWithAlphaFile(file.c_str(), nullptr, 0, 0, nullptr, 0, 0, &image, &alpha,
-                                            r->ReverseFlag);
+            int r2 = LoadImageWithAlphaFile(file.c_str(), nullptr, 0, 0, nullptr, 0, 0, &image, &alpha, r->ReverseFlag);
             if (r2 == -1) {
                 // The graph keeps its lost flag: its pixels did not come back.
                 WriteAppLogFormat("パス:%s ファイル:%s がロードできませんでした", directory.c_str(), file.c_str());

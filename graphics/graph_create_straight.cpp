@@ -110,8 +110,7 @@ void StraightGraph::Finish() {
                                   0, nullptr, p->XInSurface, p->YInSurface, &all, 0, 0, 0, 0, 1);
         } else {
             for (int j = 0; j < p->Height; ++j)
-                std::memset(sd->AlphaPlane + size_t(p->YInSurface + j) * sd->AlphaPitch + p->XInSurface, 255,
-                            p->Width);
+                std::memset(sd->AlphaPlane + size_t(p->YInSurface + j) * sd->AlphaPitch + p->XInSurface, 255, p->Width);
         }
     }
     ApplySurfaceDataColorKey(p->Surface);

@@ -47,8 +47,7 @@ int AllocGraphHandle(int width, int height, int allow3D, GraphRecord** out, int 
     DrawState& ds = GGraphics.Draw;
     if (ds.DrawDisabled) return 0;
     GraphTable& t = Graphs();
-    if (t.liveCount >= kGraphCapacity)
-        FatalErrorExit("グラフィックの数が許容量を越えました終了します");
+    if (t.liveCount >= kGraphCapacity) FatalErrorExit("グラフィックの数が許容量を越えました終了します");
     int slot = t.FreeSlotInRange();
     auto* r = static_cast<GraphRecord*>(std::calloc(1, sizeof(GraphRecord)));
     if (!r) FatalErrorExit("メモリの確保に失敗しました");
@@ -62,15 +61,13 @@ int AllocGraphHandle(int width, int height, int allow3D, GraphRecord** out, int 
     r->DrawValid = uint8_t(ds.NewGraphDrawValid);
     r->SystemMemFlag = uint8_t(ds.NewGraphSystemMem);
     r->AlphaTestFlag = uint8_t(ds.NewGraphAlphaTest);
-    r->ColorBitDepth =
-        uint8_t(ds.NewGraphColorBitDepth ? ds.NewGraphColorBitDepth : ScreenBitsOrDefault());
+    r->ColorBitDepth = uint8_t(ds.NewGraphColorBitDepth ? ds.NewGraphColorBitDepth : ScreenBitsOrDefault());
     if (out) *out = r;
     return handle;
 }
 
 int NewGraphBackEnd(int allow3D) {
-    return allow3D && GGraphics.Draw.Use3DFlag && GGraphics.Direct3DUsable && !GScreen.BackBufferInSystemMemory ? 1
-                                                                                                              : 0;
+    return allow3D && GGraphics.Draw.Use3DFlag && GGraphics.Direct3DUsable && !GScreen.BackBufferInSystemMemory ? 1 : 0;
 }
 
 int CreateGraphHandle(int width, int height, int allow3D, int alphaChannel) {
@@ -82,8 +79,7 @@ int CreateGraphHandle(int width, int height, int allow3D, int alphaChannel) {
     GraphRecord* r = nullptr;
     int handle = AllocGraphHandle(width, height, allow3D, &r, alphaChannel);
     if (!r) return -1;
-    if (HalfOf(r).CreateGraphStorage(r) == -1)
-        FatalErrorExit("グラフィックの作成に失敗しました終了します");
+    if (HalfOf(r).CreateGraphStorage(r) == -1) FatalErrorExit("グラフィックの作成に失敗しました終了します");
     return handle;
 }
 
@@ -100,8 +96,7 @@ int DeleteGraphHandle(int graph, int logFlag) {
     GraphRecord* r = GetGraphRecord(graph);
     if (!r) return -1;
     // Drawing must not go on into a surface that is about to be released.
-    if (GGraphics.Draw.DrawScreen == graph)
-        ChangeDrawScreen(GScreen.BackSurface ? -2 : -4);
+    if (GGraphics.Draw.DrawScreen == graph) ChangeDrawScreen(GScreen.BackSurface ? -2 : -4);
     CloseMovieOfGraph(graph);
     HalfOf(r).ReleaseGraphStorage(r);
     if (logFlag) WriteAppLogFormat("グラフィック %s の削除", r->FileName);
@@ -112,9 +107,7 @@ int DeleteGraphHandle(int graph, int logFlag) {
 
 int DeleteGraphNoLog(int graph) { return DeleteGraphHandle(graph, 0); }
 
-int SetGraphDeletedFlag(int graph, int* flag) {
-    return Graphs().AttachDeletedFlag(graph, flag) ? 0 : -1;
-}
+int SetGraphDeletedFlag(int graph, int* flag) { return Graphs().AttachDeletedFlag(graph, flag) ? 0 : -1; }
 
 int DeleteAllGraphHandles(int logFlag) {
     if (!GGraphics.Ready || GGraphics.Draw.DrawDisabled) return 0;

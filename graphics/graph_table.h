@@ -33,9 +33,7 @@ struct GraphRecord {
     int MovieHandle;
     uint8_t LostFlag;
 
-    const SurfaceCreateFormat* CreateFormat() const {
-        return reinterpret_cast<const SurfaceCreateFormat*>(&BackEnd);
-    }
+    const SurfaceCreateFormat* CreateFormat() const { return reinterpret_cast<const SurfaceCreateFormat*>(&BackEnd); }
 };
 static_assert(sizeof(SurfaceCreateFormat) == 6, "six format bytes");
 

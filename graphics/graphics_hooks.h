@@ -8,7 +8,7 @@
 int StartUpDirectDraw(void);
 int ShutDownDirectDraw(void);
 int GetScreenResolution(int* width, int* height);  // 640 x 480 until set
-void* GetDirectDrawObject(void);                    // null when none
+void* GetDirectDrawObject(void);                   // null when none
 int IsFlipToGdiMode(void);
 int IsDisplayModeChanged(void);
 int FreeMaskScreenBuffers(void);
@@ -43,9 +43,9 @@ int SetDrawTargetPlace(int left, int top, int right, int bottom);
 int PaintDIBGraphToWindow(void* bitmap, platform::HWND window, int x, int y);
 // What the screen (graphics/screen_*) asks of the graph tables around mode
 // changes and surface loss, beyond the public calls of movra.h.
-int GetGraphBackEnd(int graph);              // 0 DirectDraw, 1 Direct3D, -1 not a graph
+int GetGraphBackEnd(int graph);  // 0 DirectDraw, 1 Direct3D, -1 not a graph
 int DeleteAllImageParts(void);
-int IsImagePartInSystemMemory(int part);     // -1 not a part
+int IsImagePartInSystemMemory(int part);  // -1 not a part
 // What the movie player (media/) asks of the graphics core: the graph a
 // movie plays into, the frame copy into it, and the screen's formats.
 struct MovieFrameSource;

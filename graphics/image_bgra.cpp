@@ -16,8 +16,7 @@ int ReadBgraImage(ImageSource* source, GraphImage* out) {
     const uint32_t depth = Le32(header + 4);
     if (depth != 0x08080808u && depth != 0x10101010u) return -1;
     const uint32_t width = Le32(header + 8), height = Le32(header + 12);
-    if (width == 0 || height == 0 || width > uint32_t(kMaxImageSide) || height > uint32_t(kMaxImageSide))
-        return -1;
+    if (width == 0 || height == 0 || width > uint32_t(kMaxImageSide) || height > uint32_t(kMaxImageSide)) return -1;
     const int channelBytes = depth == 0x08080808u ? 1 : 2;
     const int64_t pitch = int64_t(width) * 4;
     const long available = Remaining(source);

@@ -20,13 +20,13 @@ bool ValidLayout(const BITMAPINFOHEADER& h) {
     if (h.biWidth <= 0 || h.biWidth > kMaxImageSide) return false;
     if (h.biHeight == 0 || h.biHeight < -kMaxImageSide || h.biHeight > kMaxImageSide) return false;
     switch (h.biCompression) {
-    case dib::BI_RGB:
-        return h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 16 ||
-               h.biBitCount == 24 || h.biBitCount == 32;
-    case dib::BI_RLE8: return h.biBitCount == 8 && h.biHeight > 0;
-    case dib::BI_RLE4: return h.biBitCount == 4 && h.biHeight > 0;
-    case dib::BI_BITFIELDS: return h.biBitCount == 16 || h.biBitCount == 32;
-    default: return false;
+        case dib::BI_RGB:
+            return h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 16 ||
+                   h.biBitCount == 24 || h.biBitCount == 32;
+        case dib::BI_RLE8: return h.biBitCount == 8 && h.biHeight > 0;
+        case dib::BI_RLE4: return h.biBitCount == 4 && h.biHeight > 0;
+        case dib::BI_BITFIELDS: return h.biBitCount == 16 || h.biBitCount == 32;
+        default: return false;
     }
 }
 

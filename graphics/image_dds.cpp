@@ -65,8 +65,7 @@ int ReadDdsImage(ImageSource* source, GraphImage* out) {
     } else {
         return -1;
     }
-    if (width == 0 || height == 0 || width > uint32_t(kMaxImageSide) || height > uint32_t(kMaxImageSide))
-        return -1;
+    if (width == 0 || height == 0 || width > uint32_t(kMaxImageSide) || height > uint32_t(kMaxImageSide)) return -1;
     const int64_t rowBytes = int64_t(bits / 8) * width;
     const int64_t pitch = (flags & kPitchValid) ? int64_t(headerPitch) : rowBytes;
     if (pitch < rowBytes) return -1;

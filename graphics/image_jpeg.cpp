@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "graphics/color_format.h"
 #include "graphics/image_load.h"
@@ -41,9 +41,7 @@ void JpegErrorExit(j_common_ptr cinfo) {
 // Library messages go nowhere: a damaged file is reported by the result.
 void QuietOutputMessage(j_common_ptr) {}
 
-void InitJpegSource(j_decompress_ptr cinfo) {
-    reinterpret_cast<JpegStreamSource*>(cinfo->src)->startOfFile = TRUE;
-}
+void InitJpegSource(j_decompress_ptr cinfo) { reinterpret_cast<JpegStreamSource*>(cinfo->src)->startOfFile = TRUE; }
 
 boolean FillJpegInputBuffer(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<JpegStreamSource*>(cinfo->src);
@@ -86,8 +84,7 @@ void SetJpegStreamSource(j_decompress_ptr cinfo, ImageSource* source) {
         cinfo->src = static_cast<jpeg_source_mgr*>((*cinfo->mem->alloc_small)(
             reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegStreamSource)));
         reinterpret_cast<JpegStreamSource*>(cinfo->src)->buffer = static_cast<JOCTET*>(
-            (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT,
-                                       kInputBufferBytes));
+            (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kInputBufferBytes));
     }
     auto* src = reinterpret_cast<JpegStreamSource*>(cinfo->src);
     src->pub.init_source = InitJpegSource;
@@ -160,8 +157,8 @@ JpegLayout ChooseJpegOutput(jpeg_decompress_struct* cinfo, StraightTarget* targe
 // memory to be finished. Called under the caller's error jump.
 void ReadJpegRowsStraight(jpeg_decompress_struct* cinfo, const JpegLayout& l, const StraightRows& dest) {
     const size_t stripPitch = (size_t(l.width) * l.straightBytes + 63) / 64 * 64;
-    auto* strip = static_cast<uint8_t*>((*cinfo->mem->alloc_large)(reinterpret_cast<j_common_ptr>(cinfo),
-                                                                  JPOOL_IMAGE, stripPitch * kRowsPerRead + 128));
+    auto* strip = static_cast<uint8_t*>((*cinfo->mem->alloc_large)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                                                   stripPitch * kRowsPerRead + 128));
     uint8_t* stripRows = strip + (64 - reinterpret_cast<uintptr_t>(strip) % 64) + 4;
     const bool pastCache = image_io::StraightRowsPastCache(dest.pitch, l.height);
     while (cinfo->output_scanline < cinfo->output_height) {
@@ -171,11 +168,9 @@ void ReadJpegRowsStraight(jpeg_decompress_struct* cinfo, const JpegLayout& l, co
         for (JDIMENSION k = 0; k < count; ++k) rows[k] = stripRows + stripPitch * k;
         const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, count);
         for (JDIMENSION k = 0; k < got; ++k)
-            image_io::CopyStraightRow(dest.pixels + size_t(dest.pitch) * (first + k), rows[k], l.width,
-                                      l.straightBytes, 0,
-                                      l.grey && dest.alpha ? dest.alpha + size_t(dest.alphaPitch) * (first + k)
-                                                           : nullptr,
-                                      pastCache);
+            image_io::CopyStraightRow(
+                dest.pixels + size_t(dest.pitch) * (first + k), rows[k], l.width, l.straightBytes, 0,
+                l.grey && dest.alpha ? dest.alpha + size_t(dest.alphaPitch) * (first + k) : nullptr, pastCache);
     }
     image_io::EndStraightRows(pastCache);
 }
@@ -185,8 +180,8 @@ void ReadJpegRowsStraight(jpeg_decompress_struct* cinfo, const JpegLayout& l, co
 void ReadJpegRows(jpeg_decompress_struct* cinfo, const JpegLayout& l, uint8_t* pixels) {
     JSAMPARRAY cmykRow = nullptr;
     if (l.cmyk)
-        cmykRow = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
-                                              JDIMENSION(l.width) * 4, 1);
+        cmykRow =
+            (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, JDIMENSION(l.width) * 4, 1);
     while (cinfo->output_scanline < cinfo->output_height) {
         uint8_t* row = pixels + size_t(l.rowSize) * cinfo->output_scanline;
         if (l.cmyk) {
@@ -196,8 +191,7 @@ void ReadJpegRows(jpeg_decompress_struct* cinfo, const JpegLayout& l, uint8_t* p
             // Several rows a call let the library upsample straight into
             // them instead of through a row of its own.
             JSAMPROW rows[kRowsPerRead];
-            const JDIMENSION count =
-                std::min<JDIMENSION>(kRowsPerRead, cinfo->output_height - cinfo->output_scanline);
+            const JDIMENSION count = std::min<JDIMENSION>(kRowsPerRead, cinfo->output_height - cinfo->output_scanline);
             for (JDIMENSION k = 0; k < count; ++k) rows[k] = row + size_t(l.rowSize) * k;
             jpeg_read_scanlines(cinfo, rows, count);
         }

@@ -9,8 +9,8 @@
 #include "graphics/image_load.h"
 #include "graphics/pixel_convert.h"
 
-const ImageReader ImageReaderTable[] = {ReadBmpImage, ReadJpegImage,
-                                        ReadPngImage, ReadBgraImage, ReadTgaImage, ReadDdsImage, nullptr};
+const ImageReader ImageReaderTable[] = {ReadBmpImage, ReadJpegImage, ReadPngImage, ReadBgraImage,
+                                        ReadTgaImage, ReadDdsImage,  nullptr};
 
 namespace {
 
@@ -95,8 +95,8 @@ bool MirrorImage(GraphImage* image) {
     void* mirrored = std::malloc(bytes ? bytes : 1);
     if (!mirrored) return false;
     platform::RECT all{0, 0, image->width, image->height};
-    ConvertPixelFormatBlt(mirrored, image->pitch, &image->format, image->pixels, image->pitch, &image->format,
-                          nullptr, 0, nullptr, 0, 0, &all, 1, 0, 0, 0, 0);
+    ConvertPixelFormatBlt(mirrored, image->pitch, &image->format, image->pixels, image->pitch, &image->format, nullptr,
+                          0, nullptr, 0, 0, &all, 1, 0, 0, 0, 0);
     std::free(image->pixels);
     image->pixels = mirrored;
     return true;
@@ -148,8 +148,8 @@ int RemoveUserStreamImageLoader(UserStreamImageLoader loader) { return g_streamL
 int AddUserFileImageLoader(UserFileImageLoader loader) { return g_fileLoaders.Add(loader); }
 int RemoveUserFileImageLoader(UserFileImageLoader loader) { return g_fileLoaders.Remove(loader); }
 
-int LoadImageWithConversion(const char* fileName, const void* data, int size, int fromMemory, int kind,
-                            int mirror, GraphImage* imageOut, BITMAPINFO** headerOut, void** bitsOut) {
+int LoadImageWithConversion(const char* fileName, const void* data, int size, int fromMemory, int kind, int mirror,
+                            GraphImage* imageOut, BITMAPINFO** headerOut, void** bitsOut) {
     return LoadImage(fileName, data, size, fromMemory, kind, mirror, imageOut, headerOut, bitsOut, nullptr);
 }
 
@@ -211,8 +211,7 @@ int LoadImage(const char* fileName, const void* data, int size, int fromMemory, 
                     return loader(from, &held.header, &held.bits);
                 },
                 rewind);
-        if (!produced || (held.kind == 1 && (!held.header || !held.bits)) ||
-            (held.kind == 0 && !held.image.pixels)) {
+        if (!produced || (held.kind == 1 && (!held.header || !held.bits)) || (held.kind == 0 && !held.image.pixels)) {
             if (file) CloseDataFile(file);
             held.Release();
             return -1;
@@ -242,10 +241,14 @@ int LoadImage(const char* fileName, const void* data, int size, int fromMemory, 
         return -1;
     }
     if (kind == 1) {
-        if (headerOut) *headerOut = held.header;
-        else std::free(held.header);
-        if (bitsOut) *bitsOut = held.bits;
-        else std::free(held.bits);
+        if (headerOut)
+            *headerOut = held.header;
+        else
+            std::free(held.header);
+        if (bitsOut)
+            *bitsOut = held.bits;
+        else
+            std::free(held.bits);
     } else if (imageOut) {
         *imageOut = held.image;
     } else {
@@ -256,14 +259,13 @@ int LoadImage(const char* fileName, const void* data, int size, int fromMemory, 
 
 }  // namespace
 
-int LoadImageToGraphImage(const char* fileName, const void* data, int size, int fromMemory,
-                          GraphImage* image, int mirror) {
+int LoadImageToGraphImage(const char* fileName, const void* data, int size, int fromMemory, GraphImage* image,
+                          int mirror) {
     return LoadImageWithConversion(fileName, data, size, fromMemory, 0, mirror, image, nullptr, nullptr);
 }
 
-int LoadImageWithAlphaFile(const char* fileName, const void* data, int size, int fromMemory,
-                           const void* alphaData, int alphaSize, int alphaFromMemory, GraphImage* image,
-                           GraphImage* alpha, int mirror) {
+int LoadImageWithAlphaFile(const char* fileName, const void* data, int size, int fromMemory, const void* alphaData,
+                           int alphaSize, int alphaFromMemory, GraphImage* image, GraphImage* alpha, int mirror) {
     if (LoadImageToGraphImage(fileName, data, size, fromMemory, image, mirror) != 0) return -1;
     if (!alpha) return 1;
     if (alphaFromMemory == 1) {
@@ -301,8 +303,7 @@ uint32_t GetGraphImagePixel(const GraphImage* image, int x, int y) {
     if (!image || !image->pixels || x < 0 || y < 0 || x >= image->width || y >= image->height) return 0;
     const ColorFormat& f = image->format;
     const int bytes = f.BytesPerPixel;
-    const uint8_t* p = static_cast<const uint8_t*>(image->pixels) + ptrdiff_t(y) * image->pitch +
-                       ptrdiff_t(x) * bytes;
+    const uint8_t* p = static_cast<const uint8_t*>(image->pixels) + ptrdiff_t(y) * image->pitch + ptrdiff_t(x) * bytes;
     uint32_t v = 0;
     for (int k = 0; k < bytes && k < 4; ++k) v |= uint32_t(p[k]) << (8 * k);
     // Each channel left-aligned in its byte; wider channels keep their top 8 bits.

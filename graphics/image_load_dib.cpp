@@ -23,8 +23,7 @@ void* DrawDibTo24Bit(const BITMAPINFO* info, const void* bits, int width, int he
         return nullptr;
     }
     dib::HBITMAP old = dib::SelectObject(dc, bm);
-    dib::SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, unsigned(height), bits, info,
-                           dib::DIB_RGB_COLORS);
+    dib::SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, unsigned(height), bits, info, dib::DIB_RGB_COLORS);
     dib::BITMAP object{};
     dib::GetObjectA(bm, sizeof object, &object);
     const int pitch = (object.bmWidthBytes + 3) / 4 * 4;
@@ -89,8 +88,7 @@ int GraphImageToBitmapInfo(const GraphImage* image, BITMAPINFO* header, void** b
     header->bmiHeader = BITMAPINFOHEADER{40, image->width, -image->height, 1, 24, 0, 0, 0, 0, 0, 0};
     const int64_t pitch = (int64_t(image->width) * 3 + 3) / 4 * 4;
     const ColorFormat& f = image->format;
-    const bool plain24 = f.BitsPerPixel == 24 && f.RedMask == 0xFF0000 && f.GreenMask == 0xFF00 &&
-                         f.BlueMask == 0xFF;
+    const bool plain24 = f.BitsPerPixel == 24 && f.RedMask == 0xFF0000 && f.GreenMask == 0xFF00 && f.BlueMask == 0xFF;
     if (plain24 && copy != 1 && image->pitch == pitch) {
         *bits = image->pixels;
         return 0;
@@ -105,8 +103,8 @@ int GraphImageToBitmapInfo(const GraphImage* image, BITMAPINFO* header, void** b
         ColorFormat f24{};
         SetColorFormat24Bit(&f24);
         platform::RECT all{0, 0, image->width, image->height};
-        ConvertPixelFormatBlt(out, int(pitch), &f24, image->pixels, image->pitch, &image->format, nullptr, 0,
-                              nullptr, 0, 0, &all, 0, 0, 0, 0, 0);
+        ConvertPixelFormatBlt(out, int(pitch), &f24, image->pixels, image->pitch, &image->format, nullptr, 0, nullptr,
+                              0, 0, &all, 0, 0, 0, 0, 0);
     }
     *bits = out;
     return 1;

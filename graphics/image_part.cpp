@@ -32,8 +32,8 @@ std::optional<int> ImagePartSurface(int part) {
     return r->Surface;
 }
 
-int AddBmpData(int width, int height, int xInGraph, int yInGraph, int owner, ImagePart* parent,
-               int xInSurface, int yInSurface, const SurfaceCreateFormat* format) {
+int AddBmpData(int width, int height, int xInGraph, int yInGraph, int owner, ImagePart* parent, int xInSurface,
+               int yInSurface, const SurfaceCreateFormat* format) {
     if (!GScreen.DirectDrawObject) return WriteAppLog("ＭＯＶＲＡが初期化されていません\n");
     ImagePartTable& t = GImageParts;
     int slot = t.FreeSlotInRange();
@@ -90,10 +90,22 @@ namespace {
 // Cuts the source rectangle to the source and the destination to the part,
 // moving the other side along, so that no copy reads or writes past either.
 bool ClipCopy(RECT* r, int* dx, int* dy, int srcW, int srcH, int partW, int partH) {
-    if (r->left < 0) { *dx -= r->left; r->left = 0; }
-    if (r->top < 0) { *dy -= r->top; r->top = 0; }
-    if (*dx < 0) { r->left -= *dx; *dx = 0; }
-    if (*dy < 0) { r->top -= *dy; *dy = 0; }
+    if (r->left < 0) {
+        *dx -= r->left;
+        r->left = 0;
+    }
+    if (r->top < 0) {
+        *dy -= r->top;
+        r->top = 0;
+    }
+    if (*dx < 0) {
+        r->left -= *dx;
+        *dx = 0;
+    }
+    if (*dy < 0) {
+        r->top -= *dy;
+        *dy = 0;
+    }
     r->right = std::min({r->right, srcW, r->left + (partW - *dx)});
     r->bottom = std::min({r->bottom, srcH, r->top + (partH - *dy)});
     return r->right > r->left && r->bottom > r->top;
@@ -109,8 +121,7 @@ uint32_t ReadValue(const uint8_t* p, int bytes) {
 // device-context copy onto a palettised surface gives it. Colours already
 // looked up in this copy come from a small table (a movie frame repeats
 // its colours; the search runs through all 256 entries).
-void CopyToPalettised(uint8_t* dest, int destPitch, int sx, int sy, const SourcePixels& src,
-                      const RECT& r) {
+void CopyToPalettised(uint8_t* dest, int destPitch, int sx, int sy, const SourcePixels& src, const RECT& r) {
     int bytes = src.format.BytesPerPixel ? src.format.BytesPerPixel : src.format.BitsPerPixel / 8;
     if (bytes < 1 || bytes > 4) return;
     constexpr int kTableBits = 12;
@@ -124,8 +135,7 @@ void CopyToPalettised(uint8_t* dest, int destPitch, int sx, int sy, const Source
         uint8_t* d = dest + ptrdiff_t(sy + j) * destPitch + sx;
         for (int i = 0; i < r.right - r.left; ++i) {
             int red, green, blue, alpha;
-            FormatColorToRgba(&src.format, ReadValue(s + i * bytes, bytes), &red, &green, &blue,
-                              &alpha);
+            FormatColorToRgba(&src.format, ReadValue(s + i * bytes, bytes), &red, &green, &blue, &alpha);
             if ((red | green | blue) & ~0xFF) {
                 d[i] = uint8_t(NearestPaletteIndex(red, green, blue));
                 continue;
@@ -140,9 +150,9 @@ void CopyToPalettised(uint8_t* dest, int destPitch, int sx, int sy, const Source
 
 }  // namespace
 
-int BltImageRectToImagePart(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap,
-                            const RECT* srcRect, int destX, int destY, int part, int bitmapFlag,
-                            const GraphImage* src, const GraphImage* alpha) {
+int BltImageRectToImagePart(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, const RECT* srcRect,
+                            int destX, int destY, int part, int bitmapFlag, const GraphImage* src,
+                            const GraphImage* alpha) {
     if (!GScreen.DirectDrawObject) return -1;
     if (GGraphics.Draw.DrawDisabled) return 0;
     ImagePart* p = GetImagePartRecord(part);
@@ -176,8 +186,8 @@ int BltImageRectToImagePart(const ColorFormat* srcFormat, void* srcBitmap, void*
         return 0;
     }
     int dither = bitmapFlag == 1 && GGraphics.Draw.DitherFlag ? 1 : 0;
-    ConvertPixelFormatBlt(d.surface, d.pitch, &GScreen.ScreenColorFormat, sp.pixels, sp.pitch,
-                          &sp.format, nullptr, 0, nullptr, sx, sy, &r, 0, 0, 0, dither, 0);
+    ConvertPixelFormatBlt(d.surface, d.pitch, &GScreen.ScreenColorFormat, sp.pixels, sp.pitch, &sp.format, nullptr, 0,
+                          nullptr, sx, sy, &r, 0, 0, 0, dither, 0);
     sd->Surface->Unlock(nullptr);
 
     if (sd->Format.AlphaChFlag == 1 && sd->AlphaPlane) {
@@ -187,8 +197,8 @@ int BltImageRectToImagePart(const ColorFormat* srcFormat, void* srcBitmap, void*
         int ap = sd->AlphaPitch;
         SourcePixels as{};
         if (bitmapFlag != 1 && sp.format.AlphaWidth > 0) {
-            ConvertPixelFormatBlt(a, ap, &plane, sp.pixels, sp.pitch, &sp.format, nullptr, 0,
-                                  nullptr, sx, sy, &r, 0, 0, 0, 0, 1);
+            ConvertPixelFormatBlt(a, ap, &plane, sp.pixels, sp.pitch, &sp.format, nullptr, 0, nullptr, sx, sy, &r, 0, 0,
+                                  0, 0, 1);
         } else if (bitmapFlag != 1 && ImagePixels(alpha, &as)) {
             as.format.AlphaWidth = as.format.RedWidth;
             as.format.AlphaShift = as.format.RedShift;
@@ -196,14 +206,13 @@ int BltImageRectToImagePart(const ColorFormat* srcFormat, void* srcBitmap, void*
             RECT ar = r;
             ar.right = std::min(ar.right, as.width);
             ar.bottom = std::min(ar.bottom, as.height);
-            ConvertPixelFormatBlt(a, ap, &plane, as.pixels, as.pitch, &as.format, nullptr, 0,
-                                  nullptr, sx, sy, &ar, 0, 0, 0, 0, 1);
+            ConvertPixelFormatBlt(a, ap, &plane, as.pixels, as.pitch, &as.format, nullptr, 0, nullptr, sx, sy, &ar, 0,
+                                  0, 0, 0, 1);
         } else if (bitmapFlag == 1 && BitmapPixels(alphaBitmap, &as)) {
             int rows = std::min(h, as.height - r.top), cols = std::min(w, as.width - r.left);
             for (int j = 0; j < rows; ++j)
                 for (int i = 0; i < cols; ++i)
-                    a[(sy + j) * ap + sx + i] =
-                        as.pixels[ptrdiff_t(r.top + j) * as.pitch + ptrdiff_t(r.left + i) * 3];
+                    a[(sy + j) * ap + sx + i] = as.pixels[ptrdiff_t(r.top + j) * as.pitch + ptrdiff_t(r.left + i) * 3];
         } else {
             for (int j = 0; j < p->Height; ++j)
                 std::memset(a + (p->YInSurface + j) * ap + p->XInSurface, 255, p->Width);
@@ -213,14 +222,12 @@ int BltImageRectToImagePart(const ColorFormat* srcFormat, void* srcBitmap, void*
     return 0;
 }
 
-int BltImageToImagePart(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, int x,
-                        int y, int part, int bitmapFlag, const GraphImage* src,
-                        const GraphImage* alpha) {
+int BltImageToImagePart(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, int x, int y, int part,
+                        int bitmapFlag, const GraphImage* src, const GraphImage* alpha) {
     ImagePart* p = GetImagePartRecord(part);
     if (!p) return -1;
     RECT r{x, y, x + p->Width, y + p->Height};
-    return BltImageRectToImagePart(srcFormat, srcBitmap, alphaBitmap, &r, 0, 0, part, bitmapFlag,
-                                   src, alpha);
+    return BltImageRectToImagePart(srcFormat, srcBitmap, alphaBitmap, &r, 0, 0, part, bitmapFlag, src, alpha);
 }
 
 namespace {
@@ -228,8 +235,7 @@ namespace {
 // Lock records and surfaces of the screen values -4, -2, -3, in that order.
 int ScreenIndex(int target) { return target == -4 ? 0 : target == -2 ? 1 : target == -3 ? 2 : -1; }
 Surface* ScreenSurface(int target) {
-    return target == -4 ? GScreen.PrimarySurface
-                        : target == -2 ? GScreen.BackSurface : GScreen.WorkSurface1;
+    return target == -4 ? GScreen.PrimarySurface : target == -2 ? GScreen.BackSurface : GScreen.WorkSurface1;
 }
 
 }  // namespace
@@ -321,8 +327,8 @@ int CopyMovieFrameToImagePart(MovieFrameSource* movie, GraphRecord* graph) {
         CopyToPalettised(static_cast<uint8_t*>(pd.surface), pd.pitch, p->XInSurface, p->YInSurface, frame, r);
     } else {
         ConvertPixelFormatBlt(pd.surface, pd.pitch, &GScreen.ScreenColorFormat, md.surface, md.pitch,
-                              &movie->SampleFormat, nullptr, 0, nullptr, p->XInSurface, p->YInSurface, &r,
-                              0, 0, 0, GGraphics.Draw.DitherFlag ? 1 : 0, 0);
+                              &movie->SampleFormat, nullptr, 0, nullptr, p->XInSurface, p->YInSurface, &r, 0, 0, 0,
+                              GGraphics.Draw.DitherFlag ? 1 : 0, 0);
     }
     sd->Surface->Unlock(nullptr);
     movie->SampleSurface->Unlock(nullptr);

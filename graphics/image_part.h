@@ -24,20 +24,19 @@ constexpr int kImagePartCapacity = 3000;
 using ImagePartTable = movra::HandleTable<ImagePart, kImagePartKind, kImagePartCapacity>;
 extern ImagePartTable GImageParts;
 
-int AddBmpData(int width, int height, int xInGraph, int yInGraph, int owner, ImagePart* parent,
-               int xInSurface, int yInSurface, const SurfaceCreateFormat* format);
+int AddBmpData(int width, int height, int xInGraph, int yInGraph, int owner, ImagePart* parent, int xInSurface,
+               int yInSurface, const SurfaceCreateFormat* format);
 int DeleteImagePart(int part);
 int DeleteAllImageParts(void);
 int SetImagePartDeletedFlag(int part, int* flag);
 ImagePart* GetImagePartRecord(int part);
 // The surface data an image part is a rectangle of (a PieceSurfaceLookup).
 std::optional<int> ImagePartSurface(int part);
-int BltImageToImagePart(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, int x,
-                        int y, int part, int bitmapFlag, const GraphImage* src,
-                        const GraphImage* alpha);
+int BltImageToImagePart(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, int x, int y, int part,
+                        int bitmapFlag, const GraphImage* src, const GraphImage* alpha);
 int BltImageRectToImagePart(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap,
-                            const platform::RECT* srcRect, int destX, int destY, int part,
-                            int bitmapFlag, const GraphImage* src, const GraphImage* alpha);
+                            const platform::RECT* srcRect, int destX, int destY, int part, int bitmapFlag,
+                            const GraphImage* src, const GraphImage* alpha);
 // `readOnly`: the caller only reads (a screen so locked does not count as
 // written, so the front buffer is not shown again for it).
 int LockImagePart(int target, int* pitch, void** pointer, bool readOnly = false);

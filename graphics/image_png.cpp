@@ -22,8 +22,7 @@ void ReadPngStreamData(png_structp png, png_bytep data, png_size_t count) {
     auto* st = static_cast<PngStreamState*>(png_get_io_ptr(png));
     ImageSource* is = st->source;
     long left = st->start + st->length - is->ops.Tell(is->stream);
-    if (left < 0 || size_t(left) < count || !image_io::ReadExact(is, data, count))
-        png_error(png, "Read Error");
+    if (left < 0 || size_t(left) < count || !image_io::ReadExact(is, data, count)) png_error(png, "Read Error");
 }
 
 void SetPngStreamReader(png_structp png, PngStreamState* state, ImageSource* source) {
@@ -100,10 +99,9 @@ void ReadPngRowsStraight(png_structp png, const PngLayout& l, const StraightRows
     const bool pastCache = image_io::StraightRowsPastCache(dest.pitch, int(l.height));
     for (png_uint_32 y = 0; y < l.height; ++y) {
         png_read_row(png, rowBuffer, nullptr);
-        image_io::CopyStraightRow(dest.pixels + size_t(dest.pitch) * y, rowBuffer, int(l.width), l.straightBytes,
-                                  l.alphaChannel ? 3 : 0,
-                                  l.alphaOut && dest.alpha ? dest.alpha + size_t(dest.alphaPitch) * y : nullptr,
-                                  pastCache);
+        image_io::CopyStraightRow(
+            dest.pixels + size_t(dest.pitch) * y, rowBuffer, int(l.width), l.straightBytes, l.alphaChannel ? 3 : 0,
+            l.alphaOut && dest.alpha ? dest.alpha + size_t(dest.alphaPitch) * y : nullptr, pastCache);
     }
     image_io::EndStraightRows(pastCache);
 }
@@ -170,8 +168,9 @@ int ReadPngImageStraight(ImageSource* source, GraphImage* out, StraightTarget* t
 
     const size_t rowBytes = png_get_rowbytes(png, info);
     const int channels = png_get_channels(png, info);
-    if (int64_t(rowBytes) * l.height > kMaxImageBytes ||
-        rowBytes < size_t(l.width) * (channels == 1 ? 1 : channels == 4 ? 4 : 3))
+    if (int64_t(rowBytes) * l.height > kMaxImageBytes || rowBytes < size_t(l.width) * (channels == 1   ? 1
+                                                                                       : channels == 4 ? 4
+                                                                                                       : 3))
         png_error(png, "Image too large");
     if (l.straightBytes) {
         if (channels != l.straightBytes || rowBytes != size_t(l.width) * channels) png_error(png, "Unexpected rows");

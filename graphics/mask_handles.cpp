@@ -19,8 +19,8 @@ MaskTable& Masks() { return GGraphics.Masks; }
 // Caller bytes of a width x height rectangle into the mask screen at (x, y),
 // cut to the draw area and the mask screen. Mode 0 copies every byte but
 // `skip`, mode 2 every byte.
-void CopyBytesToScreen(int x, int y, int width, int height, const uint8_t* bytes, int pitch,
-                       bool skipOne, uint8_t skip) {
+void CopyBytesToScreen(int x, int y, int width, int height, const uint8_t* bytes, int pitch, bool skipOne,
+                       uint8_t skip) {
     if (!GGraphics.Mask.Buffer || !bytes) return;
     RECT r{x, y, x + width, y + height};
     ClipRectTo(&r, GGraphics.Draw.DrawArea);
@@ -40,9 +40,7 @@ int PositiveMod(int a, int m) {
     return r < 0 ? r + m : r;
 }
 
-bool MaskSizeOk(int width, int height) {
-    return width > 0 && height > 0 && (long long)width * height <= (1LL << 26);
-}
+bool MaskSizeOk(int width, int height) { return width > 0 && height > 0 && (long long)width * height <= (1LL << 26); }
 
 }  // namespace
 
@@ -100,8 +98,8 @@ int WriteMaskHandleData(int width, int height, const void* bytes, int mask) {
     if (!bytes) return 0;
     // The whole mask, whatever the current draw area.
     for (int y = 0; y < height; ++y)
-        std::memcpy(r->Bytes + ptrdiff_t(y) * r->Pitch,
-                    static_cast<const uint8_t*>(bytes) + ptrdiff_t(y) * width, size_t(width));
+        std::memcpy(r->Bytes + ptrdiff_t(y) * r->Pitch, static_cast<const uint8_t*>(bytes) + ptrdiff_t(y) * width,
+                    size_t(width));
     return 0;
 }
 
@@ -155,8 +153,7 @@ int LoadMaskHandleFromFile(const char* fileName) {
     return mask;
 }
 
-int LoadDividedMaskHandles(const char* fileName, int count, int xNum, int yNum, int width,
-                           int height, int* masks) {
+int LoadDividedMaskHandles(const char* fileName, int count, int xNum, int yNum, int width, int height, int* masks) {
     WaitWhileInactive();
     if (!masks || count < 0 || xNum <= 0 || yNum <= 0 || count > xNum * yNum) return -1;
     int w = 0, h = 0;
@@ -200,8 +197,10 @@ int StampBytesOnMaskScreen(int x, int y, int width, int height, const void* byte
     WaitWhileInactive();
     if (width <= 0 || height <= 0) return 0;
     auto* b = static_cast<const uint8_t*>(bytes);
-    if (mode == 2) CopyBytesToScreen(x, y, width, height, b, width, false, 0);
-    else if (mode == 0) CopyBytesToScreen(x, y, width, height, b, width, true, 0);
+    if (mode == 2)
+        CopyBytesToScreen(x, y, width, height, b, width, false, 0);
+    else if (mode == 0)
+        CopyBytesToScreen(x, y, width, height, b, width, true, 0);
     return 0;
 }
 
@@ -223,8 +222,7 @@ int TileMaskOnScreen(int x1, int y1, int x2, int y2, int mask) {
     return 0;
 }
 
-int TileBytesOnMaskScreen(int x1, int y1, int x2, int y2, int width, int height,
-                          const void* bytes) {
+int TileBytesOnMaskScreen(int x1, int y1, int x2, int y2, int width, int height, const void* bytes) {
     WaitWhileInactive();
     int m = CreateMaskHandle(width, height);
     if (m == -1) return -1;
@@ -248,10 +246,9 @@ int CopyScreenRectToMaskHandle(int x1, int y1, int x2, int y2, int mask) {
     return 0;
 }
 
-int TileMaskPattern(int x, int y, int width, int rows, void* pixels, int pitch, int bitsPerPixel,
-                    int tileWidth, int tileHeight, const void* tileBytes) {
-    if (!pixels || !tileBytes || tileWidth <= 0 || tileHeight <= 0 || width <= 0 || rows <= 0)
-        return 0;
+int TileMaskPattern(int x, int y, int width, int rows, void* pixels, int pitch, int bitsPerPixel, int tileWidth,
+                    int tileHeight, const void* tileBytes) {
+    if (!pixels || !tileBytes || tileWidth <= 0 || tileHeight <= 0 || width <= 0 || rows <= 0) return 0;
     if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 32) return 0;
     auto* tile = static_cast<const uint8_t*>(tileBytes);
     int bytes = bitsPerPixel / 8;
@@ -261,9 +258,15 @@ int TileMaskPattern(int x, int y, int width, int rows, void* pixels, int pitch, 
         int tx = PositiveMod(x, tileWidth);
         for (int i = 0; i < width; ++i, tx = tx + 1 == tileWidth ? 0 : tx + 1) {
             uint32_t b = trow[tx];
-            if (bytes == 1) d[i] = uint8_t(b);
-            else if (bytes == 2) { uint16_t v = uint16_t(b * 0x101); std::memcpy(d + i * 2, &v, 2); }
-            else { uint32_t v = b * 0x10101; std::memcpy(d + i * 4, &v, 4); }
+            if (bytes == 1)
+                d[i] = uint8_t(b);
+            else if (bytes == 2) {
+                uint16_t v = uint16_t(b * 0x101);
+                std::memcpy(d + i * 2, &v, 2);
+            } else {
+                uint32_t v = b * 0x10101;
+                std::memcpy(d + i * 4, &v, 4);
+            }
         }
     }
     return 0;

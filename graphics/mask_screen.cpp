@@ -35,11 +35,10 @@ int AllocMaskScreen(bool buffer, bool surface) {
         d.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
         d.width = uint32_t(w);
         d.height = uint32_t(h);
-        d.caps.caps = DDSCAPS_OFFSCREENPLAIN |
-                      (GScreen.BackBufferInSystemMemory ? DDSCAPS_SYSTEMMEMORY : DDSCAPS_3DDEVICE);
+        d.caps.caps =
+            DDSCAPS_OFFSCREENPLAIN | (GScreen.BackBufferInSystemMemory ? DDSCAPS_SYSTEMMEMORY : DDSCAPS_3DDEVICE);
         Surface* s = nullptr;
-        if (!dd || dd->CreateSurface(&d, &s) != DD_OK || !s)
-            FatalErrorExit("マスク用サーフェスの作成に失敗しました");
+        if (!dd || dd->CreateSurface(&d, &s) != DD_OK || !s) FatalErrorExit("マスク用サーフェスの作成に失敗しました");
         ColorKey key{m.ColorKey, m.ColorKey};
         s->SetColorKey(DDCKEY_SRCBLT, &key);
         SurfaceCaps caps{};
@@ -178,9 +177,12 @@ int ApplyMaskToTarget(int x1, int y1, int x2, int y2, Surface* target) {
         for (int x = r.left; x < r.right; ++x) {
             bool blocked = m.Invert ? mask[x] == 0 : mask[x] != 0;
             if (!blocked) continue;
-            if (bytes == 1) row[x] = uint8_t(key);
-            else if (bytes == 2) std::memcpy(row + x * 2, &key, 2);  // little-endian low bits
-            else if (bytes == 4) std::memcpy(row + x * 4, &key, 4);
+            if (bytes == 1)
+                row[x] = uint8_t(key);
+            else if (bytes == 2)
+                std::memcpy(row + x * 2, &key, 2);  // little-endian low bits
+            else if (bytes == 4)
+                std::memcpy(row + x * 4, &key, 4);
         }
     }
     m.Surface->Unlock(nullptr);

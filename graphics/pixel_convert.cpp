@@ -31,8 +31,15 @@ inline uint32_t ReadPixel(const uint8_t* p, int bytes) {
 inline void WritePixel(uint8_t* p, int bytes, uint32_t v) {
     switch (bytes) {
         case 1: p[0] = uint8_t(v); break;
-        case 2: p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); break;
-        case 3: p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); break;
+        case 2:
+            p[0] = uint8_t(v);
+            p[1] = uint8_t(v >> 8);
+            break;
+        case 3:
+            p[0] = uint8_t(v);
+            p[1] = uint8_t(v >> 8);
+            p[2] = uint8_t(v >> 16);
+            break;
         default: std::memcpy(p, &v, 4); break;
     }
 }
@@ -56,13 +63,13 @@ struct Channel {
     uint32_t dstMask;
     int dstShift, dstWidth;
     bool losesBits;
-    uint32_t lostMask;        // lost bits, in place in the source value
-    uint32_t threshold[16];   // ordered-dither thresholds, in place
-    uint32_t carry;           // error-carry accumulator
+    uint32_t lostMask;       // lost bits, in place in the source value
+    uint32_t threshold[16];  // ordered-dither thresholds, in place
+    uint32_t carry;          // error-carry accumulator
 };
 
-void SetChannel(Channel& c, uint32_t srcMask, int srcShift, int srcWidth, uint32_t dstMask,
-                int dstShift, int dstWidth) {
+void SetChannel(Channel& c, uint32_t srcMask, int srcShift, int srcWidth, uint32_t dstMask, int dstShift,
+                int dstWidth) {
     c.srcMask = srcMask;
     c.srcShift = srcShift;
     c.srcWidth = srcWidth;
@@ -83,7 +90,7 @@ void SetChannel(Channel& c, uint32_t srcMask, int srcShift, int srcWidth, uint32
 // destination byte is one source byte or a constant.
 struct ByteShuffle {
     int srcBytes, dstBytes;
-    int8_t from[4];   // source byte of each destination byte; -1 takes fill
+    int8_t from[4];  // source byte of each destination byte; -1 takes fill
     uint8_t fill[4];
 };
 
@@ -135,8 +142,7 @@ void ShuffleRowTail(uint8_t* d, const uint8_t* s, int from, int width, const Byt
 // Four pixels per shuffle, into 4-byte or 1-byte pixels. A load never
 // reaches past the row's last source byte; the pixels left over (and rows
 // of 3-byte pixels) go through the tail.
-__attribute__((target("ssse3"))) int ShuffleRowSsse3(uint8_t* d, const uint8_t* s, int width,
-                                                     const ByteShuffle& p) {
+__attribute__((target("ssse3"))) int ShuffleRowSsse3(uint8_t* d, const uint8_t* s, int width, const ByteShuffle& p) {
     const int sb = p.srcBytes, db = p.dstBytes;
     if (db == 3) return 0;
     alignas(16) uint8_t index[16], fill[16];
@@ -189,11 +195,10 @@ void ShuffleRow(uint8_t* d, const uint8_t* s, int width, const ByteShuffle& p) {
 
 }  // namespace
 
-int ConvertPixelFormatBlt(void* destPixels, int destPitch, const ColorFormat* destFormat,
-                          const void* srcPixels, int srcPitch, const ColorFormat* srcFormat,
-                          const void* alphaPixels, int alphaPitch, const ColorFormat* alphaFormat,
-                          int destX, int destY, const platform::RECT* srcRect, int mirror,
-                          int transToAlpha, uint32_t transColor, int ditherMode, int alphaOnly) {
+int ConvertPixelFormatBlt(void* destPixels, int destPitch, const ColorFormat* destFormat, const void* srcPixels,
+                          int srcPitch, const ColorFormat* srcFormat, const void* alphaPixels, int alphaPitch,
+                          const ColorFormat* alphaFormat, int destX, int destY, const platform::RECT* srcRect,
+                          int mirror, int transToAlpha, uint32_t transColor, int ditherMode, int alphaOnly) {
     if (!destPixels || !srcPixels || !destFormat || !srcFormat || !srcRect) return 0;
     const ColorFormat dst = *destFormat;
     const ColorFormat src = *srcFormat;
@@ -218,9 +223,7 @@ int ConvertPixelFormatBlt(void* destPixels, int destPitch, const ColorFormat* de
     auto srcRow = [&](int j) {
         return srcBase + ptrdiff_t(srcRect->top + j) * srcPitch + ptrdiff_t(srcRect->left) * sb;
     };
-    auto dstRow = [&](int j) {
-        return dstBase + ptrdiff_t(destY + j) * destPitch + ptrdiff_t(destX) * db;
-    };
+    auto dstRow = [&](int j) { return dstBase + ptrdiff_t(destY + j) * destPitch + ptrdiff_t(destX) * db; };
 
     const bool sameLayout = src.BitsPerPixel == dst.BitsPerPixel && src.RedMask == dst.RedMask &&
                             src.GreenMask == dst.GreenMask && src.BlueMask == dst.BlueMask;
@@ -241,9 +244,8 @@ int ConvertPixelFormatBlt(void* destPixels, int destPitch, const ColorFormat* de
     }
 
     const uint32_t rgbMask = dst.RedMask | dst.GreenMask | dst.BlueMask;
-    const uint32_t key = trans ? PackFormatColor(&dst, (transColor >> 16) & 0xFF,
-                                                 (transColor >> 8) & 0xFF, transColor & 0xFF, 255)
-                               : 0;
+    const uint32_t key =
+        trans ? PackFormatColor(&dst, (transColor >> 16) & 0xFF, (transColor >> 8) & 0xFF, transColor & 0xFF, 255) : 0;
 
     // Same layout with a transparent colour: only the alpha bits change.
     if (trans && !alphaOnly && sameLayout) {
@@ -317,24 +319,20 @@ int ConvertPixelFormatBlt(void* destPixels, int destPitch, const ColorFormat* de
     // General conversion.
     Channel ch[4];
     SetChannel(ch[0], src.RedMask, src.RedShift, src.RedWidth, dst.RedMask, dst.RedShift, dst.RedWidth);
-    SetChannel(ch[1], src.GreenMask, src.GreenShift, src.GreenWidth, dst.GreenMask, dst.GreenShift,
-               dst.GreenWidth);
-    SetChannel(ch[2], src.BlueMask, src.BlueShift, src.BlueWidth, dst.BlueMask, dst.BlueShift,
-               dst.BlueWidth);
+    SetChannel(ch[1], src.GreenMask, src.GreenShift, src.GreenWidth, dst.GreenMask, dst.GreenShift, dst.GreenWidth);
+    SetChannel(ch[2], src.BlueMask, src.BlueShift, src.BlueWidth, dst.BlueMask, dst.BlueShift, dst.BlueWidth);
     if (useAlphaSrc)
-        SetChannel(ch[3], alf.RedMask, alf.RedShift, alf.RedWidth, dst.AlphaMask, dst.AlphaShift,
-                   dst.AlphaWidth);
+        SetChannel(ch[3], alf.RedMask, alf.RedShift, alf.RedWidth, dst.AlphaMask, dst.AlphaShift, dst.AlphaWidth);
     else
-        SetChannel(ch[3], src.AlphaMask, src.AlphaShift, src.AlphaWidth, dst.AlphaMask,
-                   dst.AlphaShift, dst.AlphaWidth);
+        SetChannel(ch[3], src.AlphaMask, src.AlphaShift, src.AlphaWidth, dst.AlphaMask, dst.AlphaShift, dst.AlphaWidth);
     const uint32_t fullAlpha = dst.AlphaShift < 32 ? dst.AlphaMask >> dst.AlphaShift : 0;
     const uint8_t* alphaBase = static_cast<const uint8_t*>(alphaPixels);
 
     for (int j = 0; j < height; ++j) {
         const uint8_t* s = srcRow(j);
-        const uint8_t* t = useAlphaSrc ? alphaBase + ptrdiff_t(srcRect->top + j) * alphaPitch +
-                                             ptrdiff_t(srcRect->left) * ab
-                                       : nullptr;
+        const uint8_t* t = useAlphaSrc
+                               ? alphaBase + ptrdiff_t(srcRect->top + j) * alphaPitch + ptrdiff_t(srcRect->left) * ab
+                               : nullptr;
         uint8_t* d = dstRow(j);
         for (int i = 0; i < width; ++i) {
             const uint32_t sv = ReadPixel(s + ptrdiff_t(i) * sb, sb);
@@ -345,16 +343,14 @@ int ConvertPixelFormatBlt(void* destPixels, int destPitch, const ColorFormat* de
             if (useAlphaSrc)
                 c[3] = Rescale((tv & ch[3].srcMask) >> ch[3].srcShift, ch[3].srcWidth, ch[3].dstWidth);
             else if (src.AlphaWidth)
-                c[3] = dst.AlphaWidth ? Rescale((sv & ch[3].srcMask) >> ch[3].srcShift,
-                                                ch[3].srcWidth, ch[3].dstWidth)
+                c[3] = dst.AlphaWidth ? Rescale((sv & ch[3].srcMask) >> ch[3].srcShift, ch[3].srcWidth, ch[3].dstWidth)
                                       : 0;
             else
                 c[3] = fullAlpha;
             if (alphaOnly) c[0] = c[1] = c[2] = 0;
 
             uint32_t dv = 0;
-            for (int k = 0; k < 4; ++k)
-                dv |= ch[k].dstShift < 32 ? c[k] << ch[k].dstShift : 0;
+            for (int k = 0; k < 4; ++k) dv |= ch[k].dstShift < 32 ? c[k] << ch[k].dstShift : 0;
 
             if (resized) {
                 uint64_t part[4];  // 64 bits: a top channel plus 1 must not wrap
@@ -364,8 +360,7 @@ int ConvertPixelFormatBlt(void* destPixels, int destPitch, const ColorFormat* de
                     for (int k = 0; k < 4; ++k) {
                         if (!ch[k].losesBits) continue;
                         const uint32_t from = (k == 3 && useAlphaSrc) ? tv : sv;
-                        if (ch[k].threshold[pos] < (from & ch[k].lostMask))
-                            part[k] += uint64_t(1) << ch[k].dstShift;
+                        if (ch[k].threshold[pos] < (from & ch[k].lostMask)) part[k] += uint64_t(1) << ch[k].dstShift;
                     }
                 } else if (dither == 2) {
                     for (int k = 0; k < 4; ++k) {

@@ -7,12 +7,10 @@
 #include "movra.h"
 #include "platform/rect.h"
 
-
-int ConvertPixelFormatBlt(void* destPixels, int destPitch, const ColorFormat* destFormat,
-                          const void* srcPixels, int srcPitch, const ColorFormat* srcFormat,
-                          const void* alphaPixels, int alphaPitch, const ColorFormat* alphaFormat,
-                          int destX, int destY, const platform::RECT* srcRect, int mirror,
-                          int transToAlpha, uint32_t transColor, int ditherMode, int alphaOnly);
+int ConvertPixelFormatBlt(void* destPixels, int destPitch, const ColorFormat* destFormat, const void* srcPixels,
+                          int srcPitch, const ColorFormat* srcFormat, const void* alphaPixels, int alphaPitch,
+                          const ColorFormat* alphaFormat, int destX, int destY, const platform::RECT* srcRect,
+                          int mirror, int transToAlpha, uint32_t transColor, int ditherMode, int alphaOnly);
 
 namespace movra {
 

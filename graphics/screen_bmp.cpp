@@ -75,8 +75,7 @@ bool FindSaveSource(pf::Surface* target, int left, int top, int right, int botto
 
 // The locked source's rectangle as bottom-up BMP rows: 8-bit pixels as
 // they are, 16 and 32-bit ones as B, G, R.
-void ConvertRowsToBmp(const pf::SurfaceDesc& desc, const SaveSource& src, int bits, uint8_t* pixels,
-                      uint32_t stride) {
+void ConvertRowsToBmp(const pf::SurfaceDesc& desc, const SaveSource& src, int bits, uint8_t* pixels, uint32_t stride) {
     const ColorFormat& f = GScreen.ScreenColorFormat;
     int bytes = bits / 8;
     for (int y = 0; y < src.height; ++y) {

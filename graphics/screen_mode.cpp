@@ -18,8 +18,8 @@ namespace pf = platform;
 
 namespace {
 
-constexpr pf::HRESULT kAcceptedCooperative[] = {pf::DD_OK, pf::DDERR_EXCLUSIVEMODEALREADYSET,
-                                                pf::DDERR_HWNDALREADYSET, pf::DDERR_HWNDSUBCLASSED};
+constexpr pf::HRESULT kAcceptedCooperative[] = {pf::DD_OK, pf::DDERR_EXCLUSIVEMODEALREADYSET, pf::DDERR_HWNDALREADYSET,
+                                                pf::DDERR_HWNDSUBCLASSED};
 
 pf::HWND MainWindow() { return static_cast<pf::HWND>(GetLibraryWindow()); }
 
@@ -190,7 +190,8 @@ int ChangeScreenMode(int width, int height, int bits, int force, int refresh) {
     int fontSize = 0, fontThickness = 0;
     bool hadFont = false;
     int font = QueryDefaultFontHandle();
-    if (IsFontHandleValid(font) == 1 && QueryFontHandleParams(face, &fontSize, &fontThickness, font) == 0) hadFont = true;
+    if (IsFontHandleValid(font) == 1 && QueryFontHandleParams(face, &fontSize, &fontThickness, font) == 0)
+        hadFont = true;
     int oldW = GScreen.ScreenWidth, oldH = GScreen.ScreenHeight, oldBits = GScreen.ScreenBits;
     int oldRefresh = GScreen.RefreshRate;
     GScreen.ScreenWidth = width, GScreen.ScreenHeight = height, GScreen.ScreenBits = bits;
@@ -247,7 +248,8 @@ int RequestScreenMode(int width, int height, int bits, int refresh) {
     if (GScreen.ScreenWidth == oldW && GScreen.ScreenHeight == oldH && GScreen.ScreenBits == oldBits &&
         GScreen.RefreshRate == oldRefresh)
         return -1;
-    if (GScreen.ScreenWidth == 640 && GScreen.ScreenHeight == 480 && GScreen.ScreenBits == 16 && GScreen.RefreshRate == 0)
+    if (GScreen.ScreenWidth == 640 && GScreen.ScreenHeight == 480 && GScreen.ScreenBits == 16 &&
+        GScreen.RefreshRate == 0)
         return -2;
     return -1;
 }
@@ -263,8 +265,8 @@ int SetUseVideoMemoryBackBuffer(int flag) {
 }
 
 int SetCooperativeAndDisplayMode(pf::DirectDraw* object, int desktopWidth, int desktopHeight, int width, int height,
-                                 int bits, int* outBits, uint32_t* outCooperativeFlags, int windowed,
-                                 int* modeChanged, pf::HWND window) {
+                                 int bits, int* outBits, uint32_t* outCooperativeFlags, int windowed, int* modeChanged,
+                                 pf::HWND window) {
     WriteAppLogFormat("画面モードの変更処理を開始します %u x %u  %u bit ", unsigned(width), unsigned(height),
                       unsigned(bits));
     IndentAppLog();

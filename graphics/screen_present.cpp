@@ -57,8 +57,8 @@ int PresentScreen(void) {
     }
     EndCurrentScene();
     if (GScreen.PrimarySurface)
-        GScreen.PrimarySurface->Flip(nullptr, GScreen.PresentWaitVBlank ? pf::DDFLIP_WAIT
-                                                                        : pf::DDFLIP_WAIT | pf::DDFLIP_NOVSYNC);
+        GScreen.PrimarySurface->Flip(
+            nullptr, GScreen.PresentWaitVBlank ? pf::DDFLIP_WAIT : pf::DDFLIP_WAIT | pf::DDFLIP_NOVSYNC);
     CountFlip();
     return 0;
 }
@@ -169,8 +169,7 @@ int GetDrawScreenPixel(int x, int y) {
     void* bits = nullptr;
     // A screen is only read here: it must not count as drawn on.
     bool isScreen = screen == -4 || screen == -2 || screen == -3;
-    if ((isScreen ? LockImagePart(screen, &pitch, &bits, true) : LockGraphPixels(screen, &pitch, &bits)) != 0 ||
-        !bits)
+    if ((isScreen ? LockImagePart(screen, &pitch, &bits, true) : LockGraphPixels(screen, &pitch, &bits)) != 0 || !bits)
         return -1;
     const uint8_t* row = static_cast<const uint8_t*>(bits) + intptr_t(y) * pitch;
     int value = 0;
@@ -242,7 +241,9 @@ int FloodFillDrawTarget(int x, int y, int fill, int border) {
     auto targetAt = [&](int i, int j) {
         return static_cast<uint8_t*>(td.surface) + intptr_t(placeT + j) * td.pitch + intptr_t(placeL + i) * bytes;
     };
-    auto mapAt = [&](int i, int j) { return static_cast<uint8_t*>(md.surface) + intptr_t(j) * md.pitch + intptr_t(i) * bytes; };
+    auto mapAt = [&](int i, int j) {
+        return static_cast<uint8_t*>(md.surface) + intptr_t(j) * md.pitch + intptr_t(i) * bytes;
+    };
     uint32_t mask = bytes == 4 ? 0xFFFFFFFFu : (1u << (bytes * 8)) - 1;
     uint32_t fillValue = uint32_t(fill) & mask, borderValue = uint32_t(border) & mask;
     // Pending points wait in a queue that grows as needed, so none is lost.

@@ -97,7 +97,8 @@ void ProbeOverlay() {
         }
     }
     if (GScreen.OverlayFormatIndex >= 0)
-        WriteAppLogFormat("オーバーレイサーフェスを使用します　　　%s", kOverlayFormats[GScreen.OverlayFormatIndex].name);
+        WriteAppLogFormat("オーバーレイサーフェスを使用します　　　%s",
+                          kOverlayFormats[GScreen.OverlayFormatIndex].name);
     else
         WriteAppLog("オーバーレイサーフェスは使用しません\n");
     first->Release();
@@ -169,8 +170,10 @@ int StartUpDirectDraw(void) {
     if (GScreen.DirectDrawObject) return -1;
     WriteAppLog("DirectDraw 関連の初期化を行います\n");
     IndentAppLog();
-    if (CreateDirectDrawObject(&GScreen.DirectDrawObject) == -1) FatalErrorExit("DirectDrawオブジェクトの作成に失敗しました");
-    if (CreateScreenClipper(GScreen.DirectDrawObject, &GScreen.Clipper, static_cast<pf::HWND>(GetLibraryWindow())) == -1)
+    if (CreateDirectDrawObject(&GScreen.DirectDrawObject) == -1)
+        FatalErrorExit("DirectDrawオブジェクトの作成に失敗しました");
+    if (CreateScreenClipper(GScreen.DirectDrawObject, &GScreen.Clipper, static_cast<pf::HWND>(GetLibraryWindow())) ==
+        -1)
         FatalErrorExit("DirectDrawClipperオブジェクトの作成時にエラーが発生しました");
     if (!GScreen.ScreenWidth) GScreen.ScreenWidth = 640;
     if (!GScreen.ScreenHeight) GScreen.ScreenHeight = 480;

@@ -51,8 +51,10 @@ struct CircleWalk {
         int64_t lo = 0, hi = r;  // the last u with u <= V(u)
         while (lo < hi) {
             const int64_t mid = lo + (hi - lo + 1) / 2;
-            if (mid <= CircleV(r, mid)) lo = mid;
-            else hi = mid - 1;
+            if (mid <= CircleV(r, mid))
+                lo = mid;
+            else
+                hi = mid - 1;
         }
         uEnd = lo;
     }
@@ -61,8 +63,10 @@ struct CircleWalk {
         int64_t lo = 0, hi = uEnd + 1;
         while (lo < hi) {
             const int64_t mid = lo + (hi - lo) / 2;
-            if (CircleV(r, mid) < v) hi = mid;
-            else lo = mid + 1;
+            if (CircleV(r, mid) < v)
+                hi = mid;
+            else
+                lo = mid + 1;
         }
         return lo;
     }
@@ -88,8 +92,10 @@ inline std::vector<Interval> Merge(std::vector<Interval> v) {
     std::sort(v.begin(), v.end(), [](const Interval& a, const Interval& b) { return a.lo < b.lo; });
     std::vector<Interval> out;
     for (const Interval& i : v) {
-        if (!out.empty() && i.lo <= out.back().hi + 1) out.back().hi = std::max(out.back().hi, i.hi);
-        else out.push_back(i);
+        if (!out.empty() && i.lo <= out.back().hi + 1)
+            out.back().hi = std::max(out.back().hi, i.hi);
+        else
+            out.push_back(i);
     }
     return out;
 }

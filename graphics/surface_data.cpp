@@ -44,8 +44,7 @@ void DropSurfaces(SurfaceData* r) {
 
 SurfaceData* GetSurfaceData(int handle) { return Table().Lookup(handle); }
 
-int AddSurfaceData(int refCount, int width, int height, uint32_t colorKey,
-                   const SurfaceCreateFormat* format) {
+int AddSurfaceData(int refCount, int width, int height, uint32_t colorKey, const SurfaceCreateFormat* format) {
     SurfaceDataTable& t = Table();
     int slot = t.FreeSlotFromZero();
     SurfaceData* r = NewTableRecord(t, slot, "サーフェスのデータ数が許容量を越えました。\n",
@@ -126,21 +125,18 @@ int CreateSurfaceDataSurface(int handle) {
         d.caps.caps2 = f.DrawValid == 0 ? DDSCAPS2_TEXTUREMANAGE : 0;
         if (!pf || dd->CreateSurface(&d, &s) != DD_OK || !s) {
             WriteAppLog("テクスチャサーフェスの作成に失敗しました\n");
-            WriteAppLogFormat("DrawValid:%d  AlphaChFlag%d  AlphaTestFlag:%d  ColorBitDepth:%d",
-                              f.DrawValid, f.AlphaChFlag, f.AlphaTestFlag, f.ColorBitDepth);
+            WriteAppLogFormat("DrawValid:%d  AlphaChFlag%d  AlphaTestFlag:%d  ColorBitDepth:%d", f.DrawValid,
+                              f.AlphaChFlag, f.AlphaTestFlag, f.ColorBitDepth);
             return -1;
         }
         r->Surface = s;
     } else {
-        bool system = f.SystemMemFlag == 1 || r->Width > ScreenWidthOrDefault() ||
-                      GScreen.BackBufferInSystemMemory;
-        d.caps.caps = (system ? DDSCAPS_SYSTEMMEMORY : DDSCAPS_VIDEOMEMORY | DDSCAPS_3DDEVICE) |
-                      DDSCAPS_OFFSCREENPLAIN;
+        bool system = f.SystemMemFlag == 1 || r->Width > ScreenWidthOrDefault() || GScreen.BackBufferInSystemMemory;
+        d.caps.caps = (system ? DDSCAPS_SYSTEMMEMORY : DDSCAPS_VIDEOMEMORY | DDSCAPS_3DDEVICE) | DDSCAPS_OFFSCREENPLAIN;
         if (dd->CreateSurface(&d, &s) != DD_OK || !s) {
             d.caps.caps = DDSCAPS_SYSTEMMEMORY | DDSCAPS_OFFSCREENPLAIN;
             s = nullptr;
-            if (dd->CreateSurface(&d, &s) != DD_OK || !s)
-                return WriteAppLog("標準サーフェスの作成に失敗しました\n");
+            if (dd->CreateSurface(&d, &s) != DD_OK || !s) return WriteAppLog("標準サーフェスの作成に失敗しました\n");
         }
         r->Surface = s;
         SurfaceCaps caps{};
@@ -165,8 +161,7 @@ int SetSurfaceDataZBuffer(int handle, int flag) {
     if (!r) return -1;
     DirectDraw* dd = GScreen.DirectDrawObject;
     if (!dd || !r->Surface) return -1;
-    if (flag == r->ZBufferFlag && ((flag == 1 && r->ZSurface) || (flag == 0 && !r->ZSurface)))
-        return 0;
+    if (flag == r->ZBufferFlag && ((flag == 1 && r->ZSurface) || (flag == 0 && !r->ZSurface))) return 0;
     if (r->Format.SystemMemFlag == 1 || r->Format.DrawValid == 0) return -1;
     if (flag == 0) {
         if (r->ZSurface) {
@@ -186,8 +181,7 @@ int SetSurfaceDataZBuffer(int handle, int flag) {
     const PixelFormat* zf = GetZBufferPixelFormat();
     if (zf) d.pixelFormat = *zf;
     Surface* z = nullptr;
-    if (!zf || dd->CreateSurface(&d, &z) != DD_OK || !z)
-        return WriteAppLog("Ｚバッファの作成に失敗しました");
+    if (!zf || dd->CreateSurface(&d, &z) != DD_OK || !z) return WriteAppLog("Ｚバッファの作成に失敗しました");
     r->Surface->AddAttachedSurface(z);
     r->ZSurface = z;
     r->ZBufferFlag = uint8_t(flag);
@@ -205,8 +199,7 @@ int ApplySurfaceDataColorKey(int handle) {
     SurfaceData* r = GetSurfaceData(handle);
     if (!r) return -1;
     bool texture = r->Format.TextureFlag == 1;
-    int red = int(r->ColorKey >> 16 & 0xFF), green = int(r->ColorKey >> 8 & 0xFF),
-        blue = int(r->ColorKey & 0xFF);
+    int red = int(r->ColorKey >> 16 & 0xFF), green = int(r->ColorKey >> 8 & 0xFF), blue = int(r->ColorKey & 0xFF);
     uint32_t value;
     if (texture) {
         const ColorFormat* cf = GetTextureColorFormatByIndex(r->TextureFormatIndex);
@@ -265,9 +258,8 @@ int FillSurfaceDataColor(int handle, int red, int green, int blue, int alpha) {
     SurfaceData* r = GetSurfaceData(handle);
     if (!r) return -1;
     if (!GScreen.DirectDrawObject || !r->Surface) return -1;
-    const ColorFormat* cf = r->Format.TextureFlag == 1
-                                ? GetTextureColorFormatByIndex(r->TextureFormatIndex)
-                                : &GScreen.ScreenColorFormat;
+    const ColorFormat* cf =
+        r->Format.TextureFlag == 1 ? GetTextureColorFormatByIndex(r->TextureFormatIndex) : &GScreen.ScreenColorFormat;
     BltFx fx{};
     fx.fillColor = cf ? RgbaToFormatColor(cf, red, green, blue, alpha) : 0;
     r->Surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);

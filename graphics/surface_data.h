@@ -40,8 +40,7 @@ constexpr int kSurfaceDataKind = 7;
 constexpr int kSurfaceDataCapacity = 12000;
 using SurfaceDataTable = movra::HandleTable<SurfaceData, kSurfaceDataKind, kSurfaceDataCapacity>;
 
-int AddSurfaceData(int refCount, int width, int height, uint32_t colorKey,
-                   const SurfaceCreateFormat* format);
+int AddSurfaceData(int refCount, int width, int height, uint32_t colorKey, const SurfaceCreateFormat* format);
 int DeleteSurfaceData(int handle);
 int SetSurfaceDataDeletedFlag(int handle, int* flag);
 int AddSurfaceDataRef(int handle);

@@ -332,8 +332,8 @@ int CanUseDirect3D(void);
 int SetGraphRestoreHandler(void (*handler)(void));
 int HasGraphRestoreHandler(void);
 int ClipRect(int* rect, const int* bounds); /* left, top, right, bottom each */
-ScreenVertex* BuildDrawVertex(ScreenVertex* out, float x, float y, float z, float rhw, int red,
-                              int green, int blue, int alpha, float u, float v);
+ScreenVertex* BuildDrawVertex(ScreenVertex* out, float x, float y, float z, float rhw, int red, int green, int blue,
+                              int alpha, float u, float v);
 int MarkGraphsLostAndRestore(void);
 int SetupDefaultCamera3D(void);
 /* Direct3D drawing switches: the vertex batch, one texture per graph side
@@ -352,30 +352,26 @@ int SetModiGraphTriangleMode(int flag);
 int DrawGraph(int x, int y, int graph, int trans);
 int DrawExtendGraph(int x1, int y1, int x2, int y2, int graph, int trans);
 int DrawRotaGraph(int x, int y, double scale, double angle, int graph, int trans, int turn);
-int DrawRotaGraphPivot(int x, int y, int cx, int cy, double scale, double angle, int graph,
-                       int trans, int turn);
-int DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int graph,
-                  int trans);
-int DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, float y3, float x4,
-                       float y4, int graph, int trans);
-int DrawChipMap(int x, int y, int xNum, int yNum, const int* map, int mapPitch, int chipCount,
-                const int* chips, int trans);
-int DrawChipMapWindow(int mapWidth, int mapHeight, const int* map, int chipCount, const int* chips,
-                      int trans, int firstX, int firstY, int cellsAcross, int cellsDown, int x,
-                      int y);
-int DrawTiledGraph(int x1, int y1, int x2, int y2, int scrollX, int scrollY, double scale,
-                   double angle, int graph, int trans);
+int DrawRotaGraphPivot(int x, int y, int cx, int cy, double scale, double angle, int graph, int trans, int turn);
+int DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int graph, int trans);
+int DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int graph,
+                       int trans);
+int DrawChipMap(int x, int y, int xNum, int yNum, const int* map, int mapPitch, int chipCount, const int* chips,
+                int trans);
+int DrawChipMapWindow(int mapWidth, int mapHeight, const int* map, int chipCount, const int* chips, int trans,
+                      int firstX, int firstY, int cellsAcross, int cellsDown, int x, int y);
+int DrawTiledGraph(int x1, int y1, int x2, int y2, int scrollX, int scrollY, double scale, double angle, int graph,
+                   int trans);
 int DrawMirroredGraph(int x, int y, int graph, int trans);
-int DrawGraphSubRect(int x, int y, int srcX, int srcY, int width, int height, int graph,
-                     int trans, int turn);
-int DrawRotaGraphSubRect(int x, int y, int srcX, int srcY, int width, int height, double scale,
-                         double angle, int graph, int trans, int turn);
+int DrawGraphSubRect(int x, int y, int srcX, int srcY, int width, int height, int graph, int trans, int turn);
+int DrawRotaGraphSubRect(int x, int y, int srcX, int srcY, int width, int height, double scale, double angle, int graph,
+                         int trans, int turn);
 int DrawPrimitive(const ScreenVertex* vertices, int count, int type, int graph, int trans);
-int DrawPrimitiveWithIndex(const ScreenVertex* vertices, int count, int type,
-                           const uint16_t* indices, int indexCount, int graph, int trans);
+int DrawPrimitiveWithIndex(const ScreenVertex* vertices, int count, int type, const uint16_t* indices, int indexCount,
+                           int graph, int trans);
 int DrawWorldPrimitive(const WorldVertex* vertices, int count, int type, int graph, int trans);
-int DrawWorldPrimitiveWithIndex(const WorldVertex* vertices, int count, int type,
-                                const uint16_t* indices, int indexCount, int graph, int trans);
+int DrawWorldPrimitiveWithIndex(const WorldVertex* vertices, int count, int type, const uint16_t* indices,
+                                int indexCount, int graph, int trans);
 int FillGraphWithColor(int graph, int red, int green, int blue, int alpha);
 int GetDrawScreenGraph(int x1, int y1, int x2, int y2, int graph, int flag);
 int LockGraphPixels(int target, int* pitch, void** pixels);
@@ -398,32 +394,26 @@ int DrawTriangleShape(int x1, int y1, int x2, int y2, int x3, int y3, int color,
 int DrawPixel(int x, int y, int color);
 int DrawPixelArray(const PointRecord* points, int count);
 int DrawLineArray(const LineRecord* lines, int count);
-int DrawStringWithFont(int x, int y, const char* text, int color, int font, int edgeColor,
-                       int vertical);
+int DrawStringWithFont(int x, int y, const char* text, int color, int font, int edgeColor, int vertical);
 int DrawVerticalStringWithFont(int x, int y, const char* text, int color, int font, int edgeColor);
 int DrawStringAt(int x, int y, const char* text, int color, int edgeColor);
 int DrawVerticalStringAt(int x, int y, const char* text, int color, int edgeColor);
-int DrawFormattedString(int x, int y, int color, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
-int DrawFormattedVerticalString(int x, int y, int color, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+int DrawFormattedString(int x, int y, int color, const char* format, ...) __attribute__((format(printf, 4, 5)));
+int DrawFormattedVerticalString(int x, int y, int color, const char* format, ...) __attribute__((format(printf, 4, 5)));
 int DrawFormattedStringWithFont(int x, int y, int color, int font, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 int DrawFormattedVerticalStringWithFont(int x, int y, int color, int font, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 int DrawIntNumberWithFont(int x, int y, int value, int radix, int color, int font, int edgeColor);
-int DrawRealNumberWithFont(int x, int y, double value, int decimals, int color, int font,
-                           int edgeColor);
-int DrawLabelledIntNumberWithFont(int x, int y, const char* label, int value, int radix, int color,
-                                  int font, int edgeColor);
-int DrawLabelledRealNumberWithFont(int x, int y, const char* label, double value, int decimals,
-                                   int color, int font, int edgeColor);
+int DrawRealNumberWithFont(int x, int y, double value, int decimals, int color, int font, int edgeColor);
+int DrawLabelledIntNumberWithFont(int x, int y, const char* label, int value, int radix, int color, int font,
+                                  int edgeColor);
+int DrawLabelledRealNumberWithFont(int x, int y, const char* label, double value, int decimals, int color, int font,
+                                   int edgeColor);
 int DrawIntNumber(int x, int y, int value, int radix, int color, int edgeColor);
 int DrawRealNumber(int x, int y, double value, int decimals, int color, int edgeColor);
-int DrawLabelledIntNumber(int x, int y, const char* label, int value, int radix, int color,
-                          int edgeColor);
-int DrawLabelledRealNumber(int x, int y, const char* label, double value, int decimals, int color,
-                           int edgeColor);
+int DrawLabelledIntNumber(int x, int y, const char* label, int value, int radix, int color, int edgeColor);
+int DrawLabelledRealNumber(int x, int y, const char* label, double value, int decimals, int color, int edgeColor);
 
 /* Masks. */
 int OpenMaskScreen(void);
@@ -439,29 +429,28 @@ int ReleaseAllMaskHandles(void);
 int QueryMaskSize(int* width, int* height, int mask);
 int WriteMaskHandleData(int width, int height, const void* bytes, int mask);
 int LoadMaskHandleFromFile(const char* fileName);
-int LoadDividedMaskHandles(const char* fileName, int count, int xNum, int yNum, int width,
-                           int height, int* masks);
+int LoadDividedMaskHandles(const char* fileName, int count, int xNum, int yNum, int width, int height, int* masks);
 int BitmapToMaskData(void* bitmap, int x, int y, int mask);
 int StampMaskOnScreen(int x, int y, int mask, int mode);
 int StampBytesOnMaskScreen(int x, int y, int width, int height, const void* bytes, int mode);
 int TileMaskOnScreen(int x1, int y1, int x2, int y2, int mask);
 int TileBytesOnMaskScreen(int x1, int y1, int x2, int y2, int width, int height, const void* bytes);
 int CopyScreenRectToMaskHandle(int x1, int y1, int x2, int y2, int mask);
-int TileMaskPattern(int x, int y, int width, int rows, void* pixels, int pitch, int bitsPerPixel,
-                    int tileWidth, int tileHeight, const void* tileBytes);
+int TileMaskPattern(int x, int y, int width, int rows, void* pixels, int pitch, int bitsPerPixel, int tileWidth,
+                    int tileHeight, const void* tileBytes);
 
 /* Screen: display devices, modes, presenting, palette, saving.
  * Settings marked (*) may be made before start-up. */
-int SelectDisplayDevice(int index);                  /* (*) */
+int SelectDisplayDevice(int index); /* (*) */
 int GetDisplayDeviceCount(void);
-int GetDisplayDeviceDescription(int index, char* buffer); /* 512 bytes */
+int GetDisplayDeviceDescription(int index, char* buffer);                /* 512 bytes */
 int RequestScreenMode(int width, int height, int bits, int refreshRate); /* (*) */
-int SetScreenRefreshRate(int rate);                  /* (*) */
-int SetDirectDrawMultiThread(int flag);              /* (*) */
-int SetUseVideoMemoryBackBuffer(int flag);           /* (*) */
-int SetPresentWaitVBlank(int flag);                  /* (*) */
-int SetEndSceneBeforeLock(int flag);                 /* (*) */
-int SetDirect3DOff(int flag);                        /* (*) */
+int SetScreenRefreshRate(int rate);                                      /* (*) */
+int SetDirectDrawMultiThread(int flag);                                  /* (*) */
+int SetUseVideoMemoryBackBuffer(int flag);                               /* (*) */
+int SetPresentWaitVBlank(int flag);                                      /* (*) */
+int SetEndSceneBeforeLock(int flag);                                     /* (*) */
+int SetDirect3DOff(int flag);                                            /* (*) */
 int SetFlipToGdiMode(int flag);
 int GetScreenResolution(int* width, int* height);
 int GetScreenColorBits(void);
@@ -515,10 +504,9 @@ struct BITMAPINFO {
  * picture, anything else: declined). `source` is the open data-file handle
  * for a file, the caller's memory block for memory. Kind 0 asks for a
  * GraphImage, 1 for a DIB (header and bits allocated with malloc). */
-typedef int (*UserFullImageLoader)(intptr_t source, int size, int fromMemory, int kind,
-                                   GraphImage* image, BITMAPINFO** header, void** bits);
-typedef int (*UserStreamImageLoader)(intptr_t source, int size, int fromMemory, BITMAPINFO** header,
-                                     void** bits);
+typedef int (*UserFullImageLoader)(intptr_t source, int size, int fromMemory, int kind, GraphImage* image,
+                                   BITMAPINFO** header, void** bits);
+typedef int (*UserStreamImageLoader)(intptr_t source, int size, int fromMemory, BITMAPINFO** header, void** bits);
 typedef int (*UserFileImageLoader)(intptr_t dataFile, BITMAPINFO** header, void** bits);
 int AddUserFullImageLoader(UserFullImageLoader loader);
 int RemoveUserFullImageLoader(UserFullImageLoader loader);
@@ -528,13 +516,12 @@ int AddUserFileImageLoader(UserFileImageLoader loader);
 int RemoveUserFileImageLoader(UserFileImageLoader loader);
 
 /* Pictures in memory: decoding, the DIB form, single pixels. */
-int LoadImageWithConversion(const char* fileName, const void* data, int size, int fromMemory, int kind,
-                            int mirror, GraphImage* image, BITMAPINFO** header, void** bits);
-int LoadImageToGraphImage(const char* fileName, const void* data, int size, int fromMemory,
-                          GraphImage* image, int mirror);
-int LoadImageWithAlphaFile(const char* fileName, const void* data, int size, int fromMemory,
-                           const void* alphaData, int alphaSize, int alphaFromMemory, GraphImage* image,
-                           GraphImage* alpha, int mirror);
+int LoadImageWithConversion(const char* fileName, const void* data, int size, int fromMemory, int kind, int mirror,
+                            GraphImage* image, BITMAPINFO** header, void** bits);
+int LoadImageToGraphImage(const char* fileName, const void* data, int size, int fromMemory, GraphImage* image,
+                          int mirror);
+int LoadImageWithAlphaFile(const char* fileName, const void* data, int size, int fromMemory, const void* alphaData,
+                           int alphaSize, int alphaFromMemory, GraphImage* image, GraphImage* alpha, int mirror);
 int FreeGraphImage(GraphImage* image);
 uint32_t GetGraphImagePixel(const GraphImage* image, int x, int y); /* 0xAARRGGBB */
 int BitmapInfoToGraphImage(const BITMAPINFO* header, void* bits, GraphImage* image, int copy);
@@ -542,16 +529,13 @@ int GraphImageToBitmapInfo(const GraphImage* image, BITMAPINFO* header, void** b
 
 /* DIB sections (GDI bitmaps) in a chosen colour format; delete them with
  * DeleteDIBGraph. Null on failure. */
-void* CreateDIBGraph(const char* fileName, const void* data, int size, int fromMemory, int mirror,
-                     ColorFormat* target);
+void* CreateDIBGraph(const char* fileName, const void* data, int size, int fromMemory, int mirror, ColorFormat* target);
 void* CreateDIBGraphFromFile(const char* fileName, int mirror, ColorFormat* target);
-void* CreateDIBGraphFromBitmapInfo(const BITMAPINFO* header, const void* bits, int mirror,
-                                   ColorFormat* target);
+void* CreateDIBGraphFromBitmapInfo(const BITMAPINFO* header, const void* bits, int mirror, ColorFormat* target);
 int CreateDIBGraphPairFromFile(const char* fileName, void** bitmap, void** alphaBitmap, int mirror,
                                ColorFormat* target);
-int CreateDIBGraphWithAlpha(const char* fileName, const void* data, int size, const void* alphaData,
-                            int alphaSize, int mode, void** bitmap, void** alphaBitmap, int mirror,
-                            ColorFormat* target);
+int CreateDIBGraphWithAlpha(const char* fileName, const void* data, int size, const void* alphaData, int alphaSize,
+                            int mode, void** bitmap, void** alphaBitmap, int mirror, ColorFormat* target);
 int GetDIBGraphBits(void* bitmap, int* width, int* height, void** bits, int* bitsPerPixel);
 int DeleteDIBGraph(void* bitmap);
 
@@ -564,21 +548,20 @@ int LoadFileIntoReverseGraph(const char* fileName);
 int LoadFileIntoReverseGraphNo3DFlag(const char* fileName, int no3D);
 int LoadFileIntoGraphForMovie(const char* fileName);
 int LoadFileIntoGraphEx(const char* fileName, int allow3D, int mirror, int movieSurfaceType);
-int LoadFileIntoDivGraph(const char* fileName, int count, int xCount, int yCount, int width, int height,
-                         int* handles);
-int LoadFileIntoDivGraphNo3DFlag(const char* fileName, int count, int xCount, int yCount, int width,
-                                 int height, int* handles, int no3D);
-int LoadFileIntoReverseDivGraph(const char* fileName, int count, int xCount, int yCount, int width,
-                                int height, int* handles);
-int LoadFileIntoReverseDivGraphNo3DFlag(const char* fileName, int count, int xCount, int yCount, int width,
-                                        int height, int* handles, int no3D);
-int LoadFileIntoDivGraphEx(const char* fileName, int count, int xCount, int yCount, int width, int height,
-                           int* handles, int allow3D, int mirror);
+int LoadFileIntoDivGraph(const char* fileName, int count, int xCount, int yCount, int width, int height, int* handles);
+int LoadFileIntoDivGraphNo3DFlag(const char* fileName, int count, int xCount, int yCount, int width, int height,
+                                 int* handles, int no3D);
+int LoadFileIntoReverseDivGraph(const char* fileName, int count, int xCount, int yCount, int width, int height,
+                                int* handles);
+int LoadFileIntoReverseDivGraphNo3DFlag(const char* fileName, int count, int xCount, int yCount, int width, int height,
+                                        int* handles, int no3D);
+int LoadFileIntoDivGraphEx(const char* fileName, int count, int xCount, int yCount, int width, int height, int* handles,
+                           int allow3D, int mirror);
 int LoadGraphFromBitmapResource(int resourceId);
 int ReloadFileIntoGraph(const char* fileName, int graph, int mirror);
 int ReloadReverseGraph(const char* fileName, int graph);
-int ReloadDivGraph(const char* fileName, int count, int xCount, int yCount, int width, int height,
-                   const int* handles, int mirror);
+int ReloadDivGraph(const char* fileName, int count, int xCount, int yCount, int width, int height, const int* handles,
+                   int mirror);
 int ReloadReverseDivGraph(const char* fileName, int count, int xCount, int yCount, int width, int height,
                           const int* handles);
 int SetGraphTransColor(int graph, int red, int green, int blue);
@@ -589,33 +572,32 @@ int CreateGraphFromImageBuffer(const void* data, int size, const void* alphaData
                                int mirror);
 int RecreateGraphFromImageBuffer(const void* data, int size, int graph, const void* alphaData, int alphaSize,
                                  int unused, int mirror);
-int CreateDivGraphFromImageBuffer(const void* data, int size, int count, int xCount, int yCount, int width,
-                                  int height, int* handles, int allow3D, int mirror, const void* alphaData,
-                                  int alphaSize);
+int CreateDivGraphFromImageBuffer(const void* data, int size, int count, int xCount, int yCount, int width, int height,
+                                  int* handles, int allow3D, int mirror, const void* alphaData, int alphaSize);
 int RecreateDivGraphFromImageBuffer(const void* data, int size, int count, int xCount, int yCount, int width,
-                                    int height, const int* handles, int unused, int mirror,
-                                    const void* alphaData, int alphaSize);
+                                    int height, const int* handles, int unused, int mirror, const void* alphaData,
+                                    int alphaSize);
 int CreateGraphFromBitmapInfo(const BITMAPINFO* header, const void* bits, const BITMAPINFO* alphaHeader,
                               const void* alphaBits, int allow3D);
-int RecreateGraphFromBitmapInfo(const BITMAPINFO* header, const void* bits, int graph,
-                                const BITMAPINFO* alphaHeader, const void* alphaBits, int unused1, int unused2);
+int RecreateGraphFromBitmapInfo(const BITMAPINFO* header, const void* bits, int graph, const BITMAPINFO* alphaHeader,
+                                const void* alphaBits, int unused1, int unused2);
 int CreateDivGraphFromBitmapInfo(const BITMAPINFO* header, const void* bits, int count, int xCount, int yCount,
                                  int width, int height, int* handles, int allow3D, int mirror,
                                  const BITMAPINFO* alphaHeader, const void* alphaBits);
-int RecreateDivGraphFromBitmapInfo(const BITMAPINFO* header, const void* bits, int count, int xCount,
-                                   int yCount, int width, int height, const int* handles, int unused, int mirror,
+int RecreateDivGraphFromBitmapInfo(const BITMAPINFO* header, const void* bits, int count, int xCount, int yCount,
+                                   int width, int height, const int* handles, int unused, int mirror,
                                    const BITMAPINFO* alphaHeader, const void* alphaBits);
 int BuildGraphFromGraphImage(const GraphImage* image, int allow3D);
 int RebuildGraphFromGraphImage(const GraphImage* image, int graph);
-int BuildDivGraphFromGraphImage(const GraphImage* image, int count, int xCount, int yCount, int width,
-                                int height, int* handles, int allow3D, int mirror);
-int RebuildDivGraphFromGraphImage(const GraphImage* image, int count, int xCount, int yCount, int width,
-                                  int height, const int* handles, int unused, int mirror);
+int BuildDivGraphFromGraphImage(const GraphImage* image, int count, int xCount, int yCount, int width, int height,
+                                int* handles, int allow3D, int mirror);
+int RebuildDivGraphFromGraphImage(const GraphImage* image, int count, int xCount, int yCount, int width, int height,
+                                  const int* handles, int unused, int mirror);
 int CreateGraphFromRgbBuffer(int width, int height, int pitch, const void* rgb, const void* alphaRgb, int graph);
 int SetGraphFromRgbBuffer(int width, int height, int pitch, const void* rgb, int graph, const void* alphaRgb);
 int RgbBufferToBitmapInfo(BITMAPINFO* header, int width, int height, int pitch, const void* rgb, void** bits);
-int CreateMovraDivGraph(const GraphImage* image, const GraphImage* alpha, int count, int xCount, int yCount,
-                        int width, int height, int* handles, int allow3D);
+int CreateMovraDivGraph(const GraphImage* image, const GraphImage* alpha, int count, int xCount, int yCount, int width,
+                        int height, int* handles, int allow3D);
 int DeriveGraph(int x, int y, int width, int height, int parent);
 /* ===== end Image loading ================================================== */
 
@@ -628,8 +610,8 @@ int DeriveGraph(int x, int y, int width, int height, int parent);
  * anti-aliases. Charset index: 0 default, 1 Shift-JIS, 2 Hangeul (strings of
  * Hangeul fonts are UTF-16). A face name beginning with '@' makes a font for
  * text written downwards. */
-int CreateFontToHandle(const char* faceName, int size, int thickness, int fontType,
-                       int charsetIndex, int slot, int checkId);
+int CreateFontToHandle(const char* faceName, int size, int thickness, int fontType, int charsetIndex, int slot,
+                       int checkId);
 int ReleaseFontHandle(int font);
 int AttachFontDeletedFlag(int font, int* flag);
 int StartUpFontSystem(void);
@@ -717,8 +699,7 @@ int TakeImeMessageFlag(void);
 int GetImeConversionModeName(char* buffer); /* at least 13 bytes */
 int DrawImeConversionMode(int x, int y);
 /* Screen colour values; -1 keeps a colour. */
-int SetInputDrawColors(int keyText, int keyCursor, int imeBack, int imeCursor, int underline,
-                       int clause, int modeName);
+int SetInputDrawColors(int keyText, int keyCursor, int imeBack, int imeCursor, int underline, int clause, int modeName);
 int ByteLengthOfChars(const char* text, int count);
 int CharCountOfBytes(const char* text, int byteCount);
 int DrawWrappedString(int x, int y, int lineStep, const char* text, int color);
@@ -742,8 +723,8 @@ int GetKeyStringInputString(char* buffer, int input); /* maximum + 1 bytes */
 int GetKeyStringInputNumber(int input);
 /* Blocking input over the visible screen: 1 Enter (text copied), 2
  * cancelled, 0 the program is ending, -1 no input could be made. */
-int ReadKeyStringBlocking(int x, int y, int maximum, char* buffer, int cancelAllowed,
-                          int singleByteOnly, int digitsOnly);
+int ReadKeyStringBlocking(int x, int y, int maximum, char* buffer, int cancelAllowed, int singleByteOnly,
+                          int digitsOnly);
 int ReadTextBlocking(int x, int y, int maximum, char* buffer, int cancelAllowed);
 int ReadSingleByteTextBlocking(int x, int y, int maximum, char* buffer, int cancelAllowed);
 /* A value from minimum to maximum; maximum + 1 cancelled; minimum - 1 when
@@ -820,8 +801,7 @@ int RefillAllStreamSounds(void);
 
 /* Whole-source decoding of RIFF WAVE, Ogg Vorbis and MPEG audio: *data and
  * *format are malloc'ed and the caller's; the result is the data size. */
-int DecodeSoundFile(const char* fileName, void** data, WAVEFORMATEX** format, int convert,
-                    const WAVEFORMATEX* target);
+int DecodeSoundFile(const char* fileName, void** data, WAVEFORMATEX** format, int convert, const WAVEFORMATEX* target);
 int DecodeSoundMemory(const void* image, int imageSize, void** data, WAVEFORMATEX** format, const void* rawData,
                       int rawDataSize, const WAVEFORMATEX* rawFormat, int rawFormatSize);
 
@@ -854,14 +834,13 @@ int SeekFilterGraphMusic(int timeMs);
 int StartUpMediaPlayback(void);
 int ShutDownMediaPlayback(void); /* returns 1 */
 
-
 /* Movies in graphs: LoadFileIntoGraph / LoadFileIntoGraphEx open a file that
  * is not a picture as a movie graph; each draw of it brings its frame up to
  * date. Times in milliseconds, frame times in 100 ns. */
 int StartGraphMovie(int graph);
 int PauseGraphMovie(int graph);
 int SeekGraphMovie(int graph, int timeMs);
-int GetGraphMovieState(int graph); /* 1 while playing */
+int GetGraphMovieState(int graph);              /* 1 while playing */
 int SetGraphMovieVolume(int volume, int graph); /* 0..10000, 10000 = full */
 int GetGraphMovieTime(int graph);
 int GetGraphMovieFrame(int graph);
@@ -910,7 +889,7 @@ int TransformDirection3(Vector3* out, const Vector3* d, const Matrix4* m);
 int TransformVector4(Vector3* out, float* outW, const Vector3* p, const float* w, const Matrix4* m);
 
 /* Quaternions. The angle is scaled by 0.05 (a rotation of 0.1 x angle). */
-int QuaternionFromAxisAngle(Quaternion* out, float angle, Vector3* axis); /* normalises axis */
+int QuaternionFromAxisAngle(Quaternion* out, float angle, Vector3* axis);          /* normalises axis */
 int MultiplyQuaternion(Quaternion* out, const Quaternion* p, const Quaternion* q); /* out apart */
 int RotateVector3ByQuaternion(Vector3* out, const Quaternion* q, const Vector3* v, const Quaternion* q2);
 int CrossVector3(Vector3* out, const Vector3* u, const Vector3* v); /* out apart from u, v */
@@ -918,18 +897,17 @@ float DotVector3(const Vector3* u, const Vector3* v);
 int ConcatMatrix4(Matrix4* out, const Matrix4* a, const Matrix4* b);
 
 /* Mesh builders: arrays from malloc, released by the caller with free. */
-int CreateBallMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices, int* indexCount, float x,
-                   float y, float z, float radius, int divisions, uint32_t color);
-int CreateCircleMesh(WorldVertex** vertices, int* vertexCount, float x, float y, float z, float radiusX,
-                     float radiusZ, int points, uint32_t color);
-int CreatePaperMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices, int* indexCount, float x,
-                    float y, float z, float width, float height, int divisions, uint32_t color);
-int CreateCubeMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices, int* indexCount, float x,
-                   float y, float z, float sizeX, float sizeY, float sizeZ, int divisionsZ, int divisionsY,
-                   int divisionsX, uint32_t color);
-int CreateTriangularpyramidMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices,
-                                int* indexCount, float x, float y, float z, float radius, float height,
-                                int divisions, int sides, uint32_t color);
+int CreateBallMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices, int* indexCount, float x, float y,
+                   float z, float radius, int divisions, uint32_t color);
+int CreateCircleMesh(WorldVertex** vertices, int* vertexCount, float x, float y, float z, float radiusX, float radiusZ,
+                     int points, uint32_t color);
+int CreatePaperMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices, int* indexCount, float x, float y,
+                    float z, float width, float height, int divisions, uint32_t color);
+int CreateCubeMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices, int* indexCount, float x, float y,
+                   float z, float sizeX, float sizeY, float sizeZ, int divisionsZ, int divisionsY, int divisionsX,
+                   uint32_t color);
+int CreateTriangularpyramidMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices, int* indexCount, float x,
+                                float y, float z, float radius, float height, int divisions, int sides, uint32_t color);
 
 /* X-file models, addressed by slot number 0..999. */
 int LoadXFileModel(const char* path); /* slot, or -1 */

@@ -145,7 +145,11 @@ int WaitCharCodeChar(char* out, int consume) {
 
 int IsKeyControlCode(int code) {
     switch (code & 0xFF) {
-        case 16: case 28: case 29: case 30: case 31: return 1;
+        case 16:
+        case 28:
+        case 29:
+        case 30:
+        case 31: return 1;
         default: return 0;
     }
 }

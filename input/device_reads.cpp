@@ -21,9 +21,7 @@ bool LostOrNotAcquired(pf::HRESULT hr) { return hr == pf::DIERR_INPUTLOST || hr 
 
 // After a pump: go on only while input runs and the slot still holds the
 // device the read began with.
-bool StillHeld(int slot, pf::InputDevice* device) {
-    return Devices().object && Devices().pads[slot].device == device;
-}
+bool StillHeld(int slot, pf::InputDevice* device) { return Devices().object && Devices().pads[slot].device == device; }
 
 }  // namespace
 

@@ -59,9 +59,8 @@ void Wrap(int64_t x, int64_t y, int lineStep, int64_t w, int64_t height, DrawPie
 
 void WrappedString(int64_t x, int64_t y, int lineStep, const char* text, int color) {
     const int64_t w = MeasureStringDefaultFont(text, int(std::strlen(text)), 0);
-    Wrap(x, y, lineStep, w, QueryDefaultFontSize(), [&](int64_t px, int64_t py) {
-        DrawStringAt(ToInt(px), ToInt(py), text, color, 0);
-    });
+    Wrap(x, y, lineStep, w, QueryDefaultFontSize(),
+         [&](int64_t px, int64_t py) { DrawStringAt(ToInt(px), ToInt(py), text, color, 0); });
 }
 
 // An inverted box is not turned round: it draws nothing, as a clause
@@ -78,9 +77,7 @@ int Width(const char* text, int from, int to) {
 }
 
 // The clause offsets as drawn: inside the text of this moment.
-int ClauseAt(const ImeInputState& ime, int j, int length) {
-    return std::clamp(ime.clauses[j], 0, length);
-}
+int ClauseAt(const ImeInputState& ime, int j, int length) { return std::clamp(ime.clauses[j], 0, length); }
 
 void DrawCandidates(const ImeInputState& ime, int64_t cx, int64_t y, int perPage, int fs, const Area& a) {
     const CandidateCopy& c = *ime.candidates;
@@ -155,15 +152,14 @@ int DrawImeInput(int x, int y, int perPage) {
     if (ime.clauseCount != 2) {
         for (int i = 0; i < ime.clauseCount - 1; ++i) {
             if (ClauseAt(ime, i, length) != b) continue;
-            WrappedBox(px0 + Width(text, 0, b), py, Width(text, b, ClauseAt(ime, i + 1, length)), fs,
-                       lineStep, colors[kImeClause], 1);
+            WrappedBox(px0 + Width(text, 0, b), py, Width(text, b, ClauseAt(ime, i + 1, length)), fs, lineStep,
+                       colors[kImeClause], 1);
             break;
         }
     }
     WrappedString(px0, py, lineStep, text, 0);
     const int64_t cx = px0 + Width(text, 0, b);
-    if (!ime.candidates && TextInput().blink.visible == 1)
-        WrappedBox(cx, py, 2, fs, lineStep, colors[kImeCursor], 1);
+    if (!ime.candidates && TextInput().blink.visible == 1) WrappedBox(cx, py, 2, fs, lineStep, colors[kImeCursor], 1);
     // The input method's own windows (its candidates, where it shows them)
     // open at the cursor last drawn.
     platform::ImmSetCompositionCursor(ToInt(cx + TextInput().targetX), ToInt(py + TextInput().targetY), fs);

@@ -22,8 +22,9 @@ namespace pf = platform;
 // The main window's input context, released when done.
 class Context {
 public:
-    Context() : window_(pf::ImmGetDefaultIMEWnd(static_cast<pf::HWND>(GetLibraryWindow()))),
-                context_(pf::ImmGetContext(window_)) {}
+    Context()
+        : window_(pf::ImmGetDefaultIMEWnd(static_cast<pf::HWND>(GetLibraryWindow()))),
+          context_(pf::ImmGetContext(window_)) {}
     ~Context() { pf::ImmReleaseContext(window_, context_); }
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
@@ -49,8 +50,7 @@ void ReadClauses(pf::HIMC c, ImeInputState& ime) {
     ime.clauseCount = std::clamp<int32_t>(bytes, 0, sizeof ime.clauses) / 4;
     const int length = int(std::strlen(ime.text));
     int previous = 0;
-    for (int j = 0; j < ime.clauseCount; ++j)
-        previous = ime.clauses[j] = std::clamp(ime.clauses[j], previous, length);
+    for (int j = 0; j < ime.clauseCount; ++j) previous = ime.clauses[j] = std::clamp(ime.clauses[j], previous, length);
 }
 
 void ReadComposition(uint32_t changed) {

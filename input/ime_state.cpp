@@ -76,8 +76,8 @@ int TakeImeMessageFlag(void) {
     return flag;
 }
 
-int SetInputDrawColors(int keyText, int keyCursor, int imeBack, int imeCursor, int underline,
-                       int clause, int modeName) {
+int SetInputDrawColors(int keyText, int keyCursor, int imeBack, int imeCursor, int underline, int clause,
+                       int modeName) {
     const int given[7] = {keyText, keyCursor, imeBack, imeCursor, underline, clause, modeName};
     for (int i = 0; i < 7; ++i)
         if (given[i] != -1) TextInput().colors[i] = given[i];

@@ -10,8 +10,8 @@ namespace movra::input {
 struct PadDeviceRecord {
     platform::InputDevice* device;  // null: empty slot
     platform::EventHandle event;
-    platform::JoyState state;       // as last read
-    uint32_t lastRead;              // timeGetTime of the last read
+    platform::JoyState state;  // as last read
+    uint32_t lastRead;         // timeGetTime of the last read
 };
 
 struct InputDeviceState {
@@ -19,8 +19,8 @@ struct InputDeviceState {
     platform::InputDevice* keyboard;
     platform::EventHandle keyboardEvent;
     uint32_t lastKeyboardRead;
-    uint8_t keys[256];              // bit 7 = down
-    int padCount;                   // kept by shutdown
+    uint8_t keys[256];  // bit 7 = down
+    int padCount;       // kept by shutdown
     PadDeviceRecord pads[8];
     int f10Down;
     int f12Down;

@@ -39,8 +39,8 @@ void ShowFrame(const Saved& s, int x, int y, int background, int work, int input
     DrawGraph(s.area[0], s.area[1], work, 0);
 }
 
-int Edit(const Saved& s, int x, int y, int maximum, char* buffer, int cancel, int singleByte,
-         int digits, int background, int work, int* created) {
+int Edit(const Saved& s, int x, int y, int maximum, char* buffer, int cancel, int singleByte, int digits,
+         int background, int work, int* created) {
     const int input = *created = CreateKeyStringInput(maximum, cancel, singleByte, digits);
     if (input == -1) return -1;
     ActivateKeyStringInput(input);
@@ -63,8 +63,8 @@ int WrapAdd(int value, int add) { return int(uint32_t(value) + uint32_t(add)); }
 
 }  // namespace
 
-int ReadKeyStringBlocking(int x, int y, int maximum, char* buffer, int cancelAllowed,
-                          int singleByteOnly, int digitsOnly) {
+int ReadKeyStringBlocking(int x, int y, int maximum, char* buffer, int cancelAllowed, int singleByteOnly,
+                          int digitsOnly) {
     Saved s{};
     s.use3D = CanUseDirect3D();
     s.videoMem = GetNewGraphVideoMemFlag();
@@ -120,8 +120,8 @@ int ReadSingleByteTextBlocking(int x, int y, int maximum, char* buffer, int canc
 // where asking again would only meet the end again.
 int ReadNumberBlocking(int x, int y, int maximum, int minimum, int cancelAllowed) {
     char text[16];
-    const int digits = std::max(std::snprintf(text, sizeof text, "%d", maximum),
-                                std::snprintf(text, sizeof text, "%d", minimum));
+    const int digits =
+        std::max(std::snprintf(text, sizeof text, "%d", maximum), std::snprintf(text, sizeof text, "%d", minimum));
     for (;;) {
         const int r = ReadKeyStringBlocking(x, y, digits, text, cancelAllowed, 1, 1);
         if (r == 2) return WrapAdd(maximum, 1);

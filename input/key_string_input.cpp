@@ -64,7 +64,9 @@ void Edit(KeyStringInputRecord& r, const char* ch, int n) {
         case 29:
             if (r.cursor > 0) r.cursor = PreviousCharStart(r.text, r.length, r.cursor);
             break;
-        case 9: case 30: case 31: break;
+        case 9:
+        case 30:
+        case 31: break;
         default: Insert(r, ch, n); break;
     }
 }
@@ -124,8 +126,7 @@ using movra::input::TextInput;
 
 int CreateKeyStringInput(int maximum, int cancelAllowed, int singleByteOnly, int digitsOnly) {
     movra::input::TextInputState& t = TextInput();
-    if (maximum < 0 || maximum == INT_MAX)
-        return WriteAppLogFormat("キー入力の最大バイト数 %d は扱えません", maximum);
+    if (maximum < 0 || maximum == INT_MAX) return WriteAppLogFormat("キー入力の最大バイト数 %d は扱えません", maximum);
     const int slot = t.inputTable.FreeSlotFromZero();
     if (slot < 0) return -1;
     KeyStringInputRecord& r = t.inputs[slot];

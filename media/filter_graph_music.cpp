@@ -116,25 +116,25 @@ int HandleFilterGraphMusicEvent(void) {
         if (m.events->GetEvent(&code, &p1, &p2, 1) != pf::S_OK) continue;
         m.events->FreeEventParams(code, p1, p2);
         switch (code) {
-        case pf::EC_COMPLETE_CODE:
-        case pf::EC_END_OF_SEGMENT:
-            if (m.playType == 3) {
-                // A loop starts again from the beginning, the graph running on.
-                int64_t zero = 0;
-                m.seeking->SetPositions(&zero, pf::AM_SEEKING_AbsolutePositioning, nullptr,
-                                        pf::AM_SEEKING_NoPositioning);
-                return 0;
-            }
-            return ReleaseFilterGraphMusic();
-        case pf::EC_USERABORT_CODE:
-        case pf::EC_ERRORABORT_CODE:
-        case pf::EC_STREAM_ERROR_STOPPED:
-        case pf::EC_STREAM_ERROR_STILLPLAYING:
-        case pf::EC_ERROR_STILLPLAYING:
-            // An error ends even a loop: rewinding a stopped graph would only
-            // keep the flag saying playing, in silence.
-            return ReleaseFilterGraphMusic();
-        default: break;
+            case pf::EC_COMPLETE_CODE:
+            case pf::EC_END_OF_SEGMENT:
+                if (m.playType == 3) {
+                    // A loop starts again from the beginning, the graph running on.
+                    int64_t zero = 0;
+                    m.seeking->SetPositions(&zero, pf::AM_SEEKING_AbsolutePositioning, nullptr,
+                                            pf::AM_SEEKING_NoPositioning);
+                    return 0;
+                }
+                return ReleaseFilterGraphMusic();
+            case pf::EC_USERABORT_CODE:
+            case pf::EC_ERRORABORT_CODE:
+            case pf::EC_STREAM_ERROR_STOPPED:
+            case pf::EC_STREAM_ERROR_STILLPLAYING:
+            case pf::EC_ERROR_STILLPLAYING:
+                // An error ends even a loop: rewinding a stopped graph would only
+                // keep the flag saying playing, in silence.
+                return ReleaseFilterGraphMusic();
+            default: break;
         }
     }
     return 0;

@@ -52,8 +52,10 @@ namespace movra::media {
 void ShowCurrentFrame(MovieHandleRecord* r) {
     if (r->OwnerGraph < 0 || !r->Sample) return;
     pf::HRESULT result = r->Sample->Update(0, r->FrameEvent, nullptr, 0);
-    if (result == pf::S_OK) CopyFrame(r, r->OwnerGraph);
-    else if (result == pf::MS_S_PENDING) r->Pending = 1;
+    if (result == pf::S_OK)
+        CopyFrame(r, r->OwnerGraph);
+    else if (result == pf::MS_S_PENDING)
+        r->Pending = 1;
 }
 
 }  // namespace movra::media

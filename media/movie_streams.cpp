@@ -286,8 +286,10 @@ int ReopenAllMovies(void) {
         if (!r || !StreamsReleased(r)) continue;
         if (OpenMovieStreams(GetDirectDrawObject(), r, r->FileName, nullptr, nullptr, r->SurfaceType) == -1) return -1;
         r->MultiMediaStream->Seek(r->SavedTime);
-        if (r->Playing) r->MultiMediaStream->SetState(pf::STREAMSTATE_RUN);
-        else ShowCurrentFrame(r);
+        if (r->Playing)
+            r->MultiMediaStream->SetState(pf::STREAMSTATE_RUN);
+        else
+            ShowCurrentFrame(r);
     }
     return 0;
 }

@@ -55,8 +55,8 @@ void WrapBands(uint16_t*& o, int64_t bands, int64_t rows) {
 
 }  // namespace
 
-int CreateBallMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices, int* indexCount, float x,
-                   float y, float z, float r, int divisions, uint32_t color) {
+int CreateBallMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices, int* indexCount, float x, float y,
+                   float z, float r, int divisions, uint32_t color) {
     int64_t d = NonNegative(divisions);
     int64_t nv = d * (d + 1), ni = 6 * d * d;
     *vertexCount = int(nv);
@@ -103,8 +103,8 @@ int CreateCircleMesh(WorldVertex** vertices, int* vertexCount, float x, float y,
     return 0;
 }
 
-int CreatePaperMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices, int* indexCount, float x,
-                    float y, float z, float w, float h, int divisions, uint32_t color) {
+int CreatePaperMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices, int* indexCount, float x, float y,
+                    float z, float w, float h, int divisions, uint32_t color) {
     int64_t d = NonNegative(divisions);
     int64_t nv = (d + 1) * (d + 1), ni = 6 * d * d;
     *vertexCount = int(nv);
@@ -113,8 +113,8 @@ int CreatePaperMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices
     uint16_t* idx = AllocOrDie<uint16_t>(ni, "メモリの確保に失敗しました2 in CreatePaperMesh");
     for (int64_t i = 0; i <= d; ++i)
         for (int64_t j = 0; j <= d; ++j)
-            v[i * (d + 1) + j] = Vertex(x - w / 2 + float(j) * w / float(d), y + h / 2 - float(i) * h / float(d), z,
-                                        0, 0, -1, color, float(j) / float(d), float(i) / float(d));
+            v[i * (d + 1) + j] = Vertex(x - w / 2 + float(j) * w / float(d), y + h / 2 - float(i) * h / float(d), z, 0,
+                                        0, -1, color, float(j) / float(d), float(i) / float(d));
     uint16_t* o = idx;
     for (int64_t i = 0; i < d; ++i)
         for (int64_t j = 0; j < d; ++j) QuadSecond(o, i * (d + 1) + j, d + 1);
@@ -123,9 +123,9 @@ int CreatePaperMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices
     return 0;
 }
 
-int CreateCubeMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices, int* indexCount, float x,
-                   float y, float z, float sx, float sy, float sz, int divisionsZ, int divisionsY,
-                   int divisionsX, uint32_t color) {
+int CreateCubeMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices, int* indexCount, float x, float y,
+                   float z, float sx, float sy, float sz, int divisionsZ, int divisionsY, int divisionsX,
+                   uint32_t color) {
     int64_t g = NonNegative(divisionsZ), h = NonNegative(divisionsY), k = NonNegative(divisionsX);
     int64_t nv = 2 * ((g + 1) * (g + 1) + (h + 1) * (h + 1) + (k + 1) * (k + 1));
     int64_t ni = 12 * (g * g + h * h + k * k);
@@ -166,9 +166,8 @@ int CreateCubeMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices,
     return 0;
 }
 
-int CreateTriangularpyramidMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices,
-                                int* indexCount, float x, float y, float z, float r, float e, int divisions,
-                                int sides, uint32_t color) {
+int CreateTriangularpyramidMesh(WorldVertex** vertices, int* vertexCount, uint16_t** indices, int* indexCount, float x,
+                                float y, float z, float r, float e, int divisions, int sides, uint32_t color) {
     int64_t d = NonNegative(divisions), n = NonNegative(sides);
     int64_t nv = n * (d + 1) + 1, ni = n * (6 * d + 3);
     *vertexCount = int(nv);
@@ -177,8 +176,7 @@ int CreateTriangularpyramidMesh(WorldVertex** vertices, int* vertexCount, uint16
     WorldVertex* v = AllocOrDie<WorldVertex>(nv, t1);
     Vector3* profile = AllocOrDie<Vector3>(d + 1, "メモリの確保に失敗しました3 in CreateTriangularpyramidMesh");
     uint16_t* idx = AllocOrDie<uint16_t>(ni, "メモリの確保に失敗しました2 in CreateTriangularpyramidMesh");
-    for (int64_t j = 0; j <= d; ++j)
-        profile[j] = Vector3{float(j) * r / float(d), e / 2 - float(j) * e / float(d), 0};
+    for (int64_t j = 0; j <= d; ++j) profile[j] = Vector3{float(j) * r / float(d), e / 2 - float(j) * e / float(d), 0};
     Vector3 q{e, e, 0};
     NormalizeVector3(&q);
     for (int64_t i = 0; i < n; ++i) {

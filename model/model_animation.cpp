@@ -46,8 +46,8 @@ void RotationMatrix(const float q[4], Matrix4* out) {
 
 void Slerp(const float* fromValues, const float* toValues, float s, float out[4]) {
     float a[4], b[4];
-    float la = std::sqrt(fromValues[0] * fromValues[0] + fromValues[1] * fromValues[1] +
-                         fromValues[2] * fromValues[2] + fromValues[3] * fromValues[3]);
+    float la = std::sqrt(fromValues[0] * fromValues[0] + fromValues[1] * fromValues[1] + fromValues[2] * fromValues[2] +
+                         fromValues[3] * fromValues[3]);
     float lb = std::sqrt(toValues[0] * toValues[0] + toValues[1] * toValues[1] + toValues[2] * toValues[2] +
                          toValues[3] * toValues[3]);
     for (int i = 0; i < 4; ++i) a[i] = fromValues[i] / la, b[i] = toValues[i] / lb;

@@ -12,10 +12,27 @@ constexpr int kModelSlots = 1000;
 constexpr int kMaxReferences = 10;
 
 enum NodeType : int32_t {
-    kCoords2d = 2, kMatrix4x4, kColorRGBA, kColorRGB, kMaterial, kTextureFilename, kMeshFace,
-    kMeshTextureCoords, kMeshNormals, kMeshMaterialList, kMesh, kFrameTransformMatrix, kFrame,
-    kFloatKeys, kTimedFloatKeys, kAnimationKey, kAnimationOptions, kAnimation, kAnimationSet,
-    kXSkinMeshHeader, kSkinWeights,
+    kCoords2d = 2,
+    kMatrix4x4,
+    kColorRGBA,
+    kColorRGB,
+    kMaterial,
+    kTextureFilename,
+    kMeshFace,
+    kMeshTextureCoords,
+    kMeshNormals,
+    kMeshMaterialList,
+    kMesh,
+    kFrameTransformMatrix,
+    kFrame,
+    kFloatKeys,
+    kTimedFloatKeys,
+    kAnimationKey,
+    kAnimationOptions,
+    kAnimation,
+    kAnimationSet,
+    kXSkinMeshHeader,
+    kSkinWeights,
 };
 constexpr int kFirstType = kCoords2d, kLastType = kSkinWeights;
 extern const char* const kTemplateNames[kLastType + 1];

@@ -74,8 +74,10 @@ void BuildTriangles(MeshData& m) {
                 v.nx = v.ny = v.nz = 0;
             }
             v.diffuse = 0xFFFFFFFFu;
-            if (m.texCoords) v.u = m.texCoords->uv[2 * vi], v.v = m.texCoords->uv[2 * vi + 1];
-            else v.u = v.v = 0;
+            if (m.texCoords)
+                v.u = m.texCoords->uv[2 * vi], v.v = m.texCoords->uv[2 * vi + 1];
+            else
+                v.u = v.v = 0;
         }
     }
 }

@@ -48,7 +48,8 @@ bool FacesFit(const MeshFace* faces, uint32_t faceCount, uint32_t limit) {
 uint32_t ValuesNeeded(uint32_t keyType) {
     switch (keyType) {
         case 0: return 4;
-        case 1: case 2: return 3;
+        case 1:
+        case 2: return 3;
         case 4: return 16;
         default: return 0;
     }
@@ -129,8 +130,7 @@ int PrepareAnimation(ModelNode* node, int model) {
 
 int PrepareSet(ModelNode* node, int model) {
     AnimationSetData& s = node->data.set;
-    if (!GatherChildren(node, kAnimation, &s.animations, &s.animationCount, model, "Error davmb,d;n.4\n"))
-        return -1;
+    if (!GatherChildren(node, kAnimation, &s.animations, &s.animationCount, model, "Error davmb,d;n.4\n")) return -1;
     s.length = 0;
     for (uint32_t i = 0; i < s.animationCount; ++i)
         if (int32_t(s.animations[i]->length) > s.length) s.length = int32_t(s.animations[i]->length);

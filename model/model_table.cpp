@@ -2,9 +2,9 @@
 // the public load and delete. A model's folder is the data directory while
 // it loads (textures are named relative to it), and the old directory comes
 // back whatever happens.
+#include <strings.h>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "model/model_data.h"
 #include "movra.h"
@@ -13,10 +13,29 @@
 namespace movra::model {
 
 const char* const kTemplateNames[kLastType + 1] = {
-    nullptr, nullptr, "Coords2d", "Matrix4x4", "ColorRGBA", "ColorRGB", "Material", "TextureFilename",
-    "MeshFace", "MeshTextureCoords", "MeshNormals", "MeshMaterialList", "Mesh", "FrameTransformMatrix",
-    "Frame", "FloatKeys", "TimedFloatKeys", "AnimationKey", "AnimationOptions", "Animation", "AnimationSet",
-    "XSkinMeshHeader", "SkinWeights",
+    nullptr,
+    nullptr,
+    "Coords2d",
+    "Matrix4x4",
+    "ColorRGBA",
+    "ColorRGB",
+    "Material",
+    "TextureFilename",
+    "MeshFace",
+    "MeshTextureCoords",
+    "MeshNormals",
+    "MeshMaterialList",
+    "Mesh",
+    "FrameTransformMatrix",
+    "Frame",
+    "FloatKeys",
+    "TimedFloatKeys",
+    "AnimationKey",
+    "AnimationOptions",
+    "Animation",
+    "AnimationSet",
+    "XSkinMeshHeader",
+    "SkinWeights",
 };
 
 namespace {
@@ -28,8 +47,10 @@ int g_liveModels = 0;
 // linked through the member next.
 template <typename T>
 void AppendToList(T*& first, T*& last, T* item, T* T::*next) {
-    if (last) last->*next = item;
-    else first = item;
+    if (last)
+        last->*next = item;
+    else
+        first = item;
     last = item;
 }
 

@@ -1,13 +1,13 @@
 // Text numbers of X files, read without the C library's locale.
 #include "model/xfile_numbers.h"
 
-#include <charconv>
-#include <cstdlib>
+#include <locale.h>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <locale.h>
 #include <system_error>
 
 namespace movra::model {

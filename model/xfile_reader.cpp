@@ -178,8 +178,8 @@ int ReadVectorsAndFaces(Reader& r, uint32_t* count, Vector3** vectors, uint32_t*
         if (!r.Array(vectors, *count, 3, true, texts.noMemoryVectors)) return -1;
         for (uint64_t i = 0; i < *count; ++i) {
             Vector3& v = (*vectors)[i];
-            if (!r.Float(&v.x) || !r.FieldEnd() || !r.Float(&v.y) || !r.FieldEnd() || !r.Float(&v.z) ||
-                !r.FieldEnd() || !r.ElementEnd(i, *count))
+            if (!r.Float(&v.x) || !r.FieldEnd() || !r.Float(&v.y) || !r.FieldEnd() || !r.Float(&v.z) || !r.FieldEnd() ||
+                !r.ElementEnd(i, *count))
                 return -1;
         }
         if (!r.Count(faceCount) || !r.FieldEnd()) return -1;
@@ -448,7 +448,10 @@ int ReadSkinWeights(Reader& r, SkinWeightsData& d) {
 
 int ReadTemplate(Reader& r, int type, NodeData& d) {
     switch (type) {
-        case kCoords2d: case kMatrix4x4: case kColorRGBA: case kColorRGB:
+        case kCoords2d:
+        case kMatrix4x4:
+        case kColorRGBA:
+        case kColorRGB:
             // Values nothing uses; a text body's are stepped over to the
             // block's own closing brace.
             if (!r.t.binary) SkipToXBlockClose(&r.t);
@@ -462,8 +465,8 @@ int ReadTemplate(Reader& r, int type, NodeData& d) {
                                        &d.normals.faces, kNormalTexts);
         case kMeshMaterialList: return ReadMaterialList(r, d.materialList);
         case kMesh:
-            return ReadVectorsAndFaces(r, &d.mesh.vertexCount, &d.mesh.vertices, &d.mesh.faceCount,
-                                       &d.mesh.faces, kMeshTexts);
+            return ReadVectorsAndFaces(r, &d.mesh.vertexCount, &d.mesh.vertices, &d.mesh.faceCount, &d.mesh.faces,
+                                       kMeshTexts);
         case kFrameTransformMatrix: return ReadFrameTransform(r, d.transform);
         case kFloatKeys: return ReadFloatKeys(r, d.floatKeys);
         case kTimedFloatKeys: return ReadTimedFloatKeys(r, d.timedKeys);
@@ -527,8 +530,10 @@ BlockToken ReadTextBlockToken(Reader& r, BlockStack& s, char* templateName) {
     if (token[0] == '{') {
         char name[kObjectNameSize];
         SkipPastXDelimiter(&t, "{");
-        if (PeekXTokenWith(&t, name, sizeof name, "") == -1 || name[0] == '}') name[0] = '\0';
-        else if (std::strchr(name, '}')) PeekXTokenWith(&t, name, sizeof name, "}");
+        if (PeekXTokenWith(&t, name, sizeof name, "") == -1 || name[0] == '}')
+            name[0] = '\0';
+        else if (std::strchr(name, '}'))
+            PeekXTokenWith(&t, name, sizeof name, "}");
         SkipPastXDelimiter(&t, "}");
         return ResolveReference(r, s.Top(), name) == -1 ? BlockToken::Failed : BlockToken::Handled;
     }
@@ -537,8 +542,10 @@ BlockToken ReadTextBlockToken(Reader& r, BlockStack& s, char* templateName) {
         SkipPastXDelimiter(&t, "}");
         return BlockToken::Handled;
     }
-    if (std::strchr(token, '{')) ReadXTokenWith(&t, templateName, kTemplateNameSize, "{");
-    else ReadXToken(&t, templateName, kTemplateNameSize);
+    if (std::strchr(token, '{'))
+        ReadXTokenWith(&t, templateName, kTemplateNameSize, "{");
+    else
+        ReadXToken(&t, templateName, kTemplateNameSize);
     return BlockToken::Template;
 }
 
@@ -580,23 +587,29 @@ int OpenTemplateBlock(Reader& r, BlockStack& s, const char* templateName) {
     XTokenizer& t = r.t;
     int type = LookUpTemplate(templateName);
     if (type == 0 || s.depth == kStackSize) {
-        if (t.binary) SkipXBinBlock(&t);
-        else SkipXTextBlock(&t);
+        if (t.binary)
+            SkipXBinBlock(&t);
+        else
+            SkipXTextBlock(&t);
         return 0;
     }
     char name[kObjectNameSize];
     name[0] = '\0';
     if (!t.binary) {
-        if (PeekXTokenWith(&t, name, sizeof name, "") == -1 || name[0] == '{') name[0] = '\0';
-        else if (std::strchr(name, '{')) PeekXTokenWith(&t, name, sizeof name, "{");
+        if (PeekXTokenWith(&t, name, sizeof name, "") == -1 || name[0] == '{')
+            name[0] = '\0';
+        else if (std::strchr(name, '{'))
+            PeekXTokenWith(&t, name, sizeof name, "{");
     } else {
         CopyXBinName(&t, name, sizeof name);
     }
     ModelNode* node = AddModelNode(type, name, s.Top(), r.model);
     if (!node) return -1;
     s.nodes[s.depth++] = node;
-    if (t.binary) SkipPastXBinToken(&t, kXOpenBrace);
-    else SkipPastXDelimiter(&t, "{");
+    if (t.binary)
+        SkipPastXBinToken(&t, kXOpenBrace);
+    else
+        SkipPastXDelimiter(&t, "{");
     ReadTemplate(r, type, node->data);
     return 0;
 }

@@ -10,9 +10,7 @@ namespace movra::model {
 
 namespace {
 
-bool IsDelimiter(const XTokenizer* t, unsigned char c) {
-    return c != 0 && std::strchr(t->delimiters, c) != nullptr;
-}
+bool IsDelimiter(const XTokenizer* t, unsigned char c) { return c != 0 && std::strchr(t->delimiters, c) != nullptr; }
 bool InSet(const char* set, unsigned char c) { return c != 0 && std::strchr(set, c) != nullptr; }
 bool CommentAt(const XTokenizer* t) {
     return t->position + 1 < t->size && t->data[t->position] == '/' && t->data[t->position + 1] == '/';
@@ -23,7 +21,9 @@ int SkipComment(XTokenizer* t) {
     return AtXEnd(t) ? -1 : 0;
 }
 
-uint32_t U32At(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t U32At(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // Total size of the token under the cursor, or 0 when none fits in the data.
 uint64_t XBinTokenSize(const XTokenizer* t, int* codeOut) {
@@ -33,13 +33,16 @@ uint64_t XBinTokenSize(const XTokenizer* t, int* codeOut) {
     int code = p[0] | p[1] << 8;
     uint64_t total = 2;
     switch (code) {
-        case kXName: case kXString: case kXIntegerList: case kXFloatList: {
+        case kXName:
+        case kXString:
+        case kXIntegerList:
+        case kXFloatList: {
             if (left < 6) return 0;
             uint64_t n = U32At(p + 2);
-            total = code == kXName ? 6 + n
-                  : code == kXString ? 8 + n
-                  : code == kXIntegerList ? 6 + 4 * n
-                  : 6 + (t->doubles ? 8 : 4) * n;
+            total = code == kXName          ? 6 + n
+                    : code == kXString      ? 8 + n
+                    : code == kXIntegerList ? 6 + 4 * n
+                                            : 6 + (t->doubles ? 8 : 4) * n;
             break;
         }
         case kXInteger: total = 6; break;
@@ -71,8 +74,10 @@ void InitXTokenizer(XTokenizer* t, const void* data, uint32_t position, const ch
 int ReadXToken(XTokenizer* t, char* out, size_t outSize) {
     while (!AtXEnd(t)) {
         if (CommentAt(t) && SkipComment(t) == -1) return -1;
-        if (IsDelimiter(t, t->data[t->position])) ++t->position;
-        else break;
+        if (IsDelimiter(t, t->data[t->position]))
+            ++t->position;
+        else
+            break;
     }
     if (AtXEnd(t)) return -1;
     size_t n = 0;
@@ -109,8 +114,10 @@ int SkipXTextBlock(XTokenizer* t) {
     while (depth > 0 && !AtXEnd(t)) {
         if (CommentAt(t) && SkipComment(t) == -1) return -1;
         unsigned char c = t->data[t->position];
-        if (c == '{') ++depth;
-        else if (c == '}') --depth;
+        if (c == '{')
+            ++depth;
+        else if (c == '}')
+            --depth;
         ++t->position;
     }
     return AtXEnd(t) ? -1 : 0;
@@ -121,8 +128,10 @@ int SkipToXBlockClose(XTokenizer* t) {
     while (!AtXEnd(t)) {
         if (CommentAt(t) && SkipComment(t) == -1) return -1;
         unsigned char c = t->data[t->position];
-        if (c == '{') ++depth;
-        else if (c == '}' && --depth == 0) return 0;
+        if (c == '{')
+            ++depth;
+        else if (c == '}' && --depth == 0)
+            return 0;
         ++t->position;
     }
     return -1;
@@ -214,8 +223,10 @@ int SkipXBinBlock(XTokenizer* t) {
     int depth = 1;
     while (depth > 0 && !AtXEnd(t)) {
         int c = XBinCodeAt(t);
-        if (c == kXOpenBrace) ++depth;
-        else if (c == kXCloseBrace) --depth;
+        if (c == kXOpenBrace)
+            ++depth;
+        else if (c == kXCloseBrace)
+            --depth;
         if (SkipXBinToken(t) == -1) break;
     }
     return AtXEnd(t) ? -1 : 0;
@@ -292,8 +303,10 @@ const char* FindBlockEnd(const char* text) {
     while (depth > 0) {
         char c = *p++;
         if (stop(c)) break;
-        if (c == '{') ++depth;
-        else if (c == '}') --depth;
+        if (c == '{')
+            ++depth;
+        else if (c == '}')
+            --depth;
     }
     return p;
 }

@@ -22,8 +22,14 @@ struct XTokenizer {
 };
 
 enum XBinCode : int {
-    kXName = 1, kXString = 2, kXInteger = 3, kXGuid = 5, kXIntegerList = 6, kXFloatList = 7,
-    kXOpenBrace = 10, kXCloseBrace = 11,
+    kXName = 1,
+    kXString = 2,
+    kXInteger = 3,
+    kXGuid = 5,
+    kXIntegerList = 6,
+    kXFloatList = 7,
+    kXOpenBrace = 10,
+    kXCloseBrace = 11,
 };
 
 void InitXTokenizer(XTokenizer* t, const void* data, uint32_t position, const char* delimiters, int64_t size,

@@ -74,8 +74,8 @@ void MakePlan(ByteRing& r, const FrameReceiver& st, Plan& p) {
         // The header still due goes straight to the receiver's own; later
         // ones to the plan's, to be checked against the guess.
         if (first) {
-            p.pieces[p.count] = Piece{reinterpret_cast<char*>(const_cast<unsigned char*>(st.header)) + st.headerGot,
-                                      4 - st.headerGot};
+            p.pieces[p.count] =
+                Piece{reinterpret_cast<char*>(const_cast<unsigned char*>(st.header)) + st.headerGot, 4 - st.headerGot};
         } else {
             p.pieces[p.count] = Piece{reinterpret_cast<char*>(p.headers[p.count]), 4};
         }

@@ -177,12 +177,10 @@ int DownloadHttpWithProgress(const char* url, const char* saveName, void** memor
         }
     }
     switch (QueryHttpResult(index)) {
-    case 0:
-        if (sizeOut) *sizeOut = QueryHttpLength(index);
-        return cleanUp(0);
-    case 2:
-        WriteAppLogFormat("ファイル %s のダウンロードでエラーが発生しました", fileName);
-        return cleanUp(-1);
-    default: return cleanUp(-1);
+        case 0:
+            if (sizeOut) *sizeOut = QueryHttpLength(index);
+            return cleanUp(0);
+        case 2: WriteAppLogFormat("ファイル %s のダウンロードでエラーが発生しました", fileName); return cleanUp(-1);
+        default: return cleanUp(-1);
     }
 }

@@ -22,7 +22,7 @@ constexpr int kLinePeek = 255;                       // a line must end within t
 constexpr int64_t kHeaderLimit = int64_t(64) << 10;  // status and header bytes
 constexpr int kFileChunk = 64 << 10;
 constexpr int64_t kBlockStep = int64_t(64) << 10;
-constexpr int64_t kBodyPerStep = int64_t(8) << 20;   // so one step cannot hold the pump
+constexpr int64_t kBodyPerStep = int64_t(8) << 20;  // so one step cannot hold the pump
 constexpr int kWordMax = 127;
 
 enum class Line { kRead, kWait, kClosed, kTooLong };
@@ -116,8 +116,10 @@ Words Parse(const char* line) {
     }
     while (std::isdigit(static_cast<unsigned char>(*p))) {
         w.number = true;
-        if (w.value > INT_MAX) w.overflow = true;
-        else w.value = w.value * 10 + (*p - '0');
+        if (w.value > INT_MAX)
+            w.overflow = true;
+        else
+            w.value = w.value * 10 + (*p - '0');
         ++p;
     }
     if (w.value > INT_MAX) w.overflow = true;
@@ -174,10 +176,10 @@ bool SendRequest(HttpTransfer& t, Connection& c) {
 bool ReadStatus(HttpTransfer& t, Connection& c) {
     char line[kLinePeek + 1];
     switch (ReadLine(t, c, line)) {
-    case Line::kWait: return false;
-    case Line::kClosed: FinishHttp(t, kHttpFailed, kFailClosed); return false;
-    case Line::kTooLong: FinishHttp(t, kHttpFailed, kFailStatus); return false;
-    case Line::kRead: break;
+        case Line::kWait: return false;
+        case Line::kClosed: FinishHttp(t, kHttpFailed, kFailClosed); return false;
+        case Line::kTooLong: FinishHttp(t, kHttpFailed, kFailStatus); return false;
+        case Line::kRead: break;
     }
     Words w = Parse(line);
     int status = w.word && w.number && !w.overflow ? int(w.negative ? -w.value : w.value) : 0;
@@ -197,8 +199,10 @@ bool ReadHeader(HttpTransfer& t, Connection& c) {
     Line state;
     if (t.skippingLine) {
         if (SkipLongLine(t, c, &state)) t.skippingLine = 0;
-        if (state == Line::kClosed) FinishHttp(t, kHttpFailed, kFailClosed);
-        else if (t.headerBytes > kHeaderLimit) FinishHttp(t, kHttpFailed, kFailStatus);
+        if (state == Line::kClosed)
+            FinishHttp(t, kHttpFailed, kFailClosed);
+        else if (t.headerBytes > kHeaderLimit)
+            FinishHttp(t, kHttpFailed, kFailStatus);
         return false;
     }
     state = ReadLine(t, c, line);
@@ -314,8 +318,8 @@ bool ComposeHttpRequest(HttpTransfer& t) {
         ok = Append(out, length, room, "GET %s HTTP/1.0\r\nHost: %s:%d\r\nConnection: close\r\n\r\n", t.requestTarget,
                     t.host, t.port);
     } else if (t.method == kHttpPost) {
-        ok = Append(out, length, room, "POST %s HTTP/1.0\nHost: %s:%d\nContent-Length: %d\n\n", t.requestTarget,
-                    t.host, t.port, t.bodyLength);
+        ok = Append(out, length, room, "POST %s HTTP/1.0\nHost: %s:%d\nContent-Length: %d\n\n", t.requestTarget, t.host,
+                    t.port, t.bodyLength);
         if (ok && t.bodyLength > 0) {
             std::memcpy(out + length, t.body, size_t(t.bodyLength));
             length += t.bodyLength;

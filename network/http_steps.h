@@ -34,12 +34,12 @@ struct HttpTransfer {
     uint8_t serverIPv4[4];
     int port;
     // Beyond the request and response themselves:
-    char* request;          // the request and body as they go out
+    char* request;  // the request and body as they go out
     int64_t requestLength;
     int64_t requestSent;
-    int64_t headerBytes;    // status and header bytes read so far
-    int skippingLine;       // passing over a header line too long to read
-    int64_t blockSize;      // memory mode: the block's size so far
+    int64_t headerBytes;  // status and header bytes read so far
+    int skippingLine;     // passing over a header line too long to read
+    int64_t blockSize;    // memory mode: the block's size so far
 };
 
 // The request's bytes from the record (method, target, host, port, body).

@@ -15,7 +15,7 @@ public:
     void Arrive(const void* data, size_t size) { incoming_.append(static_cast<const char*>(data), size); }
     void Arrive(const std::string& s) { incoming_ += s; }
     void CloseFromPeer() { closed_ = true; }
-    void SetSendCap(int cap) { sendCap_ = cap; }        // 0: no cap
+    void SetSendCap(int cap) { sendCap_ = cap; }  // 0: no cap
     void SetSendBlocked(bool blocked) { sendBlocked_ = blocked; }
     const std::string& Sent() const { return sent_; }
     size_t Unread() const { return incoming_.size() - readPos_; }

@@ -21,15 +21,13 @@ const char kEventClass[] = "WinSockProc";
 
 pf::LRESULT NetWorkWindowProc(pf::HWND window, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
     switch (message) {
-    case pf::WM_DESTROY:
-        g_state.windowDestroyed = 1;
-        if (g_state.eventWindow == window) g_state.eventWindow = nullptr;
-        return pf::DefWindowProcA(window, message, wParam, lParam);
-    case pf::WM_CLOSE:
-        pf::DestroyWindow(window);
-        return pf::DefWindowProcA(window, message, wParam, lParam);
-    case kSocketMessage: return OnNetWorkSelectEvent(window, message, wParam, lParam);
-    default: return pf::DefWindowProcA(window, message, wParam, lParam);
+        case pf::WM_DESTROY:
+            g_state.windowDestroyed = 1;
+            if (g_state.eventWindow == window) g_state.eventWindow = nullptr;
+            return pf::DefWindowProcA(window, message, wParam, lParam);
+        case pf::WM_CLOSE: pf::DestroyWindow(window); return pf::DefWindowProcA(window, message, wParam, lParam);
+        case kSocketMessage: return OnNetWorkSelectEvent(window, message, wParam, lParam);
+        default: return pf::DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
@@ -136,8 +134,9 @@ int StartUpNetWork(WindowHandle parent) {
     }
     st.classRegistered = 1;
     pf::HWND owner = st.parentWindow ? st.parentWindow : static_cast<pf::HWND>(GetLibraryWindow());
-    st.eventWindow = pf::CreateWindowExA(pf::WS_EX_TRANSPARENT, kEventClass, kEventClass, pf::WS_CHILD | pf::WS_MINIMIZE,
-                                         0, 0, 0, 0, owner, nullptr, wc.hInstance, nullptr);
+    st.eventWindow =
+        pf::CreateWindowExA(pf::WS_EX_TRANSPARENT, kEventClass, kEventClass, pf::WS_CHILD | pf::WS_MINIMIZE, 0, 0, 0, 0,
+                            owner, nullptr, wc.hInstance, nullptr);
     if (!st.eventWindow) {
         WriteNetWorkLog("ネットワーク処理用の子ウインドウの作成に失敗しました\n");
         return UndoStart();
@@ -204,17 +203,17 @@ intptr_t OnNetWorkSelectEvent(pf::HWND, unsigned, uintptr_t wParam, intptr_t lPa
     int event = pf::LOWORD(uintptr_t(lParam));
     int error = pf::HIWORD(uintptr_t(lParam));
     switch (event) {
-    case pf::FD_READ: ReceiveNetWorkFrames(handle); return 1;
-    case pf::FD_WRITE: SendNetWorkFrames(handle); return 1;
-    case pf::FD_ACCEPT: return AcceptNetWork();
-    case pf::FD_CONNECT:
-        if (error == 0) st.sockets[index].Set(kConnected, true);
-        return 1;
-    case pf::FD_CLOSE:
-        st.sockets[index].Set(kConnected, false);
-        st.sockets[index].Set(kLossReported, false);
-        return 1;
-    default: return 1;
+        case pf::FD_READ: ReceiveNetWorkFrames(handle); return 1;
+        case pf::FD_WRITE: SendNetWorkFrames(handle); return 1;
+        case pf::FD_ACCEPT: return AcceptNetWork();
+        case pf::FD_CONNECT:
+            if (error == 0) st.sockets[index].Set(kConnected, true);
+            return 1;
+        case pf::FD_CLOSE:
+            st.sockets[index].Set(kConnected, false);
+            st.sockets[index].Set(kLossReported, false);
+            return 1;
+        default: return 1;
     }
 }
 

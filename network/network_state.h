@@ -55,8 +55,8 @@ struct NetWorkState {
     int connectTimeOut;
     platform::HWND parentWindow;
     platform::HWND eventWindow;
-    int framingOff;       // cleared block: framing on
-    int keepAfterLoss;    // cleared block: close-after-loss on
+    int framingOff;     // cleared block: framing on
+    int keepAfterLoss;  // cleared block: close-after-loss on
     int windowDestroyed;
     int classRegistered;
 };

@@ -21,9 +21,7 @@ uintptr_t NoticeWindow() { return reinterpret_cast<uintptr_t>(GetLibraryWindow()
 
 // A name used as it is, not joined to the data directory: one rooted at '/'
 // or '\', or one with a drive colon ("C:\...").
-bool IsFullPath(const char* name) {
-    return name[0] == '/' || name[0] == '\\' || (name[0] != '\0' && name[1] == ':');
-}
+bool IsFullPath(const char* name) { return name[0] == '/' || name[0] == '\\' || (name[0] != '\0' && name[1] == ':'); }
 
 std::string DataDirectory() {
     char dir[1024] = {};
@@ -51,7 +49,8 @@ void ReplayOrClose() {
     if (!m.midiPlaying) return;
     if (m.loopFlag) {
         pf::MCI_PLAY_PARMS play{NoticeWindow(), 0, 0};
-        if (pf::mciSendCommandA(m.mciDeviceId, pf::MCI_PLAY, pf::MCI_NOTIFY | pf::MCI_FROM, uintptr_t(&play)) == 0) return;
+        if (pf::mciSendCommandA(m.mciDeviceId, pf::MCI_PLAY, pf::MCI_NOTIFY | pf::MCI_FROM, uintptr_t(&play)) == 0)
+            return;
     }
     pf::mciSendCommandA(m.mciDeviceId, pf::MCI_CLOSE, 0, 0);
     m.mciDeviceId = 0;
@@ -60,7 +59,8 @@ void ReplayOrClose() {
 
 bool SequencerStillPlaying() {
     pf::MCI_STATUS_PARMS status{0, 0, pf::MCI_STATUS_MODE, 0};
-    return pf::mciSendCommandA(SoundState().mciDeviceId, pf::MCI_STATUS, pf::MCI_STATUS_ITEM, uintptr_t(&status)) == 0 &&
+    return pf::mciSendCommandA(SoundState().mciDeviceId, pf::MCI_STATUS, pf::MCI_STATUS_ITEM, uintptr_t(&status)) ==
+               0 &&
            status.dwReturn == pf::MCI_MODE_PLAY;
 }
 
@@ -127,8 +127,8 @@ int StartMidiMusic(const char* fileName, int playType) {
     if (!fileName) return -1;
     StopMidiMusic();
     SetMidiMusicVolume(255);
-    int result = SoundState().deviceMode == 1 ? StartAsSegment(fileName, playType)
-                                                  : StartOnSequencer(fileName, playType);
+    int result =
+        SoundState().deviceMode == 1 ? StartAsSegment(fileName, playType) : StartOnSequencer(fileName, playType);
     SoundSystemState& m = SoundState();
     // The music-file player has taken it (and waited, for play type 0), or
     // nothing plays.

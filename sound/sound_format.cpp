@@ -26,7 +26,8 @@ bool Fault(const WAVEFORMATEX* f, FormatUse use, char* why, size_t size) {
     const uint32_t channels = f->nChannels, rate = f->nSamplesPerSec, bits = f->wBitsPerSample;
     const uint32_t align = f->nBlockAlign, average = f->nAvgBytesPerSec;
     if (buffer && !pcm) {
-        std::snprintf(why, size, "wFormatTag が %u です（サウンドバッファは PCM の 1 のみです）", unsigned(f->wFormatTag));
+        std::snprintf(why, size, "wFormatTag が %u です（サウンドバッファは PCM の 1 のみです）",
+                      unsigned(f->wFormatTag));
         return true;
     }
     if (channels < 1 || ((buffer || !pcm) && channels > 2)) {
@@ -58,8 +59,9 @@ bool Fault(const WAVEFORMATEX* f, FormatUse use, char* why, size_t size) {
     }
     const uint64_t wantAlign = uint64_t(channels) * bits / 8;
     if (align != wantAlign) {
-        std::snprintf(why, size, "nBlockAlign が %u です（nChannels %u × wBitsPerSample %u / 8 = %" PRIu64 " のはずです）",
-                      align, channels, bits, wantAlign);
+        std::snprintf(why, size,
+                      "nBlockAlign が %u です（nChannels %u × wBitsPerSample %u / 8 = %" PRIu64 " のはずです）", align,
+                      channels, bits, wantAlign);
         return true;
     }
     const uint64_t wantAverage = uint64_t(rate) * align;

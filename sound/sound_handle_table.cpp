@@ -12,9 +12,9 @@ namespace pf = platform;
 namespace {
 
 constexpr uint32_t kStaticFlags = pf::DSBCAPS_STATIC | pf::DSBCAPS_CTRLFREQUENCY | pf::DSBCAPS_CTRLPAN |
-                                  pf::DSBCAPS_CTRLVOLUME | pf::DSBCAPS_GLOBALFOCUS;  // 0x80E2
+                                  pf::DSBCAPS_CTRLVOLUME | pf::DSBCAPS_GLOBALFOCUS;                           // 0x80E2
 constexpr uint32_t kStaticFallbackFlags = pf::DSBCAPS_STATIC | pf::DSBCAPS_CTRLPAN | pf::DSBCAPS_CTRLVOLUME;  // 0xC2
-constexpr uint32_t kRingFlags = kStaticFlags | pf::DSBCAPS_GETCURRENTPOSITION2;  // 0x180E2
+constexpr uint32_t kRingFlags = kStaticFlags | pf::DSBCAPS_GETCURRENTPOSITION2;                               // 0x180E2
 
 pf::SoundBuffer* MakeBuffer(const WAVEFORMATEX* format, int size, uint32_t flags) {
     pf::DSBUFFERDESC desc{};

@@ -58,8 +58,7 @@ int PlaySoundHandle(int handle, int playType, int restartFlag) {
     if (restartFlag) b->SetCurrentPosition(0);
     if (b->Play(0, 0, playType == 3 ? pf::DSBPLAY_LOOPING : 0) != pf::DS_OK) return -1;
     if (playType == 0)
-        while (PumpMessages() == 0 && IsSoundHandlePlaying(handle) == 1) {
-        }
+        while (PumpMessages() == 0 && IsSoundHandlePlaying(handle) == 1) {}
     return 0;
 }
 

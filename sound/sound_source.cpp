@@ -25,7 +25,9 @@ size_t Read(StreamSourceDescriptor* s, void* buffer, size_t bytes) { return s->o
 long Tell(StreamSourceDescriptor* s) { return s->ops.Tell(s->stream); }
 int Seek(StreamSourceDescriptor* s, long offset, int origin) { return s->ops.Seek(s->stream, offset, origin); }
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // Bytes from the current position to the end; the position is kept.
 int64_t Remaining(StreamSourceDescriptor* s) {
@@ -63,8 +65,10 @@ int ProbeRiff(StreamSourceDescriptor* s, WAVEFORMATEX** format, int* formatSize)
             int64_t left = Remaining(s);
             int64_t data = std::min<int64_t>(size, std::max<int64_t>(left, 0));
             if (data > INT_MAX) data = INT_MAX;
-            if (format) *format = f;
-            else std::free(f);
+            if (format)
+                *format = f;
+            else
+                std::free(f);
             if (formatSize) *formatSize = int(alloc);
             return int(data);
         }
@@ -153,7 +157,9 @@ int AlignToFormatBlock(int bytes, const WAVEFORMATEX* format) {
     return bytes / format->nBlockAlign * format->nBlockAlign;
 }
 
-int AlignToRingBlock(int bytes, const SoundHandleRecord* record) { return AlignToFormatBlock(bytes, record->bufferFormat); }
+int AlignToRingBlock(int bytes, const SoundHandleRecord* record) {
+    return AlignToFormatBlock(bytes, record->bufferFormat);
+}
 
 size_t OggReadCallback(void* buffer, size_t size, size_t count, void* source) {
     auto* s = static_cast<StreamSourceDescriptor*>(source);
@@ -179,8 +185,8 @@ int ReadOggPcm(OggVorbis_File* decoder, uint8_t* out, int bytes, int sampleWidth
     int made = 0;
     while (made < bytes) {
         int section = 0;
-        long r = ov_read(decoder, reinterpret_cast<char*>(out + made), std::min(4096, bytes - made), 0, sampleWidth,
-                         1, &section);
+        long r = ov_read(decoder, reinterpret_cast<char*>(out + made), std::min(4096, bytes - made), 0, sampleWidth, 1,
+                         &section);
         if (r == 0) break;
         if (r == OV_HOLE || r == OV_EBADLINK || r < 0) return -1;
         made += int(r);
@@ -233,7 +239,8 @@ int ParseMpegAudioSource(StreamSourceDescriptor* s, WAVEFORMATEX** format, int* 
     long audioStart = 0;
     uint8_t id3[10];
     if (Read(s, id3, 10) == 10 && std::memcmp(id3, "ID3", 3) == 0) {
-        audioStart = (((long(id3[6] & 0x7F) * 128 + (id3[7] & 0x7F)) * 128 + (id3[8] & 0x7F)) * 128 + (id3[9] & 0x7F)) + 10;
+        audioStart =
+            (((long(id3[6] & 0x7F) * 128 + (id3[7] & 0x7F)) * 128 + (id3[8] & 0x7F)) * 128 + (id3[9] & 0x7F)) + 10;
         if (id3[3] == 4 && (id3[5] & 0x10)) audioStart += 10;
     }
     long audioEnd = size;
@@ -267,8 +274,10 @@ int ParseMpegAudioSource(StreamSourceDescriptor* s, WAVEFORMATEX** format, int* 
     m->nFramesPerBlock = 1;
     m->nCodecDelay = 1393;
     Seek(s, h.start, SEEK_SET);
-    if (format) *format = &m->wfx;
-    else std::free(m);
+    if (format)
+        *format = &m->wfx;
+    else
+        std::free(m);
     if (formatSize) *formatSize = sizeof(pf::MPEGLAYER3WAVEFORMAT);
     return int(std::min<long>(size, INT_MAX));
 }
@@ -281,8 +290,10 @@ int ProbeSoundSource(StreamSourceDescriptor* source, WAVEFORMATEX** format, int*
     WAVEFORMATEX* found = nullptr;
     auto handOut = [&](int size) {
         if (size >= 0 && found && !CheckSoundFormat(found, FormatUse::Source)) size = -1;
-        if (size >= 0 && format) *format = found;
-        else std::free(found);
+        if (size >= 0 && format)
+            *format = found;
+        else
+            std::free(found);
         return size;
     };
     uint8_t h[8];
@@ -368,10 +379,14 @@ int DecodeSoundData(StreamSourceDescriptor* source, void** dataOut, WAVEFORMATEX
     }
 
     if ((format->wFormatTag == pf::WAVE_FORMAT_PCM || !convert) && (!target || SameWaveFormat(target, format))) {
-        if (dataOut) *dataOut = data;
-        else std::free(data);
-        if (formatOut) *formatOut = format;
-        else std::free(format);
+        if (dataOut)
+            *dataOut = data;
+        else
+            std::free(data);
+        if (formatOut)
+            *formatOut = format;
+        else
+            std::free(format);
         return size;
     }
 
@@ -442,8 +457,10 @@ int DecodeSoundData(StreamSourceDescriptor* source, void** dataOut, WAVEFORMATEX
         *f = destination;
         *formatOut = f;
     }
-    if (dataOut) *dataOut = output;
-    else std::free(output);
+    if (dataOut)
+        *dataOut = output;
+    else
+        std::free(output);
     return int(made);
 }
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "core/handle_table.h"
-#include "platform/sound/sound_device.h"
 #include "platform/music/sound_performance.h"
+#include "platform/sound/sound_device.h"
 
 struct SoundHandleRecord;
 

@@ -41,7 +41,8 @@ int DecodeWhole(StreamSourceDescriptor* source, const WAVEFORMATEX* ring, const 
                 const WAVEFORMATEX* rawFormat, int rawFormatSize, uint8_t** data, WAVEFORMATEX** format) {
     void* d = nullptr;
     WAVEFORMATEX* f = nullptr;
-    int size = DecodeSoundData(source, &d, &f, 1, ring, rawData, rawDataSize, rawFormat, rawFormatSize, nullptr, nullptr);
+    int size =
+        DecodeSoundData(source, &d, &f, 1, ring, rawData, rawDataSize, rawFormat, rawFormatSize, nullptr, nullptr);
     if (size < 0) return -1;
     if (!IsBufferFormat(f)) {
         WAVEFORMATEX target;
@@ -268,10 +269,13 @@ int AddSreamSound(StreamSourceDescriptor* source, int loopCount, int handle, int
         // The ring's format, from the first segment.
         WAVEFORMATEX ringFormat{};
         bool ok = true;
-        if (s.kind == 0 || (s.kind == 2 && s.sameFormat) || s.oggFlag) ok = s.sourceFormat && IsBufferFormat(s.sourceFormat);
+        if (s.kind == 0 || (s.kind == 2 && s.sameFormat) || s.oggFlag)
+            ok = s.sourceFormat && IsBufferFormat(s.sourceFormat);
         if (ok) {
-            if (s.kind == 0 || s.sameFormat || s.oggFlag) ringFormat = *s.sourceFormat;
-            else ok = SuggestPcm(s.sourceFormat, &ringFormat);
+            if (s.kind == 0 || s.sameFormat || s.oggFlag)
+                ringFormat = *s.sourceFormat;
+            else
+                ok = SuggestPcm(s.sourceFormat, &ringFormat);
         }
         r->bufferFormat = ok ? CopyFormat(ringFormat) : nullptr;
         if (!r->bufferFormat || CreateSoundBuffers(r->bufferFormat, 0, 1, 1, handle) != 0)

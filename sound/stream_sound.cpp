@@ -33,9 +33,7 @@ uint64_t g_advances = 0;
 int32_t Step(const SoundHandleRecord* r) { return AlignToRingBlock(r->bytesPerSecond / 8, r); }
 int32_t Queue(const SoundHandleRecord* r) { return r->bytesPerSecond * 4; }
 
-bool IsConverted(const StreamSegmentRecord& s) {
-    return !s.oggFlag && (s.kind == 1 || (s.kind == 2 && !s.sameFormat));
-}
+bool IsConverted(const StreamSegmentRecord& s) { return !s.oggFlag && (s.kind == 1 || (s.kind == 2 && !s.sameFormat)); }
 
 bool HasStream(const StreamSegmentRecord& s) { return s.source.stream != nullptr && s.source.ops.Close != nullptr; }
 
@@ -487,8 +485,7 @@ int StartStreamSound(int handle, int playType, int restartFlag) {
     PrepareStreamSound(handle);
     if (r->buffers[0]->Play(0, 0, pf::DSBPLAY_LOOPING) != pf::DS_OK) return -1;
     if (playType == 0)
-        while (PumpMessages() == 0 && IsSoundHandlePlaying(handle) == 1) {
-        }
+        while (PumpMessages() == 0 && IsSoundHandlePlaying(handle) == 1) {}
     return 0;
 }
 

@@ -39,10 +39,14 @@ ScreenVertex* PieceQuad(const GraphRecord* graph, int i, TexData** piece, Surfac
 // edge, moving its texture coordinates by the distance over the texture's
 // width and height on screen.
 void ClipToArea(ScreenVertex& v, float left, float top, float right, float bottom, float width, float height) {
-    if (v.x < left) v.u += (left - v.x) / width, v.x = left;
-    else if (v.x > right) v.u -= (v.x - right) / width, v.x = right;
-    if (v.y < top) v.v += (top - v.y) / height, v.y = top;
-    else if (v.y > bottom) v.v -= (v.y - bottom) / height, v.y = bottom;
+    if (v.x < left)
+        v.u += (left - v.x) / width, v.x = left;
+    else if (v.x > right)
+        v.u -= (v.x - right) / width, v.x = right;
+    if (v.y < top)
+        v.v += (top - v.y) / height, v.y = top;
+    else if (v.y > bottom)
+        v.v -= (v.y - bottom) / height, v.y = bottom;
 }
 
 void AddTargetPlace(ScreenVertex* q) {
@@ -178,8 +182,8 @@ int G_D3D_DrawRotaGraph(int x, int y, double scale, double angle, GraphRecord* g
         if (turn != 0) Swap12(q);
         bool allLeft = true, allRight = true, allAbove = true, allBelow = true;
         for (int k = 0; k < 4; ++k) {
-            allLeft &= q[k].x < 0.0f, allRight &= q[k].x > TWd;
-            allAbove &= q[k].y < 0.0f, allBelow &= q[k].y > THd;
+            allLeft &= q[k].x<0.0f, allRight &= q[k].x> TWd;
+            allAbove &= q[k].y<0.0f, allBelow &= q[k].y> THd;
         }
         return !(allLeft || allRight || allAbove || allBelow);  // wholly off the target: dropped
     });

@@ -21,8 +21,7 @@ void SetStage(D3DDeviceData* r, uint32_t type, uint32_t value) {
 }
 void Flush(D3DDeviceData* r) {
     if (r->BatchCount == 0) return;
-    if (r->Device)
-        r->Device->DrawPrimitive(D3DPT_TRIANGLELIST, 0x144, r->Batch, uint32_t(r->BatchCount), 0);
+    if (r->Device) r->Device->DrawPrimitive(D3DPT_TRIANGLELIST, 0x144, r->Batch, uint32_t(r->BatchCount), 0);
     r->BatchCount = 0;
 }
 

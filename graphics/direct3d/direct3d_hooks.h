@@ -7,7 +7,7 @@
 namespace platform {
 struct PixelFormat;
 struct RECT;
-}
+}  // namespace platform
 struct GraphRecord;
 struct SurfaceCreateFormat;
 struct MovieFrameSource;

@@ -48,15 +48,17 @@ HRESULT EnumTextureFormat(PixelFormat* f, void* context) {
         GD3D.TextureFormats[i].Color = c;
     };
     if (c.AlphaMask) {
-        if (c.AlphaMask == 0xF000) take(2);
-        else if (c.AlphaMask == 0xFF000000u) take(3), take(5);
-        else if (c.AlphaMask == 0x8000) take(4);
+        if (c.AlphaMask == 0xF000)
+            take(2);
+        else if (c.AlphaMask == 0xFF000000u)
+            take(3), take(5);
+        else if (c.AlphaMask == 0x8000)
+            take(4);
         return DDENUMRET_OK;
     }
     const int entry = c.BitsPerPixel == 16 ? 0 : c.BitsPerPixel == 32 ? 1 : -1;
     if (entry < 0) return DDENUMRET_OK;
-    if (GD3D.TextureFormats[entry].Color.BitsPerPixel == 0 ||
-        IsSameColorFormat(&c, GetScreenColorFormat())) {
+    if (GD3D.TextureFormats[entry].Color.BitsPerPixel == 0 || IsSameColorFormat(&c, GetScreenColorFormat())) {
         take(entry);
         if (entry == 0) static_cast<Found*>(context)->found = 1;
     }
@@ -90,8 +92,8 @@ void LogFormats() {
     WriteAppLog("\tアルファチャンネル付きグラフィック用\n");
     for (int i = 2; i < 4; ++i) {
         const ColorFormat& c = GD3D.TextureFormats[i].Color;
-        WriteAppLogFormat("\t\t BIT:%u  ALPHA:%u  RED:%u  GREEN:%u  BLUE:%u ", c.BitsPerPixel, c.AlphaWidth,
-                          c.RedWidth, c.GreenWidth, c.BlueWidth);
+        WriteAppLogFormat("\t\t BIT:%u  ALPHA:%u  RED:%u  GREEN:%u  BLUE:%u ", c.BitsPerPixel, c.AlphaWidth, c.RedWidth,
+                          c.GreenWidth, c.BlueWidth);
         WriteAppLogFormat("\t\t ALPHA:%08x RED:%08x GREEN:%08x BLUE:%08x \n", c.AlphaMask, c.RedMask, c.GreenMask,
                           c.BlueMask);
     }
@@ -297,8 +299,8 @@ const ColorFormat* SelectTextureColorFormat(const SurfaceCreateFormat* format) {
 namespace {
 
 SurfaceCreateFormat FlagsFormat(int alphaChannel, int alphaTest, int bits32, int drawValid) {
-    return SurfaceCreateFormat{1, uint8_t(alphaChannel != 0), uint8_t(drawValid != 0), 0, uint8_t(alphaTest != 0),
-                               uint8_t(bits32 ? 32 : 16)};
+    return SurfaceCreateFormat{1, uint8_t(alphaChannel != 0), uint8_t(drawValid != 0),
+                               0, uint8_t(alphaTest != 0),    uint8_t(bits32 ? 32 : 16)};
 }
 
 }  // namespace

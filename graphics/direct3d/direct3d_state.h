@@ -185,8 +185,7 @@ int GraphDrawPrologue(GraphRecord* graph, int trans, TexData** first);
 
 // Free quads: one piece on four corners (top-left, top-right, bottom-left,
 // bottom-right), and a rows x columns vertex grid as joined triangle strips.
-void DrawModiGraphMesh(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
-                       int handle);
+void DrawModiGraphMesh(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int handle);
 int SendIndexedStrips(ScreenVertex* grid, int columns, int rows, int device);
 
 // Makes the screen's Z buffer and attaches it to the back buffer; a failure

@@ -27,8 +27,8 @@ int G_D3D_SetMaskDraw(int flag) {
     // The mask surface is screen-sized, so the window's place on the
     // desktop does not apply to it.
     GD3D.SoftwareFallback = 0;
-    const Viewport7 v{uint32_t(a.left), uint32_t(a.top), uint32_t(a.right - a.left), uint32_t(a.bottom - a.top),
-                      0.0f, 1.0f};
+    const Viewport7 v{
+        uint32_t(a.left), uint32_t(a.top), uint32_t(a.right - a.left), uint32_t(a.bottom - a.top), 0.0f, 1.0f};
     SetDeviceViewport(dev, &v);
     return 0;
 }

@@ -32,7 +32,7 @@ void EndAfterDraw() {
 // True when all four values lie below `low` or all lie above `high`.
 bool AllBeyond(const float* v, float low, float high) {
     bool below = true, above = true;
-    for (int i = 0; i < 4; ++i) below &= v[i] < low, above &= v[i] > high;
+    for (int i = 0; i < 4; ++i) below &= v[i]<low, above &= v[i]> high;
     return below || above;
 }
 
@@ -40,8 +40,8 @@ SurfaceData* PieceSurface(const TexData* p) { return p ? GetSurfaceData(p->Textu
 
 void DrawIndexed(D3DDeviceData* r, ScreenVertex* grid, int vertices, const uint16_t* indices, int count) {
     if (r->Device && count > 0)
-        r->Device->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, 0x144, grid, uint32_t(vertices), indices,
-                                        uint32_t(count), 0);
+        r->Device->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, 0x144, grid, uint32_t(vertices), indices, uint32_t(count),
+                                        0);
 }
 
 }  // namespace
@@ -127,8 +127,7 @@ void DrawModiGraphPiece(float x1, float y1, float x2, float y2, float x3, float 
 
 }  // namespace
 
-void DrawModiGraphMesh(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
-                       int handle) {
+void DrawModiGraphMesh(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int handle) {
     DrawModiGraphPiece(x1, y1, x2, y2, x3, y3, x4, y4, handle, IsParallelogram(x1, y1, x2, y2, x3, y3, x4, y4));
 }
 
@@ -237,8 +236,7 @@ int DrawModiGraphTriangles(int x1, int y1, int x2, int y2, int x3, int y3, int x
 
 }  // namespace
 
-int G_D3D_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph,
-                        int trans) {
+int G_D3D_DrawModiGraph(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GraphRecord* graph, int trans) {
     if (x1 == x3 && x2 == x4 && y1 == y2 && y3 == y4) return G_D3D_DrawExtendGraph(x1, y1, x4, y4, graph, trans);
     if (!GD3D.ModiTriangleMode)
         return G_D3D_DrawModiGraphFloat(float(x1), float(y1), float(x2), float(y2), float(x3), float(y3), float(x4),

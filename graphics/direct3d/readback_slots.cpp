@@ -142,9 +142,8 @@ bool FillWork(const char* name, HDC source, const Area& a, const Piece& p, int w
     }
     const RECT src = SourceRect(a, *p.data, w, h);
     if (!BitBlt(dc, p.data->XInTexture, p.data->YInTexture, w, h, source, src.left, src.top, SRCCOPY)) {
-        WriteAppLogFormat(
-            "Error  %s 　作業用テクスチャサーフェスへのイメージ転送に失敗しました  BitBlt  ErrorCode:%x", name,
-            unsigned(GetLastError()));
+        WriteAppLogFormat("Error  %s 　作業用テクスチャサーフェスへのイメージ転送に失敗しました  BitBlt  ErrorCode:%x",
+                          name, unsigned(GetLastError()));
         work.Get()->ReleaseDC(dc);
         return false;
     }
@@ -197,22 +196,25 @@ int G_D3D_GetDrawScreenGraphFunction2(int x1, int y1, int x2, int y2, GraphRecor
         HDC dc = nullptr;
         HRESULT hr = texture->GetDC(&dc);
         if (hr != DD_OK)
-            return Fail("Error  G_D3D_GetDrawScreenGraphFunction2 　作業用テクスチャサーフェスのＤＣ取得に失敗しました  "
-                        "GetDC ReturnValue:%d",
-                        hr);
+            return Fail(
+                "Error  G_D3D_GetDrawScreenGraphFunction2 　作業用テクスチャサーフェスのＤＣ取得に失敗しました  "
+                "GetDC ReturnValue:%d",
+                hr);
         const RECT src = SourceRect(a, *p.data, w, h);
         if (!BitBlt(dc, p.data->XInTexture, p.data->YInTexture, w, h, source.Get(), src.left, src.top, SRCCOPY)) {
             const unsigned error = GetLastError();
             texture->ReleaseDC(dc);
-            return Fail("Error  G_D3D_GetDrawScreenGraphFunction2 　作業用テクスチャサーフェスへのイメージ転送に失敗しま"
-                        "した  BitBlt  ErrorCode:%x",
-                        long(error));
+            return Fail(
+                "Error  G_D3D_GetDrawScreenGraphFunction2 　作業用テクスチャサーフェスへのイメージ転送に失敗しま"
+                "した  BitBlt  ErrorCode:%x",
+                long(error));
         }
         hr = texture->ReleaseDC(dc);
         if (hr != DD_OK)
-            return Fail("Error  G_D3D_GetDrawScreenGraphFunction2 　作業用テクスチャサーフェスのＤＣ解放に失敗しました  "
-                        "ReleaseDC ReturnValue:%d",
-                        hr);
+            return Fail(
+                "Error  G_D3D_GetDrawScreenGraphFunction2 　作業用テクスチャサーフェスのＤＣ解放に失敗しました  "
+                "ReleaseDC ReturnValue:%d",
+                hr);
         ApplySurfaceDataColorKey(p.data->Texture);
     }
     return 0;
@@ -248,61 +250,65 @@ int ThroughWorkTexture(int method, int x1, int y1, int x2, int y2, GraphRecord* 
 }  // namespace
 
 int G_D3D_GetDrawScreenGraphFunction3(int x1, int y1, int x2, int y2, GraphRecord* graph, int clientCoords) {
-    return ThroughWorkTexture(3, x1, y1, x2, y2, graph, clientCoords,
-                              [](const Area&, const Piece& p, int w, int h, Surface* work) {
-        Surface* texture = p.texture->Surface;
-        SurfaceDesc to{}, from{};
-        to.size = from.size = sizeof(SurfaceDesc);
-        HRESULT hr = texture->Lock(nullptr, &to, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr);
-        if (hr != DD_OK)
-            return Fail("Error  G_D3D_GetDrawScreenGraphFunction3 　転送先テクスチャサーフェスのロックに失敗しました  Lock  "
-                        "ReturnValue:%d",
-                        hr) == 0;
-        hr = work->Lock(nullptr, &from, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr);
-        if (hr != DD_OK) {
+    return ThroughWorkTexture(
+        3, x1, y1, x2, y2, graph, clientCoords, [](const Area&, const Piece& p, int w, int h, Surface* work) {
+            Surface* texture = p.texture->Surface;
+            SurfaceDesc to{}, from{};
+            to.size = from.size = sizeof(SurfaceDesc);
+            HRESULT hr = texture->Lock(nullptr, &to, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr);
+            if (hr != DD_OK)
+                return Fail(
+                           "Error  G_D3D_GetDrawScreenGraphFunction3 "
+                           "　転送先テクスチャサーフェスのロックに失敗しました  Lock  "
+                           "ReturnValue:%d",
+                           hr) == 0;
+            hr = work->Lock(nullptr, &from, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr);
+            if (hr != DD_OK) {
+                texture->Unlock(nullptr);
+                return Fail(
+                           "Error  G_D3D_GetDrawScreenGraphFunction3 "
+                           "　作業用テクスチャサーフェスのロックに失敗しました  Lock  "
+                           "ReturnValue:%d",
+                           hr) == 0;
+            }
+            const ColorFormat* cf = GetTextureColorFormatByIndex(p.texture->TextureFormatIndex);
+            const RECT r = PieceRect(*p.data, w, h);
+            ConvertPixelFormatBlt(to.surface, to.pitch, cf, from.surface, from.pitch, cf, nullptr, 0, nullptr, r.left,
+                                  r.top, &r, 0, 0, 0, Direct3DDrawState().DitherFlag, 0);
+            work->Unlock(nullptr);
             texture->Unlock(nullptr);
-            return Fail("Error  G_D3D_GetDrawScreenGraphFunction3 　作業用テクスチャサーフェスのロックに失敗しました  Lock  "
-                        "ReturnValue:%d",
-                        hr) == 0;
-        }
-        const ColorFormat* cf = GetTextureColorFormatByIndex(p.texture->TextureFormatIndex);
-        const RECT r = PieceRect(*p.data, w, h);
-        ConvertPixelFormatBlt(to.surface, to.pitch, cf, from.surface, from.pitch, cf, nullptr, 0, nullptr, r.left,
-                              r.top, &r, 0, 0, 0, Direct3DDrawState().DitherFlag, 0);
-        work->Unlock(nullptr);
-        texture->Unlock(nullptr);
-        return true;
-    });
+            return true;
+        });
 }
 
 int G_D3D_GetDrawScreenGraphFunction4(int x1, int y1, int x2, int y2, GraphRecord* graph, int clientCoords) {
-    return ThroughWorkTexture(4, x1, y1, x2, y2, graph, clientCoords,
-                              [&](const Area& a, const Piece& p, int w, int h, Surface* work) {
-        D3DDeviceData* device = DeviceRecord(GD3D.CurrentDevice);
-        const RECT r = PieceRect(*p.data, w, h);
-        const POINT at{r.left, r.top};
-        HRESULT hr = D3DERR_INVALIDCALL;
-        for (int load = 1; load <= 10; ++load) {
-            hr = device && device->Device ? device->Device->Load(p.texture->Surface, &at, work, &r, 0)
-                                          : D3DERR_INVALIDCALL;
-            if (hr != DDERR_SURFACEBUSY || load == 10) break;
-            p.texture->Surface->Restore();
-            PumpMessagesFor(1);
-        }
-        if (hr == DD_OK) return true;
-        int sw = 0, sh = 0;
-        GetScreenResolution(&sw, &sh);
-        WriteAppLogFormat("hr:%d  W:%d  H:%d  FullMode:%d  Point x:%d y:%d   Rect top:%d bottom:%d left:%d right:%d",
-                          int(hr), sw, sh, IsWindowedMode() ? 0 : 1, int(at.x), int(at.y), r.top, r.bottom, r.left,
-                          r.right);
-        WriteAppLogFormat("AlphaCh:%d  AlphaTest:%d  ColorBitDepth:%d", p.texture->Format.AlphaChFlag,
-                          p.texture->Format.AlphaTestFlag, p.texture->Format.ColorBitDepth);
-        WriteAppLogFormat(
-            "ScreenColor:%d  SizeX:%d  SizeY:%d  DrawPointX:%d  DrawPointY:%d  WndRect.left:%d  WndRect.top:%d  "
-            "left:%d  top:%d",
-            GetScreenBitsPerPixel(), w, h, p.data->XInGraph, p.data->YInGraph, a.ox, a.oy, x1, y1);
-        return false;
-    });
+    return ThroughWorkTexture(
+        4, x1, y1, x2, y2, graph, clientCoords, [&](const Area& a, const Piece& p, int w, int h, Surface* work) {
+            D3DDeviceData* device = DeviceRecord(GD3D.CurrentDevice);
+            const RECT r = PieceRect(*p.data, w, h);
+            const POINT at{r.left, r.top};
+            HRESULT hr = D3DERR_INVALIDCALL;
+            for (int load = 1; load <= 10; ++load) {
+                hr = device && device->Device ? device->Device->Load(p.texture->Surface, &at, work, &r, 0)
+                                              : D3DERR_INVALIDCALL;
+                if (hr != DDERR_SURFACEBUSY || load == 10) break;
+                p.texture->Surface->Restore();
+                PumpMessagesFor(1);
+            }
+            if (hr == DD_OK) return true;
+            int sw = 0, sh = 0;
+            GetScreenResolution(&sw, &sh);
+            WriteAppLogFormat(
+                "hr:%d  W:%d  H:%d  FullMode:%d  Point x:%d y:%d   Rect top:%d bottom:%d left:%d right:%d", int(hr), sw,
+                sh, IsWindowedMode() ? 0 : 1, int(at.x), int(at.y), r.top, r.bottom, r.left, r.right);
+            WriteAppLogFormat("AlphaCh:%d  AlphaTest:%d  ColorBitDepth:%d", p.texture->Format.AlphaChFlag,
+                              p.texture->Format.AlphaTestFlag, p.texture->Format.ColorBitDepth);
+            WriteAppLogFormat(
+                "ScreenColor:%d  SizeX:%d  SizeY:%d  DrawPointX:%d  DrawPointY:%d  WndRect.left:%d  WndRect.top:%d  "
+                "left:%d  top:%d",
+                GetScreenBitsPerPixel(), w, h, p.data->XInGraph, p.data->YInGraph, a.ox, a.oy, x1, y1);
+            return false;
+        });
 }
 
 int G_D3D_GetDrawScreenGraphFunction5(int x1, int y1, int x2, int y2, GraphRecord* graph, int clientCoords) {
@@ -329,9 +335,10 @@ int G_D3D_GetDrawScreenGraphFunction5(int x1, int y1, int x2, int y2, GraphRecor
     const RECT whole{0, 0, cw, ch};
     HRESULT hr = work->Lock(&whole, &from, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr);
     if (hr != DD_OK)
-        return Fail("Error  G_D3D_GetDrawScreenGraphFunction5 　作業用テクスチャサーフェスのロックに失敗しました  Lock  "
-                    "ReturnValue:%d",
-                    hr);
+        return Fail(
+            "Error  G_D3D_GetDrawScreenGraphFunction5 　作業用テクスチャサーフェスのロックに失敗しました  Lock  "
+            "ReturnValue:%d",
+            hr);
     const ColorFormat* screen = GetScreenColorFormat();
     for (int i = 0; i < graph->StorageCount; ++i) {
         const Piece p = PieceAt(graph, i);
@@ -345,9 +352,10 @@ int G_D3D_GetDrawScreenGraphFunction5(int x1, int y1, int x2, int y2, GraphRecor
         hr = p.texture->Surface->Lock(&place, &to, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr);
         if (hr != DD_OK) {
             work->Unlock(nullptr);
-            return Fail("Error  G_D3D_GetDrawScreenGraphFunction5 　転送先テクスチャサーフェスのロックに失敗しました  "
-                        "Lock  ReturnValue:%d",
-                        hr);
+            return Fail(
+                "Error  G_D3D_GetDrawScreenGraphFunction5 　転送先テクスチャサーフェスのロックに失敗しました  "
+                "Lock  ReturnValue:%d",
+                hr);
         }
         const RECT src{p.data->XInGraph, p.data->YInGraph, p.data->XInGraph + w, p.data->YInGraph + h};
         ConvertPixelFormatBlt(to.surface, to.pitch, GetTextureColorFormatByIndex(p.texture->TextureFormatIndex),

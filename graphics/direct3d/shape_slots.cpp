@@ -110,8 +110,8 @@ int G_D3D_DrawBoxOutline(int ax, int ay, int bx, int by, int color) {
     auto [x1, y1, x2, y2] = Ordered(ax, ay, bx, by);
     BeginPrimitive();
     const uint32_t d = PrimitiveDiffuse(color);
-    const ScreenColorVertex v[8] = {At(x1, y1, d),     At(x2 - 1, y1, d),     At(x2 - 1, y1, d), At(x2 - 1, y2 - 1, d),
-                                    At(x1, y2 - 1, d), At(x2, y2 - 1, d),     At(x1, y1, d),     At(x1, y2 - 1, d)};
+    const ScreenColorVertex v[8] = {At(x1, y1, d),     At(x2 - 1, y1, d), At(x2 - 1, y1, d), At(x2 - 1, y2 - 1, d),
+                                    At(x1, y2 - 1, d), At(x2, y2 - 1, d), At(x1, y1, d),     At(x1, y2 - 1, d)};
     Send(D3DPT_LINELIST, v, 8);
     return EndPrimitive();
 }
@@ -124,8 +124,10 @@ int G_D3D_DrawTri(int x1, int y1, int x2, int y2, int x3, int y3, int color, int
     ScreenColorVertex v[4] = {At(x1, y1, d), At(x2, y2, d), At(x3, y3, d), At(x1, y1, d)};
     const double area = (double(y3) - y1) * (double(x2) - x1) - (double(y2) - y1) * (double(x3) - x1);
     if (area <= 0.0) std::swap(v[1], v[2]);
-    if (fill) Send(D3DPT_TRIANGLELIST, v, 3);
-    else Send(D3DPT_LINESTRIP, v, 4);
+    if (fill)
+        Send(D3DPT_TRIANGLELIST, v, 3);
+    else
+        Send(D3DPT_LINESTRIP, v, 4);
     return EndPrimitive();
 }
 

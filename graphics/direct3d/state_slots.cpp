@@ -13,8 +13,12 @@ void ApplyDrawAreaViewport(void) {
     if (GD3D.ViewportApplied || a.right - a.left == 0 || a.bottom - a.top == 0) return;
     GD3D.ViewportApplied = 1;
     const DrawState* ds = GD3D.Draw ? GD3D.Draw : GetDrawState();
-    Viewport7 v{uint32_t(a.left + ds->TargetPlace.left), uint32_t(a.top + ds->TargetPlace.top),
-                uint32_t(a.right - a.left), uint32_t(a.bottom - a.top), 0.0f, 1.0f};
+    Viewport7 v{uint32_t(a.left + ds->TargetPlace.left),
+                uint32_t(a.top + ds->TargetPlace.top),
+                uint32_t(a.right - a.left),
+                uint32_t(a.bottom - a.top),
+                0.0f,
+                1.0f};
     SetDeviceViewport(GD3D.CurrentDevice, &v);
 }
 

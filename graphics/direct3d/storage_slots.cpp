@@ -64,9 +64,9 @@ int G_D3D_CreateGraphStorage(GraphRecord* graph) {
     const int owner = GetGraphHandleFromRecord(graph);
     for (size_t i = 0; i < plan.size(); ++i) {
         const PieceBox& b = plan[i];
-        int handle = AddTexData(b.texW, b.texH, b.x, b.y, std::min(W - b.x, b.texW), std::min(H - b.y, b.texH),
-                                graph->SourceX + b.x, graph->SourceY + b.y, owner, nullptr, 0, 0,
-                                graph->CreateFormat());
+        int handle =
+            AddTexData(b.texW, b.texH, b.x, b.y, std::min(W - b.x, b.texW), std::min(H - b.y, b.texH),
+                       graph->SourceX + b.x, graph->SourceY + b.y, owner, nullptr, 0, 0, graph->CreateFormat());
         graph->StorageHandles[i] = handle;
         if (handle == -1) return -1;
         SetCornerFlags(GetTexDataRecord(handle), W, H);
@@ -76,7 +76,7 @@ int G_D3D_CreateGraphStorage(GraphRecord* graph) {
 }
 
 static int AddDivTexData(int texWidth, int texHeight, int count, int across, int down, int cellW, int cellH,
-                  GraphRecord** graphs, const SurfaceCreateFormat* format) {
+                         GraphRecord** graphs, const SurfaceCreateFormat* format) {
     if (!GD3D.Object) return WriteAppLog("３Ｄグラフィックエンジンが初期化されていません\n");
     // Cells past the grid would lie outside the shared texture.
     if (count > across * down) return WriteAppLog("分割数がテクスチャの升目の数を越えています\n");
@@ -123,8 +123,7 @@ int G_D3D_CreateDivGraphStorage(GraphRecord** graphs, int count, int across, int
         return true;
     };
     if (onePiece(across, cellW, &tw) && onePiece(down, cellH, &th)) {
-        if (AddDivTexData(tw, th, count, across, down, cellW, cellH, graphs, graphs[0]->CreateFormat()) == 0)
-            return 0;
+        if (AddDivTexData(tw, th, count, across, down, cellW, cellH, graphs, graphs[0]->CreateFormat()) == 0) return 0;
     }
     for (int i = 0; i < count; ++i) G_D3D_CreateGraphStorage(graphs[i]);
     return 0;
@@ -143,9 +142,9 @@ int G_D3D_DeriveGraphStorage(GraphRecord* graph, int x, int y, int w, int h, Gra
         // The new piece starts where the parent piece's own area starts in
         // the texture (a cell of a shared texture lies away from its origin).
         const int u = P->XInTexture + (left - px), v = P->YInTexture + (top - py);
-        int handle = AddTexData(0, 0, left - x, top - y, std::min(px + pw, x + w) - left,
-                                std::min(py + ph, y + h) - top, parent->SourceX + left, parent->SourceY + top, owner,
-                                P, u, v, nullptr);
+        int handle =
+            AddTexData(0, 0, left - x, top - y, std::min(px + pw, x + w) - left, std::min(py + ph, y + h) - top,
+                       parent->SourceX + left, parent->SourceY + top, owner, P, u, v, nullptr);
         if (handle == -1) return -1;
         TexData* n = GetTexDataRecord(handle);
         n->XInTexture = uint16_t(u), n->YInTexture = uint16_t(v);
@@ -191,8 +190,7 @@ int G_D3D_BltImageRectToGraph(const ColorFormat* srcFormat, void* srcBitmap, voi
         if (left >= right || top >= bottom) continue;
         RECT r{rect->left + (left - dx), rect->top + (top - dy), rect->left + (right - dx), rect->top + (bottom - dy)};
         if (TransferImageToTexture(srcFormat, srcBitmap, alphaBitmap, &r, p->XInTexture + (left - px),
-                                   p->YInTexture + (top - py), graph->StorageHandles[i], bitmapFlag, src,
-                                   alpha) == -1)
+                                   p->YInTexture + (top - py), graph->StorageHandles[i], bitmapFlag, src, alpha) == -1)
             return -1;
     }
     return 0;
@@ -263,8 +261,8 @@ int G_D3D_AttachZBuffer(GraphRecord* graph, int flag) {
 int G_D3D_GetGraphColorFormat(ColorFormat* out, const SurfaceCreateFormat* format) {
     if (!out || !GD3D.Object) return -1;
     const DrawState* ds = GD3D.Draw ? GD3D.Draw : GetDrawState();
-    SurfaceCreateFormat f{1, uint8_t(ds->NewGraphAlphaCh), uint8_t(ds->NewGraphDrawValid), 0,
-                          uint8_t(ds->NewGraphAlphaTest), uint8_t(ds->NewGraphColorBitDepth)};
+    SurfaceCreateFormat f{1, uint8_t(ds->NewGraphAlphaCh),   uint8_t(ds->NewGraphDrawValid),
+                          0, uint8_t(ds->NewGraphAlphaTest), uint8_t(ds->NewGraphColorBitDepth)};
     *out = *SelectTextureColorFormat(format ? format : &f);
     return 0;
 }

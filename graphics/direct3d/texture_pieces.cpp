@@ -136,9 +136,9 @@ int UnlockTexData(int handle) {
     return UnlockSurfaceData(p->Texture);
 }
 
-int TransferImageToTexture(const ColorFormat* bitmapFormat, void* colourBitmap, void* alphaBitmap,
-                           const RECT* srcRect, int destX, int destY, int handle, int useBitmaps,
-                           const GraphImage* image, const GraphImage* alphaImage) {
+int TransferImageToTexture(const ColorFormat* bitmapFormat, void* colourBitmap, void* alphaBitmap, const RECT* srcRect,
+                           int destX, int destY, int handle, int useBitmaps, const GraphImage* image,
+                           const GraphImage* alphaImage) {
     if (!GD3D.Object) return -1;
     FlushDeviceBatch(GD3D.CurrentDevice);
     TexData* p = GetTexDataRecord(handle);
@@ -236,8 +236,8 @@ int UploadMovieFrameToTextures(MovieFrameSource* movie, GraphRecord* graph) {
         TexData* p = GetTexDataRecord(graph->StorageHandles[i]);
         if (!p) continue;
         RECT r{p->SourceX, p->SourceY, p->SourceX + p->Width, p->SourceY + p->Height};
-        TransferImageToTexture(nullptr, nullptr, nullptr, &r, p->XInTexture, p->YInTexture, graph->StorageHandles[i],
-                               0, &frame, nullptr);
+        TransferImageToTexture(nullptr, nullptr, nullptr, &r, p->XInTexture, p->YInTexture, graph->StorageHandles[i], 0,
+                               &frame, nullptr);
         ApplySurfaceDataColorKey(p->Texture);
     }
     movie->SampleSurface->Unlock(nullptr);

@@ -77,7 +77,8 @@ int G_D3D_DrawTiledGraph(int x1, int y1, int x2, int y2, int scrollX, int scroll
     const int ox = scrollX % w, oy = scrollY % h;
     const float cs = float(std::cos(angle)), sn = float(std::sin(angle));
     const float D = float(w * s) * cs, B = float(w * s) * sn;
-    const float V = float(h * s) * float(std::cos(angle + M_PI / 2)), E = float(h * s) * float(std::sin(angle + M_PI / 2));
+    const float V = float(h * s) * float(std::cos(angle + M_PI / 2)),
+                E = float(h * s) * float(std::sin(angle + M_PI / 2));
     const double dx = double(x2) - x1, dy = double(y2) - y1;
     int64_t n = int64_t(std::sqrt(dx * dx + dy * dy) / (std::min(w, h) * s)) + 2;
     if (n % 2 == 0) ++n;

@@ -45,21 +45,20 @@ const ScreenVertex* Placed(const ScreenVertex* v, int count, std::vector<ScreenV
 }
 
 template <class Vertex>
-int DrawArray(const Vertex* vertices, int count, int type, const uint16_t* indices, int indexCount,
-              GraphRecord* graph, int trans, uint32_t fvf) {
+int DrawArray(const Vertex* vertices, int count, int type, const uint16_t* indices, int indexCount, GraphRecord* graph,
+              int trans, uint32_t fvf) {
     if (!vertices || count < 0 || (indices && indexCount < 0) || (!indices && indexCount != 0)) return -1;
     const int pro = PrimitivePrologue(graph, trans);
     if (pro != 0) return pro == 1 ? 0 : -1;
     std::vector<ScreenVertex> copy;
     const void* data = vertices;
-    if (fvf == kScreenFvf)
-        data = Placed(reinterpret_cast<const ScreenVertex*>(vertices), count, &copy);
+    if (fvf == kScreenFvf) data = Placed(reinterpret_cast<const ScreenVertex*>(vertices), count, &copy);
     FlushVertexBatch();
     D3DDeviceData* r = DeviceRecord(GD3D.CurrentDevice);
     if (r && r->Device) {
         if (indices)
-            r->Device->DrawIndexedPrimitive(uint32_t(type), fvf, data, uint32_t(count), indices,
-                                            uint32_t(indexCount), 0);
+            r->Device->DrawIndexedPrimitive(uint32_t(type), fvf, data, uint32_t(count), indices, uint32_t(indexCount),
+                                            0);
         else
             r->Device->DrawPrimitive(uint32_t(type), fvf, data, uint32_t(count), 0);
     }

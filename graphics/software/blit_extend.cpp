@@ -51,9 +51,8 @@ int DrawExtendOn(const FrameEnv& env, int x1, int y1, int x2, int y2, const Fram
     // place in the part's surface; its alpha byte always in place.
     const int originX = srcCopied ? -p.colLo : part.x, originY = srcCopied ? -p.rowLo : part.y;
     ExtendRun r;
-    static_cast<RunPointers&>(r) =
-        PointersOf(locks, part, s.bits / 8, dx, dy, readBack, 0, 0, originX + p.srcCol, originY + p.srcRow,
-                   part.x + p.srcCol, part.y + p.srcRow);
+    static_cast<RunPointers&>(r) = PointersOf(locks, part, s.bits / 8, dx, dy, readBack, 0, 0, originX + p.srcCol,
+                                              originY + p.srcRow, part.x + p.srcCol, part.y + p.srcRow);
     r.cw = p.cw;
     r.ch = p.ch;
     r.dirX = p.mirrorX ? -1 : 1;

@@ -63,8 +63,8 @@ void FrameLocks::Release() {
     held_ = 0;
 }
 
-RunPointers PointersOf(const FrameLocks& locks, const FramePart& part, int bpp, int dx, int dy, bool readBack,
-                       int ox, int oy, int sx, int sy, int ax, int ay) {
+RunPointers PointersOf(const FrameLocks& locks, const FramePart& part, int bpp, int dx, int dy, bool readBack, int ox,
+                       int oy, int sx, int sy, int ax, int ay) {
     auto at = [bpp](const LockedBits& l, int x, int y) { return l.bits + (ptrdiff_t)y * l.pitch + (ptrdiff_t)x * bpp; };
     RunPointers r;
     r.dst = at(locks.Drawing(), dx, dy);

@@ -83,8 +83,8 @@ struct FrameScreen : TargetSetup {
 // A graph's first image part and its surface data.
 struct FramePart {
     Surf surface = nullptr;
-    int x = 0, y = 0;      // place in the surface
-    int w = 0, h = 0;      // the part's size
+    int x = 0, y = 0;  // place in the surface
+    int w = 0, h = 0;  // the part's size
     bool alphaCh = false;
     bool systemMem = true;
     const uint8_t* alphaPlane = nullptr;  // surface coordinates
@@ -114,8 +114,7 @@ struct FrameEnv {
 int DrawGraphOn(const FrameEnv& env, int x, int y, int partHandle, int trans);
 int DrawGraphRecordOn(const FrameEnv& env, int x, int y, const FrameGraph& g, int trans);
 int DrawExtendOn(const FrameEnv& env, int x1, int y1, int x2, int y2, const FrameGraph& g, int trans);
-int DrawRotaOn(const FrameEnv& env, int x, int y, double scale, double angle, const FrameGraph& g, int trans,
-               int turn);
+int DrawRotaOn(const FrameEnv& env, int x, int y, double scale, double angle, const FrameGraph& g, int trans, int turn);
 
 // ---- shared by the members ----
 
@@ -128,7 +127,7 @@ struct LockMessages {
 
 // The surfaces of one draw and their locks.
 class FrameLocks {
-  public:
+public:
     FrameLocks(const FrameEnv& env, const LockMessages& msgs) : env_(env), msgs_(msgs) {}
     ~FrameLocks() { Release(); }
     // Locks the drawing surface, the source (when set) and, when `old` is
@@ -143,7 +142,7 @@ class FrameLocks {
     // The old pixels: the read-back copy, or the drawing surface.
     const LockedBits& Old() const { return old_ ? o_ : d_; }
 
-  private:
+private:
     bool Fail(int result, const char* message);
     const FrameEnv& env_;
     LockMessages msgs_;
@@ -155,8 +154,8 @@ class FrameLocks {
 // The run's pointers: the drawing surface at (dx, dy); the old pixels at
 // (ox, oy) of the read-back copy, or the drawing address without one; the
 // locked source at (sx, sy); the part's alpha plane at (ax, ay).
-RunPointers PointersOf(const FrameLocks& locks, const FramePart& part, int bytesPerPixel, int dx, int dy,
-                       bool readBack, int ox, int oy, int sx, int sy, int ax, int ay);
+RunPointers PointersOf(const FrameLocks& locks, const FramePart& part, int bytesPerPixel, int dx, int dy, bool readBack,
+                       int ox, int oy, int sx, int sy, int ax, int ay);
 
 // The surface pixels land in: the mask surface while the mask is on and one
 // exists, else the draw target.

@@ -20,10 +20,10 @@ struct StretchPlan {
     int64_t stepX = 0, stepY = 0;          // floor(W * 65536 / w), 64-bit
     Box clip{};                            // visible destination rectangle
     int cw = 0, ch = 0;
-    int64_t firstCol = 0, firstRow = 0;    // unmirrored graph column/row of the first visible pixel
-    int64_t startX = 0, startY = 0;        // counters at the first visible pixel
+    int64_t firstCol = 0, firstRow = 0;              // unmirrored graph column/row of the first visible pixel
+    int64_t startX = 0, startY = 0;                  // counters at the first visible pixel
     int colLo = 0, colHi = 0, rowLo = 0, rowHi = 0;  // graph pixels sampled, inclusive
-    int srcCol = 0, srcRow = 0;            // graph column/row read first (mirrored when set)
+    int srcCol = 0, srcRow = 0;                      // graph column/row read first (mirrored when set)
 };
 
 // Plans a draw of a w x h graph onto (x1, y1, x2, y2), either order on each

@@ -69,8 +69,7 @@ int DrawGraphOn(const FrameEnv& env, int x, int y, int partHandle, int trans) {
         return 0;
     }
 
-    const bool readBack =
-        CopyOld(s, part.alphaCh || (s.blendMode != 0 && (s.targetInVideo || MaskInVideo(s, to))));
+    const bool readBack = CopyOld(s, part.alphaCh || (s.blendMode != 0 && (s.targetInVideo || MaskInVideo(s, to))));
     if (readBack) ops.copyRect(s.work1, to.surface, 0, 0, Box{dx, dy, dx + w, dy + h});
     const bool srcCopied = CopySource(s, !part.systemMem, part.surface, to.surface);
     if (srcCopied) ops.copyRect(s.work2, part.surface, 0, 0, srcRect);

@@ -31,8 +31,10 @@ struct LoopTable {
 
     template <Layout L, Form F, bool A, bool B, bool K>
     static constexpr Fn Entry() {
-        if constexpr (HasLoop<M, L, F>(A, B, K)) return &Walk<L, Rule<M, L, F, A, B, K, Tag>>::Run;
-        else return nullptr;
+        if constexpr (HasLoop<M, L, F>(A, B, K))
+            return &Walk<L, Rule<M, L, F, A, B, K, Tag>>::Run;
+        else
+            return nullptr;
     }
     template <Layout L, Form F, size_t... I>
     static constexpr std::array<Fn, 8> Row(std::index_sequence<I...>) {
@@ -46,24 +48,24 @@ struct LoopTable {
     template <Layout L>
     static Fn ByForm(Form f, int i) {
         switch (f) {
-        case Form::Copy: return At<L, Form::Copy>(i);
-        case Form::Blend: return At<L, Form::Blend>(i);
-        case Form::Add: return At<L, Form::Add>(i);
-        case Form::Sub: return At<L, Form::Sub>(i);
-        case Form::Mul: return At<L, Form::Mul>(i);
-        case Form::Xor: return At<L, Form::Xor>(i);
+            case Form::Copy: return At<L, Form::Copy>(i);
+            case Form::Blend: return At<L, Form::Blend>(i);
+            case Form::Add: return At<L, Form::Add>(i);
+            case Form::Sub: return At<L, Form::Sub>(i);
+            case Form::Mul: return At<L, Form::Mul>(i);
+            case Form::Xor: return At<L, Form::Xor>(i);
         }
         return nullptr;
     }
     static Fn Find(const Choice& c) {
         switch (c.layout) {
-        case Layout::Bits32: return ByForm<Layout::Bits32>(c.form, c.Index());
-        case Layout::R5G6B5: return ByForm<Layout::R5G6B5>(c.form, c.Index());
-        case Layout::R5G5B5: return ByForm<Layout::R5G5B5>(c.form, c.Index());
-        case Layout::Other16: return ByForm<Layout::Other16>(c.form, c.Index());
-        case Layout::Index8:
-            // Palette indices: only the key test varies.
-            return c.form == Form::Copy ? At<Layout::Index8, Form::Copy>(c.key ? 1 : 0) : nullptr;
+            case Layout::Bits32: return ByForm<Layout::Bits32>(c.form, c.Index());
+            case Layout::R5G6B5: return ByForm<Layout::R5G6B5>(c.form, c.Index());
+            case Layout::R5G5B5: return ByForm<Layout::R5G5B5>(c.form, c.Index());
+            case Layout::Other16: return ByForm<Layout::Other16>(c.form, c.Index());
+            case Layout::Index8:
+                // Palette indices: only the key test varies.
+                return c.form == Form::Copy ? At<Layout::Index8, Form::Copy>(c.key ? 1 : 0) : nullptr;
         }
         return nullptr;
     }

@@ -42,9 +42,9 @@ struct ExtendRun : RunPointers {
 // the box's top-left pixel; `src` and `alpha` the graph's pixel (0, 0).
 struct RotaRun : RunPointers {
     int cols, rows;
-    uint32_t w, h;             // graph size: the bounds of every read
-    int64_t uT, vT, dU, dV;    // row starts and their steps
-    int64_t du, dv;            // steps along a row
+    uint32_t w, h;           // graph size: the bounds of every read
+    int64_t uT, vT, dU, dV;  // row starts and their steps
+    int64_t du, dv;          // steps along a row
 };
 
 // Each runs the loop the choice names (Pick::Loop); they return false when

@@ -91,8 +91,10 @@ struct RowKernel<Rule<Member::Graph, Layout::Bits32, F, A, false, Key, Avx2Tag>>
     static constexpr bool kHas = F == Form::Blend || (F == Form::Copy && A);
     static int Run(const PixelCtx& c, uint8_t* dst, const uint8_t* old, const uint8_t* src, const uint8_t* alpha,
                    int n) {
-        if constexpr (kHas) return Rows32<F, A, Key>::Run(c, dst, old, src, alpha, n);
-        else return 0;
+        if constexpr (kHas)
+            return Rows32<F, A, Key>::Run(c, dst, old, src, alpha, n);
+        else
+            return 0;
     }
 };
 

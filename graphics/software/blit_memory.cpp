@@ -29,8 +29,8 @@ int DrawGraphMem(const DrawSetup& s, const MemTarget& t, const MemGraph& g, int 
     const uint8_t* src = g.bits + top * g.pitch + (ptrdiff_t)left * bpp;
     Choice c = Choose(Member::Graph, s);
     if (c.pick == Pick::FastPath) {
-        CopyPixels(bpp, t.bits + b.top * t.pitch + (ptrdiff_t)b.left * bpp, t.pitch, src, g.pitch, w, h,
-                   s.trans != 0, s.key);
+        CopyPixels(bpp, t.bits + b.top * t.pitch + (ptrdiff_t)b.left * bpp, t.pitch, src, g.pitch, w, h, s.trans != 0,
+                   s.key);
         return 0;
     }
     GraphRun r{{t.bits + b.top * t.pitch + (ptrdiff_t)b.left * bpp, t.pitch,
@@ -66,8 +66,8 @@ int DrawExtendMem(const DrawSetup& s, const MemTarget& t, const MemGraph& g, int
     return 0;
 }
 
-int DrawRotaMem(const DrawSetup& s, const MemTarget& t, const MemGraph& g, int x, int y, double scale,
-                double angle, const Box& area) {
+int DrawRotaMem(const DrawSetup& s, const MemTarget& t, const MemGraph& g, int x, int y, double scale, double angle,
+                const Box& area) {
     RotaPlan p = PlanRota(x, y, scale, angle, g.w, g.h, area);
     if (p.empty) return 0;
     const int bpp = s.bits / 8;

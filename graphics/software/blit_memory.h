@@ -19,7 +19,7 @@ struct MemTarget {
 };
 
 struct MemGraph {
-    const uint8_t* bits;   // the graph's pixel (0, 0)
+    const uint8_t* bits;  // the graph's pixel (0, 0)
     ptrdiff_t pitch;
     const uint8_t* alpha;  // its alpha byte, or null
     ptrdiff_t alphaPitch;
@@ -28,13 +28,13 @@ struct MemGraph {
 
 // Copies a w x h rectangle of pixels, leaving out those equal to `key` when
 // `keyed`; the plain copy of unblended draws.
-void CopyPixels(int bytesPerPixel, uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch,
-                int w, int h, bool keyed, uint32_t key);
+void CopyPixels(int bytesPerPixel, uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int w,
+                int h, bool keyed, uint32_t key);
 
 int DrawGraphMem(const DrawSetup& s, const MemTarget& t, const MemGraph& g, int x, int y, const Box& area);
 int DrawExtendMem(const DrawSetup& s, const MemTarget& t, const MemGraph& g, int x1, int y1, int x2, int y2,
                   const Box& area);
-int DrawRotaMem(const DrawSetup& s, const MemTarget& t, const MemGraph& g, int x, int y, double scale,
-                double angle, const Box& area);
+int DrawRotaMem(const DrawSetup& s, const MemTarget& t, const MemGraph& g, int x, int y, double scale, double angle,
+                const Box& area);
 
 }  // namespace movra::blit

@@ -51,20 +51,20 @@ enum class Form { Copy, Blend, Add, Sub, Mul, Xor };
 // Layout constants. Blue is taken from the lowest bits without a shift in
 // every layout; the other 16-bit layouts fill this from the screen format.
 struct PixelLayout {
-    uint32_t rm, gm, bm;   // channel masks
-    uint32_t rs, gs;       // red and green shifts
-    uint32_t rw, gw, bw;   // channel widths
-    uint32_t Q, K, L, F;   // packed add and subtract constants
-    uint32_t mr, mg, mb;   // multiply divisors, (1 << width) - 1
-    uint32_t pixmask;      // the pixel width
+    uint32_t rm, gm, bm;  // channel masks
+    uint32_t rs, gs;      // red and green shifts
+    uint32_t rw, gw, bw;  // channel widths
+    uint32_t Q, K, L, F;  // packed add and subtract constants
+    uint32_t mr, mg, mb;  // multiply divisors, (1 << width) - 1
+    uint32_t pixmask;     // the pixel width
 };
 
-inline constexpr PixelLayout kLayout32{0xFF0000, 0xFF00, 0xFF, 16, 8, 8, 8, 8,
-                                       0xFEFEFF, 0x1010100, 0x10100, 8, 255, 255, 255, 0xFFFFFFFFu};
-inline constexpr PixelLayout kLayout565{0xF800, 0x07E0, 0x001F, 11, 5, 5, 6, 5,
-                                        0xF7DF, 0x10820, 0x0820, 5, 31, 63, 31, 0xFFFF};
-inline constexpr PixelLayout kLayout555{0x7C00, 0x03E0, 0x001F, 10, 5, 5, 5, 5,
-                                        0x7BDF, 0x8420, 0x0420, 5, 31, 31, 31, 0xFFFF};
+inline constexpr PixelLayout kLayout32{0xFF0000, 0xFF00,    0xFF,    16, 8,   8,   8,   8,
+                                       0xFEFEFF, 0x1010100, 0x10100, 8,  255, 255, 255, 0xFFFFFFFFu};
+inline constexpr PixelLayout kLayout565{0xF800, 0x07E0,  0x001F, 11, 5,  5,  6,  5,
+                                        0xF7DF, 0x10820, 0x0820, 5,  31, 63, 31, 0xFFFF};
+inline constexpr PixelLayout kLayout555{0x7C00, 0x03E0, 0x001F, 10, 5,  5,  5,  5,
+                                        0x7BDF, 0x8420, 0x0420, 5,  31, 31, 31, 0xFFFF};
 
 // Builds the constants of a 16-bit layout other than 5:6:5 and 5:5:5 from the
 // screen format; `fill` is the shift of the packed add's saturation fill.
@@ -75,21 +75,25 @@ Layout LayoutOf16(const ColorFormat& f);
 
 // Values fixed for one draw.
 struct PixelCtx {
-    PixelLayout lay;       // used for Other16; the fixed layouts use constants
-    uint32_t p;            // blend parameter 0..255
-    uint32_t q;            // old-pixel weight of the plain blend
-    uint32_t br, bg, bb;   // bright colour bytes
-    uint32_t key;          // transparent value as a pixel
+    PixelLayout lay;      // used for Other16; the fixed layouts use constants
+    uint32_t p;           // blend parameter 0..255
+    uint32_t q;           // old-pixel weight of the plain blend
+    uint32_t br, bg, bb;  // bright colour bytes
+    uint32_t key;         // transparent value as a pixel
 };
 
 static inline uint32_t T(uint32_t k, uint32_t v) { return (k * v) >> 8; }
 
 template <Layout L>
 static inline const PixelLayout& Lay(const PixelCtx& c) {
-    if constexpr (L == Layout::Bits32) return kLayout32;
-    else if constexpr (L == Layout::R5G6B5) return kLayout565;
-    else if constexpr (L == Layout::R5G5B5) return kLayout555;
-    else return c.lay;
+    if constexpr (L == Layout::Bits32)
+        return kLayout32;
+    else if constexpr (L == Layout::R5G6B5)
+        return kLayout565;
+    else if constexpr (L == Layout::R5G5B5)
+        return kLayout555;
+    else
+        return c.lay;
 }
 
 // T(k, v) of the three channels of a 32-bit pixel at once (k <= 256): red
@@ -102,9 +106,7 @@ struct Rgb {
     uint32_t r, g, b;
 };
 
-static inline Rgb Split(const PixelLayout& f, uint32_t v) {
-    return {(v & f.rm) >> f.rs, (v & f.gm) >> f.gs, v & f.bm};
-}
+static inline Rgb Split(const PixelLayout& f, uint32_t v) { return {(v & f.rm) >> f.rs, (v & f.gm) >> f.gs, v & f.bm}; }
 static inline uint32_t Pack(const PixelLayout& f, Rgb c) { return (c.r << f.rs) | (c.g << f.gs) | c.b; }
 
 static inline uint32_t PackedAdd(const PixelLayout& f, uint32_t d, uint32_t x) {
@@ -152,16 +154,21 @@ struct Rule {
             if constexpr (A) {
                 if (a == 0) return false;
             }
-            if constexpr (F == Form::Copy) return Copy(c, f, s, d, a, out);
-            else if constexpr (F == Form::Blend) return BlendP(c, f, s, d, a, out);
-            else return AddSub(c, f, s, d, a, out);
+            if constexpr (F == Form::Copy)
+                return Copy(c, f, s, d, a, out);
+            else if constexpr (F == Form::Blend)
+                return BlendP(c, f, s, d, a, out);
+            else
+                return AddSub(c, f, s, d, a, out);
         }
     }
 
-  private:
+private:
     static inline Rgb Bright(const PixelCtx& c, Rgb s) {
-        if constexpr (B) return {T(c.br, s.r), T(c.bg, s.g), T(c.bb, s.b)};
-        else return s;
+        if constexpr (B)
+            return {T(c.br, s.r), T(c.bg, s.g), T(c.bb, s.b)};
+        else
+            return s;
     }
     static inline uint32_t Weighted(const PixelLayout& f, Rgb x, uint32_t d, uint32_t wx, uint32_t wd) {
         Rgb o = Split(f, d);
@@ -173,8 +180,10 @@ struct Rule {
     }
     // Whole-value copy or the bright source, as an opaque pixel is written.
     static inline uint32_t Opaque(const PixelCtx& c, const PixelLayout& f, uint32_t s) {
-        if constexpr (B) return Pack(f, Bright(c, Split(f, s)));
-        else return s;
+        if constexpr (B)
+            return Pack(f, Bright(c, Split(f, s)));
+        else
+            return s;
     }
 
     static inline bool Copy(const PixelCtx& c, const PixelLayout& f, uint32_t s, uint32_t d, uint32_t a,
@@ -203,9 +212,10 @@ struct Rule {
             const uint16_t p = (uint16_t)c.p, q = (uint16_t)c.q;
             auto t16 = [](uint16_t k, uint16_t v) { return (uint16_t)((uint16_t)(k * v) >> 8); };
             const uint16_t s16 = (uint16_t)s, d16 = (uint16_t)d;
-            const uint16_t r = (uint16_t)(t16(p, (uint16_t)((s16 & f.rm) >> f.rs)) + t16(q, (uint16_t)((d16 & f.rm) >> f.rs)));
-            const uint16_t g = (uint16_t)(t16(p, (uint16_t)((s16 & f.gm) >> f.gs)) +
-                                          t16(q, (uint16_t)((d16 & f.gm) >> f.gs)));
+            const uint16_t r =
+                (uint16_t)(t16(p, (uint16_t)((s16 & f.rm) >> f.rs)) + t16(q, (uint16_t)((d16 & f.rm) >> f.rs)));
+            const uint16_t g =
+                (uint16_t)(t16(p, (uint16_t)((s16 & f.gm) >> f.gs)) + t16(q, (uint16_t)((d16 & f.gm) >> f.gs)));
             const uint16_t b = (uint16_t)(t16(p, (uint16_t)(s16 & f.bm)) + t16(q, (uint16_t)(d16 & f.bm)));
             out = (uint16_t)(r << f.rs | g << f.gs | b);
         } else if constexpr (!A) {
@@ -215,8 +225,10 @@ struct Rule {
             if constexpr (B) {
                 out = Weighted(f, Bright(c, Split(f, s)), d, ap, 255 - ap);
             } else {
-                if (a == 255) out = TableBlend(c, f, Split(f, s), d, c.q);
-                else out = InPlaceMix(f, s, d, ap);
+                if (a == 255)
+                    out = TableBlend(c, f, Split(f, s), d, c.q);
+                else
+                    out = InPlaceMix(f, s, d, ap);
             }
         } else {
             if (a == 255) {
@@ -242,8 +254,10 @@ struct Rule {
                 x = {(sb.r * ap) >> 8, (sb.g * ap) >> 8, (sb.b * ap) >> 8};
             } else {
                 Rgb sc = Split(f, s);
-                if (a == 255) x = {T(c.p, sc.r), T(c.p, sc.g), T(c.p, sc.b)};
-                else x = {(sc.r * ap) >> 8, (sc.g * ap) >> 8, (sc.b * ap) >> 8};
+                if (a == 255)
+                    x = {T(c.p, sc.r), T(c.p, sc.g), T(c.p, sc.b)};
+                else
+                    x = {(sc.r * ap) >> 8, (sc.g * ap) >> 8, (sc.b * ap) >> 8};
             }
         } else {
             Rgb sb = Bright(c, Split(f, s));

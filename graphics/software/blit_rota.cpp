@@ -63,9 +63,9 @@ int DrawRotaOn(const FrameEnv& env, int x, int y, double scale, double angle, co
 
     // The read-back copy holds the box at its own position.
     RotaRun r;
-    static_cast<RunPointers&>(r) = PointersOf(locks, part, s.bits / 8, b.left + s.placeLeft, b.top + s.placeTop,
-                                              readBack, b.left, b.top, srcCopied ? 0 : part.x,
-                                              srcCopied ? 0 : part.y, part.x, part.y);
+    static_cast<RunPointers&>(r) =
+        PointersOf(locks, part, s.bits / 8, b.left + s.placeLeft, b.top + s.placeTop, readBack, b.left, b.top,
+                   srcCopied ? 0 : part.x, srcCopied ? 0 : part.y, part.x, part.y);
     r.cols = b.right - b.left;
     r.rows = b.bottom - b.top;
     // Reads stay inside the part even if the record's size disagreed.

@@ -62,16 +62,16 @@ Choice Choose(Member m, const DrawSetup& s) {
     bool alpha = s.alpha, bright = !white;
 
     switch (mode) {
-    case 0: c.form = Form::Copy; break;
-    case 1: c.form = p == 255 ? Form::Copy : Form::Blend; break;
-    case 2: c.form = Form::Add; break;
-    case 3: c.form = Form::Sub; break;
-    case 4: c.form = Form::Mul; break;
-    case 8:
-        if (m != Member::Graph || s.bits != 16) return c;
-        c.form = Form::Xor;
-        break;
-    default: return c;
+        case 0: c.form = Form::Copy; break;
+        case 1: c.form = p == 255 ? Form::Copy : Form::Blend; break;
+        case 2: c.form = Form::Add; break;
+        case 3: c.form = Form::Sub; break;
+        case 4: c.form = Form::Mul; break;
+        case 8:
+            if (m != Member::Graph || s.bits != 16) return c;
+            c.form = Form::Xor;
+            break;
+        default: return c;
     }
     if (mode >= 1 && mode <= 3 && p == 0) return c;
 
@@ -90,9 +90,12 @@ Choice Choose(Member m, const DrawSetup& s) {
         // The other layouts honour the bright colour only with an alpha channel.
         if (other && (!alpha || c.form == Form::Mul)) bright = false;
         const bool plainCopy = c.form == Form::Copy && !alpha && !bright;
-        if (c.form == Form::Mul) c.key = false;
-        else if (m == Member::Rota) c.key = s.trans == 1;
-        else c.key = plainCopy ? (s.trans & 1) != 0 : s.trans != 0;
+        if (c.form == Form::Mul)
+            c.key = false;
+        else if (m == Member::Rota)
+            c.key = s.trans == 1;
+        else
+            c.key = plainCopy ? (s.trans & 1) != 0 : s.trans != 0;
     }
     c.alpha = alpha;
     c.bright = bright;

@@ -13,8 +13,8 @@ namespace movra::blit {
 // pixel settings and the graph's.
 struct DrawSetup : PixelSetup {
     int trans = 0;
-    uint32_t key = 0;        // transparent value as a screen pixel
-    bool alpha = false;      // the graph has an alpha plane
+    uint32_t key = 0;    // transparent value as a screen pixel
+    bool alpha = false;  // the graph has an alpha plane
 };
 
 enum class Pick { Nothing, FastPath, Loop };

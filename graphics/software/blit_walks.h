@@ -42,7 +42,7 @@ struct GraphWalk {
             const uint8_t* a = R::kAlpha ? r.alpha + y * r.alphaPitch : nullptr;
             int from = 0;
             if constexpr (RowKernel<R>::kHas) from = RowKernel<R>::Run(c, d, o, s, a, w);
-MOVRA_BLIT_ROWS
+            MOVRA_BLIT_ROWS
             for (int x = from; x < w; ++x) {
                 uint32_t out = 0;
                 uint32_t av = R::kAlpha ? a[x] : 0;
@@ -75,13 +75,13 @@ struct ExtendWalk {
             lastRow = srcRow;
             if (repeat) std::memcpy(d, d - r.dstPitch, (size_t)cw * sizeof(P));
             const int n = repeat ? 0 : cw;
-MOVRA_BLIT_ROWS
+            MOVRA_BLIT_ROWS
             for (int x = 0; x < n; ++x) {
                 const ptrdiff_t i = cols[x];
                 uint32_t out = 0;
                 uint32_t av = R::kAlpha ? a[i] : 0;
-                bool put = R::Apply(c, LoadPixel<P>(s + i * (ptrdiff_t)sizeof(P)), LoadPixel<P>(o + x * sizeof(P)),
-                                    av, out);
+                bool put =
+                    R::Apply(c, LoadPixel<P>(s + i * (ptrdiff_t)sizeof(P)), LoadPixel<P>(o + x * sizeof(P)), av, out);
                 uint32_t cur = LoadPixel<P>(d + x * sizeof(P));
                 StorePixel<P>(d + x * sizeof(P), put ? out : cur);
             }
@@ -135,12 +135,12 @@ struct RotaWalk {
 // The plain copy of unblended draws; with a key, pixels equal to it stay.
 template <class P>
 static inline void KeyedCopyRows(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int w, int h,
-                          uint32_t key) {
+                                 uint32_t key) {
     const P k = (P)key;
     for (int y = 0; y < h; ++y) {
         uint8_t* d = dst + y * dstPitch;
         const uint8_t* s = src + y * srcPitch;
-MOVRA_BLIT_ROWS
+        MOVRA_BLIT_ROWS
         for (int x = 0; x < w; ++x) {
             P v = LoadPixel<P>(s + x * sizeof(P)), cur = LoadPixel<P>(d + x * sizeof(P));
             StorePixel<P>(d + x * sizeof(P), v == k ? cur : v);
@@ -149,18 +149,18 @@ MOVRA_BLIT_ROWS
 }
 
 static inline void KeyedCopy(int bpp, uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int w,
-                      int h, uint32_t key) {
+                             int h, uint32_t key) {
     switch (bpp) {
-    case 4: KeyedCopyRows<uint32_t>(dst, dstPitch, src, srcPitch, w, h, key); break;
-    case 2: KeyedCopyRows<uint16_t>(dst, dstPitch, src, srcPitch, w, h, key); break;
-    case 1: KeyedCopyRows<uint8_t>(dst, dstPitch, src, srcPitch, w, h, key); break;
-    default:
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const uint8_t* s = src + y * srcPitch + 3 * x;
-                if ((uint32_t)(s[0] | s[1] << 8 | s[2] << 16) != (key & 0xFFFFFF))
-                    std::memcpy(dst + y * dstPitch + 3 * x, s, 3);
-            }
+        case 4: KeyedCopyRows<uint32_t>(dst, dstPitch, src, srcPitch, w, h, key); break;
+        case 2: KeyedCopyRows<uint16_t>(dst, dstPitch, src, srcPitch, w, h, key); break;
+        case 1: KeyedCopyRows<uint8_t>(dst, dstPitch, src, srcPitch, w, h, key); break;
+        default:
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t* s = src + y * srcPitch + 3 * x;
+                    if ((uint32_t)(s[0] | s[1] << 8 | s[2] << 16) != (key & 0xFFFFFF))
+                        std::memcpy(dst + y * dstPitch + 3 * x, s, 3);
+                }
     }
 }
 

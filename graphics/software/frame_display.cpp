@@ -53,9 +53,7 @@ const FrameOps kDisplayOps = {
         const platform::ColorKey k{key, key};
         P(s)->SetColorKey(platform::DDCKEY_SRCBLT, &k);
     },
-    [](uint32_t rgb) {
-        return (uint32_t)RgbToScreenColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-    },
+    [](uint32_t rgb) { return (uint32_t)RgbToScreenColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); },
     [](const char* message) { FatalErrorExit(message); },
     [](uint32_t value, int* r, int* g, int* b) { return ScreenColorToRgb((int)value, r, g, b); },
     [](Surf s, const Box& r, uint32_t value) {

@@ -20,8 +20,7 @@ int G_DDraw_LockGraph(GraphRecord* target, int* pitch, void** pointer) {
     if (int screen = ScreenTargetOf(target)) return LockImagePart(screen, pitch, pointer);
     if (!target || target->StorageCount == 0) return -1;
     int result = LockImagePart(target->StorageHandles[0], pitch, pointer);
-    for (int i = 1; i < target->StorageCount; ++i)
-        LockImagePart(target->StorageHandles[i], nullptr, nullptr);
+    for (int i = 1; i < target->StorageCount; ++i) LockImagePart(target->StorageHandles[i], nullptr, nullptr);
     return result;
 }
 

@@ -35,9 +35,13 @@ struct Locked {
     int px, py;
     void Put(int x, int y, int color) const {
         uint8_t* p = bits + ptrdiff_t(y + py) * pitch + ptrdiff_t(x + px) * bytes;
-        if (bytes == 1) *p = uint8_t(color);
-        else if (bytes == 2) { uint16_t v = uint16_t(color); std::memcpy(p, &v, 2); }
-        else if (bytes == 4) std::memcpy(p, &color, 4);
+        if (bytes == 1)
+            *p = uint8_t(color);
+        else if (bytes == 2) {
+            uint16_t v = uint16_t(color);
+            std::memcpy(p, &v, 2);
+        } else if (bytes == 4)
+            std::memcpy(p, &color, 4);
     }
 };
 
@@ -66,20 +70,24 @@ Surface* BeginArray(uint32_t lockFlags, const char* message, Locked* out) {
 // member's; the line is drawn when it meets the area.
 void DrawOneLine(const Locked& L, const Clip& c, LineRecord line) {
     movra::prim::ClippedLine l;
-    if (!movra::prim::ClipLine(movra::blit::Box{c.left, c.top, c.right, c.bottom}, line.x1, line.y1, line.x2,
-                               line.y2, true, &l))
+    if (!movra::prim::ClipLine(movra::blit::Box{c.left, c.top, c.right, c.bottom}, line.x1, line.y1, line.x2, line.y2,
+                               true, &l))
         return;
     const bool xMajor = l.dx >= l.dy;
     const int n = xMajor ? l.dx : l.dy, minor = xMajor ? l.dy : l.dx;
     int x = l.x1, y = l.y1, err = 0;
     for (int i = 0; i < n; ++i) {
         L.Put(x, y, line.color);
-        if (xMajor) x += l.sx;
-        else y += l.sy;
+        if (xMajor)
+            x += l.sx;
+        else
+            y += l.sy;
         err += minor;
         if (err >= n) {
-            if (xMajor) y += l.sy;
-            else x += l.sx;
+            if (xMajor)
+                y += l.sy;
+            else
+                x += l.sx;
             err -= n;
         }
     }
@@ -89,8 +97,8 @@ void DrawOneLine(const Locked& L, const Clip& c, LineRecord line) {
 
 int G_DDraw_DrawPixel(const PointRecord* points, int count) {
     Locked L{};
-    Surface* s = BeginArray(DDLOCK_WAIT | DDLOCK_WRITEONLY,
-                            "転送先サーフェスのロックに失敗しました in G_DDraw_DrawPixel ", &L);
+    Surface* s =
+        BeginArray(DDLOCK_WAIT | DDLOCK_WRITEONLY, "転送先サーフェスのロックに失敗しました in G_DDraw_DrawPixel ", &L);
     if (!s) return -1;
     const Clip c = ClipFor(s);
     for (int i = 0; points && i < count; ++i) {
@@ -103,8 +111,7 @@ int G_DDraw_DrawPixel(const PointRecord* points, int count) {
 
 int G_DDraw_DrawLineArray(const LineRecord* lines, int count) {
     Locked L{};
-    Surface* s = BeginArray(DDLOCK_WRITEONLY,
-                            "転送先サーフェスのロックに失敗しました in G_DDraw_DrawLine ", &L);
+    Surface* s = BeginArray(DDLOCK_WRITEONLY, "転送先サーフェスのロックに失敗しました in G_DDraw_DrawLine ", &L);
     if (!s) return -1;
     const Clip c = ClipFor(s);
     for (int i = 0; lines && i < count; ++i) DrawOneLine(L, c, lines[i]);

@@ -36,8 +36,8 @@ struct TriCtx {
     uint32_t Pp = 0;    // packed P
 };
 
-using SpanFn = void (*)(const TriCtx&, uint8_t* dst, const uint8_t* back, int n, uint32_t u, uint32_t v,
-                        uint32_t du, uint32_t dv);
+using SpanFn = void (*)(const TriCtx&, uint8_t* dst, const uint8_t* back, int n, uint32_t u, uint32_t v, uint32_t du,
+                        uint32_t dv);
 
 // ---- flat spans ----
 
@@ -127,8 +127,8 @@ void TexSpan(const TriCtx& c, uint8_t* dst, const uint8_t* back, int n, uint32_t
                 const Rgb3 x = Brighten<L, Br>(c, f, s);
                 if (!A || a == 255) {
                     const Rgb3 o = SplitOf(f, d);
-                    out = PackOf(f, {Tm(c.p, x.r) + Tm(c.q, o.r), Tm(c.p, x.g) + Tm(c.q, o.g),
-                                     Tm(c.p, x.b) + Tm(c.q, o.b)});
+                    out = PackOf(
+                        f, {Tm(c.p, x.r) + Tm(c.q, o.r), Tm(c.p, x.g) + Tm(c.q, o.g), Tm(c.p, x.b) + Tm(c.q, o.b)});
                 } else {
                     out = Mix(f, x, d, (c.p * a) >> 8);
                 }
@@ -154,18 +154,20 @@ SpanFn TexFor(bool br, bool key) {
 
 template <Layout L, Mode M>
 SpanFn TexForAlpha(bool a, bool br, bool key) {
-    if constexpr (M == Mode::Mul) return TexFor<L, M, false>(br, false);
-    else return a ? TexFor<L, M, true>(br, key) : TexFor<L, M, false>(br, key);
+    if constexpr (M == Mode::Mul)
+        return TexFor<L, M, false>(br, false);
+    else
+        return a ? TexFor<L, M, true>(br, key) : TexFor<L, M, false>(br, key);
 }
 
 template <Layout L>
 SpanFn TexForMode(Mode m, bool a, bool br, bool key) {
     switch (m) {
-    case Mode::Copy: return TexForAlpha<L, Mode::Copy>(a, br, key);
-    case Mode::Alpha: return TexForAlpha<L, Mode::Alpha>(a, br, key);
-    case Mode::Add: return TexForAlpha<L, Mode::Add>(a, br, key);
-    case Mode::Sub: return TexForAlpha<L, Mode::Sub>(a, br, key);
-    case Mode::Mul: return TexForAlpha<L, Mode::Mul>(a, br, key);
+        case Mode::Copy: return TexForAlpha<L, Mode::Copy>(a, br, key);
+        case Mode::Alpha: return TexForAlpha<L, Mode::Alpha>(a, br, key);
+        case Mode::Add: return TexForAlpha<L, Mode::Add>(a, br, key);
+        case Mode::Sub: return TexForAlpha<L, Mode::Sub>(a, br, key);
+        case Mode::Mul: return TexForAlpha<L, Mode::Mul>(a, br, key);
     }
     return nullptr;
 }
@@ -173,11 +175,11 @@ SpanFn TexForMode(Mode m, bool a, bool br, bool key) {
 template <Layout L>
 SpanFn FlatForMode(Mode m) {
     switch (m) {
-    case Mode::Copy: return &FlatSpan<L, Mode::Copy>;
-    case Mode::Alpha: return &FlatSpan<L, Mode::Alpha>;
-    case Mode::Add: return &FlatSpan<L, Mode::Add>;
-    case Mode::Sub: return &FlatSpan<L, Mode::Sub>;
-    case Mode::Mul: return &FlatSpan<L, Mode::Mul>;
+        case Mode::Copy: return &FlatSpan<L, Mode::Copy>;
+        case Mode::Alpha: return &FlatSpan<L, Mode::Alpha>;
+        case Mode::Add: return &FlatSpan<L, Mode::Add>;
+        case Mode::Sub: return &FlatSpan<L, Mode::Sub>;
+        case Mode::Mul: return &FlatSpan<L, Mode::Mul>;
     }
     return nullptr;
 }
@@ -193,8 +195,9 @@ SpanFn ChooseSpan(const RasterSetup& s, const RasterTexture* tex, uint32_t color
         c->h = tex->h;
     }
     if (l == Layout::Index8) {
-        if (tex) return tex->trans ? &TexSpan<Layout::Index8, Mode::Copy, false, false, true>
-                                   : &TexSpan<Layout::Index8, Mode::Copy, false, false, false>;
+        if (tex)
+            return tex->trans ? &TexSpan<Layout::Index8, Mode::Copy, false, false, true>
+                              : &TexSpan<Layout::Index8, Mode::Copy, false, false, false>;
         c->fill = color & 0xFF;
         return &FlatSpan<Layout::Index8, Mode::Copy>;
     }
@@ -203,8 +206,10 @@ SpanFn ChooseSpan(const RasterSetup& s, const RasterTexture* tex, uint32_t color
     if (s.blendMode >= 1 && s.blendMode <= 3 && p == 0) return nullptr;
     Mode m = Mode::Copy;
     ShapeModeOf(s.blendMode, (int32_t)p, &m);
-    c->ch = l == Layout::Bits32 ? kChans32 : l == Layout::R5G6B5 ? kChans565 : l == Layout::R5G5B5 ? kChans555
-                                                                                                  : OtherChans(s.format);
+    c->ch = l == Layout::Bits32   ? kChans32
+            : l == Layout::R5G6B5 ? kChans565
+            : l == Layout::R5G5B5 ? kChans555
+                                  : OtherChans(s.format);
     c->p = p;
     c->q = 255 - p;
     bool br = s.bright != 0xFFFFFFFFu;
@@ -220,10 +225,10 @@ SpanFn ChooseSpan(const RasterSetup& s, const RasterTexture* tex, uint32_t color
         const bool key = tex->trans == 1;
         if (other && m == Mode::Copy && !a) br = false;
         switch (l) {
-        case Layout::Bits32: return TexForMode<Layout::Bits32>(m, a, br, key);
-        case Layout::R5G6B5: return TexForMode<Layout::R5G6B5>(m, a, br, key);
-        case Layout::R5G5B5: return TexForMode<Layout::R5G5B5>(m, a, br, key);
-        default: return TexForMode<Layout::Other16>(m, a, br, key);
+            case Layout::Bits32: return TexForMode<Layout::Bits32>(m, a, br, key);
+            case Layout::R5G6B5: return TexForMode<Layout::R5G6B5>(m, a, br, key);
+            case Layout::R5G5B5: return TexForMode<Layout::R5G5B5>(m, a, br, key);
+            default: return TexForMode<Layout::Other16>(m, a, br, key);
         }
     }
     if (m == Mode::Mul && !s.flatMultiply) return nullptr;
@@ -236,10 +241,10 @@ SpanFn ChooseSpan(const RasterSetup& s, const RasterTexture* tex, uint32_t color
     c->P = {Tm(p, x.r), Tm(p, x.g), Tm(p, x.b)};
     c->Pp = PackOf(c->ch, c->P);
     switch (l) {
-    case Layout::Bits32: return FlatForMode<Layout::Bits32>(m);
-    case Layout::R5G6B5: return FlatForMode<Layout::R5G6B5>(m);
-    case Layout::R5G5B5: return FlatForMode<Layout::R5G5B5>(m);
-    default: return FlatForMode<Layout::Other16>(m);
+        case Layout::Bits32: return FlatForMode<Layout::Bits32>(m);
+        case Layout::R5G6B5: return FlatForMode<Layout::R5G6B5>(m);
+        case Layout::R5G5B5: return FlatForMode<Layout::R5G5B5>(m);
+        default: return FlatForMode<Layout::Other16>(m);
     }
 }
 
@@ -290,7 +295,7 @@ void BlendRow32Plain(uint32_t* dst, const uint32_t* old, int n, uint32_t premul,
 }
 
 __attribute__((target_clones("avx2", "default"))) void BlendRow32(uint32_t* dst, const uint32_t* old, int n,
-                                                                    uint32_t premul, uint32_t q) {
+                                                                  uint32_t premul, uint32_t q) {
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         V8u32 d;
@@ -314,15 +319,16 @@ void BlendRow16Plain(uint16_t* dst, const uint16_t* old, int n, uint16_t premul,
                      uint16_t gmask) {
     for (int i = 0; i < n; ++i) {
         const uint16_t d = old[i];
-        const uint16_t r = (uint16_t)((uint16_t)(((d >> rs) & 31) * q) >> 8), g = (uint16_t)((uint16_t)(((d >> gs) & gmask) * q) >> 8),
+        const uint16_t r = (uint16_t)((uint16_t)(((d >> rs) & 31) * q) >> 8),
+                       g = (uint16_t)((uint16_t)(((d >> gs) & gmask) * q) >> 8),
                        b = (uint16_t)((uint16_t)((d & 31) * q) >> 8);
         dst[i] = (uint16_t)(premul + (r << rs | g << gs | b));
     }
 }
 
 __attribute__((target_clones("avx2", "default"))) void BlendRow16(uint16_t* dst, const uint16_t* old, int n,
-                                                                    uint16_t premul, uint16_t q, int rs, int gs,
-                                                                    uint16_t gmask) {
+                                                                  uint16_t premul, uint16_t q, int rs, int gs,
+                                                                  uint16_t gmask) {
     int i = 0;
     for (; i + 16 <= n; i += 16) {
         V16u16 d;

@@ -58,8 +58,8 @@ void BlendRow32(uint32_t* dst, const uint32_t* old, int n, uint32_t premul, uint
 void BlendRow32Plain(uint32_t* dst, const uint32_t* old, int n, uint32_t premul, uint32_t q);
 // The same at 16 bits, 5:6:5 (red at 11, green 6 bits) or 5:5:5.
 void FillRow16(uint16_t* dst, int n, uint16_t value);
-void BlendRow16(uint16_t* dst, const uint16_t* old, int n, uint16_t premul, uint16_t q, int redShift,
-                int greenShift, uint16_t greenMask);
+void BlendRow16(uint16_t* dst, const uint16_t* old, int n, uint16_t premul, uint16_t q, int redShift, int greenShift,
+                uint16_t greenMask);
 void BlendRow16Plain(uint16_t* dst, const uint16_t* old, int n, uint16_t premul, uint16_t q, int redShift,
                      int greenShift, uint16_t greenMask);
 

@@ -23,8 +23,8 @@ int G_DDraw_GetDrawScreenGraph(int x1, int y1, int x2, int y2, GraphRecord* grap
         ox = ds.TargetPlace.left;
         oy = ds.TargetPlace.top;
     }
-    if (x1 < 0 || x1 >= x2 || y1 < 0 || y1 >= y2 || x1 > sw || y1 > sh ||
-        x2 - x1 > graph->Width || y2 - y1 > graph->Height)
+    if (x1 < 0 || x1 >= x2 || y1 < 0 || y1 >= y2 || x1 > sw || y1 > sh || x2 - x1 > graph->Width ||
+        y2 - y1 > graph->Height)
         return -1;
     for (int i = 0; i < graph->StorageCount; ++i) {
         ImagePart* p = GetImagePartRecord(graph->StorageHandles[i]);

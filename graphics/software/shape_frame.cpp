@@ -79,8 +79,7 @@ struct Held {
     ShapeSurface m;
     Held(const FrameEnv& env, const LockMessages& msgs) : locks(env, msgs) {}
     bool Take(const FrameEnv& env, Surf target, bool copied) {
-        if (!locks.Acquire(target, kLockWait, nullptr, 0, copied ? env.screen.work1 : nullptr, kLockWait))
-            return false;
+        if (!locks.Acquire(target, kLockWait, nullptr, 0, copied ? env.screen.work1 : nullptr, kLockWait)) return false;
         const FrameScreen& s = env.screen;
         const int bpp = s.bits / 8;
         const auto& d = locks.Drawing();
@@ -101,7 +100,7 @@ struct Held {
 // The filled walks' mark byte for every scanline from 0 to the area's bottom
 // edge, zeroed; none for an outline. Failing to get them ends the program.
 class RowMarks {
-  public:
+public:
     RowMarks(const FrameEnv& env, bool fill) {
         if (!fill) return;
         bytes_ = static_cast<uint8_t*>(std::calloc((size_t)std::max(env.screen.area.bottom, 1), 1));
@@ -112,7 +111,7 @@ class RowMarks {
     RowMarks& operator=(const RowMarks&) = delete;
     uint8_t* Bytes() const { return bytes_; }
 
-  private:
+private:
     uint8_t* bytes_ = nullptr;
 };
 
@@ -223,8 +222,8 @@ int TriFrame(const FrameEnv& env, int x1, int y1, int x2, int y2, int x3, int y3
     if (s.softwareTargetOff) return -1;
     env.ops->flushBatch();
     if (!fill) {
-        const ArrayLine lines[3] = {{x1, y1, x2, y2, color, 255}, {x2, y2, x3, y3, color, 255},
-                                    {x3, y3, x1, y1, color, 255}};
+        const ArrayLine lines[3] = {
+            {x1, y1, x2, y2, color, 255}, {x2, y2, x3, y3, color, 255}, {x3, y3, x1, y1, color, 255}};
         lineArray(lines, 3);
         return 0;
     }
@@ -310,8 +309,8 @@ int ModiFrame(const FrameEnv& env, const int64_t xy[8], const FrameGraph& g, int
     const ptrdiff_t backPitch = copied ? locks.Old().pitch : locks.Drawing().pitch;
     RasterTexture tex;
     tex.pitch = locks.Source().pitch;
-    tex.texels = viaWork2 ? locks.Source().bits
-                          : locks.Source().bits + (ptrdiff_t)part.y * tex.pitch + (ptrdiff_t)part.x * bpp;
+    tex.texels =
+        viaWork2 ? locks.Source().bits : locks.Source().bits + (ptrdiff_t)part.y * tex.pitch + (ptrdiff_t)part.x * bpp;
     tex.w = (uint32_t)std::max(g.w, 0);
     tex.h = (uint32_t)std::max(g.h, 0);
     if (part.alphaCh) {

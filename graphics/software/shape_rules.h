@@ -45,10 +45,14 @@ inline Layout LayoutOf(int bits, const ColorFormat& f) {
 
 template <Layout L>
 inline const Chans& ChansOf(const Chans& other) {
-    if constexpr (L == Layout::Bits32) return kChans32;
-    else if constexpr (L == Layout::R5G6B5) return kChans565;
-    else if constexpr (L == Layout::R5G5B5) return kChans555;
-    else return other;
+    if constexpr (L == Layout::Bits32)
+        return kChans32;
+    else if constexpr (L == Layout::R5G6B5)
+        return kChans565;
+    else if constexpr (L == Layout::R5G5B5)
+        return kChans555;
+    else
+        return other;
 }
 
 template <Layout L>
@@ -66,9 +70,7 @@ static inline void Store(uint8_t* p, uint32_t v) {
 struct Rgb3 {
     uint32_t r, g, b;
 };
-inline Rgb3 SplitOf(const Chans& c, uint32_t v) {
-    return {(v & c.rm) >> c.rs, (v & c.gm) >> c.gs, (v & c.bm) >> c.bs};
-}
+inline Rgb3 SplitOf(const Chans& c, uint32_t v) { return {(v & c.rm) >> c.rs, (v & c.gm) >> c.gs, (v & c.bm) >> c.bs}; }
 inline uint32_t PackOf(const Chans& c, Rgb3 x) { return (x.r << c.rs) | (x.g << c.gs) | (x.b << c.bs); }
 inline uint32_t Tm(uint32_t k, uint32_t v) { return (k * v) >> 8; }
 
@@ -90,11 +92,11 @@ inline uint32_t Multiply(const Chans& c, Rgb3 s, Rgb3 d) {
 // channels and packed form, and the parameter's weights.
 struct ShapeCtx {
     Chans ch{};
-    uint32_t s = 0;    // colour as a pixel
-    Rgb3 sc{};         // its channels
+    uint32_t s = 0;  // colour as a pixel
+    Rgb3 sc{};       // its channels
     uint32_t p = 0, q = 255;
-    uint32_t S = 0;    // pixel of T[p][s_c]
-    Rgb3 Sc{};         // T[p][s_c]
+    uint32_t S = 0;  // pixel of T[p][s_c]
+    Rgb3 Sc{};       // T[p][s_c]
 };
 
 // Blend modes as the shape loops know them.
@@ -167,9 +169,9 @@ struct DirectRule {
 // parameter and the layout.
 inline ShapeCtx MakeShapeCtx(Layout l, const ColorFormat& f, uint32_t s, uint32_t p) {
     ShapeCtx c;
-    c.ch = l == Layout::Bits32 ? kChans32
-           : l == Layout::R5G6B5 ? kChans565
-           : l == Layout::R5G5B5 ? kChans555
+    c.ch = l == Layout::Bits32    ? kChans32
+           : l == Layout::R5G6B5  ? kChans565
+           : l == Layout::R5G5B5  ? kChans555
            : l == Layout::Other16 ? OtherChans(f)
                                   : kChans32;
     c.s = l == Layout::Index8 ? (s & 0xFF) : l == Layout::Bits32 ? s : (s & 0xFFFF);
@@ -184,18 +186,18 @@ inline ShapeCtx MakeShapeCtx(Layout l, const ColorFormat& f, uint32_t s, uint32_
 // The mode a draw takes, or false when it writes nothing at 16 and 32 bits.
 inline bool ShapeModeOf(int32_t mode, int32_t p, Mode* out) {
     switch (mode) {
-    case 0: *out = Mode::Copy; return true;
-    case 1:
-        if (p == 0) return false;
-        *out = p == 255 ? Mode::Copy : Mode::Alpha;
-        return true;
-    case 2:
-    case 3:
-        if (p == 0) return false;
-        *out = mode == 2 ? Mode::Add : Mode::Sub;
-        return true;
-    case 4: *out = Mode::Mul; return true;
-    default: return false;
+        case 0: *out = Mode::Copy; return true;
+        case 1:
+            if (p == 0) return false;
+            *out = p == 255 ? Mode::Copy : Mode::Alpha;
+            return true;
+        case 2:
+        case 3:
+            if (p == 0) return false;
+            *out = mode == 2 ? Mode::Add : Mode::Sub;
+            return true;
+        case 4: *out = Mode::Mul; return true;
+        default: return false;
     }
 }
 

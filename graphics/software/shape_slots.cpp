@@ -49,8 +49,7 @@ int RasterWithDrawState(const RasterVertex v[3], const GraphRecord* texture, int
     if (!GScreen.DirectDrawObject) return -1;
     RasterTexture tex;
     if (texture) {
-        const ImagePart* part =
-            texture->StorageCount ? GImageParts.Lookup(texture->StorageHandles[0]) : nullptr;
+        const ImagePart* part = texture->StorageCount ? GImageParts.Lookup(texture->StorageHandles[0]) : nullptr;
         const SurfaceData* sd = part ? GetSurfaceData(part->Surface) : nullptr;
         if (!sd) return -1;
         tex.texels = static_cast<const uint8_t*>(texels);
@@ -73,11 +72,10 @@ int RasterWithDrawState(const RasterVertex v[3], const GraphRecord* texture, int
 }  // namespace movra::prim
 
 int G_DDraw_RasterTriangle(const RasterTriangle* triangle, const GraphRecord* texture, int trans, void* dest,
-                           int destPitch, const void* texels, int texelPitch, const void* readBack,
-                           int readBackPitch, int color) {
+                           int destPitch, const void* texels, int texelPitch, const void* readBack, int readBackPitch,
+                           int color) {
     if (!triangle) return -1;
     RasterVertex v[3];
     for (int i = 0; i < 3; ++i) v[i] = {triangle->v[i].x, triangle->v[i].y, triangle->v[i].u, triangle->v[i].v};
-    return RasterWithDrawState(v, texture, trans, dest, destPitch, texels, texelPitch, readBack, readBackPitch,
-                               color);
+    return RasterWithDrawState(v, texture, trans, dest, destPitch, texels, texelPitch, readBack, readBackPitch, color);
 }

@@ -31,11 +31,11 @@ void ByMode(Mode m, bool direct, F&& f) {
             f(table);
         };
         switch (m) {
-        case Mode::Copy: pick(TableRule<L, Mode::Copy>{}, DirectRule<L, Mode::Copy>{}); break;
-        case Mode::Alpha: pick(TableRule<L, Mode::Alpha>{}, DirectRule<L, Mode::Alpha>{}); break;
-        case Mode::Add: pick(TableRule<L, Mode::Add>{}, DirectRule<L, Mode::Add>{}); break;
-        case Mode::Sub: pick(TableRule<L, Mode::Sub>{}, DirectRule<L, Mode::Sub>{}); break;
-        case Mode::Mul: pick(TableRule<L, Mode::Mul>{}, DirectRule<L, Mode::Mul>{}); break;
+            case Mode::Copy: pick(TableRule<L, Mode::Copy>{}, DirectRule<L, Mode::Copy>{}); break;
+            case Mode::Alpha: pick(TableRule<L, Mode::Alpha>{}, DirectRule<L, Mode::Alpha>{}); break;
+            case Mode::Add: pick(TableRule<L, Mode::Add>{}, DirectRule<L, Mode::Add>{}); break;
+            case Mode::Sub: pick(TableRule<L, Mode::Sub>{}, DirectRule<L, Mode::Sub>{}); break;
+            case Mode::Mul: pick(TableRule<L, Mode::Mul>{}, DirectRule<L, Mode::Mul>{}); break;
         }
     }
 }
@@ -66,11 +66,11 @@ bool WithRule(const ShapeSetup& s, uint32_t color, bool direct, ShapeCtx* c, F&&
     const uint32_t p = (uint32_t)std::clamp<int32_t>(s.blendParam, 0, 255);
     *c = MakeShapeCtx(l, s.format, color, p);
     switch (l) {
-    case Layout::Bits32: ByMode<AllowDirect, Layout::Bits32>(m, direct, f); break;
-    case Layout::R5G6B5: ByMode<AllowDirect, Layout::R5G6B5>(m, direct, f); break;
-    case Layout::R5G5B5: ByMode<AllowDirect, Layout::R5G5B5>(m, direct, f); break;
-    case Layout::Other16: ByMode<AllowDirect, Layout::Other16>(m, direct, f); break;
-    case Layout::Index8: ByMode<AllowDirect, Layout::Index8>(m, direct, f); break;
+        case Layout::Bits32: ByMode<AllowDirect, Layout::Bits32>(m, direct, f); break;
+        case Layout::R5G6B5: ByMode<AllowDirect, Layout::R5G6B5>(m, direct, f); break;
+        case Layout::R5G5B5: ByMode<AllowDirect, Layout::R5G5B5>(m, direct, f); break;
+        case Layout::Other16: ByMode<AllowDirect, Layout::Other16>(m, direct, f); break;
+        case Layout::Index8: ByMode<AllowDirect, Layout::Index8>(m, direct, f); break;
     }
     return true;
 }
@@ -100,8 +100,7 @@ inline void Span(const ShapeCtx& c, const ShapeSurface& m, int64_t y, int64_t x0
         BlendRow32(reinterpret_cast<uint32_t*>(d), reinterpret_cast<const uint32_t*>(o), n, c.S, c.q);
     } else if constexpr ((L == Layout::R5G6B5 || L == Layout::R5G5B5) && M == Mode::Copy) {
         FillRow16(reinterpret_cast<uint16_t*>(d), n, (uint16_t)c.s);
-    } else if constexpr ((L == Layout::R5G6B5 || L == Layout::R5G5B5) && M == Mode::Alpha &&
-                         !RuleLayout<R>::kDirect) {
+    } else if constexpr ((L == Layout::R5G6B5 || L == Layout::R5G5B5) && M == Mode::Alpha && !RuleLayout<R>::kDirect) {
         const bool six = L == Layout::R5G6B5;
         BlendRow16(reinterpret_cast<uint16_t*>(d), reinterpret_cast<const uint16_t*>(o), n, (uint16_t)c.S,
                    (uint16_t)c.q, six ? 11 : 10, 5, six ? 63 : 31);
@@ -127,8 +126,8 @@ inline void PutInside(const ShapeCtx& c, const ShapeSurface& m, const Box& a, in
 // A filled shape's span x0..x1 of a row, clipped to the area. The walks reach
 // a row more than once; only the first span to reach it is drawn.
 template <class R>
-inline void MarkedSpan(const ShapeCtx& c, const ShapeSurface& m, const Box& a, uint8_t* marks, int64_t row,
-                       int64_t x0, int64_t x1) {
+inline void MarkedSpan(const ShapeCtx& c, const ShapeSurface& m, const Box& a, uint8_t* marks, int64_t row, int64_t x0,
+                       int64_t x1) {
     const int64_t xmin = a.left, xmax = a.right - 1;
     if (x1 < xmin || x0 > xmax || row < a.top || row >= a.bottom || marks[row]) return;
     marks[row] = 1;
@@ -139,8 +138,8 @@ inline void MarkedSpan(const ShapeCtx& c, const ShapeSurface& m, const Box& a, u
 
 // The outline (without `marks`) or the filled circle: the walk's steps that
 // can reach the area, each drawn as its eight points or its spans.
-void Circle(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, int64_t r, uint32_t color,
-            uint8_t* marks, ShapeCounts* counts) {
+void Circle(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, int64_t r, uint32_t color, uint8_t* marks,
+            ShapeCounts* counts) {
     ShapeCtx c;
     const Box& a = s.area;
     const CircleWalk w(r);
@@ -181,8 +180,10 @@ void Oval(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, int6
         auto plot = [&](int64_t px, int64_t py) { PutInside<R>(c, m, a, px, py); };
         auto span = [&](int64_t row, int64_t x0, int64_t x1) { MarkedSpan<R>(c, m, a, marks, row, x0, x1); };
         OvalWalk w(rx, ry);
-        if (marks) span(y, x - rx, x + rx);
-        else plot(x - rx, y), plot(x + rx, y);
+        if (marks)
+            span(y, x - rx, x + rx);
+        else
+            plot(x - rx, y), plot(x + rx, y);
         for (;;) {
             bool mh, mv;
             w.Step(&mh, &mv);
@@ -194,8 +195,10 @@ void Oval(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, int6
                 plot(x - w.H, y + w.V), plot(x + w.H, y + w.V), plot(x - w.H, y - w.V), plot(x + w.H, y - w.V);
             }
         }
-        if (marks) span(y - w.V, x - w.H, x + w.H), span(y + w.V, x - w.H, x + w.H);
-        else plot(x + w.H, y - w.V), plot(x - w.H, y + w.V);
+        if (marks)
+            span(y - w.V, x - w.H, x + w.H), span(y + w.V, x - w.H, x + w.H);
+        else
+            plot(x + w.H, y - w.V), plot(x - w.H, y + w.V);
     });
 }
 
@@ -309,8 +312,8 @@ void CircleOn(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, 
     Circle(s, m, x, y, r, color, marks, counts);
 }
 
-void OvalOn(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, int64_t rx, int64_t ry,
-            uint32_t color, uint8_t* marks, ShapeCounts* counts) {
+void OvalOn(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, int64_t rx, int64_t ry, uint32_t color,
+            uint8_t* marks, ShapeCounts* counts) {
     rx = rx < 0 ? -rx : rx;
     ry = ry < 0 ? -ry : ry;
     if (rx == 0 || ry == 0 || rx > kOvalAxisLimit || ry > kOvalAxisLimit) return;

@@ -67,7 +67,7 @@ void StepLineOn(const ShapeSetup& s, const ShapeSurface& m, const ClippedLine& l
 // scanline from 0 to the area's bottom edge.
 void CircleOn(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, int64_t r, uint32_t color,
               uint8_t* marks, ShapeCounts* counts = nullptr);
-void OvalOn(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, int64_t rx, int64_t ry,
-            uint32_t color, uint8_t* marks, ShapeCounts* counts = nullptr);
+void OvalOn(const ShapeSetup& s, const ShapeSurface& m, int64_t x, int64_t y, int64_t rx, int64_t ry, uint32_t color,
+            uint8_t* marks, ShapeCounts* counts = nullptr);
 
 }  // namespace movra::prim

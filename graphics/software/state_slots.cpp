@@ -27,8 +27,7 @@ int G_DDraw_SelectDrawTarget(int screen) {
     } else if (screen == -2) {
         target = GScreen.BackSurface;
         GScreen.SoftwareTargetOff = 0;
-        if (InWindowOrGdiFlip() && GScreen.PrimarySurface)
-            GScreen.PrimarySurface->SetClipper(GScreen.Clipper);
+        if (InWindowOrGdiFlip() && GScreen.PrimarySurface) GScreen.PrimarySurface->SetClipper(GScreen.Clipper);
     } else {
         GraphRecord* g = GetGraphRecord(screen);
         if (!g) return -1;

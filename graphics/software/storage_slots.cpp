@@ -16,8 +16,8 @@ int G_DDraw_Initialize(DrawState* drawState) {
 int G_DDraw_CreateGraphStorage(GraphRecord* graph) {
     if (!HaveDirectDraw() || !graph) return -1;
     graph->StorageCount = 1;
-    int part = AddBmpData(graph->Width, graph->Height, 0, 0, GetGraphHandleFromRecord(graph),
-                          nullptr, 0, 0, graph->CreateFormat());
+    int part = AddBmpData(graph->Width, graph->Height, 0, 0, GetGraphHandleFromRecord(graph), nullptr, 0, 0,
+                          graph->CreateFormat());
     graph->StorageHandles[0] = part;
     if (part == -1) {
         graph->StorageCount = 0;
@@ -33,18 +33,15 @@ int G_DDraw_CreateDivGraphStorage(GraphRecord** graphs, int count, int, int, int
     return 0;
 }
 
-int G_DDraw_DeriveGraphStorage(GraphRecord* graph, int x, int y, int width, int height,
-                               GraphRecord* parent) {
+int G_DDraw_DeriveGraphStorage(GraphRecord* graph, int x, int y, int width, int height, GraphRecord* parent) {
     ImagePart* parentPart = FirstPart(parent);
     if (!graph || !parentPart) return -1;
     // The new part lies inside the parent's part, wherever that one lies in
     // its surface, and never reaches outside it.
-    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > parentPart->Width ||
-        y + height > parentPart->Height)
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > parentPart->Width || y + height > parentPart->Height)
         return -1;
-    int part = AddBmpData(width, height, 0, 0, GetGraphHandleFromRecord(graph), parentPart,
-                          parentPart->XInSurface + x, parentPart->YInSurface + y,
-                          graph->CreateFormat());
+    int part = AddBmpData(width, height, 0, 0, GetGraphHandleFromRecord(graph), parentPart, parentPart->XInSurface + x,
+                          parentPart->YInSurface + y, graph->CreateFormat());
     if (part == -1) return -1;
     graph->StorageHandles[0] = part;
     graph->StorageCount = 1;
@@ -59,31 +56,28 @@ int G_DDraw_ReleaseGraphStorage(GraphRecord* graph) {
     return result;
 }
 
-int G_DDraw_BltImageToGraph(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap,
-                            int x, int y, GraphRecord* graph, int bitmapFlag,
-                            const GraphImage* src, const GraphImage* alpha) {
+int G_DDraw_BltImageToGraph(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, int x, int y,
+                            GraphRecord* graph, int bitmapFlag, const GraphImage* src, const GraphImage* alpha) {
     if (!HaveDirectDraw() || !graph) return -1;
     for (int i = 0; i < graph->StorageCount; ++i) {
         ImagePart* p = GetImagePartRecord(graph->StorageHandles[i]);
         if (!p) return -1;
-        if (BltImageToImagePart(srcFormat, srcBitmap, alphaBitmap, x + p->XInGraph,
-                                y + p->YInGraph, graph->StorageHandles[i], bitmapFlag, src,
-                                alpha) == -1)
+        if (BltImageToImagePart(srcFormat, srcBitmap, alphaBitmap, x + p->XInGraph, y + p->YInGraph,
+                                graph->StorageHandles[i], bitmapFlag, src, alpha) == -1)
             return -1;
     }
     return 0;
 }
 
-int G_DDraw_BltImageRectToGraph(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap,
-                                const RECT* rect, int dx, int dy, GraphRecord* graph,
-                                int bitmapFlag, const GraphImage* src, const GraphImage* alpha) {
+int G_DDraw_BltImageRectToGraph(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, const RECT* rect,
+                                int dx, int dy, GraphRecord* graph, int bitmapFlag, const GraphImage* src,
+                                const GraphImage* alpha) {
     if (!HaveDirectDraw() || !graph || !rect) return -1;
     for (int i = 0; i < graph->StorageCount; ++i) {
         ImagePart* p = GetImagePartRecord(graph->StorageHandles[i]);
         if (!p) return -1;
         int px = p->XInGraph, py = p->YInGraph, w = p->Width, h = p->Height;
-        if (rect->right < px || px + w < rect->left || rect->bottom < py || py + h < rect->top)
-            continue;
+        if (rect->right < px || px + w < rect->left || rect->bottom < py || py + h < rect->top) continue;
         RECT r = *rect;
         int destX, destY;
         if (dx < px) {
@@ -100,16 +94,15 @@ int G_DDraw_BltImageRectToGraph(const ColorFormat* srcFormat, void* srcBitmap, v
         }
         if (r.right - r.left > w - destX) r.right = r.left + w - destX;
         if (r.bottom - r.top > h - destY) r.bottom = r.top + h - destY;
-        if (BltImageRectToImagePart(srcFormat, srcBitmap, alphaBitmap, &r, destX, destY,
-                                    graph->StorageHandles[i], bitmapFlag, src, alpha) == -1)
+        if (BltImageRectToImagePart(srcFormat, srcBitmap, alphaBitmap, &r, destX, destY, graph->StorageHandles[i],
+                                    bitmapFlag, src, alpha) == -1)
             return -1;
     }
     return 0;
 }
 
-int G_DDraw_BltImageToDivGraph(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap,
-                               GraphRecord** graphs, int count, int bitmapFlag,
-                               const GraphImage* src, const GraphImage* alpha) {
+int G_DDraw_BltImageToDivGraph(const ColorFormat* srcFormat, void* srcBitmap, void* alphaBitmap, GraphRecord** graphs,
+                               int count, int bitmapFlag, const GraphImage* src, const GraphImage* alpha) {
     if (!HaveDirectDraw() || !graphs) return -1;
     for (int g = 0; g < count; ++g) {
         GraphRecord* graph = graphs[g];
@@ -117,9 +110,9 @@ int G_DDraw_BltImageToDivGraph(const ColorFormat* srcFormat, void* srcBitmap, vo
         for (int i = 0; i < graph->StorageCount; ++i) {
             ImagePart* p = GetImagePartRecord(graph->StorageHandles[i]);
             if (!p) return -1;
-            if (BltImageToImagePart(srcFormat, srcBitmap, alphaBitmap,
-                                    graph->SourceX + p->XInGraph, graph->SourceY + p->YInGraph,
-                                    graph->StorageHandles[i], bitmapFlag, src, alpha) == -1)
+            if (BltImageToImagePart(srcFormat, srcBitmap, alphaBitmap, graph->SourceX + p->XInGraph,
+                                    graph->SourceY + p->YInGraph, graph->StorageHandles[i], bitmapFlag, src,
+                                    alpha) == -1)
                 return -1;
         }
     }

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "graphics/draw_backend.h"
-#include "graphics/software/shape_frame.h"
 #include "graphics/graph_table.h"
 #include "graphics/graphics_hooks.h"
+#include "graphics/software/shape_frame.h"
 
 namespace {
 // Tiles per row and rows at most; tiny scales would otherwise ask for
@@ -15,8 +15,8 @@ namespace {
 constexpr int kMaxTilesPerSide = 255;
 }  // namespace
 
-int G_DDraw_DrawChipMap(int x, int y, int columns, int rows, const int* map, int pitch,
-                        int graphCount, GraphRecord** graphs, int trans) {
+int G_DDraw_DrawChipMap(int x, int y, int columns, int rows, const int* map, int pitch, int graphCount,
+                        GraphRecord** graphs, int trans) {
     if (!map || !graphs || graphCount <= 0 || !graphs[0]) return 0;
     const int cellW = graphs[0]->Width, cellH = graphs[0]->Height;
     FlushDirect3DBatch();
@@ -38,8 +38,8 @@ int G_DDraw_DrawChipMap(int x, int y, int columns, int rows, const int* map, int
     return 0;
 }
 
-int G_DDraw_DrawTiledGraph(int x1, int y1, int x2, int y2, int ox, int oy, double scale,
-                           double angle, GraphRecord* graph, int trans) {
+int G_DDraw_DrawTiledGraph(int x1, int y1, int x2, int y2, int ox, int oy, double scale, double angle,
+                           GraphRecord* graph, int trans) {
     FlushDirect3DBatch();
     if (!graph || graph->Width == 0 || graph->Height == 0) return 0;
     if (!(scale > 0)) scale = 0.0001;
@@ -86,8 +86,8 @@ int G_DDraw_DrawTiledGraph(int x1, int y1, int x2, int y2, int ox, int oy, doubl
                 movra::prim::CornerOf(double(Y + vy), &bottom);
                 dd.DrawExtendGraph(int(c[0]), int(c[1]), int(c[2]), int(bottom), graph, trans);
             } else {
-                dd.DrawModiGraph(int(c[0]), int(c[1]), int(c[2]), int(c[3]), int(c[4]), int(c[5]), int(c[6]),
-                                 int(c[7]), graph, trans);
+                dd.DrawModiGraph(int(c[0]), int(c[1]), int(c[2]), int(c[3]), int(c[4]), int(c[5]), int(c[6]), int(c[7]),
+                                 graph, trans);
             }
         }
     }

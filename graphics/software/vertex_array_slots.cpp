@@ -18,8 +18,8 @@ int ScreenColorOf(uint32_t diffuse) {
     return RgbToScreenColor(int(diffuse >> 16 & 0xFF), int(diffuse >> 8 & 0xFF), int(diffuse & 0xFF));
 }
 
-int DrawTriangles(const ScreenVertex* v, int count, int type, GraphRecord* graph, int trans,
-                  SurfaceData* texture, const ImagePart* part) {
+int DrawTriangles(const ScreenVertex* v, int count, int type, GraphRecord* graph, int trans, SurfaceData* texture,
+                  const ImagePart* part) {
     // Corners as whole pixels and texels; a triangle with a corner that is
     // not a number (or infinite) is left out.
     struct Tri {
@@ -78,10 +78,9 @@ int DrawTriangles(const ScreenVertex* v, int count, int type, GraphRecord* graph
     }
     const int bits = GScreen.ScreenBits;
     uint8_t* dest = static_cast<uint8_t*>(dd.surface) + ptrdiff_t(py) * dd.pitch + (px * bits) / 8;
-    const uint8_t* texels =
-        texture ? static_cast<uint8_t*>(td.surface) + ptrdiff_t(part->YInSurface) * td.pitch +
-                      (part->XInSurface * bits) / 8
-                : nullptr;
+    const uint8_t* texels = texture ? static_cast<uint8_t*>(td.surface) + ptrdiff_t(part->YInSurface) * td.pitch +
+                                          (part->XInSurface * bits) / 8
+                                    : nullptr;
     const void* back = readBack ? wd.surface : dest;
     int backPitch = readBack ? wd.pitch : dd.pitch;
     for (const Tri& t : tris)
@@ -95,8 +94,7 @@ int DrawTriangles(const ScreenVertex* v, int count, int type, GraphRecord* graph
 
 }  // namespace
 
-int G_DDraw_DrawPrimitive(const ScreenVertex* vertices, int count, int type, GraphRecord* graph,
-                          int trans) {
+int G_DDraw_DrawPrimitive(const ScreenVertex* vertices, int count, int type, GraphRecord* graph, int trans) {
     if (!GScreen.DirectDrawObject) return -1;
     if (GScreen.EndSceneBeforeLock) EndDirect3DScene();
     FlushDirect3DBatch();
@@ -111,16 +109,14 @@ int G_DDraw_DrawPrimitive(const ScreenVertex* vertices, int count, int type, Gra
     if (type == 1) {
         std::vector<PointRecord> points(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i)
-            points[size_t(i)] = PointRecord{int(vertices[i].x), int(vertices[i].y),
-                                            ScreenColorOf(vertices[i].diffuse),
+            points[size_t(i)] = PointRecord{int(vertices[i].x), int(vertices[i].y), ScreenColorOf(vertices[i].diffuse),
                                             int(vertices[i].diffuse & 0xFF000000u)};
         G_DDraw_DrawPixel(points.data(), count);
     } else if (type == 2 || type == 3) {
         std::vector<LineRecord> lines;
         auto add = [&](int a, int b) {
-            lines.push_back(LineRecord{int(vertices[a].x), int(vertices[a].y), int(vertices[b].x),
-                                       int(vertices[b].y), ScreenColorOf(vertices[a].diffuse),
-                                       int(vertices[a].diffuse & 0xFF000000u)});
+            lines.push_back(LineRecord{int(vertices[a].x), int(vertices[a].y), int(vertices[b].x), int(vertices[b].y),
+                                       ScreenColorOf(vertices[a].diffuse), int(vertices[a].diffuse & 0xFF000000u)});
         };
         if (type == 2)
             for (int i = 0; i + 1 < count; i += 2) add(i, i + 1);
@@ -133,12 +129,8 @@ int G_DDraw_DrawPrimitive(const ScreenVertex* vertices, int count, int type, Gra
     return 0;
 }
 
-int G_DDraw_DrawPrimitiveIndexed(const ScreenVertex*, int, int, const uint16_t*, int, GraphRecord*,
-                                 int) {
-    return 0;
-}
+int G_DDraw_DrawPrimitiveIndexed(const ScreenVertex*, int, int, const uint16_t*, int, GraphRecord*, int) { return 0; }
 int G_DDraw_DrawWorldPrimitive(const WorldVertex*, int, int, GraphRecord*, int) { return 0; }
-int G_DDraw_DrawWorldPrimitiveIndexed(const WorldVertex*, int, int, const uint16_t*, int,
-                                      GraphRecord*, int) {
+int G_DDraw_DrawWorldPrimitiveIndexed(const WorldVertex*, int, int, const uint16_t*, int, GraphRecord*, int) {
     return 0;
 }

@@ -136,7 +136,7 @@ struct Viewport7 {
 
 struct DeviceDesc7 {
     uint32_t devCaps;
-    uint32_t triTextureCaps;  // D3DPTEXTURECAPS_*
+    uint32_t triTextureCaps;   // D3DPTEXTURECAPS_*
     uint32_t renderBitDepths;  // DDBD_*
     uint32_t zBufferBitDepths;
     uint32_t minTextureWidth, minTextureHeight;
@@ -144,8 +144,7 @@ struct DeviceDesc7 {
     GUID deviceGuid;
 };
 
-using EnumDevices7Callback = HRESULT (*)(const char* description, const char* name, DeviceDesc7* desc,
-                                         void* context);
+using EnumDevices7Callback = HRESULT (*)(const char* description, const char* name, DeviceDesc7* desc, void* context);
 using EnumPixelFormatsCallback = HRESULT (*)(PixelFormat* format, void* context);
 
 class Direct3DDevice7;
@@ -217,11 +216,11 @@ struct Direct3DSettings {
     uint32_t renderBitDepths = DDBD_16 | DDBD_32;  // further limited by what GL completes
     bool zBuffer16 = true;
     std::vector<PixelFormat> textureFormats;  // empty: the standard seven
-    uint32_t minTextureSide = 1;   // 0: as GL reports
-    uint32_t maxTextureSide = 0;   // 0: as GL reports
+    uint32_t minTextureSide = 1;              // 0: as GL reports
+    uint32_t maxTextureSide = 0;              // 0: as GL reports
     uint32_t triTextureCaps = D3DPTEXTURECAPS_POW2;
-    std::string failCall;          // the next call of this name fails once
-    int loadBusy = 0;              // the next n Loads answer DDERR_SURFACEBUSY
+    std::string failCall;  // the next call of this name fails once
+    int loadBusy = 0;      // the next n Loads answer DDERR_SURFACEBUSY
     bool journal = false;
 };
 Direct3DSettings& D3DSettings();
@@ -231,7 +230,7 @@ std::vector<PixelFormat> StandardTextureFormats();
 
 // One device call as recorded by the journal.
 struct DeviceCall {
-    std::string op;  // "SetRenderState", "DrawPrimitive", ...
+    std::string op;                // "SetRenderState", "DrawPrimitive", ...
     uint32_t a = 0, b = 0, c = 0;  // state and value; type, fvf and count; ...
     std::vector<uint8_t> data;     // vertices (and indices after them)
 };

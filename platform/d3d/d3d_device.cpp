@@ -155,9 +155,9 @@ std::vector<DeviceCall>& DeviceJournal() {
 }
 
 std::vector<PixelFormat> StandardTextureFormats() {
-    return {Rgb(16, 0, 0xF800, 0x07E0, 0x001F),       Rgb(16, 0, 0x7C00, 0x03E0, 0x001F),
-            Rgb(16, 0, 0x0F00, 0x00F0, 0x000F),       Rgb(16, 0x8000, 0x7C00, 0x03E0, 0x001F),
-            Rgb(16, 0xF000, 0x0F00, 0x00F0, 0x000F),  Rgb(32, 0, 0xFF0000, 0xFF00, 0xFF),
+    return {Rgb(16, 0, 0xF800, 0x07E0, 0x001F),          Rgb(16, 0, 0x7C00, 0x03E0, 0x001F),
+            Rgb(16, 0, 0x0F00, 0x00F0, 0x000F),          Rgb(16, 0x8000, 0x7C00, 0x03E0, 0x001F),
+            Rgb(16, 0xF000, 0x0F00, 0x00F0, 0x000F),     Rgb(32, 0, 0xFF0000, 0xFF00, 0xFF),
             Rgb(32, 0xFF000000u, 0xFF0000, 0xFF00, 0xFF)};
 }
 
@@ -257,7 +257,7 @@ struct Direct3DDevice7::Impl {
     std::map<uint32_t, ProgramInfo> programs;
     GLuint vao = 0, vbo = 0, ibo = 0, sampler = 0;
     JoinedRun run;
-    uint32_t layoutFvf = 0;  // the vertex layout the device's vertex array is set to (0: none)
+    uint32_t layoutFvf = 0;                     // the vertex layout the device's vertex array is set to (0: none)
     GLint samplerParams[4] = {-1, -1, -1, -1};  // mag, min, wrap s, wrap t
 
     const ProgramInfo& Program(uint32_t key, bool textured, bool keyed, bool flat, bool linear);
@@ -471,24 +471,23 @@ const ProgramInfo& Direct3DDevice7::Impl::Program(uint32_t key, bool textured, b
     const char* qualifier = flat ? "flat " : "";
     const bool worldVertices = key & kWorldBit, lit = key & kLitBit;
     const char* uvQualifier = key & kNoPerspectiveBit ? "noperspective " : "";
-    std::string vs = worldVertices ? WorldVertexSource(lit, key & kNormalizeBit, qualifier, uvQualifier) :
-                     std::string("#version 330 core\n") +
-                     "layout(location = 0) in vec4 aPos;\n"
-                     "layout(location = 1) in vec4 aColor;\n"
-                     "layout(location = 2) in vec2 aUv;\n"
-                     "uniform vec2 uTarget;\n" +
-                     qualifier +
-                     "out vec4 vColor;\n" + uvQualifier +
-                     "out vec2 vUv;\n"
-                     "void main() {\n"
-                     "  gl_Position = vec4((aPos.xy + 0.5) / uTarget * 2.0 - 1.0, aPos.z * 2.0 - 1.0, 1.0);\n"
-                     "  vColor = aColor;\n"
-                     "  vUv = aUv;\n"
-                     "}\n";
+    std::string vs = worldVertices
+                         ? WorldVertexSource(lit, key & kNormalizeBit, qualifier, uvQualifier)
+                         : std::string("#version 330 core\n") +
+                               "layout(location = 0) in vec4 aPos;\n"
+                               "layout(location = 1) in vec4 aColor;\n"
+                               "layout(location = 2) in vec2 aUv;\n"
+                               "uniform vec2 uTarget;\n" +
+                               qualifier + "out vec4 vColor;\n" + uvQualifier +
+                               "out vec2 vUv;\n"
+                               "void main() {\n"
+                               "  gl_Position = vec4((aPos.xy + 0.5) / uTarget * 2.0 - 1.0, aPos.z * 2.0 - 1.0, 1.0);\n"
+                               "  vColor = aColor;\n"
+                               "  vUv = aUv;\n"
+                               "}\n";
     std::string colour = StageExpr(stage[D3DTSS_COLOROP], stage[D3DTSS_COLORARG1], stage[D3DTSS_COLORARG2], ".rgb");
     std::string alpha = StageExpr(stage[D3DTSS_ALPHAOP], stage[D3DTSS_ALPHAARG1], stage[D3DTSS_ALPHAARG2], ".a");
-    std::string fs = std::string("#version 330 core\n") + qualifier +
-                     "in vec4 vColor;\n" + uvQualifier +
+    std::string fs = std::string("#version 330 core\n") + qualifier + "in vec4 vColor;\n" + uvQualifier +
                      "in vec2 vUv;\n"
                      "uniform sampler2D uTex;\n"
                      "uniform vec4 uKeyScale;\n"
@@ -500,8 +499,7 @@ const ProgramInfo& Direct3DDevice7::Impl::Program(uint32_t key, bool textured, b
     if (textured) fs += "  t = texture(uTex, vUv);\n";
     // The key is compared with the unfiltered texel: under point sampling
     // that is the sampled one, else it is fetched.
-    if (textured && keyed && !linear)
-        fs += "  if (all(lessThan(abs(t * uKeyScale - uKey), vec4(0.5)))) discard;\n";
+    if (textured && keyed && !linear) fs += "  if (all(lessThan(abs(t * uKeyScale - uKey), vec4(0.5)))) discard;\n";
     if (textured && keyed && linear)
         fs +=
             "  ivec2 size = textureSize(uTex, 0);\n"
@@ -576,9 +574,9 @@ namespace {
 // The GL mode a device primitive type joins under: lists of points, lines
 // and triangles.
 GLenum JoinedMode(uint32_t type) {
-    return type == D3DPT_POINTLIST ? GL_POINTS
+    return type == D3DPT_POINTLIST                             ? GL_POINTS
            : type == D3DPT_LINELIST || type == D3DPT_LINESTRIP ? GL_LINES
-                                                                : GL_TRIANGLES;
+                                                               : GL_TRIANGLES;
 }
 
 // Appends the vertices of one device draw to `out` in list form, each
@@ -595,15 +593,9 @@ uint32_t AppendAsList(std::vector<uint8_t>& out, uint32_t type, const uint8_t* v
     auto put = [&](uint32_t i) { out.insert(out.end(), at(i), at(i) + outStride); };
     uint32_t added = 0;
     switch (type) {
-        case D3DPT_POINTLIST:
-            added = n;
-            break;
-        case D3DPT_LINELIST:
-            added = n & ~1u;
-            break;
-        case D3DPT_TRIANGLELIST:
-            added = n - n % 3;
-            break;
+        case D3DPT_POINTLIST: added = n; break;
+        case D3DPT_LINELIST: added = n & ~1u; break;
+        case D3DPT_TRIANGLELIST: added = n - n % 3; break;
         case D3DPT_LINESTRIP:
             for (uint32_t i = 0; i + 1 < n; ++i) put(i), put(i + 1);
             return n >= 2 ? 2 * (n - 1) : 0;
@@ -720,8 +712,8 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
     const bool textured = (fvf & D3DFVF_TEX1) && texture;
     if (textured && !SurfaceGl::Of(texture)) return D3DERR_INVALIDCALL;
     ColorKey key{};
-    const bool keyed = textured && render[D3DRENDERSTATE_COLORKEYENABLE] &&
-                       texture->GetColorKey(DDCKEY_SRCBLT, &key) == DD_OK;
+    const bool keyed =
+        textured && render[D3DRENDERSTATE_COLORKEYENABLE] && texture->GetColorKey(DDCKEY_SRCBLT, &key) == DD_OK;
     Surface* depth = DepthSurface();
     // Untextured screen vertices all join in one layout, position and colour.
     const bool screen = (fvf & D3DFVF_XYZRHW) != 0;
@@ -740,8 +732,9 @@ HRESULT Direct3DDevice7::Impl::Draw(uint32_t type, uint32_t fvf, const void* ver
                          render[D3DRENDERSTATE_CULLMODE] == D3DCULL_NONE && quads.Fits(type, n);
     if (asQuads) mode = GL_TRIANGLES;
     if (gRunOwner && gRunOwner != this) gRunOwner->Flush();
-    if (r.pending && (r.fvf != runFvf || r.mode != mode || r.target != target || r.texture != (textured ? texture : nullptr) ||
-                      r.depth != depth || r.keyed != keyed || (keyed && r.key != key.low) || r.count >= kRunVertices))
+    if (r.pending &&
+        (r.fvf != runFvf || r.mode != mode || r.target != target || r.texture != (textured ? texture : nullptr) ||
+         r.depth != depth || r.keyed != keyed || (keyed && r.key != key.low) || r.count >= kRunVertices))
         Flush();
     if (!r.pending) {
         r.pending = true;
@@ -811,7 +804,8 @@ void Direct3DDevice7::Impl::BindTexture(const GlApi* gl, GLuint texName, const S
     const GLint values[4] = {linearMag ? GL_LINEAR : GL_NEAREST, linearMin ? GL_LINEAR : GL_NEAREST,
                              wrap(stage[D3DTSS_ADDRESSU]), wrap(stage[D3DTSS_ADDRESSV])};
     for (int i = 0; i < 4; ++i)
-        if (samplerParams[i] != values[i]) gl->SamplerParameteri(sampler, names[i], values[i]), samplerParams[i] = values[i];
+        if (samplerParams[i] != values[i])
+            gl->SamplerParameteri(sampler, names[i], values[i]), samplerParams[i] = values[i];
     gl->BindSampler(0, sampler);
     if (run.keyed) {
         const PixelFormat& pf = texture->Format();
@@ -948,9 +942,8 @@ HRESULT Direct3DDevice7::DrawPrimitive(uint32_t type, uint32_t fvf, const void* 
     return impl_->Draw(type, fvf, vertices, count, nullptr, 0);
 }
 
-HRESULT Direct3DDevice7::DrawIndexedPrimitive(uint32_t type, uint32_t fvf, const void* vertices,
-                                              uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                                              uint32_t flags) {
+HRESULT Direct3DDevice7::DrawIndexedPrimitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t vertexCount,
+                                              const uint16_t* indices, uint32_t indexCount, uint32_t flags) {
     if (!vertices || !indices || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN || !VertexStride(fvf) ||
         Refused("DrawIndexedPrimitive"))
         return D3DERR_INVALIDCALL;
@@ -1032,8 +1025,7 @@ HRESULT Direct3DDevice7::Clear(uint32_t count, const RECT* rects, uint32_t flags
     return DD_OK;
 }
 
-HRESULT Direct3DDevice7::Load(Surface* dest, const POINT* destPoint, Surface* source, const RECT* srcRect,
-                              uint32_t) {
+HRESULT Direct3DDevice7::Load(Surface* dest, const POINT* destPoint, Surface* source, const RECT* srcRect, uint32_t) {
     if (!dest || !source || Refused("Load")) return D3DERR_INVALIDCALL;
     if (Settings().loadBusy > 0) {
         --Settings().loadBusy;

@@ -54,8 +54,8 @@ const GlApi* GlReady() {
         // A software rasteriser's context was destroyed once it was read.
         if (HostGlOffer() != GlOffer::Hardware || !host.CreateContext()) return nullptr;
         l.ok = true;
-#define MOVRA_GL_LOAD(type, name)                                                        \
-    l.api.name = reinterpret_cast<type>(host.GetProcAddress("gl" #name));              \
+#define MOVRA_GL_LOAD(type, name)                                         \
+    l.api.name = reinterpret_cast<type>(host.GetProcAddress("gl" #name)); \
     if (!l.api.name) l.ok = false;
         MOVRA_GL_FUNCTIONS(MOVRA_GL_LOAD)
 #undef MOVRA_GL_LOAD
@@ -146,8 +146,8 @@ void SurfaceGl::Upload(Surface* surface) {
     gl->BindTexture(GL_TEXTURE_2D, texture_);
     gl->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl->PixelStorei(GL_UNPACK_ROW_LENGTH, surface->Pitch() / format_.bytes);
-    gl->TexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, format_.format,
-                      format_.type, pixels + size_t(r.top) * size_t(surface->Pitch()) + size_t(r.left) * size_t(format_.bytes));
+    gl->TexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, format_.format, format_.type,
+                      pixels + size_t(r.top) * size_t(surface->Pitch()) + size_t(r.left) * size_t(format_.bytes));
     gl->PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     memoryNewer_ = RECT{0, 0, 0, 0};
     ++GlTransferCounts().uploads;

@@ -49,24 +49,22 @@ std::string WorldVertexSource(bool lit, bool normalize, const char* colourQualif
                     "uniform vec4 uMapY;\n" +
                     colourQualifier + "out vec4 vColor;\n" + uvQualifier + "out vec2 vUv;\n";
     if (lit)
-        s +=
-            "uniform int uLightCount;\n"
-            "uniform vec4 uLightPos[8];\n"      // xyz, type
-            "uniform vec4 uLightDir[8];\n"      // xyz, range
-            "uniform vec4 uLightAtt[8];\n"      // a0, a1, a2, falloff
-            "uniform vec4 uLightCone[8];\n"     // cos(theta / 2), cos(phi / 2)
-            "uniform vec4 uLightDiffuse[8];\n"
-            "uniform vec4 uLightAmbient[8];\n"
-            "uniform vec3 uMatAmbient;\n"
-            "uniform vec3 uMatEmissive;\n"
-            "uniform vec3 uAmbient;\n";
-    s +=
-        "void main() {\n"
-        "  vec4 p = uWorld * vec4(aPos, 1.0);\n"
-        "  vec4 c = uViewProjection * p;\n"
-        "  gl_Position = vec4(uMapX.x * c.w + uMapX.y * c.x, uMapY.x * c.w + uMapY.y * c.y, 2.0 * c.z - c.w, c.w);\n"
-        "  vColor = aColor;\n"
-        "  vUv = aUv;\n";
+        s += "uniform int uLightCount;\n"
+             "uniform vec4 uLightPos[8];\n"   // xyz, type
+             "uniform vec4 uLightDir[8];\n"   // xyz, range
+             "uniform vec4 uLightAtt[8];\n"   // a0, a1, a2, falloff
+             "uniform vec4 uLightCone[8];\n"  // cos(theta / 2), cos(phi / 2)
+             "uniform vec4 uLightDiffuse[8];\n"
+             "uniform vec4 uLightAmbient[8];\n"
+             "uniform vec3 uMatAmbient;\n"
+             "uniform vec3 uMatEmissive;\n"
+             "uniform vec3 uAmbient;\n";
+    s += "void main() {\n"
+         "  vec4 p = uWorld * vec4(aPos, 1.0);\n"
+         "  vec4 c = uViewProjection * p;\n"
+         "  gl_Position = vec4(uMapX.x * c.w + uMapX.y * c.x, uMapY.x * c.w + uMapY.y * c.y, 2.0 * c.z - c.w, c.w);\n"
+         "  vColor = aColor;\n"
+         "  vUv = aUv;\n";
     if (lit) {
         s += std::string("  vec3 n = mat3(uWorld) * aNormal;\n") + (normalize ? "  n = normalize(n);\n" : "") +
              "  vec3 ambient = uAmbient;\n"
@@ -127,7 +125,8 @@ void SetWorldUniforms(const GlApi* gl, GLuint program, const WorldState& w, cons
         const float df[4] = {l.diffuse.r, l.diffuse.g, l.diffuse.b, l.diffuse.a};
         const float am[4] = {l.ambient.r, l.ambient.g, l.ambient.b, l.ambient.a};
         for (int k = 0; k < 4; ++k)
-            pos[n][k] = p[k], dir[n][k] = d[k], att[n][k] = a[k], cone[n][k] = c[k], dif[n][k] = df[k], amb[n][k] = am[k];
+            pos[n][k] = p[k], dir[n][k] = d[k], att[n][k] = a[k], cone[n][k] = c[k], dif[n][k] = df[k],
+            amb[n][k] = am[k];
         ++n;
     }
     gl->Uniform1i(count, n);

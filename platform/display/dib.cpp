@@ -80,20 +80,19 @@ bool ParseSource(const BITMAPINFO* info, const void* bits, Source* s) {
     s->size = h.biSizeImage;
     s->rowBytes = (int64_t(s->bpp) * s->width + 31) / 32 * 4;
     switch (s->compression) {
-    case BI_RGB:
-        if (s->bpp != 1 && s->bpp != 4 && s->bpp != 8 && s->bpp != 16 && s->bpp != 24 && s->bpp != 32)
-            return false;
-        break;
-    case BI_RLE8:
-        if (s->bpp != 8 || !s->bottomUp) return false;
-        break;
-    case BI_RLE4:
-        if (s->bpp != 4 || !s->bottomUp) return false;
-        break;
-    case BI_BITFIELDS:
-        if (s->bpp != 16 && s->bpp != 32) return false;
-        break;
-    default: return false;
+        case BI_RGB:
+            if (s->bpp != 1 && s->bpp != 4 && s->bpp != 8 && s->bpp != 16 && s->bpp != 24 && s->bpp != 32) return false;
+            break;
+        case BI_RLE8:
+            if (s->bpp != 8 || !s->bottomUp) return false;
+            break;
+        case BI_RLE4:
+            if (s->bpp != 4 || !s->bottomUp) return false;
+            break;
+        case BI_BITFIELDS:
+            if (s->bpp != 16 && s->bpp != 32) return false;
+            break;
+        default: return false;
     }
     if (s->compression == BI_BITFIELDS) {
         s->r = Field(InfoMask(info, 0));
@@ -130,19 +129,19 @@ struct Target {
 
 uint32_t PixelOf(const Source& s, const uint8_t* row, int x) {
     switch (s.bpp) {
-    case 1: return s.palette[(row[x >> 3] >> (7 - (x & 7))) & 1];
-    case 4: return s.palette[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
-    case 8: return s.palette[row[x]];
-    case 16: {
-        uint32_t v = uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
-        return uint32_t(s.r.Of(v)) << 16 | uint32_t(s.g.Of(v)) << 8 | s.b.Of(v);
-    }
-    case 24: return uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x];
-    default: {
-        uint32_t v;
-        std::memcpy(&v, row + 4 * size_t(x), 4);
-        return uint32_t(s.r.Of(v)) << 16 | uint32_t(s.g.Of(v)) << 8 | s.b.Of(v);
-    }
+        case 1: return s.palette[(row[x >> 3] >> (7 - (x & 7))) & 1];
+        case 4: return s.palette[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
+        case 8: return s.palette[row[x]];
+        case 16: {
+            uint32_t v = uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
+            return uint32_t(s.r.Of(v)) << 16 | uint32_t(s.g.Of(v)) << 8 | s.b.Of(v);
+        }
+        case 24: return uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x];
+        default: {
+            uint32_t v;
+            std::memcpy(&v, row + 4 * size_t(x), 4);
+            return uint32_t(s.r.Of(v)) << 16 | uint32_t(s.g.Of(v)) << 8 | s.b.Of(v);
+        }
     }
 }
 
@@ -172,8 +171,7 @@ void DrawRle(const Source& s, Target& t) {
         int count = d[i], value = d[i + 1];
         i += 2;
         if (count > 0) {
-            for (int k = 0; k < count && x < s.width; ++k)
-                put(four ? ((k & 1) ? value & 15 : value >> 4) : value);
+            for (int k = 0; k < count && x < s.width; ++k) put(four ? ((k & 1) ? value & 15 : value >> 4) : value);
             continue;
         }
         if (value == 0) {
@@ -235,8 +233,8 @@ int SetDIBitsToDevice(HDC dc, int x, int y, int, int, int, int, unsigned, unsign
     return Draw(dc, x, y, bits, info, false);
 }
 
-int StretchDIBits(HDC dc, int x, int y, int width, int height, int srcX, int, int srcWidth,
-                  int srcHeight, const void* bits, const BITMAPINFO* info, uint32_t, uint32_t) {
+int StretchDIBits(HDC dc, int x, int y, int width, int height, int srcX, int, int srcWidth, int srcHeight,
+                  const void* bits, const BITMAPINFO* info, uint32_t, uint32_t) {
     if (!info) return 0;
     int h = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
     if (width != info->bmiHeader.biWidth || height != h || srcHeight != h) return 0;

@@ -37,13 +37,11 @@ bool GetDIBSectionMasks(HBITMAP bitmap, uint32_t* red, uint32_t* green, uint32_t
 // of rows drawn, 0 when nothing could be drawn. Uncompressed bits hold
 // |height| rows of (bits x width + 31) / 32 x 4 bytes; compressed bits hold
 // biSizeImage bytes. Pixels an RLE picture skips keep what the section had.
-int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int srcX, int srcY,
-                      unsigned startScan, unsigned lines, const void* bits, const BITMAPINFO* info,
-                      uint32_t usage);
+int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int srcX, int srcY, unsigned startScan,
+                      unsigned lines, const void* bits, const BITMAPINFO* info, uint32_t usage);
 // The same with a source width of -width and source x of width - 1: the
 // picture mirrored left to right. Other stretches are not supported (0).
-int StretchDIBits(HDC dc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,
-                  int srcHeight, const void* bits, const BITMAPINFO* info, uint32_t usage,
-                  uint32_t rop);
+int StretchDIBits(HDC dc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
+                  const void* bits, const BITMAPINFO* info, uint32_t usage, uint32_t rop);
 
 }  // namespace platform::dib

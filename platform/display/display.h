@@ -234,8 +234,8 @@ HRESULT DirectDrawCreate(DirectDraw** out);
 // Display devices: the callback gets each device's GUID (null for the
 // default display driver), description and name, and answers true to go on.
 constexpr uint32_t DDENUM_ATTACHEDSECONDARYDEVICES = 0x1;
-using EnumDevicesCallback = bool (*)(GUID* guid, const char* description, const char* name,
-                                     void* context, void* monitor);
+using EnumDevicesCallback = bool (*)(GUID* guid, const char* description, const char* name, void* context,
+                                     void* monitor);
 HRESULT DirectDrawEnumerateExA(EnumDevicesCallback callback, void* context, uint32_t flags);
 
 // The callback borrows the surface for the call; it answers DDENUMRET_OK to go on.
@@ -245,8 +245,7 @@ class Surface : public RefCounted<Surface> {
 public:
     HRESULT Lock(const RECT* rect, SurfaceDesc* desc, uint32_t flags, void* event);
     HRESULT Unlock(const RECT* rect);
-    HRESULT Blt(const RECT* destRect, Surface* source, const RECT* srcRect, uint32_t flags,
-                const BltFx* fx);
+    HRESULT Blt(const RECT* destRect, Surface* source, const RECT* srcRect, uint32_t flags, const BltFx* fx);
     HRESULT BltFast(int x, int y, Surface* source, const RECT* srcRect, uint32_t flags);
     HRESULT Flip(Surface* target, uint32_t flags);
     HRESULT GetAttachedSurface(const SurfaceCaps* caps, Surface** out);
@@ -265,8 +264,7 @@ public:
     HRESULT SetPalette(Palette* palette);
     HRESULT SetClipper(Clipper* clipper);
     HRESULT GetBltStatus(uint32_t flags);
-    HRESULT UpdateOverlay(const RECT* srcRect, Surface* dest, const RECT* destRect, uint32_t flags,
-                          void* fx);
+    HRESULT UpdateOverlay(const RECT* srcRect, Surface* dest, const RECT* destRect, uint32_t flags, void* fx);
 
     // Direct access for the host and for tests (no lock needed).
     int Width() const { return width_; }
@@ -321,8 +319,8 @@ private:
     std::vector<Surface*> attached_;  // flip chain (in order) or Z buffer; owned references
     Surface* chainOwner_ = nullptr;   // front buffer of the chain this back buffer belongs to
     DeviceContext* dc_ = nullptr;
-    bool primary_ = false;            // shows on the display
-    bool dirty_ = false;              // written since it was last handed to the host
+    bool primary_ = false;  // shows on the display
+    bool dirty_ = false;    // written since it was last handed to the host
     SurfaceMirror* mirror_ = nullptr;
     // An overlay shown over a primary: the part of this surface shown and
     // where, in the primary's pixels.
@@ -366,8 +364,7 @@ constexpr int VREFRESH = 116;
 HDC GetDC(HWND window);  // null window: the screen (desktop) context
 int ReleaseDC(HWND window, HDC dc);
 int GetDeviceCaps(HDC dc, int index);
-bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY,
-            uint32_t rop);
+bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY, uint32_t rop);
 bool GdiFlush();
 // The reason the last GDI call failed (0 after one succeeded).
 uint32_t GetLastError();
@@ -377,8 +374,8 @@ Surface* SurfaceOfDC(HDC dc);  // the surface a context draws on, or null
 
 struct DisplayMode {
     int width, height, bits;
-    int refresh;       // Hz; 0 = the display's own rate
-    bool rgb555;       // 16 bits: 5:5:5 instead of 5:6:5
+    int refresh;          // Hz; 0 = the display's own rate
+    bool rgb555;          // 16 bits: 5:5:5 instead of 5:6:5
     bool rgb444 = false;  // 16 bits: 4:4:4 instead of either (the top four bits unused)
 };
 
@@ -401,7 +398,7 @@ void SetVideoMemoryBudget(uint32_t bytes);
 uint32_t GetVideoMemoryFree();
 
 // Faults on purpose, for tests.
-void LoseAllSurfaces();                 // every surface reports DDERR_SURFACELOST
+void LoseAllSurfaces();                                                // every surface reports DDERR_SURFACELOST
 void RefuseDisplayMode(int width, int height, int bits, int refresh);  // -1 = any
 void ClearRefusedDisplayModes();
 void FailNextSurfaceCreations(int count);  // CreateSurface fails count times
@@ -410,7 +407,7 @@ void FailNextSurfaceCreations(int count);  // CreateSurface fails count times
 // DDERR_GENERIC, or for BitBlt false with GetLastError 0x1F.
 void FailSurfaceCall(const char* op, int skip = 0);
 void FailDirectDrawCreate(bool flag);
-void SetOverlaySupport(bool flag);          // overlay surfaces in video memory
+void SetOverlaySupport(bool flag);  // overlay surfaces in video memory
 
 // While one lives, new off-screen surfaces start with whatever their
 // memory held instead of being cleared: for a maker that writes every pixel

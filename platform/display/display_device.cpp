@@ -276,8 +276,8 @@ HRESULT DirectDraw::GetCaps(DeviceCaps* driver, DeviceCaps* hel) {
         c->videoMemoryTotal = Model().videoBudget;
         c->videoMemoryFree = GetVideoMemoryFree();
         c->surfaceCaps.caps = DDSCAPS_BACKBUFFER | DDSCAPS_COMPLEX | DDSCAPS_FLIP | DDSCAPS_FRONTBUFFER |
-                              DDSCAPS_OFFSCREENPLAIN | DDSCAPS_PRIMARYSURFACE | DDSCAPS_SYSTEMMEMORY |
-                              DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY | DDSCAPS_ZBUFFER |
+                              DDSCAPS_OFFSCREENPLAIN | DDSCAPS_PRIMARYSURFACE | DDSCAPS_SYSTEMMEMORY | DDSCAPS_TEXTURE |
+                              DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY | DDSCAPS_ZBUFFER |
                               (Model().overlays ? DDSCAPS_OVERLAY : 0u);
     }
     return DD_OK;

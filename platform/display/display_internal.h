@@ -24,8 +24,8 @@ struct DisplayModel {
     DisplayMode exclusiveMode{};
     std::vector<RefusedMode> refused;
     int failCreations = 0;
-    std::string failCall;  // the surface call of this name fails once...
-    int failCallSkip = 0;  // ...after this many of its calls succeeded
+    std::string failCall;   // the surface call of this name fails once...
+    int failCallSkip = 0;   // ...after this many of its calls succeeded
     int filledByMaker = 0;  // SurfacesFilledByMaker scopes alive
     bool failCreate = false;
     bool overlays = false;
@@ -39,8 +39,8 @@ DisplayModel& Model();
 bool SurfaceCallRefused(const char* op);
 
 struct DisplayInternals {
-    static Surface* NewSurface(int width, int height, const PixelFormat& format, uint32_t caps,
-                               bool video, int pitchAlign, bool clear = true);
+    static Surface* NewSurface(int width, int height, const PixelFormat& format, uint32_t caps, bool video,
+                               int pitchAlign, bool clear = true);
     static void Unlink(Surface* s);
     static void Lose(Surface* s) { s->lost_ = true; }
     static bool IsPrimary(const Surface* s) { return s->primary_; }

@@ -117,8 +117,10 @@ void CopyRect(uint8_t* to, int toPitch, const RECT& d, const uint8_t* from, int 
         const uint8_t* srow = from + size_t(sy) * size_t(fromPitch);
         uint8_t* drow = to + size_t(d.top + y) * size_t(toPitch) + size_t(d.left) * bytes;
         if (same && (bytes == 2 || bytes == 4)) {
-            if (bytes == 2) KeyedRow<uint16_t>(drow, srow + size_t(s.left) * 2, dw, key->low, key->high);
-            else KeyedRow<uint32_t>(drow, srow + size_t(s.left) * 4, dw, key->low, key->high);
+            if (bytes == 2)
+                KeyedRow<uint16_t>(drow, srow + size_t(s.left) * 2, dw, key->low, key->high);
+            else
+                KeyedRow<uint32_t>(drow, srow + size_t(s.left) * 4, dw, key->low, key->high);
             continue;
         }
         for (int x = 0; x < dw; ++x) {
@@ -194,8 +196,8 @@ Surface* DisplayInternals::NewSurface(int width, int height, const PixelFormat& 
     const size_t bytes = size_t(s->pitch_) * size_t(height > 0 ? height : 1);
     s->pixels_.resize(bytes);
     if (clear) std::memset(s->pixels_.data(), 0, bytes);
-    s->caps_.caps = (caps & ~(DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY)) |
-                    (video ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY);
+    s->caps_.caps =
+        (caps & ~(DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY)) | (video ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY);
     if (video) {
         s->videoBytes_ = uint32_t(s->pixels_.size());
         Model().videoUsed += s->videoBytes_;

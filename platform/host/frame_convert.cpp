@@ -109,7 +109,8 @@ void FrameRowsToXrgb(const HostFrame& f, int sx, int sy, int w, int h, uint32_t*
     if (bpp == 8)
         for (uint32_t i = 0; i < 256; ++i) palette[i] = f.palette ? f.palette[i] & 0xFFFFFF : i * 0x010101u;
     for (int y = 0; y < h; ++y) {
-        const uint8_t* row = static_cast<const uint8_t*>(f.pixels) + size_t(sy + y) * size_t(f.pitch) + size_t(sx) * bytes;
+        const uint8_t* row =
+            static_cast<const uint8_t*>(f.pixels) + size_t(sy + y) * size_t(f.pitch) + size_t(sx) * bytes;
         uint32_t* dst = out + size_t(y) * outPitch;
         if (xrgb) {
             RowXrgb(row, dst, w);

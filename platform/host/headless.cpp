@@ -55,7 +55,8 @@ HeadlessRecord& HeadlessState() {
                 st.desktopW = w, st.desktopH = h, st.desktopBpp = b;
             if (n == 4 && hz > 0 && hz <= 1000) st.refresh = hz;
         }
-        if (const char* ms = std::getenv("MOVRA_CLOSE_AFTER_MS")) st.closeAfterUs = std::strtoull(ms, nullptr, 10) * 1000;
+        if (const char* ms = std::getenv("MOVRA_CLOSE_AFTER_MS"))
+            st.closeAfterUs = std::strtoull(ms, nullptr, 10) * 1000;
         return st;
     }();
     return s;
@@ -150,10 +151,11 @@ void KeepAction(const char* line) {
     a.emplace_back(line);
 }
 
-const Host kHeadless = {"headless",    true,       Ms,         Freq,    Counter,  SleepMs,       WaitVBlank,
-                        Desktop,       CreateWin,  DestroyWin, Place,   Caption,  Icon,          Poll,
-                        Present,       GetCursor,  SetCursor,  ShowCur, Box,      Debug,         HeadlessAudio,
-                        HeadlessInput, HeadlessGl, headless::ChangeDesktopMode,   KeepAction};
+const Host kHeadless = {
+    "headless", true,       Ms,    Freq,    Counter,       SleepMs,       WaitVBlank, Desktop,
+    CreateWin,  DestroyWin, Place, Caption, Icon,          Poll,          Present,    GetCursor,
+    SetCursor,  ShowCur,    Box,   Debug,   HeadlessAudio, HeadlessInput, HeadlessGl, headless::ChangeDesktopMode,
+    KeepAction};
 
 }  // namespace
 

@@ -19,11 +19,11 @@ void SetDesktop(int width, int height, int bitsPerPixel);
 void ChangeDesktopMode(int width, int height, int bitsPerPixel);
 
 // The user and the system.
-void SetFocus(bool focused);          // activation gained or lost
+void SetFocus(bool focused);  // activation gained or lost
 void PressCloseButton();
 // Key and PressKey give the key's place too, from its virtual key.
 void Key(int virtualKey, bool down);
-void PressKey(int virtualKey);        // down then up
+void PressKey(int virtualKey);  // down then up
 void Type(const char* sjisText);
 void DropFiles(const std::vector<std::string>& utf8Names);
 // A key with its place on the keyboard (HostKeyEvent) as given, and a key
@@ -46,13 +46,29 @@ void SetPadButton(int32_t instanceId, int button, bool down);
 // The reads fail as lost input, as not acquired, or otherwise. Each step
 // also counts its attempts.
 enum class InputStep {
-    CreateObject, InitializeObject,
-    CreateKeyboard, KeyboardFormat, KeyboardCooperation, KeyboardEvent, KeyboardAcquire,
-    KeyboardReadLost, KeyboardReadNotAcquired, KeyboardReadOther,
-    PadCreate, PadFormat, PadCooperation, PadRangeX, PadRangeY, PadDeadZoneX, PadDeadZoneY, PadEvent,
-    PadAcquire, PadRead,
+    CreateObject,
+    InitializeObject,
+    CreateKeyboard,
+    KeyboardFormat,
+    KeyboardCooperation,
+    KeyboardEvent,
+    KeyboardAcquire,
+    KeyboardReadLost,
+    KeyboardReadNotAcquired,
+    KeyboardReadOther,
+    PadCreate,
+    PadFormat,
+    PadCooperation,
+    PadRangeX,
+    PadRangeY,
+    PadDeadZoneX,
+    PadDeadZoneY,
+    PadEvent,
+    PadAcquire,
+    PadRead,
     // Counted only: every keyboard state read, every pad Poll.
-    KeyboardRead, PadPoll,
+    KeyboardRead,
+    PadPoll,
     Count
 };
 void FailInputStep(InputStep step, int times);
@@ -86,14 +102,14 @@ void SetPresentObserver(void (*observer)(void* context), void* context);
 void ScheduleAfter(uint32_t milliseconds, std::function<void()> event);
 
 // What the program did.
-std::string DebugOutput();            // Shift-JIS, as written
+std::string DebugOutput();  // Shift-JIS, as written
 void ClearDebugOutput();
 std::vector<std::string> MessageBoxes();  // "caption|text", UTF-8 as the host got them
-std::vector<std::string> Actions();   // window-system actions, one line each
+std::vector<std::string> Actions();       // window-system actions, one line each
 void ClearActions();
 bool WindowShown();
 HostWindowPlacement Placement();
-std::string Caption();                // UTF-8, as the host got it
+std::string Caption();  // UTF-8, as the host got it
 // The window's icon as the host last received it (0xAARRGGBB, rows
 // top-down; empty for none) and how many times one was handed over.
 std::vector<uint32_t> Icon(int* width, int* height, int* timesSet);

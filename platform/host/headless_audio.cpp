@@ -62,7 +62,8 @@ void CatchUp() {
         int n = int(std::min<uint64_t>(block, target - o.mixed));
         o.feed.Pull(out.data(), n);
         size_t bytes = size_t(n) * o.format.BlockAlign();
-        if (o.capture.size() + bytes <= kCaptureLimit) o.capture.insert(o.capture.end(), out.begin(), out.begin() + bytes);
+        if (o.capture.size() + bytes <= kCaptureLimit)
+            o.capture.insert(o.capture.end(), out.begin(), out.begin() + bytes);
         o.mixed += n;
     }
 }

@@ -91,8 +91,9 @@ bool Create() {
         EGLint found = 0;
         if (!eglChooseConfig(g.display, want, &config, 1, &found) || found < 1) return Fail("no OpenGL configuration");
     }
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    const EGLint attributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     g.context = eglCreateContext(g.display, config, EGL_NO_CONTEXT, attributes);
     if (g.context == EGL_NO_CONTEXT) return Fail("no OpenGL 3.3 core context");
     ++g.made;

@@ -87,8 +87,8 @@ void TextRect(int x, int y, int w, int h) {
     r[0] = x, r[1] = y, r[2] = w, r[3] = h;
 }
 
-const HostInput kHeadlessInput = {"headless", OpenPads,  ClosePads, Pads,   OpenPad, ClosePad, UpdatePads,
-                                  ReadPad,    StartText, StopText,  TextOn, TextRect};
+const HostInput kHeadlessInput = {"headless", OpenPads, ClosePads, Pads,     OpenPad, ClosePad,
+                                  UpdatePads, ReadPad,  StartText, StopText, TextOn,  TextRect};
 
 }  // namespace
 
@@ -115,7 +115,8 @@ int32_t PlugPad(const HostPad& pad) {
 
 void UnplugPad(int32_t instanceId) {
     auto& pads = HeadlessInputState().pads;
-    auto it = std::find_if(pads.begin(), pads.end(), [&](const PluggedPad& p) { return p.pad.instanceId == instanceId; });
+    auto it =
+        std::find_if(pads.begin(), pads.end(), [&](const PluggedPad& p) { return p.pad.instanceId == instanceId; });
     if (it == pads.end()) return;
     pads.erase(it);
     if (HeadlessInputState().padOpens > 0) host_events::PadNotice(instanceId, false);

@@ -32,7 +32,7 @@ struct HostFrame {
 // visibility changes. Full screen is shown as a letter-boxed desktop full
 // screen of the client size.
 struct HostWindowPlacement {
-    int clientX = 0, clientY = 0;      // client area's top-left on the desktop
+    int clientX = 0, clientY = 0;  // client area's top-left on the desktop
     int clientWidth = 0, clientHeight = 0;
     bool visible = false;
     bool fullscreen = false;

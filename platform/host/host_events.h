@@ -15,11 +15,11 @@
 
 namespace platform::host_events {
 
-void CloseButton();                    // WM_SYSCOMMAND SC_CLOSE, as the close box
-void Focus(bool gained);               // activation of the whole program
-void Key(const HostKeyEvent& key);     // kept; WM_(SYS)KEYDOWN / WM_(SYS)KEYUP
-void Text(const char* sjis);           // WM_CHAR per byte (typed text the keys did not give)
-void TextBatchEnd();                   // the poll is done: see text_bridge::EndBatch
+void CloseButton();                 // WM_SYSCOMMAND SC_CLOSE, as the close box
+void Focus(bool gained);            // activation of the whole program
+void Key(const HostKeyEvent& key);  // kept; WM_(SYS)KEYDOWN / WM_(SYS)KEYUP
+void Text(const char* sjis);        // WM_CHAR per byte (typed text the keys did not give)
+void TextBatchEnd();                // the poll is done: see text_bridge::EndBatch
 void MouseMove(int clientX, int clientY);
 void MouseButton(int button, bool down);  // 0 left, 1 right, 2 middle
 void MouseWheel(int steps);               // +1 away from the user
@@ -32,8 +32,8 @@ void DesktopChanged(int width, int height, int bitsPerPixel);
 void KeepKeyEvent(const HostKeyEvent& key);
 void KeepTextEvent(HostTextEvent event);
 void PadNotice(int32_t instanceId, bool added);
-void PadChanged(int32_t instanceId);   // a held pad's axes or buttons moved
-void ReleaseHostKeys();                // focus left: every key up
+void PadChanged(int32_t instanceId);  // a held pad's axes or buttons moved
+void ReleaseHostKeys();               // focus left: every key up
 void TextEdit(const std::string& utf8, int start, int length);
 void TextCommit(const std::string& utf8);
 

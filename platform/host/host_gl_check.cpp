@@ -21,7 +21,7 @@ constexpr unsigned kGlRenderer = 0x1F01;
 // Refused outright: slower than llvmpipe.
 const char* const kRefused[] = {"softpipe", "Software Rasterizer"};
 // Rasterisers that run on the processor, compared without regard to case.
-const char* const kSoftware[] = {"llvmpipe",  "lavapipe",    "softpipe", "software rasterizer",
+const char* const kSoftware[] = {"llvmpipe",    "lavapipe",           "softpipe", "software rasterizer",
                                  "swiftshader", "basic render driver"};
 
 bool ContainsNoCase(const char* text, const char* word) {
@@ -54,8 +54,8 @@ bool AcceptGlRenderer(void* (*getProc)(const char* name), std::string& renderer)
     return true;
 }
 
-bool KeepGlContext(bool (*makeCurrent)(), void (*destroy)(), void* (*getProc)(const char* name),
-                   std::string& renderer, void (*notCurrent)()) {
+bool KeepGlContext(bool (*makeCurrent)(), void (*destroy)(), void* (*getProc)(const char* name), std::string& renderer,
+                   void (*notCurrent)()) {
     if (!makeCurrent()) {
         notCurrent();
         destroy();

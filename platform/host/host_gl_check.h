@@ -14,7 +14,7 @@ bool AcceptGlRenderer(void* (*getProc)(const char* name), std::string& renderer)
 // current and its renderer accepted (into `renderer`); otherwise
 // `notCurrent` logs why it could not be made current, where that failed, and
 // `destroy` ends it. Whether the context is kept.
-bool KeepGlContext(bool (*makeCurrent)(), void (*destroy)(), void* (*getProc)(const char* name),
-                   std::string& renderer, void (*notCurrent)());
+bool KeepGlContext(bool (*makeCurrent)(), void (*destroy)(), void* (*getProc)(const char* name), std::string& renderer,
+                   void (*notCurrent)());
 
 }  // namespace platform

@@ -161,8 +161,8 @@ void ApplyPlacement(const HostWindowPlacement& p) {
 
 void ApplyIcon() {
     if (!g.window || g.icon.empty()) return;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(g.icon.data(), g.iconW, g.iconH, 32, g.iconW * 4,
-                                                        SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(g.icon.data(), g.iconW, g.iconH, 32, g.iconW * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return;
     SDL_SetWindowIcon(g.window, s);
     SDL_FreeSurface(s);
@@ -243,8 +243,7 @@ void Poll() {
                 }
                 break;
             case SDL_KEYDOWN:
-            case SDL_KEYUP:
-            {
+            case SDL_KEYUP: {
                 // By scancode, never the keysym: where the key sits, not
                 // what the layout prints on it.
                 HostKeyEvent key;
@@ -254,9 +253,7 @@ void Poll() {
                 if (key.virtualKey || key.positionCode) host_events::Key(key);
                 break;
             }
-            case SDL_TEXTEDITING:
-                host_events::TextEdit(e.edit.text, e.edit.start, e.edit.length);
-                break;
+            case SDL_TEXTEDITING: host_events::TextEdit(e.edit.text, e.edit.start, e.edit.length); break;
             case SDL_TEXTEDITING_EXT:
                 if (e.editExt.text) {
                     host_events::TextEdit(e.editExt.text, e.editExt.start, e.editExt.length);
@@ -284,7 +281,10 @@ void Poll() {
             }
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
-                int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+                int b = e.button.button == SDL_BUTTON_LEFT     ? 0
+                        : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                        : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                               : -1;
                 if (b >= 0) host_events::MouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
                 break;
             }
@@ -407,10 +407,30 @@ void Debug(const char* text) {
     if (toStderr && text) std::fputs(text, stderr);
 }
 
-const Host kSdl = {"sdl",      false,      Ms,        real_clock::Frequency, real_clock::Counter, real_clock::Sleep,
-                   WaitVBlank, Desktop,    CreateWin, DestroyWin,            Place,               Caption,
-                   Icon,       Poll,       Present,   GetCursor,             SetCursor,           ShowCur,
-                   Box,        Debug,      SdlAudio,  SdlInput,              SdlGl,               nullptr,
+const Host kSdl = {"sdl",
+                   false,
+                   Ms,
+                   real_clock::Frequency,
+                   real_clock::Counter,
+                   real_clock::Sleep,
+                   WaitVBlank,
+                   Desktop,
+                   CreateWin,
+                   DestroyWin,
+                   Place,
+                   Caption,
+                   Icon,
+                   Poll,
+                   Present,
+                   GetCursor,
+                   SetCursor,
+                   ShowCur,
+                   Box,
+                   Debug,
+                   SdlAudio,
+                   SdlInput,
+                   SdlGl,
+                   nullptr,
                    nullptr};
 
 // Without a display: no window can be shown, and nothing comes from one.
@@ -425,9 +445,7 @@ void NoCursor(int* x, int* y) {
 }
 void NoCursorMove(int, int) {}
 void NoCursorShow(bool) {}
-void BoxOnStderr(const char* text, const char* caption) {
-    std::fprintf(stderr, "%s: %s\n", caption, text);
-}
+void BoxOnStderr(const char* text, const char* caption) { std::fprintf(stderr, "%s: %s\n", caption, text); }
 
 void NoIcon(int, int, const uint32_t*) {}
 

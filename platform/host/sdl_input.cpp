@@ -107,8 +107,8 @@ void TextRect(int x, int y, int w, int h) {
     SDL_SetTextInputRect(&r);
 }
 
-const HostInput kSdlInput = {"sdl",    OpenPads, ClosePads, Pads,   OpenPad, ClosePad, UpdatePads,
-                             ReadPad, StartText, StopText, TextOn, TextRect};
+const HostInput kSdlInput = {"sdl",      OpenPads, ClosePads, Pads,     OpenPad, ClosePad,
+                             UpdatePads, ReadPad,  StartText, StopText, TextOn,  TextRect};
 
 }  // namespace
 

@@ -24,8 +24,8 @@ struct ImeMoment {
 // The clause reply of a list of byte offsets.
 std::string ImeClauseBytes(const std::vector<int32_t>& offsets);
 // A well-formed candidate list of Shift-JIS candidates.
-std::string ImeCandidateListBytes(const std::vector<std::string>& candidates, uint32_t selection,
-                                  uint32_t pageStart, uint32_t pageSize);
+std::string ImeCandidateListBytes(const std::vector<std::string>& candidates, uint32_t selection, uint32_t pageStart,
+                                  uint32_t pageSize);
 
 namespace ime {
 

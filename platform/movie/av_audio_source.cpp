@@ -43,7 +43,8 @@ public:
         }
         codec_ = OpenStreamDecoder(ctx->streams[stream_]);
         if (!codec_) return false;
-        if (codec_->sample_rate <= 0 || codec_->sample_rate > 384000 || codec_->ch_layout.nb_channels <= 0) return false;
+        if (codec_->sample_rate <= 0 || codec_->sample_rate > 384000 || codec_->ch_layout.nb_channels <= 0)
+            return false;
         rate = codec_->sample_rate;
         channels = codec_->ch_layout.nb_channels == 1 ? 1 : 2;
         frame_ = av_frame_alloc();

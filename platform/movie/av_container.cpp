@@ -47,10 +47,10 @@ int64_t SeekMemory(void* opaque, int64_t offset, int whence) {
     if (whence == AVSEEK_SIZE) return int64_t(m->size);
     int64_t base = 0;
     switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = int64_t(m->pos); break;
-    case SEEK_END: base = int64_t(m->size); break;
-    default: return -1;
+        case SEEK_SET: base = 0; break;
+        case SEEK_CUR: base = int64_t(m->pos); break;
+        case SEEK_END: base = int64_t(m->size); break;
+        default: return -1;
     }
     int64_t to = base + offset;
     if (to < 0 || to > int64_t(m->size)) return -1;
@@ -88,23 +88,25 @@ ContainerMatch MatchContainer(const uint8_t* p, size_t size) {
         ContainerKind kind;
     };
     static const Row kTable[] = {
-        {[](const uint8_t* p, size_t n) { return Is(p, n, 0, "RIFF") && Is(p, n, 8, "AVI "); }, "avi", ContainerKind::Movie},
+        {[](const uint8_t* p, size_t n) { return Is(p, n, 0, "RIFF") && Is(p, n, 8, "AVI "); }, "avi",
+         ContainerKind::Movie},
         {[](const uint8_t* p, size_t n) {
              static const uint8_t g[8] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11};
              return n >= 8 && !std::memcmp(p, g, 8);
          },
          "asf", ContainerKind::Movie},
-        {[](const uint8_t* p, size_t n) { return n >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0xBA; }, "mpeg",
-         ContainerKind::Movie},
-        {[](const uint8_t* p, size_t n) { return n >= 377 && p[0] == 0x47 && p[188] == 0x47 && p[376] == 0x47; }, "mpegts",
-         ContainerKind::Movie},
+        {[](const uint8_t* p, size_t n) { return n >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0xBA; },
+         "mpeg", ContainerKind::Movie},
+        {[](const uint8_t* p, size_t n) { return n >= 377 && p[0] == 0x47 && p[188] == 0x47 && p[376] == 0x47; },
+         "mpegts", ContainerKind::Movie},
         {[](const uint8_t* p, size_t n) { return n >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0xB3; },
          "mpegvideo", ContainerKind::Movie},
-        {[](const uint8_t* p, size_t n) { return n >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0xB0; }, "m4v",
-         ContainerKind::Movie},
+        {[](const uint8_t* p, size_t n) { return n >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0xB0; },
+         "m4v", ContainerKind::Movie},
         {[](const uint8_t* p, size_t n) {
-             return n >= 5 && p[0] == 0 && p[1] == 0 && ((p[2] == 0 && p[3] == 1 && ((p[4] & 0x1F) == 7 || (p[4] & 0x1F) == 9)) ||
-                                                        (p[2] == 1 && ((p[3] & 0x1F) == 7 || (p[3] & 0x1F) == 9)));
+             return n >= 5 && p[0] == 0 && p[1] == 0 &&
+                    ((p[2] == 0 && p[3] == 1 && ((p[4] & 0x1F) == 7 || (p[4] & 0x1F) == 9)) ||
+                     (p[2] == 1 && ((p[3] & 0x1F) == 7 || (p[3] & 0x1F) == 9)));
          },
          "h264", ContainerKind::Movie},
         {[](const uint8_t* p, size_t n) {
@@ -112,10 +114,13 @@ ContainerMatch MatchContainer(const uint8_t* p, size_t size) {
                     Is(p, n, 4, "free");
          },
          "mov", ContainerKind::Movie},
-        {[](const uint8_t* p, size_t n) { return n >= 4 && p[0] == 0x1A && p[1] == 0x45 && p[2] == 0xDF && p[3] == 0xA3; },
+        {[](const uint8_t* p, size_t n) {
+             return n >= 4 && p[0] == 0x1A && p[1] == 0x45 && p[2] == 0xDF && p[3] == 0xA3;
+         },
          "matroska", ContainerKind::Movie},
         {[](const uint8_t* p, size_t n) { return Is(p, n, 0, "OggS"); }, "ogg", ContainerKind::Movie},
-        {[](const uint8_t* p, size_t n) { return Is(p, n, 0, "FLV") && n >= 4 && p[3] == 1; }, "flv", ContainerKind::Movie},
+        {[](const uint8_t* p, size_t n) { return Is(p, n, 0, "FLV") && n >= 4 && p[3] == 1; }, "flv",
+         ContainerKind::Movie},
         {[](const uint8_t* p, size_t n) { return Is(p, n, 0, "RIFF") && Is(p, n, 8, "WAVE"); }, "wav",
          ContainerKind::AudioOnly},
         {[](const uint8_t* p, size_t n) { return Is(p, n, 0, "fLaC"); }, "flac", ContainerKind::AudioOnly},

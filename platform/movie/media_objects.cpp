@@ -227,12 +227,12 @@ HRESULT FilterGraph::QueryInterface(MediaInterface which, FilterGraph** out) {
     *out = nullptr;
     MediaFault fault = MediaFault::Count;
     switch (which) {
-    case MediaInterface::GraphBuilder: break;
-    case MediaInterface::MediaControl: fault = MediaFault::QueryMediaControl; break;
-    case MediaInterface::MediaEventEx: fault = MediaFault::QueryMediaEventEx; break;
-    case MediaInterface::MediaSeeking: fault = MediaFault::QueryMediaSeeking; break;
-    case MediaInterface::BasicAudio: fault = MediaFault::QueryBasicAudio; break;
-    default: return E_NOINTERFACE;
+        case MediaInterface::GraphBuilder: break;
+        case MediaInterface::MediaControl: fault = MediaFault::QueryMediaControl; break;
+        case MediaInterface::MediaEventEx: fault = MediaFault::QueryMediaEventEx; break;
+        case MediaInterface::MediaSeeking: fault = MediaFault::QueryMediaSeeking; break;
+        case MediaInterface::BasicAudio: fault = MediaFault::QueryBasicAudio; break;
+        default: return E_NOINTERFACE;
     }
     if (fault != MediaFault::Count && MediaStepFails(fault)) return E_NOINTERFACE;
     AddRef();
@@ -440,8 +440,10 @@ HRESULT MultiMediaStream::GetMediaStream(MediaPurpose purpose, MediaStream** out
 
 HRESULT MultiMediaStream::SetState(int state) {
     if (!movie_) return E_UNEXPECTED;
-    if (state == STREAMSTATE_RUN) movie_->Run();
-    else movie_->Stop();
+    if (state == STREAMSTATE_RUN)
+        movie_->Run();
+    else
+        movie_->Stop();
     return S_OK;
 }
 
@@ -543,8 +545,10 @@ HRESULT MediaStream::CreateSample(Surface* surface, const RECT*, uint32_t, Strea
         if (!directDraw_) return E_FAIL;
         SurfaceDesc mode{};
         mode.size = sizeof mode;
-        if (hasOwnFormat_) mode.pixelFormat = ownFormat_;
-        else if (directDraw_->GetDisplayMode(&mode) != DD_OK) return E_FAIL;
+        if (hasOwnFormat_)
+            mode.pixelFormat = ownFormat_;
+        else if (directDraw_->GetDisplayMode(&mode) != DD_OK)
+            return E_FAIL;
         SurfaceDesc desc{};
         desc.size = sizeof desc;
         desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;

@@ -52,17 +52,39 @@ constexpr int32_t EC_ERROR_STILLPLAYING = 8;
 constexpr int32_t EC_END_OF_SEGMENT = 28;
 
 enum class MediaInterface {
-    GraphBuilder, MediaControl, MediaEventEx, MediaSeeking, BasicAudio,  // the filter graph
-    MediaStream, AMMediaStream, DirectDrawMediaStream,                   // a video stream
+    GraphBuilder,
+    MediaControl,
+    MediaEventEx,
+    MediaSeeking,
+    BasicAudio,  // the filter graph
+    MediaStream,
+    AMMediaStream,
+    DirectDrawMediaStream,  // a video stream
 };
 
 // Faults on purpose, one per step that can fail: the call fails as the
 // platform's would. Cleared by ResetMediaFaults.
 enum class MediaFault {
-    CreateFilterGraph, CreateMultiMediaStream, Initialize, QueryMediaControl, QueryMediaEventEx,
-    QueryMediaSeeking, QueryBasicAudio, QueryDirectDraw4, AddVideoStream, AddAudioStream, OpenFile,
-    RenderFile, GetMediaStream, QueryAMMediaStream, QueryDirectDrawMediaStream, GetFormat, CreateSample,
-    GetSurface, QuerySurface, Count
+    CreateFilterGraph,
+    CreateMultiMediaStream,
+    Initialize,
+    QueryMediaControl,
+    QueryMediaEventEx,
+    QueryMediaSeeking,
+    QueryBasicAudio,
+    QueryDirectDraw4,
+    AddVideoStream,
+    AddAudioStream,
+    OpenFile,
+    RenderFile,
+    GetMediaStream,
+    QueryAMMediaStream,
+    QueryDirectDrawMediaStream,
+    GetFormat,
+    CreateSample,
+    GetSurface,
+    QuerySurface,
+    Count
 };
 void FailMediaStep(MediaFault step, bool fail);
 // Music ends with this event in place of EC_COMPLETE (0: that one), as a

@@ -32,13 +32,13 @@ std::atomic<bool> g_holdUntilSeek{false};
 
 AVPixelFormat PixelFormatOf(FrameLayout layout) {
     switch (layout) {
-    case FrameLayout::BGR24: return AV_PIX_FMT_BGR24;
-    case FrameLayout::BGRX32: return AV_PIX_FMT_BGR0;
-    case FrameLayout::RGB565: return AV_PIX_FMT_RGB565LE;
-    case FrameLayout::RGB555: return AV_PIX_FMT_RGB555LE;
-    case FrameLayout::RGB444: return AV_PIX_FMT_RGB444LE;
-    case FrameLayout::UYVY: return AV_PIX_FMT_UYVY422;
-    case FrameLayout::YUY2: return AV_PIX_FMT_YUYV422;
+        case FrameLayout::BGR24: return AV_PIX_FMT_BGR24;
+        case FrameLayout::BGRX32: return AV_PIX_FMT_BGR0;
+        case FrameLayout::RGB565: return AV_PIX_FMT_RGB565LE;
+        case FrameLayout::RGB555: return AV_PIX_FMT_RGB555LE;
+        case FrameLayout::RGB444: return AV_PIX_FMT_RGB444LE;
+        case FrameLayout::UYVY: return AV_PIX_FMT_UYVY422;
+        case FrameLayout::YUY2: return AV_PIX_FMT_YUYV422;
     }
     return AV_PIX_FMT_BGR24;
 }
@@ -56,12 +56,12 @@ bool IsFullRange(const AVFrame* f) {
     if (f->color_range == AVCOL_RANGE_JPEG) return true;
     if (f->color_range == AVCOL_RANGE_MPEG) return false;
     switch (f->format) {
-    case AV_PIX_FMT_YUVJ420P:
-    case AV_PIX_FMT_YUVJ422P:
-    case AV_PIX_FMT_YUVJ444P:
-    case AV_PIX_FMT_YUVJ440P:
-    case AV_PIX_FMT_YUVJ411P: return true;
-    default: return false;
+        case AV_PIX_FMT_YUVJ420P:
+        case AV_PIX_FMT_YUVJ422P:
+        case AV_PIX_FMT_YUVJ444P:
+        case AV_PIX_FMT_YUVJ440P:
+        case AV_PIX_FMT_YUVJ411P: return true;
+        default: return false;
     }
 }
 
@@ -71,9 +71,9 @@ void HoldDecodedFramesUntilSeek(bool on) { g_holdUntilSeek = on; }
 
 int BytesPerPixel(FrameLayout layout) {
     switch (layout) {
-    case FrameLayout::BGR24: return 3;
-    case FrameLayout::BGRX32: return 4;
-    default: return 2;
+        case FrameLayout::BGR24: return 3;
+        case FrameLayout::BGRX32: return 4;
+        default: return 2;
     }
 }
 
@@ -272,12 +272,12 @@ void MovieDecoder::Convert(const DecodedFrame& frame, uint8_t* pixels, int pitch
     }
     int space = SWS_CS_ITU601;
     switch (src->colorspace) {
-    case AVCOL_SPC_BT709: space = SWS_CS_ITU709; break;
-    case AVCOL_SPC_FCC: space = SWS_CS_FCC; break;
-    case AVCOL_SPC_SMPTE240M: space = SWS_CS_SMPTE240M; break;
-    case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL: space = SWS_CS_BT2020; break;
-    default: break;
+        case AVCOL_SPC_BT709: space = SWS_CS_ITU709; break;
+        case AVCOL_SPC_FCC: space = SWS_CS_FCC; break;
+        case AVCOL_SPC_SMPTE240M: space = SWS_CS_SMPTE240M; break;
+        case AVCOL_SPC_BT2020_NCL:
+        case AVCOL_SPC_BT2020_CL: space = SWS_CS_BT2020; break;
+        default: break;
     }
     // The conversion's tables are made anew by each setting: set only when
     // the context, the colour space or the range changed.
@@ -376,7 +376,8 @@ void MovieDecoder::Run() {
         if (have) {
             queue_.push_back(std::move(out));
             if (queue_.size() >= kFramesAhead) refilling_ = false;
-            lastEnd_ = std::max(lastEnd_, time + (frameTime_ > 0 ? frameTime_ : std::max<int64_t>(time - lastTime_, 0)));
+            lastEnd_ =
+                std::max(lastEnd_, time + (frameTime_ > 0 ? frameTime_ : std::max<int64_t>(time - lastTime_, 0)));
             lastTime_ = time;
         }
         if (atEnd && !heldValid_) ended_ = true;

@@ -129,7 +129,7 @@ private:
     mutable std::mutex lock_;
     std::condition_variable changed_;
     std::deque<DecodedFrame> queue_;
-    bool ended_ = false;  // no frames after the queue
+    bool ended_ = false;     // no frames after the queue
     bool refilling_ = true;  // the thread fills the queue (up to kFramesAhead)
     bool quit_ = false;
     bool seekWanted_ = false;
@@ -138,7 +138,7 @@ private:
     uint64_t generation_ = 0;
     bool holding_ = false;  // the thread holds a decoded frame (the test control)
     int64_t seekTo_ = 0;
-    int64_t lastEnd_ = 0;  // end of the last frame decoded
+    int64_t lastEnd_ = 0;   // end of the last frame decoded
     int64_t lastTime_ = 0;  // time of the last frame decoded
 };
 

@@ -27,7 +27,10 @@ struct Cursor {
             if (p >= end) return false;
             uint8_t b = *p++;
             value = value << 7 | (b & 0x7F);
-            if (!(b & 0x80)) { *v = value; return true; }
+            if (!(b & 0x80)) {
+                *v = value;
+                return true;
+            }
         }
         return false;  // more than four bytes
     }
@@ -137,8 +140,8 @@ bool UnwrapRmidData(const uint8_t** bytes, size_t* size) {
     const uint8_t* p = *bytes;
     size_t pos = 12;
     while (pos + 8 <= *size) {
-        uint32_t len = uint32_t(p[pos + 4]) | uint32_t(p[pos + 5]) << 8 | uint32_t(p[pos + 6]) << 16 |
-                       uint32_t(p[pos + 7]) << 24;
+        uint32_t len =
+            uint32_t(p[pos + 4]) | uint32_t(p[pos + 5]) << 8 | uint32_t(p[pos + 6]) << 16 | uint32_t(p[pos + 7]) << 24;
         if (!std::memcmp(p + pos, "data", 4)) {
             size_t avail = *size - pos - 8;
             *bytes = p + pos + 8;
@@ -183,13 +186,24 @@ double TickSeconds(const std::map<uint32_t, uint32_t>& tempos, int division, uin
 
 // The rewritten tracks as one format 1 file.
 std::vector<uint8_t> WriteFormat1File(const std::vector<TrackResult>& tracks, int division) {
-    const uint8_t header[14] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1,
-                                uint8_t(tracks.size() >> 8), uint8_t(tracks.size()), uint8_t(division >> 8),
+    const uint8_t header[14] = {'M',
+                                'T',
+                                'h',
+                                'd',
+                                0,
+                                0,
+                                0,
+                                6,
+                                0,
+                                1,
+                                uint8_t(tracks.size() >> 8),
+                                uint8_t(tracks.size()),
+                                uint8_t(division >> 8),
                                 uint8_t(division)};
     std::vector<uint8_t> smf(header, header + 14);
     for (auto& t : tracks) {
         uint32_t len = uint32_t(t.events.size());
-        const uint8_t chunk[8] = {'M', 'T', 'r', 'k', uint8_t(len >> 24), uint8_t(len >> 16), uint8_t(len >> 8),
+        const uint8_t chunk[8] = {'M',         'T', 'r', 'k', uint8_t(len >> 24), uint8_t(len >> 16), uint8_t(len >> 8),
                                   uint8_t(len)};
         smf.insert(smf.end(), chunk, chunk + 8);
         smf.insert(smf.end(), t.events.begin(), t.events.end());

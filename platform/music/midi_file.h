@@ -10,11 +10,11 @@
 namespace platform {
 
 struct MidiFileInfo {
-    std::vector<uint8_t> smf;   // the rewritten file, format 1
-    int division = 0;           // ticks per quarter note
-    uint32_t endTick = 0;       // the last end of track over all tracks
-    double lengthSeconds = 0;   // time of endTick under the file's tempo map
-    double firstNoteSeconds = -1; // first note-on with a velocity, -1 when none
+    std::vector<uint8_t> smf;      // the rewritten file, format 1
+    int division = 0;              // ticks per quarter note
+    uint32_t endTick = 0;          // the last end of track over all tracks
+    double lengthSeconds = 0;      // time of endTick under the file's tempo map
+    double firstNoteSeconds = -1;  // first note-on with a velocity, -1 when none
 };
 
 // Longest file accepted: longer ones are taken as corrupt (a delta time run

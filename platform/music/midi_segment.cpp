@@ -5,9 +5,9 @@
 #include <cmath>
 #include <mutex>
 
-#include "platform/system/file.h"
 #include "platform/music/midi_synth.h"
 #include "platform/music/music_mix.h"
+#include "platform/system/file.h"
 
 namespace platform {
 
@@ -60,7 +60,8 @@ int32_t PlayMusicSegment(MusicSegment* segment) {
         AttachMusicSource(ss.synth.get());
     }
     std::lock_guard<std::mutex> hold(MusicLock());
-    int repeats = segment->repeats_ == kSegmentRepeatForever ? -1 : int(std::min<uint32_t>(segment->repeats_, 1u << 30));
+    int repeats =
+        segment->repeats_ == kSegmentRepeatForever ? -1 : int(std::min<uint32_t>(segment->repeats_, 1u << 30));
     ss.current = segment;
     ss.playing = true;
     SegmentSynth* at = &ss;

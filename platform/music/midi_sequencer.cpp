@@ -2,17 +2,17 @@
 // open and kept (the SoundFont loads once); devices come and go on it.
 #include "platform/music/midi_sequencer.h"
 
+#include <strings.h>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <strings.h>
 
-#include "platform/system/file.h"
 #include "platform/music/midi_file.h"
 #include "platform/music/midi_synth.h"
 #include "platform/music/music_mix.h"
+#include "platform/system/file.h"
 
 namespace platform {
 
@@ -47,7 +47,8 @@ MCIERROR Open(uintptr_t flags, MCI_OPEN_PARMSA* p) {
     if (host.empty()) return MCIERR_FILE_NOT_FOUND;
     auto info = std::make_shared<MidiFileInfo>();
     std::string why;
-    if (!ReadMidiFilePath(host, info.get(), &why)) return why == "cannot open" ? MCIERR_FILE_NOT_FOUND : MCIERR_INVALID_FILE;
+    if (!ReadMidiFilePath(host, info.get(), &why))
+        return why == "cannot open" ? MCIERR_FILE_NOT_FOUND : MCIERR_INVALID_FILE;
     Sequencer& s = Seq();
     if (!s.synth) {
         auto synth = MidiSynth::Create(MusicMixRate());
@@ -114,26 +115,21 @@ MCIERROR Play(MCIDEVICEID id, SequencerDevice& d, uintptr_t flags, MCI_PLAY_PARM
 MCIERROR Status(MCIDEVICEID id, SequencerDevice& d, uintptr_t flags, MCI_STATUS_PARMS* p) {
     if (!p || !(flags & MCI_STATUS_ITEM)) return MCIERR_MISSING_PARAMETER;
     switch (p->dwItem) {
-    case MCI_SEQ_STATUS_PORT:
-        p->dwReturn = MIDI_MAPPER;
-        return 0;
-    case MCI_STATUS_LENGTH:
-        p->dwReturn = uintptr_t(std::llround(d.file->lengthSeconds * 1000));
-        return 0;
-    case MCI_STATUS_MODE: {
-        std::lock_guard<std::mutex> hold(MusicLock());
-        p->dwReturn = d.playing ? MCI_MODE_PLAY : MCI_MODE_STOP;
-        return 0;
-    }
-    case MCI_STATUS_POSITION: {
-        std::lock_guard<std::mutex> hold(MusicLock());
-        Sequencer& s = Seq();
-        double at = d.atEnd ? d.file->lengthSeconds : s.current == id ? s.synth->PositionSeconds() : 0;
-        p->dwReturn = uintptr_t(std::llround(at * 1000));
-        return 0;
-    }
-    default:
-        return MCIERR_UNSUPPORTED_FUNCTION;
+        case MCI_SEQ_STATUS_PORT: p->dwReturn = MIDI_MAPPER; return 0;
+        case MCI_STATUS_LENGTH: p->dwReturn = uintptr_t(std::llround(d.file->lengthSeconds * 1000)); return 0;
+        case MCI_STATUS_MODE: {
+            std::lock_guard<std::mutex> hold(MusicLock());
+            p->dwReturn = d.playing ? MCI_MODE_PLAY : MCI_MODE_STOP;
+            return 0;
+        }
+        case MCI_STATUS_POSITION: {
+            std::lock_guard<std::mutex> hold(MusicLock());
+            Sequencer& s = Seq();
+            double at = d.atEnd ? d.file->lengthSeconds : s.current == id ? s.synth->PositionSeconds() : 0;
+            p->dwReturn = uintptr_t(std::llround(at * 1000));
+            return 0;
+        }
+        default: return MCIERR_UNSUPPORTED_FUNCTION;
     }
 }
 
@@ -146,29 +142,26 @@ MCIERROR mciSendCommandA(MCIDEVICEID device, uint32_t message, uintptr_t flags, 
     if (it == s.devices.end()) return MCIERR_INVALID_DEVICE_ID;
     SequencerDevice& d = it->second;
     switch (message) {
-    case MCI_PLAY:
-        return Play(device, d, flags, reinterpret_cast<MCI_PLAY_PARMS*>(param));
-    case MCI_STOP: {
-        StopSynthFor(s, device);
-        std::lock_guard<std::mutex> hold(MusicLock());
-        d.playing = false;
-        d.notify = false;
-        return 0;
-    }
-    case MCI_STATUS:
-        return Status(device, d, flags, reinterpret_cast<MCI_STATUS_PARMS*>(param));
-    case MCI_CLOSE: {
-        StopSynthFor(s, device);
-        {
+        case MCI_PLAY: return Play(device, d, flags, reinterpret_cast<MCI_PLAY_PARMS*>(param));
+        case MCI_STOP: {
+            StopSynthFor(s, device);
             std::lock_guard<std::mutex> hold(MusicLock());
-            s.devices.erase(it);
+            d.playing = false;
+            d.notify = false;
+            return 0;
         }
-        // A notice already on its way would act on whatever plays next.
-        DropMusicMessages(MM_MCINOTIFY, intptr_t(device));
-        return 0;
-    }
-    default:
-        return MCIERR_UNRECOGNIZED_COMMAND;
+        case MCI_STATUS: return Status(device, d, flags, reinterpret_cast<MCI_STATUS_PARMS*>(param));
+        case MCI_CLOSE: {
+            StopSynthFor(s, device);
+            {
+                std::lock_guard<std::mutex> hold(MusicLock());
+                s.devices.erase(it);
+            }
+            // A notice already on its way would act on whatever plays next.
+            DropMusicMessages(MM_MCINOTIFY, intptr_t(device));
+            return 0;
+        }
+        default: return MCIERR_UNRECOGNIZED_COMMAND;
     }
 }
 

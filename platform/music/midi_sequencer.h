@@ -24,8 +24,8 @@ constexpr uintptr_t MCI_STATUS_ITEM = 0x100;
 constexpr uintptr_t MCI_OPEN_ELEMENT = 0x200;
 constexpr uintptr_t MCI_OPEN_TYPE = 0x2000;
 
-constexpr uint32_t MCI_STATUS_LENGTH = 0x1;       // milliseconds
-constexpr uint32_t MCI_STATUS_POSITION = 0x2;     // milliseconds
+constexpr uint32_t MCI_STATUS_LENGTH = 0x1;    // milliseconds
+constexpr uint32_t MCI_STATUS_POSITION = 0x2;  // milliseconds
 constexpr uint32_t MCI_STATUS_MODE = 0x4;
 constexpr uint32_t MCI_SEQ_STATUS_PORT = 0x4003;
 constexpr uint32_t MCI_MODE_STOP = 525;

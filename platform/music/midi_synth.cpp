@@ -4,12 +4,12 @@
 
 #include <fluidsynth.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unistd.h>
 
 #include "platform/music/soundfont_loader.h"
 

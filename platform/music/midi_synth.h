@@ -38,9 +38,9 @@ public:
     // Starts the song that just ended again, its last notes still ringing,
     // as a replay from the end notice should sound.
     void Replay(std::function<void()> onEnd);
-    void Stop();                  // silences at once
+    void Stop();  // silences at once
     bool IsPlaying() const { return player_ != nullptr; }
-    void SetGain(float gain);     // linear, 0 silent
+    void SetGain(float gain);  // linear, 0 silent
     double PositionSeconds() const;
 
     void MixInto(float* out, int frames, int rate) override;
@@ -62,10 +62,10 @@ private:
     float gain_ = 1.0f;
     std::shared_ptr<const MidiFileInfo> file_;
     int repeats_ = 0;
-    int64_t pos_ = 0;        // frames rendered in the current play
-    int64_t endFrame_ = 0;   // the file's end in frames
-    int64_t tailLeft_ = 0;   // frames still rendered after the end
-    int chorusVoices_ = 3;   // the chorus as made, set again at every start
+    int64_t pos_ = 0;       // frames rendered in the current play
+    int64_t endFrame_ = 0;  // the file's end in frames
+    int64_t tailLeft_ = 0;  // frames still rendered after the end
+    int chorusVoices_ = 3;  // the chorus as made, set again at every start
     double chorusSpeed_ = 0.3;
     std::function<void()> onEnd_;
 };

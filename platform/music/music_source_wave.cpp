@@ -12,7 +12,9 @@ namespace platform {
 
 namespace {
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 class WaveMusic : public MusicFileSource {
@@ -66,17 +68,17 @@ public:
         for (int i = 0; i < got * channels; ++i) {
             int v;
             switch (bits_) {
-            case 8: v = (int(*p) - 128) * 256; break;
-            case 16: v = int16_t(Le16(p)); break;
-            case 24: v = int16_t(Le16(p + 1)); break;
-            default:
-                if (isFloat_) {
-                    float x;
-                    std::memcpy(&x, p, 4);
-                    v = std::isfinite(x) ? int(std::lrint(std::clamp(x, -1.0f, 1.0f) * 32767.0f)) : 0;
-                } else {
-                    v = int16_t(Le16(p + 2));
-                }
+                case 8: v = (int(*p) - 128) * 256; break;
+                case 16: v = int16_t(Le16(p)); break;
+                case 24: v = int16_t(Le16(p + 1)); break;
+                default:
+                    if (isFloat_) {
+                        float x;
+                        std::memcpy(&x, p, 4);
+                        v = std::isfinite(x) ? int(std::lrint(std::clamp(x, -1.0f, 1.0f) * 32767.0f)) : 0;
+                    } else {
+                        v = int16_t(Le16(p + 2));
+                    }
             }
             p += bits_ / 8;
             *out++ = int16_t(v);

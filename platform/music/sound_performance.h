@@ -33,7 +33,7 @@ public:
     int32_t Download(MusicSegment* segment);
     int32_t Unload(MusicSegment* segment);
     int32_t PlaySegmentEx(MusicSegment* segment);
-    int32_t StopEx(MusicSegment* segment);    // null: every segment
+    int32_t StopEx(MusicSegment* segment);     // null: every segment
     int32_t IsPlaying(MusicSegment* segment);  // 0 while it plays, else 1
     int32_t CloseDown();
     void Release();

@@ -36,7 +36,9 @@ struct SampleChunks {
     int64_t sm24 = -1, sm24Size = 0;
 };
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 SampleChunks FindSampleChunks(FILE* f) {
     SampleChunks c;
@@ -49,8 +51,8 @@ SampleChunks FindSampleChunks(FILE* f) {
         const int64_t size = Le32(h + 4);
         if (!std::memcmp(h, "LIST", 4) && !std::memcmp(h + 8, "sdta", 4)) {
             uint8_t s[8];
-            for (int64_t sub = at + 12; sub + 8 <= at + 8 + size && fseeko(f, sub, SEEK_SET) == 0 &&
-                                        std::fread(s, 1, 8, f) == 8;) {
+            for (int64_t sub = at + 12;
+                 sub + 8 <= at + 8 + size && fseeko(f, sub, SEEK_SET) == 0 && std::fread(s, 1, 8, f) == 8;) {
                 const int64_t n = Le32(s + 4);
                 if (!std::memcmp(s, "smpl", 4)) c.smpl = sub + 8, c.smplSize = n;
                 if (!std::memcmp(s, "sm24", 4)) c.sm24 = sub + 8, c.sm24Size = n;
@@ -70,7 +72,9 @@ struct FontFile {
     SampleChunks chunks;
 };
 
-int64_t Overlap(int64_t a, int64_t b, int64_t c, int64_t d) { return std::max<int64_t>(0, std::min(b, d) - std::max(a, c)); }
+int64_t Overlap(int64_t a, int64_t b, int64_t c, int64_t d) {
+    return std::max<int64_t>(0, std::min(b, d) - std::max(a, c));
+}
 
 void* OpenFont(const char* path) {
     FILE* file = std::fopen(path, "rb");

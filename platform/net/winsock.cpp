@@ -82,35 +82,35 @@ constexpr uint32_t kMostRecvBuffers = 256;  // bytes wait, how many was not aske
 
 int ErrorOf(int e) {
     switch (e) {
-    case EAGAIN:
-    case EINPROGRESS: return WSAEWOULDBLOCK;
-    case EINTR: return WSAEINTR;
-    case EADDRINUSE: return WSAEADDRINUSE;
-    case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
-    case ECONNRESET:
-    case EPIPE: return WSAECONNRESET;
-    case ECONNREFUSED: return WSAECONNREFUSED;
-    case ECONNABORTED: return WSAECONNABORTED;
-    case ENOTCONN: return WSAENOTCONN;
-    case EISCONN: return WSAEISCONN;
-    case EALREADY: return WSAEALREADY;
-    case ETIMEDOUT: return WSAETIMEDOUT;
-    case ENETUNREACH: return WSAENETUNREACH;
-    case ENETDOWN: return WSAENETDOWN;
-    case EHOSTUNREACH: return WSAEHOSTUNREACH;
-    case EMFILE:
-    case ENFILE: return WSAEMFILE;
-    case ENOBUFS:
-    case ENOMEM: return WSAENOBUFS;
-    case EBADF:
-    case ENOTSOCK: return WSAENOTSOCK;
-    case EACCES:
-    case EPERM: return WSAEACCES;
-    case EFAULT: return WSAEFAULT;
-    case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
-    case EMSGSIZE: return WSAEMSGSIZE;
-    case ESHUTDOWN: return WSAESHUTDOWN;
-    default: return WSAEINVAL;
+        case EAGAIN:
+        case EINPROGRESS: return WSAEWOULDBLOCK;
+        case EINTR: return WSAEINTR;
+        case EADDRINUSE: return WSAEADDRINUSE;
+        case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
+        case ECONNRESET:
+        case EPIPE: return WSAECONNRESET;
+        case ECONNREFUSED: return WSAECONNREFUSED;
+        case ECONNABORTED: return WSAECONNABORTED;
+        case ENOTCONN: return WSAENOTCONN;
+        case EISCONN: return WSAEISCONN;
+        case EALREADY: return WSAEALREADY;
+        case ETIMEDOUT: return WSAETIMEDOUT;
+        case ENETUNREACH: return WSAENETUNREACH;
+        case ENETDOWN: return WSAENETDOWN;
+        case EHOSTUNREACH: return WSAEHOSTUNREACH;
+        case EMFILE:
+        case ENFILE: return WSAEMFILE;
+        case ENOBUFS:
+        case ENOMEM: return WSAENOBUFS;
+        case EBADF:
+        case ENOTSOCK: return WSAENOTSOCK;
+        case EACCES:
+        case EPERM: return WSAEACCES;
+        case EFAULT: return WSAEFAULT;
+        case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
+        case EMSGSIZE: return WSAEMSGSIZE;
+        case ESHUTDOWN: return WSAESHUTDOWN;
+        default: return WSAEINVAL;
     }
 }
 

@@ -16,12 +16,12 @@ namespace {
 
 AVCodecID CodecOf(uint16_t tag) {
     switch (tag) {
-    case WAVE_FORMAT_ADPCM: return AV_CODEC_ID_ADPCM_MS;
-    case WAVE_FORMAT_IMA_ADPCM: return AV_CODEC_ID_ADPCM_IMA_WAV;
-    case WAVE_FORMAT_ALAW: return AV_CODEC_ID_PCM_ALAW;
-    case WAVE_FORMAT_MULAW: return AV_CODEC_ID_PCM_MULAW;
-    case WAVE_FORMAT_GSM610: return AV_CODEC_ID_GSM_MS;
-    default: return AV_CODEC_ID_NONE;
+        case WAVE_FORMAT_ADPCM: return AV_CODEC_ID_ADPCM_MS;
+        case WAVE_FORMAT_IMA_ADPCM: return AV_CODEC_ID_ADPCM_IMA_WAV;
+        case WAVE_FORMAT_ALAW: return AV_CODEC_ID_PCM_ALAW;
+        case WAVE_FORMAT_MULAW: return AV_CODEC_ID_PCM_MULAW;
+        case WAVE_FORMAT_GSM610: return AV_CODEC_ID_GSM_MS;
+        default: return AV_CODEC_ID_NONE;
     }
 }
 

@@ -32,7 +32,8 @@ bool IsWaveCodec(uint16_t tag);
 
 inline bool IsPcmFormat(const WAVEFORMATEX& f) {
     if (f.wFormatTag != WAVE_FORMAT_PCM || f.nChannels == 0 || f.nSamplesPerSec == 0) return false;
-    if (f.wBitsPerSample != 8 && f.wBitsPerSample != 16 && f.wBitsPerSample != 24 && f.wBitsPerSample != 32) return false;
+    if (f.wBitsPerSample != 8 && f.wBitsPerSample != 16 && f.wBitsPerSample != 24 && f.wBitsPerSample != 32)
+        return false;
     return f.nBlockAlign == f.nChannels * (f.wBitsPerSample / 8);
 }
 

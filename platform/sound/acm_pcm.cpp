@@ -60,10 +60,10 @@ public:
 private:
     float Sample(const uint8_t* p) const {
         switch (src_.wBitsPerSample) {
-        case 8: return float((int(p[0]) - 128) * 256);
-        case 16: return float(int16_t(uint16_t(p[0] | (p[1] << 8))));
-        case 24: return float(int32_t(uint32_t(p[0] << 8 | p[1] << 16 | uint32_t(p[2]) << 24)) >> 8) / 256.0f;
-        default: return float(int32_t(uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24))) / 65536.0f;
+            case 8: return float((int(p[0]) - 128) * 256);
+            case 16: return float(int16_t(uint16_t(p[0] | (p[1] << 8))));
+            case 24: return float(int32_t(uint32_t(p[0] << 8 | p[1] << 16 | uint32_t(p[2]) << 24)) >> 8) / 256.0f;
+            default: return float(int32_t(uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24))) / 65536.0f;
         }
     }
     // One source frame as the destination's channels (16-bit scale).

@@ -41,9 +41,7 @@ bool SameShape(const WAVEFORMATEX& a, const WAVEFORMATEX& b) {
     return a.nChannels == b.nChannels && a.nSamplesPerSec == b.nSamplesPerSec && a.wBitsPerSample == b.wBitsPerSample;
 }
 
-bool Decodable(const WAVEFORMATEX* s) {
-    return IsPcmFormat(*s) || IsMpeg(s->wFormatTag) || IsWaveCodec(s->wFormatTag);
-}
+bool Decodable(const WAVEFORMATEX* s) { return IsPcmFormat(*s) || IsMpeg(s->wFormatTag) || IsWaveCodec(s->wFormatTag); }
 
 bool Convert(AcmStream& st, const uint8_t* in, size_t bytes, std::vector<uint8_t>& out) {
     if (!st.decoder) return st.converter->Convert(in, bytes, out);
@@ -76,9 +74,8 @@ MMRESULT acmFormatSuggest(void* driver, const WAVEFORMATEX* source, WAVEFORMATEX
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT acmStreamOpen(HACMSTREAM* stream, void* driver, const WAVEFORMATEX* source,
-                       const WAVEFORMATEX* destination, const void* filter, uintptr_t callback, uintptr_t instance,
-                       uint32_t flags) {
+MMRESULT acmStreamOpen(HACMSTREAM* stream, void* driver, const WAVEFORMATEX* source, const WAVEFORMATEX* destination,
+                       const void* filter, uintptr_t callback, uintptr_t instance, uint32_t flags) {
     if (stream) *stream = nullptr;
     if (driver || filter || callback || instance || !source || !destination) return MMSYSERR_INVALPARAM;
     if (!IsPcmFormat(*destination) || destination->wBitsPerSample > 16 || destination->nChannels > 2)

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/headless_audio.h"
 #include "platform/host/host_audio.h"
 #include "platform/music/music_mix.h"
-#include "platform/host/headless_audio.h"
 #include "platform/sound/sound_mix.h"
 
 namespace platform {

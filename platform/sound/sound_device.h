@@ -117,7 +117,7 @@ private:
     friend class SoundDevice;
     SoundBuffer() = default;
     ~SoundBuffer() = default;
-    Voice* voice_ = nullptr;      // null for the primary buffer
+    Voice* voice_ = nullptr;  // null for the primary buffer
     SoundDevice* device_ = nullptr;
     bool primary_ = false;
 };

@@ -106,10 +106,10 @@ void MixVoices(float* stereo, int frames, int rate) {
         if (!v->playing || v->frames == 0) continue;
         int key = v->format.wBitsPerSample * 10 + v->format.nChannels;
         switch (key) {
-        case 81: MixOne<8, 1>(*v, stereo, frames, rate); break;
-        case 82: MixOne<8, 2>(*v, stereo, frames, rate); break;
-        case 161: MixOne<16, 1>(*v, stereo, frames, rate); break;
-        default: MixOne<16, 2>(*v, stereo, frames, rate); break;
+            case 81: MixOne<8, 1>(*v, stereo, frames, rate); break;
+            case 82: MixOne<8, 2>(*v, stereo, frames, rate); break;
+            case 161: MixOne<16, 1>(*v, stereo, frames, rate); break;
+            default: MixOne<16, 2>(*v, stereo, frames, rate); break;
         }
     }
 }

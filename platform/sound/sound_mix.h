@@ -14,13 +14,13 @@ struct Voice {
     std::vector<uint8_t> data;
     WAVEFORMATEX format{};
     uint32_t flags = 0;
-    uint32_t frames = 0;   // whole frames in the buffer
+    uint32_t frames = 0;  // whole frames in the buffer
     bool playing = false;
     bool looping = false;
-    uint64_t position = 0;  // frames, 32.32 fixed point
-    int32_t volume = 0;     // hundredths of a dB, -10000..0
-    int32_t pan = 0;        // -10000..10000
-    uint32_t frequency = 0; // 0: the format's rate
+    uint64_t position = 0;   // frames, 32.32 fixed point
+    int32_t volume = 0;      // hundredths of a dB, -10000..0
+    int32_t pan = 0;         // -10000..10000
+    uint32_t frequency = 0;  // 0: the format's rate
 };
 
 struct MixFormat {

@@ -26,15 +26,13 @@ int64_t Frequency() { return 1000000000; }
 int64_t Counter() { return int64_t(MonotonicNs()); }
 void Sleep(uint32_t milliseconds) {
     timespec ts{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0) {
-    }
+    while (nanosleep(&ts, &ts) != 0) {}
 }
 
 void SleepUntil(int64_t counter) {
     if (counter <= 0) return;
     timespec at{time_t(counter / 1000000000), long(counter % 1000000000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
 }
 
 }  // namespace real_clock
@@ -71,8 +69,7 @@ uint64_t ReadCycleCounter() {
     static const double cyclesPerSecond = [] {
         uint64_t t0 = __rdtsc();
         int64_t c0 = real_clock::Counter();
-        while (real_clock::Counter() - c0 < real_clock::Frequency() / 500) {
-        }
+        while (real_clock::Counter() - c0 < real_clock::Frequency() / 500) {}
         return double(__rdtsc() - t0) * double(real_clock::Frequency()) / double(real_clock::Counter() - c0);
     }();
     return uint64_t(double(host.PerformanceCounter()) * cyclesPerSecond / double(host.PerformanceFrequency()));

@@ -47,8 +47,7 @@ bool SetCurrentDirectoryA(const char* sjisPath) {
 }
 
 bool EnterProgramFolder() {
-    if (const char* folder = std::getenv("MOVRA_PROGRAM_FOLDER"); folder && *folder)
-        return chdir(folder) == 0;
+    if (const char* folder = std::getenv("MOVRA_PROGRAM_FOLDER"); folder && *folder) return chdir(folder) == 0;
     std::string path;
     for (size_t size = 256;; size *= 2) {
         std::string buffer(size, '\0');

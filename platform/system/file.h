@@ -5,8 +5,8 @@
 
 namespace platform {
 
-std::string PathToHost(const char* sjisPath);  // Shift-JIS -> UTF-8, '\' -> '/'
-std::string PathFromHost(const char* utf8Path); // UTF-8 -> Shift-JIS ("" if unrepresentable)
+std::string PathToHost(const char* sjisPath);    // Shift-JIS -> UTF-8, '\' -> '/'
+std::string PathFromHost(const char* utf8Path);  // UTF-8 -> Shift-JIS ("" if unrepresentable)
 FILE* OpenFile(const char* sjisPath, const char* mode);
 bool SetCurrentDirectoryA(const char* sjisPath);
 // Writes the current directory (Shift-JIS, NUL-terminated) into buffer of

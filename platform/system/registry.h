@@ -15,8 +15,7 @@ enum : long { ERROR_SUCCESS = 0, ERROR_FILE_NOT_FOUND = 2, ERROR_MORE_DATA = 234
 
 long RegOpenKeyExA(HKEY parent, const char* subKey, uint32_t options, uint32_t access, HKEY* result);
 // data null asks for the size (the text and its NUL) only.
-long RegQueryValueExA(HKEY key, const char* name, uint32_t* reserved, uint32_t* type, uint8_t* data,
-                      uint32_t* size);
+long RegQueryValueExA(HKEY key, const char* name, uint32_t* reserved, uint32_t* type, uint8_t* data, uint32_t* size);
 long RegCloseKey(HKEY key);
 
 }  // namespace platform

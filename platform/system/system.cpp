@@ -16,7 +16,7 @@ namespace platform {
 
 void GlobalMemoryStatus(MEMORYSTATUS* s) {
     if (!s) return;
-    struct sysinfo si{};
+    struct sysinfo si {};
     sysinfo(&si);
     uint64_t unit = si.mem_unit ? si.mem_unit : 1;
     s->dwLength = sizeof *s;
@@ -31,7 +31,7 @@ void GlobalMemoryStatus(MEMORYSTATUS* s) {
 
 bool GetVersionExA(OSVERSIONINFOA* info) {
     if (!info || info->dwOSVersionInfoSize < sizeof(OSVERSIONINFOA)) return false;
-    struct utsname u{};
+    struct utsname u {};
     uname(&u);
     unsigned major = 0, minor = 0, build = 0;
     std::sscanf(u.release, "%u.%u.%u", &major, &minor, &build);

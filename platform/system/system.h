@@ -60,13 +60,13 @@ void ReleaseWindowClassLock(const char* className);
 // DirectX presence probes, one per rung of the version ladder: what this
 // platform layer offers of each interface. True when present.
 namespace directx_probe {
-bool CreateDirectDraw();          // DDRAW.DLL DirectDrawCreate
+bool CreateDirectDraw();  // DDRAW.DLL DirectDrawCreate
 bool QueryDirectDraw2();
-bool HasDirectInput();            // DINPUT.DLL DirectInputCreateA
-bool CreatePrimarySurface3();     // cooperative level, primary surface, surface 3
+bool HasDirectInput();         // DINPUT.DLL DirectInputCreateA
+bool CreatePrimarySurface3();  // cooperative level, primary surface, surface 3
 bool QuerySurface4();
 bool CreateDirectMusic();
-bool CreateDirectDraw7();         // DirectDrawCreateEx with IDirectDraw7
+bool CreateDirectDraw7();  // DirectDrawCreateEx with IDirectDraw7
 void ReleaseAll();
 }  // namespace directx_probe
 

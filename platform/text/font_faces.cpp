@@ -6,10 +6,10 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <strings.h>
 #include <algorithm>
 #include <cstring>
 #include <set>
-#include <strings.h>
 
 #include "platform/text/font_codepage.h"
 
@@ -67,11 +67,9 @@ bool Contains(const std::string& s, const char* part, bool caseless) {
 
 bool UsualFace(int charSet, int weight, FaceFile* out) {
     if (charSet == 129)
-        return MatchFirst({"Noto Sans Mono CJK KR", "Noto Sans CJK KR", "IPAGothic", "DejaVu Sans"},
-                          weight, out);
+        return MatchFirst({"Noto Sans Mono CJK KR", "Noto Sans CJK KR", "IPAGothic", "DejaVu Sans"}, weight, out);
     // A fixed-pitch Japanese Gothic: half-width letters half an em wide.
-    return MatchFirst({"IPAGothic", "Noto Sans Mono CJK JP", "Noto Sans CJK JP", "DejaVu Sans Mono",
-                       "DejaVu Sans"},
+    return MatchFirst({"IPAGothic", "Noto Sans Mono CJK JP", "Noto Sans CJK JP", "DejaVu Sans Mono", "DejaVu Sans"},
                       weight, out);
 }
 
@@ -95,8 +93,7 @@ bool ResolveFace(const char* sjisName, int weight, int charSet, FaceFile* out) {
                             Contains(name, "PGothic", true) || Contains(name, "PMincho", true);
         if (Contains(name, u8"ゴシック", false) || Contains(name, "Gothic", true)) {
             if (proportional ? MatchFirst({"IPAPGothic", "IPAGothic", "Noto Sans CJK JP"}, weight, out)
-                             : MatchFirst({"IPAGothic", "Noto Sans Mono CJK JP", "Noto Sans CJK JP"},
-                                          weight, out))
+                             : MatchFirst({"IPAGothic", "Noto Sans Mono CJK JP", "Noto Sans CJK JP"}, weight, out))
                 return true;
         } else if (Contains(name, u8"明朝", false) || Contains(name, "Mincho", true)) {
             if (proportional ? MatchFirst({"IPAPMincho", "IPAMincho", "Noto Serif CJK JP"}, weight, out)
@@ -141,8 +138,7 @@ std::vector<FaceListing> ListInstalledFaces() {
         list.push_back(entry);
     }
     FcFontSetDestroy(set);
-    std::sort(list.begin(), list.end(),
-              [](const FaceListing& a, const FaceListing& b) { return a.name < b.name; });
+    std::sort(list.begin(), list.end(), [](const FaceListing& a, const FaceListing& b) { return a.name < b.name; });
     return list;
 }
 
@@ -151,6 +147,4 @@ std::vector<FaceListing> ListInstalledFaces() {
 // Fontconfig's configuration parser keeps some blocks only through pointers
 // that leak checkers cannot follow; they live as long as the process, so the
 // leak checker of sanitizer builds is told to leave them alone.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libexpat.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libexpat.so\n"; }

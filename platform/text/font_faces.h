@@ -13,9 +13,9 @@ namespace platform {
 FT_Library FreeTypeLibrary();  // one per process, made on first use
 
 struct FaceFile {
-    std::string path;     // font file
-    int index = 0;        // face inside a collection
-    int weight = 400;     // the face's own weight (OpenType scale)
+    std::string path;  // font file
+    int index = 0;     // face inside a collection
+    int weight = 400;  // the face's own weight (OpenType scale)
 };
 
 // The file that draws a face name (Shift-JIS, may be empty or NULL) at a
@@ -28,9 +28,9 @@ bool ResolveFace(const char* sjisName, int weight, int charSet, FaceFile* out);
 bool FallbackFace(int charSet, FaceFile* out);
 
 struct FaceListing {
-    std::string name;      // Shift-JIS family name
-    bool japanese = false; // covers Japanese
-    bool outline = false;  // scalable outlines (TrueType or CFF)
+    std::string name;       // Shift-JIS family name
+    bool japanese = false;  // covers Japanese
+    bool outline = false;   // scalable outlines (TrueType or CFF)
 };
 
 // One entry per installed family, sorted by name.

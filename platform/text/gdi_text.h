@@ -30,11 +30,15 @@ constexpr uint32_t DIB_PAL_COLORS = 1;
 using COLORREF = uint32_t;  // 0x00BBGGRR
 constexpr COLORREF RGB(int r, int g, int b) { return COLORREF(r | g << 8 | b << 16); }
 
-struct POINT { int x, y; };
-struct SIZE { int cx, cy; };
+struct POINT {
+    int x, y;
+};
+struct SIZE {
+    int cx, cy;
+};
 
 struct TEXTMETRICA {
-    int tmHeight;   // ascent + descent: the cell height
+    int tmHeight;  // ascent + descent: the cell height
     int tmAscent;
     int tmDescent;
     int tmInternalLeading;
@@ -49,7 +53,9 @@ struct GLYPHMETRICS {
     int16_t gmCellIncX, gmCellIncY;
 };
 
-struct MAT2 { int32_t eM11, eM12, eM21, eM22; };  // only the identity is supported
+struct MAT2 {
+    int32_t eM11, eM12, eM21, eM22;
+};  // only the identity is supported
 
 // The public header owns the DIB header (CreateDIBSection reads its first six fields).
 using ::BITMAPINFOHEADER;
@@ -70,8 +76,8 @@ struct ENUMLOGFONTEXA {
 // Bitmaps are the DIB sections the image code uses too.
 using dib::BI_RGB;
 using dib::BITMAP;
-using dib::DIB_RGB_COLORS;
 using dib::DeleteObject;
+using dib::DIB_RGB_COLORS;
 using dib::GetObjectA;
 using dib::HBITMAP;
 
@@ -85,15 +91,14 @@ using HDC = DeviceContext*;
 // bold. A face name beginning with '@' turns full-width glyphs a quarter
 // turn counter-clockwise, for text that is turned back to run downwards.
 // NULL for sizes beyond 2048 pixels or when no face exists at all.
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight,
-                  uint32_t italic, uint32_t underline, uint32_t strikeOut, uint32_t charSet,
-                  uint32_t outPrecision, uint32_t clipPrecision, uint32_t quality,
-                  uint32_t pitchAndFamily, const char* faceName);
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, uint32_t italic,
+                  uint32_t underline, uint32_t strikeOut, uint32_t charSet, uint32_t outPrecision,
+                  uint32_t clipPrecision, uint32_t quality, uint32_t pitchAndFamily, const char* faceName);
 bool DeleteObject(HFONT font);
 
 HDC CreateCompatibleDC(HDC dc);  // a memory DC; the argument is ignored
 bool DeleteDC(HDC dc);
-HFONT SelectObject(HDC dc, HFONT font);      // returns the previous font
+HFONT SelectObject(HDC dc, HFONT font);        // returns the previous font
 HBITMAP SelectObject(HDC dc, HBITMAP bitmap);  // returns the previous bitmap
 COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF SetBkColor(HDC dc, COLORREF color);
@@ -116,10 +121,10 @@ bool TextOutW(HDC dc, int x, int y, const uint16_t* text, int length);
 // With no buffer returns the bytes needed; GDI_ERROR for an unknown format
 // or no font. Shift-JIS codes are lead * 256 + trail; a code that is no
 // character draws the face's missing-glyph box.
-uint32_t GetGlyphOutlineA(HDC dc, uint32_t code, uint32_t format, GLYPHMETRICS* gm,
-                          uint32_t bufferSize, void* buffer, const MAT2* transform);
-uint32_t GetGlyphOutlineW(HDC dc, uint32_t code, uint32_t format, GLYPHMETRICS* gm,
-                          uint32_t bufferSize, void* buffer, const MAT2* transform);
+uint32_t GetGlyphOutlineA(HDC dc, uint32_t code, uint32_t format, GLYPHMETRICS* gm, uint32_t bufferSize, void* buffer,
+                          const MAT2* transform);
+uint32_t GetGlyphOutlineW(HDC dc, uint32_t code, uint32_t format, GLYPHMETRICS* gm, uint32_t bufferSize, void* buffer,
+                          const MAT2* transform);
 
 // Top-down or bottom-up DIB of 1, 8, 16 or 32 bits, zero-filled.
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFOHEADER* header, uint32_t usage, void** bits);
@@ -127,9 +132,7 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFOHEADER* header, uint32_t usage,
 // Every installed family (every character set when lfCharSet is
 // DEFAULT_CHARSET), Japanese ones also under their '@' name. The callback
 // returns 0 to stop; the result is the callback's last value.
-using FONTENUMPROCA = int (*)(const ENUMLOGFONTEXA* font, const void* metrics, uint32_t fontType,
-                              intptr_t param);
-int EnumFontFamiliesExA(HDC dc, const LOGFONTA* filter, FONTENUMPROCA callback, intptr_t param,
-                        uint32_t flags);
+using FONTENUMPROCA = int (*)(const ENUMLOGFONTEXA* font, const void* metrics, uint32_t fontType, intptr_t param);
+int EnumFontFamiliesExA(HDC dc, const LOGFONTA* filter, FONTENUMPROCA callback, intptr_t param, uint32_t flags);
 
 }  // namespace platform::gdi

@@ -51,10 +51,10 @@ uint32_t PixelValue(const dib::DibSection* bm, COLORREF c) {
     int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
     int bright = (r * 77 + g * 150 + b * 29 + 128) >> 8;
     switch (bm->bpp) {
-    case 1: return bright >= 128 ? 1 : 0;
-    case 8: return uint32_t(bright);
-    case 16: return uint32_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
-    default: return uint32_t(r << 16 | g << 8 | b);
+        case 1: return bright >= 128 ? 1 : 0;
+        case 8: return uint32_t(bright);
+        case 16: return uint32_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+        default: return uint32_t(r << 16 | g << 8 | b);
     }
 }
 
@@ -62,14 +62,14 @@ void PutPixel(dib::DibSection* bm, int x, int y, uint32_t v) {
     if (x < 0 || y < 0 || x >= bm->width || y >= bm->height) return;
     uint8_t* row = bm->Row(y);
     switch (bm->bpp) {
-    case 1: {
-        uint8_t mask = uint8_t(0x80 >> (x & 7));
-        row[x >> 3] = v ? uint8_t(row[x >> 3] | mask) : uint8_t(row[x >> 3] & ~mask);
-        break;
-    }
-    case 8: row[x] = uint8_t(v); break;
-    case 16: std::memcpy(row + 2 * x, &v, 2); break;
-    default: std::memcpy(row + 4 * x, &v, 4); break;
+        case 1: {
+            uint8_t mask = uint8_t(0x80 >> (x & 7));
+            row[x >> 3] = v ? uint8_t(row[x >> 3] | mask) : uint8_t(row[x >> 3] & ~mask);
+            break;
+        }
+        case 8: row[x] = uint8_t(v); break;
+        case 16: std::memcpy(row + 2 * x, &v, 2); break;
+        default: std::memcpy(row + 4 * x, &v, 4); break;
     }
 }
 
@@ -118,8 +118,8 @@ bool Output(HDC dc, int x, int y, Walk walk) {
     return true;
 }
 
-uint32_t GlyphOutline(HDC dc, uint32_t codePoint, uint32_t format, GLYPHMETRICS* gm,
-                      uint32_t bufferSize, void* buffer) {
+uint32_t GlyphOutline(HDC dc, uint32_t codePoint, uint32_t format, GLYPHMETRICS* gm, uint32_t bufferSize,
+                      void* buffer) {
     if (!dc || !dc->font || !gm) return GDI_ERROR;
     if (format != GGO_BITMAP && format != GGO_GRAY4_BITMAP) return GDI_ERROR;
     bool mono = format == GGO_BITMAP;
@@ -208,12 +208,14 @@ bool GetTextMetricsA(HDC dc, TEXTMETRICA* tm) {
 
 bool GetTextExtentPoint32A(HDC dc, const char* text, int length, SIZE* size) {
     if (!text || length < 0) return false;
-    return Extent(dc, [&](auto fn) { ForEachShiftJis(text, length, fn); }, size);
+    return Extent(
+        dc, [&](auto fn) { ForEachShiftJis(text, length, fn); }, size);
 }
 
 bool GetTextExtentPoint32W(HDC dc, const uint16_t* text, int length, SIZE* size) {
     if (!text || length < 0) return false;
-    return Extent(dc, [&](auto fn) { ForEachUtf16(text, length, fn); }, size);
+    return Extent(
+        dc, [&](auto fn) { ForEachUtf16(text, length, fn); }, size);
 }
 
 bool TextOutA(HDC dc, int x, int y, const char* text, int length) {
@@ -226,18 +228,21 @@ bool TextOutW(HDC dc, int x, int y, const uint16_t* text, int length) {
     return Output(dc, x, y, [&](auto fn) { ForEachUtf16(text, length, fn); });
 }
 
-uint32_t GetGlyphOutlineA(HDC dc, uint32_t code, uint32_t format, GLYPHMETRICS* gm,
-                          uint32_t bufferSize, void* buffer, const MAT2*) {
+uint32_t GetGlyphOutlineA(HDC dc, uint32_t code, uint32_t format, GLYPHMETRICS* gm, uint32_t bufferSize, void* buffer,
+                          const MAT2*) {
     unsigned char bytes[2] = {uint8_t(code >> 8), uint8_t(code)};
     uint32_t cp = 0;
-    if (code > 0xFFFF) cp = 0;
-    else if (code > 0xFF) cp = IsShiftJisLead(bytes[0]) ? CodePointFromShiftJis(bytes, 2) : 0;
-    else cp = IsShiftJisLead(bytes[1]) ? 0 : CodePointFromShiftJis(bytes + 1, 1);
+    if (code > 0xFFFF)
+        cp = 0;
+    else if (code > 0xFF)
+        cp = IsShiftJisLead(bytes[0]) ? CodePointFromShiftJis(bytes, 2) : 0;
+    else
+        cp = IsShiftJisLead(bytes[1]) ? 0 : CodePointFromShiftJis(bytes + 1, 1);
     return GlyphOutline(dc, cp, format, gm, bufferSize, buffer);
 }
 
-uint32_t GetGlyphOutlineW(HDC dc, uint32_t code, uint32_t format, GLYPHMETRICS* gm,
-                          uint32_t bufferSize, void* buffer, const MAT2*) {
+uint32_t GetGlyphOutlineW(HDC dc, uint32_t code, uint32_t format, GLYPHMETRICS* gm, uint32_t bufferSize, void* buffer,
+                          const MAT2*) {
     uint32_t cp = code > 0xFFFF ? 0 : CodePointFromUtf16(uint16_t(code));
     return GlyphOutline(dc, cp, format, gm, bufferSize, buffer);
 }

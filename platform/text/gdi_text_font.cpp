@@ -62,8 +62,7 @@ void CopyBitmap(const FT_Bitmap& bm, bool mono, RenderedGlyph* out) {
     for (int y = 0; y < out->rows; ++y) {
         const uint8_t* row = bm.buffer + ptrdiff_t(y) * bm.pitch;
         uint8_t* dst = out->coverage.data() + size_t(y) * out->width;
-        for (int x = 0; x < out->width; ++x)
-            dst[x] = mono ? uint8_t((row[x >> 3] >> (7 - (x & 7))) & 1) : row[x];
+        for (int x = 0; x < out->width; ++x) dst[x] = mono ? uint8_t((row[x >> 3] >> (7 - (x & 7))) & 1) : row[x];
     }
 }
 
@@ -119,8 +118,7 @@ bool RenderGlyph(GdiFont* font, uint32_t codePoint, bool mono, RenderedGlyph* ou
             }
         }
     }
-    if (!LoadInto(font, face, index, mono) && !(face = font->face, LoadInto(font, face, 0, mono)))
-        return false;
+    if (!LoadInto(font, face, index, mono) && !(face = font->face, LoadInto(font, face, 0, mono))) return false;
     FT_GlyphSlot slot = face->glyph;
     CopyBitmap(slot->bitmap, mono, out);
     out->left = slot->bitmap_left;
@@ -131,10 +129,9 @@ bool RenderGlyph(GdiFont* font, uint32_t codePoint, bool mono, RenderedGlyph* ou
     return true;
 }
 
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight,
-                  uint32_t italic, uint32_t underline, uint32_t strikeOut, uint32_t charSet,
-                  uint32_t outPrecision, uint32_t clipPrecision, uint32_t quality,
-                  uint32_t pitchAndFamily, const char* faceName) {
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, uint32_t italic,
+                  uint32_t underline, uint32_t strikeOut, uint32_t charSet, uint32_t outPrecision,
+                  uint32_t clipPrecision, uint32_t quality, uint32_t pitchAndFamily, const char* faceName) {
     if (height == 0) height = 16;
     if (height > kMaxPixelHeight || height < -kMaxPixelHeight) return nullptr;
     if (weight <= 0) weight = 400;

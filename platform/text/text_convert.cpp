@@ -30,11 +30,9 @@ struct DescriptorCache {
             if (d.cd != (iconv_t)-1) iconv_close(d.cd);
     }
     iconv_t Get(const char* to, const char* from) {
-        if (std::strlen(to) >= sizeof slots[0].to || std::strlen(from) >= sizeof slots[0].from)
-            return (iconv_t)-1;
+        if (std::strlen(to) >= sizeof slots[0].to || std::strlen(from) >= sizeof slots[0].from) return (iconv_t)-1;
         for (Descriptor& d : slots)
-            if (d.cd != (iconv_t)-1 && std::strcmp(d.to, to) == 0 && std::strcmp(d.from, from) == 0)
-                return d.cd;
+            if (d.cd != (iconv_t)-1 && std::strcmp(d.to, to) == 0 && std::strcmp(d.from, from) == 0) return d.cd;
         iconv_t cd = iconv_open(to, from);
         if (cd == (iconv_t)-1) return cd;
         for (Descriptor& d : slots) {
@@ -73,8 +71,7 @@ size_t CharacterLength(const char* from, const unsigned char* p, size_t left) {
 }
 
 // Runs the conversion; with `skip` null the first failure ends it (false).
-bool Run(iconv_t cd, const char* from, const char* text, const Unconvertible* skip,
-         std::string* out) {
+bool Run(iconv_t cd, const char* from, const char* text, const Unconvertible* skip, std::string* out) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     size_t inLeft = std::strlen(text);
     char* in = const_cast<char*>(text);
@@ -92,9 +89,8 @@ bool Run(iconv_t cd, const char* from, const char* text, const Unconvertible* sk
         }
         // EILSEQ or EINVAL: input that does not convert starts at `in`.
         if (!skip) return false;
-        size_t n = skip->wholeCharacters
-                       ? CharacterLength(from, reinterpret_cast<const unsigned char*>(in), inLeft)
-                       : 1;
+        size_t n =
+            skip->wholeCharacters ? CharacterLength(from, reinterpret_cast<const unsigned char*>(in), inLeft) : 1;
         in += n;
         inLeft -= n;
         out->resize(used);
@@ -116,8 +112,7 @@ std::string ConvertText(const char* to, const char* from, const char* text) {
     return Run(cd, from, text, nullptr, &out) ? out : std::string();
 }
 
-std::string ConvertText(const char* to, const char* from, const char* text,
-                        const Unconvertible& skip) {
+std::string ConvertText(const char* to, const char* from, const char* text, const Unconvertible& skip) {
     if (text == nullptr || *text == '\0') return std::string();
     iconv_t cd = cache.Get(to, from);
     if (cd == (iconv_t)-1) return text;

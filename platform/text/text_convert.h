@@ -8,9 +8,7 @@
 namespace platform {
 
 // Whether a byte opens a double-byte Shift-JIS character.
-constexpr bool IsShiftJisLead(unsigned char b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
+constexpr bool IsShiftJisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Bytes of the character that starts at `s` in a zero-terminated text: 2 for
 // a lead byte with a byte after it, else 1 (a lead byte just before the
@@ -43,7 +41,6 @@ constexpr Unconvertible kDropWholeCharacters{"", true};
 // Lenient: converts what converts and writes `skip.replacement` for each
 // piece that does not. When the encodings cannot be opened at all the text
 // comes back as it is, since showing something beats showing nothing.
-std::string ConvertText(const char* to, const char* from, const char* text,
-                        const Unconvertible& skip);
+std::string ConvertText(const char* to, const char* from, const char* text, const Unconvertible& skip);
 
 }  // namespace platform

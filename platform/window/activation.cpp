@@ -111,16 +111,13 @@ bool SystemParametersInfoA(UINT action, UINT param, void* value, UINT) {
         case SPI_GETFOREGROUNDLOCKTIMEOUT:
             if (value) *static_cast<uint32_t*>(value) = lockTimeout;
             return true;
-        case SPI_SETFOREGROUNDLOCKTIMEOUT:
-            lockTimeout = uint32_t(reinterpret_cast<uintptr_t>(value));
-            return true;
+        case SPI_SETFOREGROUNDLOCKTIMEOUT: lockTimeout = uint32_t(reinterpret_cast<uintptr_t>(value)); return true;
         case SPI_SETSCREENSAVERRUNNING:
             if (value) *static_cast<uint32_t*>(value) = saverRunning;
             saverRunning = param;
             RecordAction("screen saver running %u", param);
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 

@@ -26,9 +26,7 @@ IconImageReader g_iconReader = nullptr;
 std::map<int, std::unique_ptr<IconRecord>> g_loadedIcons;
 }  // namespace
 
-HCURSOR LoadCursorA(HINSTANCE instance, uintptr_t id) {
-    return !instance && id == IDC_ARROW ? &g_arrow : nullptr;
-}
+HCURSOR LoadCursorA(HINSTANCE instance, uintptr_t id) { return !instance && id == IDC_ARROW ? &g_arrow : nullptr; }
 
 HCURSOR SetCursor(HCURSOR cursor) {
     auto& ws = Windows();
@@ -76,8 +74,6 @@ HICON LoadIconA(HINSTANCE instance, uintptr_t id) {
     return key == int(IDI_APPLICATION) ? &g_appIcon : nullptr;
 }
 
-const IconImage* GetIconImage(HICON icon) {
-    return icon && !icon->image.pixels.empty() ? &icon->image : nullptr;
-}
+const IconImage* GetIconImage(HICON icon) { return icon && !icon->image.pixels.empty() ? &icon->image : nullptr; }
 
 }  // namespace platform

@@ -98,8 +98,9 @@ void MouseButton(int button, bool down) {
 
 void MouseWheel(int steps) {
     HWND w = Target();
-    if (w) PostMessageA(w, WM_MOUSEWHEEL, WPARAM(uint32_t(MouseKeys()) | (uint32_t(uint16_t(int16_t(steps * 120))) << 16)),
-                        MAKELPARAM(g_mouse.x, g_mouse.y));
+    if (w)
+        PostMessageA(w, WM_MOUSEWHEEL, WPARAM(uint32_t(MouseKeys()) | (uint32_t(uint16_t(int16_t(steps * 120))) << 16)),
+                     MAKELPARAM(g_mouse.x, g_mouse.y));
 }
 
 void DesktopChanged(int width, int height, int bitsPerPixel) {

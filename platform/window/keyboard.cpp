@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 bool g_imeEnabled = true;
 bool g_capsLock = false;
-}
+}  // namespace
 
 void SetKeyDown(int vk, bool down) {
     if (vk <= 0 || vk > 255) return;
@@ -103,7 +103,8 @@ bool GetKeyboardState(uint8_t state[256]) {
 int16_t GetKeyState(int vk) {
     if (vk <= 0 || vk > 255) return 0;
     // Mouse buttons have no messages of this kind: their state is current.
-    uint8_t k = (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) ? Windows().keys[vk] : Windows().syncKeys[vk];
+    uint8_t k =
+        (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) ? Windows().keys[vk] : Windows().syncKeys[vk];
     return int16_t(((k & 0x80) ? 0x8000 : 0) | (k & 1));
 }
 

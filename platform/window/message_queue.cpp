@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/system/clock.h"
 #include "platform/host/host.h"
+#include "platform/system/clock.h"
 #include "platform/window/keyboard.h"
 #include "platform/window/window_internal.h"
 
@@ -44,8 +44,8 @@ std::vector<std::pair<int, F>>& Registered() {
 template <class F>
 bool Register(int rank, F f) {
     auto& list = Registered<F>();
-    auto at = std::upper_bound(list.begin(), list.end(), rank,
-                               [](int r, const std::pair<int, F>& e) { return r < e.first; });
+    auto at =
+        std::upper_bound(list.begin(), list.end(), rank, [](int r, const std::pair<int, F>& e) { return r < e.first; });
     list.insert(at, {rank, f});
     return true;
 }

@@ -54,8 +54,8 @@ struct WindowSystem {
     HWND active = nullptr;      // active top-level window while the program has focus
     HWND lastActive = nullptr;  // remembered while the program has no focus
     HWND focus = nullptr;
-    bool appActive = true;      // the host gives the program focus
-    HWND hostWindow = nullptr;  // the top-level window the host shows
+    bool appActive = true;       // the host gives the program focus
+    HWND hostWindow = nullptr;   // the top-level window the host shows
     uint8_t keys[256] = {};      // as the host reports them now
     uint8_t syncKeys[256] = {};  // as of the last key message taken from the queue
     int cursorCount = 0;

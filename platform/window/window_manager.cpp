@@ -422,8 +422,7 @@ intptr_t SetWindowLongA(HWND w, int index, intptr_t value) {
             old = w->userData;
             w->userData = value;
             break;
-        default:
-            break;
+        default: break;
     }
     return old;
 }
@@ -470,9 +469,7 @@ int GetWindowTextA(HWND w, char* buffer, int size) {
 
 LRESULT DefWindowProcA(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_CLOSE:
-            DestroyWindow(w);
-            return 0;
+        case WM_CLOSE: DestroyWindow(w); return 0;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(w, WM_CLOSE, 0, 0);
             return 0;
@@ -486,10 +483,8 @@ LRESULT DefWindowProcA(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
             EndPaint(w, &ps);
             return 0;
         }
-        case WM_SETCURSOR:
-            return 0;
-        default:
-            return 0;
+        case WM_SETCURSOR: return 0;
+        default: return 0;
     }
 }
 

@@ -52,8 +52,10 @@ uint32_t Pixel32(Member m, int mode, int p, uint32_t src, uint32_t old, uint32_t
     s.bright = bright;
     Canvas d(2, 1, old), g(1, 1, src);
     Box area{0, 0, 2, 1};
-    if (m == Member::Graph) DrawGraphMem(s, d.Target(), g.Graph(), 0, 0, area);
-    else DrawExtendMem(s, d.Target(), g.Graph(), 0, 0, 2, 1, area);
+    if (m == Member::Graph)
+        DrawGraphMem(s, d.Target(), g.Graph(), 0, 0, area);
+    else
+        DrawExtendMem(s, d.Target(), g.Graph(), 0, 0, 2, 1, area);
     return d.at(0, 0);
 }
 
@@ -67,8 +69,10 @@ uint16_t Pixel565(Member m, int mode, int p, uint16_t src, uint16_t old) {
     MemTarget t{(uint8_t*)d, 4, (uint8_t*)d, 4};
     MemGraph mg{(const uint8_t*)&g, 2, nullptr, 0, 1, 1};
     Box area{0, 0, 2, 1};
-    if (m == Member::Graph) DrawGraphMem(s, t, mg, 0, 0, area);
-    else DrawExtendMem(s, t, mg, 0, 0, 2, 1, area);
+    if (m == Member::Graph)
+        DrawGraphMem(s, t, mg, 0, 0, area);
+    else
+        DrawExtendMem(s, t, mg, 0, 0, 2, 1, area);
     return d[0];
 }
 
@@ -175,8 +179,7 @@ TEST(BlitStretch, HugeRectanglesDrawOnlyInsideTheArea) {
             EXPECT_EQ(d.at(x, y) != 0, inside) << x << "," << y;
         }
     EXPECT_EQ(d.at(2, 2), 0x111u);  // right of and below the centre: pixel (1, 1)
-    EXPECT_EQ(DrawExtendMem(Setup32(), d.Target(), g.Graph(), INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, area),
-              0);
+    EXPECT_EQ(DrawExtendMem(Setup32(), d.Target(), g.Graph(), INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, area), 0);
 }
 
 namespace {

@@ -14,10 +14,10 @@
 #include <sstream>
 #include <vector>
 
-#include "support/screen_fixture.h"
-#include "graphics/software/blit_memory.h"
 #include "graph_pixels.h"
+#include "graphics/software/blit_memory.h"
 #include "pictures_support.h"
+#include "support/screen_fixture.h"
 
 namespace {
 
@@ -40,10 +40,17 @@ std::vector<Call> ExtremeCalls() {
             calls.push_back({"rotate far", [=](int g) { return DrawRotaGraph(a, b, 1.0, 0.3, g, 1, 0); }});
         }
     // Rectangles over the whole range, sides of 65536 and more, no width.
-    const int rects[][4] = {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {INT_MAX, INT_MAX, INT_MIN, INT_MIN},
-                            {-70000, 5, 70000, 6},  {3, -70000, 4, 70000},  {0, 0, 1, 1000000000},
-                            {5, 5, 5, 100},         {5, 5, 100, 5},         {INT_MAX - 10, 0, INT_MAX, 10},
-                            {-1, -1, 0, 0},         {640, 480, 641, 481},   {0, 479, 640, 480000},
+    const int rects[][4] = {{INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+                            {INT_MAX, INT_MAX, INT_MIN, INT_MIN},
+                            {-70000, 5, 70000, 6},
+                            {3, -70000, 4, 70000},
+                            {0, 0, 1, 1000000000},
+                            {5, 5, 5, 100},
+                            {5, 5, 100, 5},
+                            {INT_MAX - 10, 0, INT_MAX, 10},
+                            {-1, -1, 0, 0},
+                            {640, 480, 641, 481},
+                            {0, 479, 640, 480000},
                             {639, 0, 639000, 480}};
     for (const auto& r : rects)
         calls.push_back({"stretch", [=](int g) { return DrawExtendGraph(r[0], r[1], r[2], r[3], g, 1); }});
@@ -66,9 +73,8 @@ std::vector<Call> ExtremeCalls() {
             for (double s : {1.0, 2.5, double(NAN), 1e300})
                 for (double ang : {0.0, 0.4})
                     for (int turn : {0, 1})
-                        calls.push_back({"pivot", [=](int g) {
-                            return DrawRotaGraphPivot(a, 5, b, b, s, ang, g, 1, turn);
-                        }});
+                        calls.push_back(
+                            {"pivot", [=](int g) { return DrawRotaGraphPivot(a, 5, b, b, s, ang, g, 1, turn); }});
             calls.push_back({"mirrored", [=](int g) { return DrawMirroredGraph(a, b, g, 1); }});
             for (int turn : {0, 1}) {
                 calls.push_back({"piece", [=](int g) { return DrawGraphSubRect(a, b, b, a, a, b, g, 1, turn); }});
@@ -128,7 +134,7 @@ TEST_P(BlitExtremes, NothingOutsideTheDrawAreaChanges) {
                 inside += in && !same;
             }
         EXPECT_EQ(outside, 0);
-        if (b.mode != 8) {  // XOR drawn twice undoes itself
+        if (b.mode != 8) {             // XOR drawn twice undoes itself
             EXPECT_GT(inside, 10000);  // the draws did reach the area
         }
 
@@ -161,10 +167,10 @@ TEST(BlitSizes, EmptyAndHugeGraphsMatchTheModel) {
     };
     const Size sizes[] = {{0, 0}, {0, 5}, {5, 0}, {70000, 2}, {3, 9000}};
     const Place places[] = {
-        {model::kGraph, -69990, 3, 0, 0, 0, 0},   {model::kGraph, 10, -8990, 0, 0, 0, 0},
-        {model::kExtend, 2, 2, 14, 9, 0, 0},      {model::kExtend, 60000, 1, -80000, 11, 0, 0},
+        {model::kGraph, -69990, 3, 0, 0, 0, 0},      {model::kGraph, 10, -8990, 0, 0, 0, 0},
+        {model::kExtend, 2, 2, 14, 9, 0, 0},         {model::kExtend, 60000, 1, -80000, 11, 0, 0},
         {model::kExtend, -5, 14, 21, -140000, 0, 0}, {model::kRota, 8, 6, 0, 0, 1.0, 0.0},
-        {model::kRota, 8, 6, 0, 0, 0.0001, 1.1},  {model::kRota, 8, 6, 0, 0, 1.0, M_PI / 2},
+        {model::kRota, 8, 6, 0, 0, 0.0001, 1.1},     {model::kRota, 8, 6, 0, 0, 1.0, M_PI / 2},
         {model::kRota, 8, 6, 0, 0, 3.5, -0.4},
     };
     const Box area{1, 1, 15, 11};

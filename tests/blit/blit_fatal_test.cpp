@@ -12,9 +12,9 @@
 
 #include "graphics/graph_table.h"
 #include "graphics/image_part.h"
-#include "support/screen_fixture.h"
 #include "graphics/screen_state.h"
 #include "graphics/surface_data.h"
+#include "support/screen_fixture.h"
 
 namespace {
 
@@ -25,9 +25,12 @@ std::string Bytes(const char* hex) {
 }
 
 // "転送先サーフェスのロックに失敗しました in G_DDraw_" and the rest, in CP932.
-const char* const kTarget = "935d919790e68354815b83748346835882cc838d8362834e82c98eb8947382b582dc82b582bd20696e20475f4444726177";
-const char* const kGraphSource = "935d91978cb382508354815b83748346835882cc838d8362834e82c98eb8947382b582dc82b582bd20696e20475f4444726177";
-const char* const kSource1 = "935d91978cb38354815b837483468358825082cc838d8362834e82c98eb8947382b582dc82b582bd20696e20475f4444726177";
+const char* const kTarget =
+    "935d919790e68354815b83748346835882cc838d8362834e82c98eb8947382b582dc82b582bd20696e20475f4444726177";
+const char* const kGraphSource =
+    "935d91978cb382508354815b83748346835882cc838d8362834e82c98eb8947382b582dc82b582bd20696e20475f4444726177";
+const char* const kSource1 =
+    "935d91978cb38354815b837483468358825082cc838d8362834e82c98eb8947382b582dc82b582bd20696e20475f4444726177";
 const char* const kGraph = "5f44726177477261706820";               // "_DrawGraph "
 const char* const kExtend = "5f44726177457874656e64477261706820";  // "_DrawExtendGraph "
 const char* const kRota = "5f44726177526f7461477261706820";        // "_DrawRotaGraph "
@@ -42,8 +45,8 @@ TEST_F(BlitFatal, UnlockableSurfaceEndsTheProgramWithTheMembersLogLine) {
         const char* tail;
     };
     const Row rows[] = {
-        {0, 0, kTarget, kGraph},  {0, 1, kGraphSource, kGraph}, {1, 0, kTarget, kExtend},
-        {1, 1, kSource1, kExtend}, {2, 0, kTarget, kRota},      {2, 1, kSource1, kRota},
+        {0, 0, kTarget, kGraph},   {0, 1, kGraphSource, kGraph}, {1, 0, kTarget, kExtend},
+        {1, 1, kSource1, kExtend}, {2, 0, kTarget, kRota},       {2, 1, kSource1, kRota},
     };
     Start(false, 32, 640, 480, 32);
     SetNewGraphVideoMemFlag(1);
@@ -57,8 +60,9 @@ TEST_F(BlitFatal, UnlockableSurfaceEndsTheProgramWithTheMembersLogLine) {
     for (const Row& r : rows) {
         SCOPED_TRACE("member " + std::to_string(r.member) + " surface " + std::to_string(r.surface));
         platform::Surface* s =
-            r.surface == 0 ? GScreen.TargetSurface
-                           : GetSurfaceData(GetImagePartRecord(GetGraphRecord(graph)->StorageHandles[0])->Surface)->Surface;
+            r.surface == 0
+                ? GScreen.TargetSurface
+                : GetSurfaceData(GetImagePartRecord(GetGraphRecord(graph)->StorageHandles[0])->Surface)->Surface;
         ASSERT_NE(s, nullptr);
         const size_t before = Log().size();
         EXPECT_EXIT(

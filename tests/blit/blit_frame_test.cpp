@@ -23,9 +23,9 @@ struct Depth {
     ColorFormat fmt;
 };
 const Depth kDepths[] = {
-    {32, model::FormatOf(32, 0xFF0000, 0xFF00, 0xFF)},   {16, model::FormatOf(16, 0xF800, 0x07E0, 0x1F)},
-    {16, model::FormatOf(16, 0x7C00, 0x03E0, 0x1F)},     {16, model::FormatOf(16, 0x0F00, 0x00F0, 0x0F)},
-    {8, model::FormatOf(8, 0xFF, 0xFF, 0xFF)},           {24, model::FormatOf(24, 0xFF0000, 0xFF00, 0xFF)},
+    {32, model::FormatOf(32, 0xFF0000, 0xFF00, 0xFF)}, {16, model::FormatOf(16, 0xF800, 0x07E0, 0x1F)},
+    {16, model::FormatOf(16, 0x7C00, 0x03E0, 0x1F)},   {16, model::FormatOf(16, 0x0F00, 0x00F0, 0x0F)},
+    {8, model::FormatOf(8, 0xFF, 0xFF, 0xFF)},         {24, model::FormatOf(24, 0xFF0000, 0xFF00, 0xFF)},
 };
 
 // One random scene: screen, surfaces, a part of a shared graph surface.
@@ -87,8 +87,8 @@ struct Scene {
                 graph.img.Set(x, y, v);
             }
         const bool alpha = rng() % 2;
-        disp.parts[0x28000000 | 5] = {&graph, ox, oy, pw, ph, alpha, rng() % 2 == 0, plane.data(), graph.img.w,
-                                      colorKey};
+        disp.parts[0x28000000 | 5] = {&graph,         ox,           oy,          pw,      ph, alpha,
+                                      rng() % 2 == 0, plane.data(), graph.img.w, colorKey};
         part.w = pw, part.h = ph, part.bpp = bpp;
         part.px.resize((size_t)pw * ph * bpp);
         if (alpha) part.alpha.resize((size_t)pw * ph);
@@ -114,8 +114,8 @@ struct Scene {
         ms.alpha = alpha;
         why << "drawer " << drawer << " bits " << d.bits << " masks " << std::hex << d.fmt.RedMask << std::dec
             << " screen " << W << "x" << H << " place " << s.placeLeft << "," << s.placeTop << " targetVideo "
-            << s.targetInVideo << " host " << s.hostMemory << " mask " << (disp.mask != nullptr) << "/" << s.maskInVideo << " copyMethod "
-            << s.copyMethod << " part " << pw << "x" << ph << "@" << ox << "," << oy << " sys "
+            << s.targetInVideo << " host " << s.hostMemory << " mask " << (disp.mask != nullptr) << "/" << s.maskInVideo
+            << " copyMethod " << s.copyMethod << " part " << pw << "x" << ph << "@" << ox << "," << oy << " sys "
             << disp.parts.begin()->second.systemMem << " alpha " << alpha << " mode " << s.blendMode << " p "
             << s.blendParam << " bright " << std::hex << s.bright << std::dec << " trans " << ms.trans << " area "
             << s.area.left << "," << s.area.top << "," << s.area.right << "," << s.area.bottom;
@@ -237,9 +237,9 @@ struct Fixed {
     int Draw(model::Drawer m) {
         disp.calls.clear();
         switch (m) {
-        case model::kGraph: return DrawGraphOn(disp.env, 2, 1, kPart, 0);
-        case model::kExtend: return DrawExtendOn(disp.env, 1, 1, 7, 5, g, 0);
-        default: return DrawRotaOn(disp.env, 4, 3, 1.0, 0.0, g, 1, 0);
+            case model::kGraph: return DrawGraphOn(disp.env, 2, 1, kPart, 0);
+            case model::kExtend: return DrawExtendOn(disp.env, 1, 1, 7, 5, g, 0);
+            default: return DrawRotaOn(disp.env, 4, 3, 1.0, 0.0, g, 1, 0);
         }
     }
 };
@@ -257,19 +257,19 @@ TEST(BlitFrame, EachMemberKeepsItsOrderOfCopiesAndLocks) {
     using V = std::vector<std::string>;
     Fixed f;
     ASSERT_EQ(f.Draw(model::kGraph), 0);
-    EXPECT_EQ(f.disp.calls, (V{"endScene", "copy work1 0,0 <- target 2,1,6,4", "copy work2 0,0 <- graph 0,0,4,3",
-                               "lock target 1", "lock work2 17", "lock work1 17", "unlock target", "unlock work2",
-                               "unlock work1"}));
+    EXPECT_EQ(f.disp.calls,
+              (V{"endScene", "copy work1 0,0 <- target 2,1,6,4", "copy work2 0,0 <- graph 0,0,4,3", "lock target 1",
+                 "lock work2 17", "lock work1 17", "unlock target", "unlock work2", "unlock work1"}));
     ASSERT_EQ(f.Draw(model::kExtend), 0);
-    EXPECT_EQ(f.disp.calls, (V{"flush", "endScene", "copy work1 0,0 <- target 1,1,7,5",
-                               "copy work2 0,0 <- graph 0,0,4,3", "lock target 1", "lock work2 1", "lock work1 1",
-                               "unlock target", "unlock work2", "unlock work1"}));
+    EXPECT_EQ(f.disp.calls,
+              (V{"flush", "endScene", "copy work1 0,0 <- target 1,1,7,5", "copy work2 0,0 <- graph 0,0,4,3",
+                 "lock target 1", "lock work2 1", "lock work1 1", "unlock target", "unlock work2", "unlock work1"}));
     // The rotation's box (two pixels of margin before, four after) lands in
     // the first work surface at its own place.
     ASSERT_EQ(f.Draw(model::kRota), 0);
-    EXPECT_EQ(f.disp.calls, (V{"endScene", "flush", "copy work1 0,0 <- target 0,0,8,6",
-                               "copy work2 0,0 <- graph 0,0,4,3", "lock target 33", "lock work2 17", "lock work1 17",
-                               "unlock target", "unlock work2", "unlock work1"}));
+    EXPECT_EQ(f.disp.calls,
+              (V{"endScene", "flush", "copy work1 0,0 <- target 0,0,8,6", "copy work2 0,0 <- graph 0,0,4,3",
+                 "lock target 33", "lock work2 17", "lock work1 17", "unlock target", "unlock work2", "unlock work1"}));
     // With the target in system memory and no alpha channel nothing is read
     // back; a graph in system memory is read in place.
     f.disp.env.screen.targetInVideo = false;
@@ -316,9 +316,12 @@ TEST(BlitFrame, HostMemoryCopiesOnlyAGraphDrawnIntoItsOwnSurface) {
         ms.fmt = model::FormatOf(32, 0xFF0000, 0xFF00, 0xFF);
         const model::Area area{0, 0, 8, 6};
         int expect;
-        if (c.drawer == model::kGraph) expect = model::DrawGraph(ms, before, part, 2, 1, area);
-        else if (c.drawer == model::kExtend) expect = model::DrawExtend(ms, before, part, 1, 1, 7, 5, area);
-        else ms.trans = 1, expect = model::DrawRota(ms, before, part, 4, 3, 1.0, 0.0, area);
+        if (c.drawer == model::kGraph)
+            expect = model::DrawGraph(ms, before, part, 2, 1, area);
+        else if (c.drawer == model::kExtend)
+            expect = model::DrawExtend(ms, before, part, 1, 1, 7, 5, area);
+        else
+            ms.trans = 1, expect = model::DrawRota(ms, before, part, 4, 3, 1.0, 0.0, area);
         ASSERT_EQ(g.Draw(c.drawer), expect);
         EXPECT_NE(std::find(g.disp.calls.begin(), g.disp.calls.end(), c.copy), g.disp.calls.end()) << g.disp.Joined();
         EXPECT_EQ(g.target.img.px, before.px);
@@ -372,17 +375,21 @@ TEST(BlitFrame, FailedLocksEndTheProgramWithTheMembersMessages) {
         {model::kGraph, "work1", "転送元２サーフェスのロックに失敗しました in G_DDraw_DrawGraph ", {"work2", "target"}},
         {model::kExtend, "target", "転送先サーフェスのロックに失敗しました in G_DDraw_DrawExtendGraph ", {}},
         {model::kExtend, "work2", "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawExtendGraph ", {"target"}},
-        {model::kExtend, "work1", "転送元サーフェス２のロックに失敗しました in G_DDraw_DrawExtendGraph ",
+        {model::kExtend,
+         "work1",
+         "転送元サーフェス２のロックに失敗しました in G_DDraw_DrawExtendGraph ",
          {"work2", "target"}},
         {model::kRota, "target", "転送先サーフェスのロックに失敗しました in G_DDraw_DrawRotaGraph ", {}},
         {model::kRota, "work2", "転送元サーフェス１のロックに失敗しました in G_DDraw_DrawRotaGraph ", {"target"}},
-        {model::kRota, "work1", "転送元サーフェス２のロックに失敗しました in G_DDraw_DrawRotaGraph ",
+        {model::kRota,
+         "work1",
+         "転送元サーフェス２のロックに失敗しました in G_DDraw_DrawRotaGraph ",
          {"work2", "target"}},
     };
     for (const Row& r : rows) {
         for (int result : {kSurfaceFailed, kSurfaceLost}) {
             Fixed f;
-            fixture::Surface* s = std::string(r.surface) == "target" ? &f.target
+            fixture::Surface* s = std::string(r.surface) == "target"  ? &f.target
                                   : std::string(r.surface) == "work1" ? &f.work1
                                                                       : &f.work2;
             s->lockResult = result;

@@ -20,22 +20,18 @@ struct Screen {
 };
 
 const Screen kScreens[] = {
-    {8, model::FormatOf(8, 0xFF, 0xFF, 0xFF)},
-    {16, model::FormatOf(16, 0xF800, 0x07E0, 0x001F)},
-    {16, model::FormatOf(16, 0x7C00, 0x03E0, 0x001F)},
-    {16, model::FormatOf(16, 0x0F00, 0x00F0, 0x000F)},
-    {16, model::FormatOf(16, 0xFC00, 0x03E0, 0x001F)},
-    {16, model::FormatOf(16, 0x00E0, 0x001C, 0x0003)},
-    {24, model::FormatOf(24, 0xFF0000, 0xFF00, 0xFF)},
-    {32, model::FormatOf(32, 0xFF0000, 0xFF00, 0xFF)},
+    {8, model::FormatOf(8, 0xFF, 0xFF, 0xFF)},         {16, model::FormatOf(16, 0xF800, 0x07E0, 0x001F)},
+    {16, model::FormatOf(16, 0x7C00, 0x03E0, 0x001F)}, {16, model::FormatOf(16, 0x0F00, 0x00F0, 0x000F)},
+    {16, model::FormatOf(16, 0xFC00, 0x03E0, 0x001F)}, {16, model::FormatOf(16, 0x00E0, 0x001C, 0x0003)},
+    {24, model::FormatOf(24, 0xFF0000, 0xFF00, 0xFF)}, {32, model::FormatOf(32, 0xFF0000, 0xFF00, 0xFF)},
 };
 
 bool Runs(Member m, const Choice& c) {
     // Empty runs: the loop is found and entered without touching memory.
     switch (m) {
-    case Member::Graph: return RunGraphLoop(c, GraphRun{});
-    case Member::Extend: return RunExtendLoop(c, ExtendRun{});
-    default: return RunRotaLoop(c, RotaRun{});
+        case Member::Graph: return RunGraphLoop(c, GraphRun{});
+        case Member::Extend: return RunExtendLoop(c, ExtendRun{});
+        default: return RunRotaLoop(c, RotaRun{});
     }
 }
 
@@ -84,9 +80,9 @@ TEST(BlitLoops, EverySettingFindsItsLoopAndEveryLoopIsReached) {
                                 s.alpha = alpha;
                                 const Choice c = Choose(m, s);
                                 if (c.pick != Pick::Loop) continue;
-                                EXPECT_TRUE(Runs(m, c)) << "bits " << sc.bits << " red mask " << sc.fmt.RedMask
-                                                        << " mode " << mode << " p " << p << " bright " << bright
-                                                        << " trans " << trans << " alpha " << alpha;
+                                EXPECT_TRUE(Runs(m, c))
+                                    << "bits " << sc.bits << " red mask " << sc.fmt.RedMask << " mode " << mode << " p "
+                                    << p << " bright " << bright << " trans " << trans << " alpha " << alpha;
                                 reached.insert(LoopKey{c.layout, c.form, c.alpha, c.bright, c.key});
                             }
         std::map<Layout, int> perLayout;

@@ -22,16 +22,13 @@ struct Depth {
 };
 
 const Depth kDepths[] = {
-    {"8", 8, model::FormatOf(8, 0xFF, 0xFF, 0xFF)},
-    {"565", 16, model::FormatOf(16, 0xF800, 0x07E0, 0x001F)},
-    {"555", 16, model::FormatOf(16, 0x7C00, 0x03E0, 0x001F)},
-    {"444", 16, model::FormatOf(16, 0x0F00, 0x00F0, 0x000F)},
-    {"655", 16, model::FormatOf(16, 0xFC00, 0x03E0, 0x001F)},
-    {"24", 24, model::FormatOf(24, 0xFF0000, 0xFF00, 0xFF)},
+    {"8", 8, model::FormatOf(8, 0xFF, 0xFF, 0xFF)},           {"565", 16, model::FormatOf(16, 0xF800, 0x07E0, 0x001F)},
+    {"555", 16, model::FormatOf(16, 0x7C00, 0x03E0, 0x001F)}, {"444", 16, model::FormatOf(16, 0x0F00, 0x00F0, 0x000F)},
+    {"655", 16, model::FormatOf(16, 0xFC00, 0x03E0, 0x001F)}, {"24", 24, model::FormatOf(24, 0xFF0000, 0xFF00, 0xFF)},
     {"32", 32, model::FormatOf(32, 0xFF0000, 0xFF00, 0xFF)},
 };
 const int kModes[] = {0, 1, 2, 3, 4, 5, 7, 8, -1};
-const int kParamClass[] = {0, 1, 128, 254, 255, -1};  // -1: random
+const int kParamClass[] = {0, 1, 128, 254, 255, -1};                  // -1: random
 const uint32_t kBrights[] = {0xFFFFFFFFu, 0xFFFFFFFEu, 0xFF000000u};  // last: random colour
 const int kTrans[] = {0, 1, 2};
 
@@ -77,7 +74,7 @@ void TameTopBytes(std::mt19937& rng, model::Image& im) {
 }
 
 class Runner {
-  public:
+public:
     explicit Runner(uint32_t seed) : rng_(seed) {}
 
     // Returns an empty string when the drawer matches the model.
@@ -86,7 +83,9 @@ class Runner {
         const int gw = 1 + rng_() % 6, gh = 1 + rng_() % 6;
         model::Image g = RandomImage(rng_, gw, gh, bpp, c.alpha);
         TameTopBytes(rng_, g);
-        const uint32_t pixmask = c.depth.bits == 32 ? 0xFFFFFFu : c.depth.bits == 24 ? 0xFFFFFF : (1u << c.depth.bits) - 1;
+        const uint32_t pixmask = c.depth.bits == 32   ? 0xFFFFFFu
+                                 : c.depth.bits == 24 ? 0xFFFFFF
+                                                      : (1u << c.depth.bits) - 1;
         uint32_t key = g.Get(rng_() % gw, rng_() % gh) & pixmask;
         for (int i = 0; i < 3; ++i) g.Set(rng_() % gw, rng_() % gh, key);
         if (bpp == 4) g.Set(rng_() % gw, rng_() % gh, key | 0x01000000);
@@ -149,8 +148,8 @@ class Runner {
             got = DrawRotaMem(s, t, mg, x, y, sc, an, box);
             expect = model::DrawRota(ms, want, g, x, y, sc, an, area);
         }
-        geo << " area " << area.l << "," << area.t << "," << area.r << "," << area.b << " p " << ms.param
-            << " bright " << std::hex << ms.bright << " key " << key << std::dec;
+        geo << " area " << area.l << "," << area.t << "," << area.r << "," << area.b << " p " << ms.param << " bright "
+            << std::hex << ms.bright << " key " << key << std::dec;
         if (got != expect) return Describe(c, geo.str()) + ": result " + std::to_string(got);
         for (int y = 0; y < 12; ++y)
             for (int x = 0; x < 15; ++x)
@@ -163,7 +162,7 @@ class Runner {
         return "";
     }
 
-  private:
+private:
     std::mt19937 rng_;
 };
 

@@ -67,10 +67,8 @@ TEST_F(Other16, ScreenFormatColoursPresentingAndSavedPicturesFollowTheLayout) {
             int back[3];
         };
         const ColourCase cases[] = {
-            {255, 255, 255, 0x0FFF, {255, 255, 255}},
-            {255, 0, 0, 0x0F00, {255, 0, 0}},
-            {0x12, 0x34, 0x56, 0x0135, {17, 51, 85}},
-            {0x0F, 0x80, 0xEF, 0x008E, {0, 136, 238}},
+            {255, 255, 255, 0x0FFF, {255, 255, 255}}, {255, 0, 0, 0x0F00, {255, 0, 0}},
+            {0x12, 0x34, 0x56, 0x0135, {17, 51, 85}}, {0x0F, 0x80, 0xEF, 0x008E, {0, 136, 238}},
             {256, 0, 16, 0x0001, {0, 0, 17}},
         };
         for (const ColourCase& c : cases) {
@@ -191,31 +189,31 @@ TEST_P(Other16Draws, PublicDrawsMatchTheModelInEveryBlendMode) {
                             model::Image want = back;
                             int got = 0, expect = 0;
                             switch (kind) {
-                            case 0:
-                                ms.drawer = model::kGraph;
-                                got = DrawGraph(-5, kH - 10, g, trans);
-                                expect = model::DrawGraph(ms, want, src, -5, kH - 10, all);
-                                break;
-                            case 1:  // mirrored left to right, enlarged
-                                ms.drawer = model::kExtend;
-                                got = DrawExtendGraph(300, 10, 7, 200, g, trans);
-                                expect = model::DrawExtend(ms, want, src, 300, 10, 7, 200, all);
-                                break;
-                            case 2:  // cut by the right and bottom edges
-                                ms.drawer = model::kExtend;
-                                got = DrawExtendGraph(kW - 10, kH - 8, kW + 40, kH + 30, g, trans);
-                                expect = model::DrawExtend(ms, want, src, kW - 10, kH - 8, kW + 40, kH + 30, all);
-                                break;
-                            case 3:
-                                ms.drawer = model::kRota;
-                                got = DrawRotaGraph(160, 120, 2.5, 0.7, g, trans, 0);
-                                expect = model::DrawRota(ms, want, src, 160, 120, 2.5, 0.7, all);
-                                break;
-                            default:  // scale below one, half a turn, cut by the top left
-                                ms.drawer = model::kRota;
-                                got = DrawRotaGraph(3, 2, 0.6, M_PI, g, trans, 0);
-                                expect = model::DrawRota(ms, want, src, 3, 2, 0.6, M_PI, all);
-                                break;
+                                case 0:
+                                    ms.drawer = model::kGraph;
+                                    got = DrawGraph(-5, kH - 10, g, trans);
+                                    expect = model::DrawGraph(ms, want, src, -5, kH - 10, all);
+                                    break;
+                                case 1:  // mirrored left to right, enlarged
+                                    ms.drawer = model::kExtend;
+                                    got = DrawExtendGraph(300, 10, 7, 200, g, trans);
+                                    expect = model::DrawExtend(ms, want, src, 300, 10, 7, 200, all);
+                                    break;
+                                case 2:  // cut by the right and bottom edges
+                                    ms.drawer = model::kExtend;
+                                    got = DrawExtendGraph(kW - 10, kH - 8, kW + 40, kH + 30, g, trans);
+                                    expect = model::DrawExtend(ms, want, src, kW - 10, kH - 8, kW + 40, kH + 30, all);
+                                    break;
+                                case 3:
+                                    ms.drawer = model::kRota;
+                                    got = DrawRotaGraph(160, 120, 2.5, 0.7, g, trans, 0);
+                                    expect = model::DrawRota(ms, want, src, 160, 120, 2.5, 0.7, all);
+                                    break;
+                                default:  // scale below one, half a turn, cut by the top left
+                                    ms.drawer = model::kRota;
+                                    got = DrawRotaGraph(3, 2, 0.6, M_PI, g, trans, 0);
+                                    expect = model::DrawRota(ms, want, src, 3, 2, 0.6, M_PI, all);
+                                    break;
                             }
                             model::Image mine = graphpixels::Read(-2, kW, kH, 2);
                             drawn += mine.px != back.px;
@@ -226,10 +224,10 @@ TEST_P(Other16Draws, PublicDrawsMatchTheModelInEveryBlendMode) {
                             if (mine.px != want.px && ++failures <= 3) {
                                 for (int i = 0; i < kW * kH; ++i)
                                     if (mine.Get(i % kW, i / kW) != want.Get(i % kW, i / kW)) {
-                                        ADD_FAILURE() << why.str() << ": pixel " << i % kW << "," << i / kW << " got "
-                                                      << std::hex << mine.Get(i % kW, i / kW) << " want "
-                                                      << want.Get(i % kW, i / kW) << " was "
-                                                      << back.Get(i % kW, i / kW);
+                                        ADD_FAILURE()
+                                            << why.str() << ": pixel " << i % kW << "," << i / kW << " got " << std::hex
+                                            << mine.Get(i % kW, i / kW) << " want " << want.Get(i % kW, i / kW)
+                                            << " was " << back.Get(i % kW, i / kW);
                                         break;
                                     }
                             }

@@ -16,10 +16,10 @@
 #include <sstream>
 
 #include "frame_fixture.h"
-#include "graphics/draw_state.h"
-#include "support/screen_fixture.h"
 #include "graph_pixels.h"
+#include "graphics/draw_state.h"
 #include "pictures_support.h"
+#include "support/screen_fixture.h"
 
 namespace {
 
@@ -47,8 +47,10 @@ protected:
     // Starts the screen, has PIL write and decode the pictures and loads
     // them, in video and in system memory, keyed by magenta.
     void Load(const Layout& lay) {
-        if (lay.sixteen == k444) platform::SetDisplay444(true);
-        else platform::SetDisplay555(lay.sixteen == k555);
+        if (lay.sixteen == k444)
+            platform::SetDisplay444(true);
+        else
+            platform::SetDisplay555(lay.sixteen == k555);
         // The first set-up refuses 24 bits; a program asks for them afterwards.
         Start(lay.window, lay.bits, 640, 480, lay.bits == 24 ? 32 : lay.bits);
         if (lay.bits == 24) RequestScreenMode(640, 480, 24, -1);
@@ -73,7 +75,8 @@ protected:
             ASSERT_EQ(fmt_.RedMask, red[lay.sixteen]);
         }
         bits_ = lay.bits;
-        ASSERT_EQ(std::system(("/usr/bin/python3 " MOVRA_SOURCE_DIR "/tests/blit/make_pictures.py " + dir_).c_str()), 0);
+        ASSERT_EQ(std::system(("/usr/bin/python3 " MOVRA_SOURCE_DIR "/tests/blit/make_pictures.py " + dir_).c_str()),
+                  0);
         const std::vector<pictures::Rgba> pil = pictures::PilDecode({"sprite.png", "card.bmp"});
         ASSERT_TRUE(pil[0].ok && pil[1].ok);
         pics_.resize(3);
@@ -134,10 +137,9 @@ protected:
                 // At 24 bits only the plain copy of the card draws (in blend mode 0:
                 // mode 1 at full weight reaches the plain copy only from 16- and 32-bit loops).
                 const bool white = sh.bright[0] == 255 && sh.bright[1] == 255 && sh.bright[2] == 255;
-                const bool drawsNothing =
-                    bits_ == 24 ? !(white && sh.mode == 0)
-                                : bits_ != 8 && ((sh.mode == 1 && sh.param == 0) || sh.mode == 6 ||
-                                                 (sh.mode == 8 && bits_ == 32));
+                const bool drawsNothing = bits_ == 24 ? !(white && sh.mode == 0)
+                                                      : bits_ != 8 && ((sh.mode == 1 && sh.param == 0) ||
+                                                                       sh.mode == 6 || (sh.mode == 8 && bits_ == 32));
                 size_t changed = 0;
                 for (size_t i = 0; i < want.px.size(); i += want.bpp)
                     changed += std::memcmp(&want.px[i], &back.px[i], want.bpp) != 0;
@@ -237,8 +239,8 @@ TEST_P(BlitPictures, LostSurfacesDropDrawsUntilRestored) {
 TEST_P(BlitPictures, GameResourcePicturesDrawAsTheModelSays) {
     Load(GetParam());
     const std::string dir = MOVRA_SOURCE_DIR "/Resource/image/";
-    const char* names[] = {"black", "card", "cardback", "cursol", "font", "font_ascii2", "light",
-                           "logo", "message", "ok", "status", "title", "wall"};
+    const char* names[] = {"black", "card",    "cardback", "cursol", "font",  "font_ascii2", "light",
+                           "logo",  "message", "ok",       "status", "title", "wall"};
     std::vector<std::string> files;
     for (const char* n : names) files.push_back(dir + n + ".bmp");
     const std::vector<pictures::Rgba> pil = pictures::PilDecode(files);
@@ -271,11 +273,9 @@ TEST_P(BlitPictures, GameResourcePicturesDrawAsTheModelSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BlitPictures,
-                         ::testing::Values(Layout{"32", 32, k565}, Layout{"565", 16, k565},
-                                           Layout{"555", 16, k555}, Layout{"444", 16, k444},
-                                           Layout{"8", 8, k565}, Layout{"24", 24, k565},
-                                           Layout{"Window32", 32, k565, true},
-                                           Layout{"Graph32", 32, k565, false, true},
+                         ::testing::Values(Layout{"32", 32, k565}, Layout{"565", 16, k565}, Layout{"555", 16, k555},
+                                           Layout{"444", 16, k444}, Layout{"8", 8, k565}, Layout{"24", 24, k565},
+                                           Layout{"Window32", 32, k565, true}, Layout{"Graph32", 32, k565, false, true},
                                            Layout{"Graph565", 16, k565, false, true},
                                            Layout{"Graph444", 16, k444, false, true}),
                          [](const ::testing::TestParamInfo<Layout>& i) { return std::string("Bits") + i.param.name; });

@@ -81,8 +81,8 @@ DrawSetup SetupOf(const model::Settings& m) {
 
 std::string Where(const model::Settings& m, const char* depth, const std::string& geometry) {
     std::ostringstream o;
-    o << "drawer " << m.drawer << " depth " << depth << " mode " << m.mode << " p " << m.param << " alpha "
-      << m.alpha << " bright " << std::hex << m.bright << " trans " << std::dec << m.trans << " " << geometry;
+    o << "drawer " << m.drawer << " depth " << depth << " mode " << m.mode << " p " << m.param << " alpha " << m.alpha
+      << " bright " << std::hex << m.bright << " trans " << std::dec << m.trans << " " << geometry;
     return o.str();
 }
 
@@ -124,8 +124,8 @@ int DrawAllWidths(uint32_t seed) {
                                 m.alpha = alpha;
                                 model::Image mine = pic.target, want = pic.target;
                                 MemTarget t{mine.px.data(), tw * bpp, mine.px.data(), tw * bpp};
-                                MemGraph g{pic.graph.px.data(), w * bpp, alpha ? pic.graph.alpha.data() : nullptr,
-                                           w, w, h};
+                                MemGraph g{
+                                    pic.graph.px.data(), w * bpp, alpha ? pic.graph.alpha.data() : nullptr, w, w, h};
                                 const model::Area area{0, 0, tw, th};
                                 const Box box{0, 0, tw, th};
                                 // Every alignment of the target's first pixel.
@@ -146,9 +146,10 @@ int DrawAllWidths(uint32_t seed) {
                                     expect = mirror ? model::DrawExtend(m, want, pic.graph, x2, 0, x, 3, area)
                                                     : model::DrawExtend(m, want, pic.graph, x, 0, x2, 3, area);
                                 }
-                                std::string diff = got != expect ? ": result " + std::to_string(got)
-                                                                 : FirstDifference(mine, want);
-                                if (!diff.empty() && ++failures <= 5) ADD_FAILURE() << Where(m, d.name, geo.str()) << diff;
+                                std::string diff =
+                                    got != expect ? ": result " + std::to_string(got) : FirstDifference(mine, want);
+                                if (!diff.empty() && ++failures <= 5)
+                                    ADD_FAILURE() << Where(m, d.name, geo.str()) << diff;
                             }
     return failures;
 }
@@ -180,8 +181,7 @@ int DrawOverSeparateOldPixels(uint32_t seed) {
                             if (mode == 0 && !alpha) m.bright = 0xFF000000u | (rng() & 0xFFFFFF);
                             model::Image mine = pic.target, want = pic.target;
                             MemTarget t{mine.px.data(), tw * bpp, pic.old.px.data(), tw * bpp};
-                            MemGraph g{pic.graph.px.data(), w * bpp, alpha ? pic.graph.alpha.data() : nullptr, w, w,
-                                       h};
+                            MemGraph g{pic.graph.px.data(), w * bpp, alpha ? pic.graph.alpha.data() : nullptr, w, w, h};
                             const int x = (int)(rng() % 8);
                             DrawGraphMem(SetupOf(m), t, g, x, 1, Box{0, 0, tw, th});
                             for (int j = 0; j < h; ++j)
@@ -192,8 +192,8 @@ int DrawOverSeparateOldPixels(uint32_t seed) {
                                 }
                             std::string diff = FirstDifference(mine, want);
                             if (!diff.empty() && ++failures <= 5)
-                                ADD_FAILURE() << Where(m, d.name, std::to_string(w) + " wide at " + std::to_string(x))
-                                              << diff;
+                                ADD_FAILURE()
+                                    << Where(m, d.name, std::to_string(w) + " wide at " + std::to_string(x)) << diff;
                         }
     return failures;
 }

@@ -8,9 +8,9 @@
 #include <random>
 #include <sstream>
 
-#include "support/screen_fixture.h"
 #include "frame_fixture.h"
 #include "graph_pixels.h"
+#include "support/screen_fixture.h"
 
 namespace {
 

@@ -49,13 +49,13 @@ const movra::blit::FrameOps kOps = {
         --S(s)->lockCount;
     },
     [](Surf dst, Surf src, int x, int y, const Box& r) {
-        Log("copy " + S(dst)->name + " " + std::to_string(x) + "," + std::to_string(y) + " <- " + S(src)->name +
-            " " + RectText(r));
+        Log("copy " + S(dst)->name + " " + std::to_string(x) + "," + std::to_string(y) + " <- " + S(src)->name + " " +
+            RectText(r));
         CopyRect(S(dst), S(src), x, y, r, false);
     },
     [](Surf dst, int x, int y, Surf src, const Box& r, uint32_t flags) {
-        Log("blt " + S(dst)->name + " " + std::to_string(x) + "," + std::to_string(y) + " <- " + S(src)->name +
-            " " + RectText(r) + (flags ? " keyed" : ""));
+        Log("blt " + S(dst)->name + " " + std::to_string(x) + "," + std::to_string(y) + " <- " + S(src)->name + " " +
+            RectText(r) + (flags ? " keyed" : ""));
         CopyRect(S(dst), S(src), x, y, r, flags != 0);
     },
     [](Surf s) { return S(s)->key; },

@@ -31,8 +31,7 @@ inline model::Image Read(int target, int w, int h, int bpp) {
     EXPECT_EQ(LockGraphPixels(target, &pitch, &bits), 0);
     if (!bits) return im;
     const uint8_t* origin = Origin(target, bits, pitch, bpp);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&im.px[(size_t)y * w * bpp], origin + (size_t)y * pitch, (size_t)w * bpp);
+    for (int y = 0; y < h; ++y) std::memcpy(&im.px[(size_t)y * w * bpp], origin + (size_t)y * pitch, (size_t)w * bpp);
     UnlockGraphPixels(target);
     return im;
 }

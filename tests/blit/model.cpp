@@ -34,9 +34,12 @@ Lay LayoutOf(const Settings& s) {
     l.width[0] = s.fmt.RedWidth;
     l.width[1] = s.fmt.GreenWidth;
     l.width[2] = s.fmt.BlueWidth;
-    if (l.mask[0] == 0xF800 && l.mask[1] == 0x07E0 && l.mask[2] == 0x1F) l.kind = k565;
-    else if (l.mask[0] == 0x7C00 && l.mask[1] == 0x03E0 && l.mask[2] == 0x1F) l.kind = k555;
-    else l.kind = kOther;
+    if (l.mask[0] == 0xF800 && l.mask[1] == 0x07E0 && l.mask[2] == 0x1F)
+        l.kind = k565;
+    else if (l.mask[0] == 0x7C00 && l.mask[1] == 0x03E0 && l.mask[2] == 0x1F)
+        l.kind = k555;
+    else
+        l.kind = kOther;
     return l;
 }
 
@@ -51,10 +54,10 @@ struct AddConst {
 
 AddConst ConstsOf(const Lay& l, const Settings& s, int otherFill) {
     switch (l.kind) {
-    case k32: return {0xFEFEFF, 0x1010100, 0x10100, 8};
-    case k565: return {0xF7DF, 0x10820, 0x0820, 5};
-    case k555: return {0x7BDF, 0x8420, 0x0420, 5};
-    default: break;
+        case k32: return {0xFEFEFF, 0x1010100, 0x10100, 8};
+        case k565: return {0xF7DF, 0x10820, 0x0820, 5};
+        case k555: return {0x7BDF, 0x8420, 0x0420, 5};
+        default: break;
     }
     const int sh[3] = {s.fmt.RedShift, s.fmt.GreenShift, s.fmt.BlueShift};
     AddConst a{0, 0, 0, (uint32_t)otherFill};
@@ -147,9 +150,12 @@ Out GraphPixel(const Settings& s, uint32_t src, uint32_t old, int a) {
     }
     uint32_t x[3];
     for (int c = 0; c < 3; ++c) {
-        if (!alpha) x[c] = Tm(p, sb[c]);
-        else if (white && a == 255) x[c] = Tm(p, sc[c]);
-        else x[c] = sb[c] * ap / 256;
+        if (!alpha)
+            x[c] = Tm(p, sb[c]);
+        else if (white && a == 255)
+            x[c] = Tm(p, sc[c]);
+        else
+            x[c] = sb[c] * ap / 256;
     }
     AddConst k = ConstsOf(l, s, s.fmt.RedWidth);
     return mode == 2 ? Add(k, l.pixmask, old, Put(l, x)) : Sub(k, l.pixmask, old, Put(l, x));
@@ -184,9 +190,12 @@ Out ScaledPixel(const Settings& s, uint32_t src, uint32_t old, int a) {
         return Put(l, o);
     }
     bool keyed;
-    if (rota) keyed = s.trans == 1;
-    else if (mode == 0 && !s.alpha && white) keyed = (s.trans & 1) != 0;
-    else keyed = s.trans != 0;
+    if (rota)
+        keyed = s.trans == 1;
+    else if (mode == 0 && !s.alpha && white)
+        keyed = (s.trans & 1) != 0;
+    else
+        keyed = s.trans != 0;
     if (keyed && src == s.key) return std::nullopt;
     if (s.alpha && a == 0) return std::nullopt;
     if (mode == 0) {

@@ -12,7 +12,7 @@ enum DrawKind { kPlain, kExtend, kRota };
 
 struct Draw {
     DrawKind kind;
-    int picture;  // 0 the PNG, 1 the BMP, 2 a piece of the PNG sharing its surface
+    int picture;         // 0 the PNG, 1 the BMP, 2 a piece of the PNG sharing its surface
     int x1, y1, x2, y2;  // position, or the stretch rectangle
     double scale, angle;
 };

@@ -98,12 +98,12 @@ model::Settings ModelSettings(const Sheet& s, const Draw& d, int bits, const Col
 }
 
 int RunModel(const model::Settings& ms, const Draw& d, model::Image& dst, const model::Image& pic, bool inset) {
-    const model::Area area = inset ? model::Area{kInset[0], kInset[1], kInset[2], kInset[3]}
-                                   : model::Area{0, 0, dst.w, dst.h};
+    const model::Area area =
+        inset ? model::Area{kInset[0], kInset[1], kInset[2], kInset[3]} : model::Area{0, 0, dst.w, dst.h};
     switch (d.kind) {
-    case kPlain: return model::DrawGraph(ms, dst, pic, d.x1, d.y1, area);
-    case kExtend: return model::DrawExtend(ms, dst, pic, d.x1, d.y1, d.x2, d.y2, area);
-    case kRota: return model::DrawRota(ms, dst, pic, d.x1, d.y1, d.scale, d.angle, area);
+        case kPlain: return model::DrawGraph(ms, dst, pic, d.x1, d.y1, area);
+        case kExtend: return model::DrawExtend(ms, dst, pic, d.x1, d.y1, d.x2, d.y2, area);
+        case kRota: return model::DrawRota(ms, dst, pic, d.x1, d.y1, d.scale, d.angle, area);
     }
     return -2;
 }

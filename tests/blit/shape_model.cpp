@@ -198,8 +198,8 @@ std::vector<Point> OvalPoints(int64_t x, int64_t y, int64_t rx, int64_t ry) {
             return false;
         }
         if (mh || mv)
-            for (Point q : {Point{x - s.H, y + s.V}, Point{x + s.H, y + s.V}, Point{x - s.H, y - s.V},
-                            Point{x + s.H, y - s.V}})
+            for (Point q :
+                 {Point{x - s.H, y + s.V}, Point{x + s.H, y + s.V}, Point{x - s.H, y - s.V}, Point{x + s.H, y - s.V}})
                 p.push_back(q);
         return true;
     });
@@ -213,8 +213,10 @@ std::vector<Point> OvalDisc(int64_t x, int64_t y, int64_t rx, int64_t ry, const 
     std::map<int64_t, std::pair<int64_t, int64_t>> rows;
     for (const Point& q : o) {
         auto it = rows.find(q.y);
-        if (it == rows.end()) rows[q.y] = {q.x, q.x};
-        else it->second = {std::min(it->second.first, q.x), std::max(it->second.second, q.x)};
+        if (it == rows.end())
+            rows[q.y] = {q.x, q.x};
+        else
+            it->second = {std::min(it->second.first, q.x), std::max(it->second.second, q.x)};
     }
     for (auto& [row, span] : rows) AddSpan(s, row, span.first, span.second, a);
     return Union(s);
@@ -247,7 +249,8 @@ std::vector<Point> LinePoints(int64_t x1, int64_t y1, int64_t x2, int64_t y2, co
             !crosses(R - 1, B - 1, L, B - 1) && !crosses(L, B - 1, L, T))
             return out;
     }
-    const double kx = y1 != y2 ? double(x2 - x1) / double(y2 - y1) : 0, ky = x1 != x2 ? double(y2 - y1) / double(x2 - x1) : 0;
+    const double kx = y1 != y2 ? double(x2 - x1) / double(y2 - y1) : 0,
+                 ky = x1 != x2 ? double(y2 - y1) / double(x2 - x1) : 0;
     const double cx = x1 - kx * y1, cy = y1 - ky * x1;
     auto tr = [](double v) { return (int64_t)std::trunc(v); };
     if (x1 < L) x1 = L, y1 = tr(cy + ky * L);
@@ -264,14 +267,16 @@ std::vector<Point> LinePoints(int64_t x1, int64_t y1, int64_t x2, int64_t y2, co
     const int64_t n = std::max(dx, dy);
     // Pixel i of the major axis: the minor axis has moved floor(i * minor / major) steps.
     for (int64_t i = 0; i < n; ++i) {
-        if (dx >= dy) out.push_back({x1 + sx * i, y1 + sy * (i * dy / dx)});
-        else out.push_back({x1 + sx * (i * dx / dy), y1 + sy * i});
+        if (dx >= dy)
+            out.push_back({x1 + sx * i, y1 + sy * (i * dy / dx)});
+        else
+            out.push_back({x1 + sx * (i * dx / dy), y1 + sy * i});
     }
     return out;
 }
 
-void ApplyWrites(const Fmt& f, Family fam, int mode, int p, uint32_t s, const std::vector<Point>& pts,
-                 const Area& a, Buf& dst, const Buf* old) {
+void ApplyWrites(const Fmt& f, Family fam, int mode, int p, uint32_t s, const std::vector<Point>& pts, const Area& a,
+                 Buf& dst, const Buf* old) {
     for (const Point& q : pts) {
         if (q.x < a.l || q.x >= a.r || q.y < a.t || q.y >= a.b) continue;
         const uint32_t d = (old ? *old : dst).Get((int)q.x, (int)q.y);
@@ -373,7 +378,8 @@ int64_t TrianglePixel(const Fmt& f, const TriSetting& t, bool textured, uint32_t
     if (!fixed && !textured) bright = false;
     // Mode 1 at p = 255 is drawn as mode 0, a plain copy there.
     if (!fixed && textured && (mode == 0 || (mode == 1 && p == 255)) && !t.alpha) bright = false;
-    const uint32_t b[3] = {((uint32_t)t.bright >> 16) & 0xFF, ((uint32_t)t.bright >> 8) & 0xFF, (uint32_t)t.bright & 0xFF};
+    const uint32_t b[3] = {((uint32_t)t.bright >> 16) & 0xFF, ((uint32_t)t.bright >> 8) & 0xFF,
+                           (uint32_t)t.bright & 0xFF};
     uint32_t S1[3];
     for (int i = 0; i < 3; ++i) S1[i] = bright ? T(b[i], Ch(f, s, i)) : Ch(f, s, i);
     auto pack = [&](const uint32_t c[3]) {
@@ -389,7 +395,8 @@ int64_t TrianglePixel(const Fmt& f, const TriSetting& t, bool textured, uint32_t
     const bool alphaForm = textured && t.alpha && a != 255 && m != 4;
     auto mix = [&](uint32_t w) {
         uint32_t c[3];
-        for (int i = 0; i < 3; ++i) c[i] = (uint32_t)(((int32_t)Ch(f, d, i) * 256 + ((int32_t)S1[i] - (int32_t)Ch(f, d, i)) * (int32_t)w) >> 8);
+        for (int i = 0; i < 3; ++i)
+            c[i] = (uint32_t)(((int32_t)Ch(f, d, i) * 256 + ((int32_t)S1[i] - (int32_t)Ch(f, d, i)) * (int32_t)w) >> 8);
         return pack(c);
     };
     if (m == 0) {

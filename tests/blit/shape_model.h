@@ -53,8 +53,8 @@ std::vector<Point> LinePoints(int64_t x1, int64_t y1, int64_t x2, int64_t y2, co
 
 // Applies the writes to `dst` reading old values from `old` (in place when
 // they are the same buffer).
-void ApplyWrites(const Fmt& f, Family fam, int mode, int p, uint32_t s, const std::vector<Point>& pts,
-                 const Area& a, Buf& dst, const Buf* old);
+void ApplyWrites(const Fmt& f, Family fam, int mode, int p, uint32_t s, const std::vector<Point>& pts, const Area& a,
+                 Buf& dst, const Buf* old);
 
 // The triangle: for each covered pixel (y, x) the callback gets the texel
 // column and row as the plane gives them (unsigned 32-bit).

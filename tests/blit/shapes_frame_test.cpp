@@ -121,7 +121,9 @@ std::vector<Shape> Shapes() {
                  [](const FrameEnv& e, int c) { return OvalFrame(e, 10, 16, -3, 10, c, 1); },
                  [](const sm::Area& a) { return sm::OvalDisc(10, 16, 3, 10, a); }});
     m.push_back({"pixel", false, true, [](const FrameEnv& e, int c) { return PixelFrame(e, 7, 9, c); },
-                 [](const sm::Area&) { return std::vector<sm::Point>{{7, 9}}; }});
+                 [](const sm::Area&) {
+                     return std::vector<sm::Point>{{7, 9}};
+                 }});
     return m;
 }
 
@@ -155,9 +157,8 @@ TEST(ShapesInTheFrame, EveryMemberDepthAndContextFollowsTheModel) {
                                         copied && mem.writesTwice && !mem.direct ? &before : nullptr);
                         ASSERT_EQ(mem.draw(sc.disp.env, (int)colour), 0);
                         ++runs;
-                        const std::string why = std::string(d.name) + " " + mem.name + " mode " +
-                                                std::to_string(mode) + " bright " + std::to_string(bright) +
-                                                " context " + std::to_string(ctx);
+                        const std::string why = std::string(d.name) + " " + mem.name + " mode " + std::to_string(mode) +
+                                                " bright " + std::to_string(bright) + " context " + std::to_string(ctx);
                         EXPECT_TRUE(View(drawn, place, bpp).px == want.px) << why;
                         EXPECT_EQ(sc.target.lockCount + sc.work1.lockCount + sc.mask.lockCount, 0) << why;
                         const bool copyMade = sc.disp.Joined().find("copy work1") != std::string::npos;
@@ -185,8 +186,10 @@ TEST(ShapesInTheFrame, TheFilledBoxFillsWithTheBlitterUnblended) {
         s.blendMode = 1, s.blendParam = 255;
         ASSERT_EQ(FillBoxFrame(sc.disp.env, 10, 10, 20, 15, 0x1F), 0);
         const std::string second = sc.disp.Joined();
-        if (d.f.bits == 8) EXPECT_EQ(second.find("lock"), std::string::npos) << second;  // palette screens fill
-        else EXPECT_NE(second.find("unlock target\nfill target"), std::string::npos) << second;
+        if (d.f.bits == 8)
+            EXPECT_EQ(second.find("lock"), std::string::npos) << second;  // palette screens fill
+        else
+            EXPECT_NE(second.find("unlock target\nfill target"), std::string::npos) << second;
         // A box clipped to nothing fills nothing.
         sc.disp.calls.clear();
         s.blendMode = 0;

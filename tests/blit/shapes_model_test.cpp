@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <set>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 
 #include "graphics/software/raster_triangle.h"
@@ -26,8 +26,8 @@ struct Lay {
     sm::Fmt f;
 };
 std::vector<Lay> Layouts() {
-    return {{"8", sm::Fmt8()}, {"565", sm::Fmt565()}, {"555", sm::Fmt555()}, {"444", sm::Fmt444()},
-            {"32", sm::Fmt32()}};
+    return {
+        {"8", sm::Fmt8()}, {"565", sm::Fmt565()}, {"555", sm::Fmt555()}, {"444", sm::Fmt444()}, {"32", sm::Fmt32()}};
 }
 
 ColorFormat FormatOf(const sm::Fmt& f) {
@@ -71,7 +71,8 @@ std::string Where(const Case& c, const std::string& lay, const std::string& what
            "," + std::to_string(c.a.t) + "," + std::to_string(c.a.r) + "," + std::to_string(c.a.b) + " " + what;
 }
 
-const sm::Area kAreas[] = {{0, 0, kW, kH}, {7, 0, kW, kH}, {0, 6, kW, kH}, {0, 0, 31, kH}, {0, 0, kW, 23}, {9, 5, 30, 27}};
+const sm::Area kAreas[] = {{0, 0, kW, kH}, {7, 0, kW, kH}, {0, 6, kW, kH},
+                           {0, 0, 31, kH}, {0, 0, kW, 23}, {9, 5, 30, 27}};
 
 }  // namespace
 
@@ -109,15 +110,16 @@ TEST(ShapesOnMemory, EveryShapeLayoutModeAndParameterFollowsTheModel) {
                                 sm::ApplyWrites(L.f, other ? sm::Family::Direct : sm::Family::Table, mode, p, color,
                                                 pts, a, m, nullptr);
                             });
-                    const int lines[][4] = {{2, 3, 40, 9},   {40, 9, 2, 3},     {5, 2, 9, 38},     {9, 38, 5, 2},
-                                            {0, 0, 47, 39},  {-20, -20, 90, 70}, {-10, 30, 60, 31}, {20, -5, 21, 60},
-                                            {3, 3, 3, 3},    {60, -3, 30, 50},   {-30, 45, 50, -3}, {47, 0, 0, 39}};
+                    const int lines[][4] = {{2, 3, 40, 9},  {40, 9, 2, 3},      {5, 2, 9, 38},     {9, 38, 5, 2},
+                                            {0, 0, 47, 39}, {-20, -20, 90, 70}, {-10, 30, 60, 31}, {20, -5, 21, 60},
+                                            {3, 3, 3, 3},   {60, -3, 30, 50},   {-30, 45, 50, -3}, {47, 0, 0, 39}};
                     for (const auto& l : lines)
                         check(
                             "line",
                             [&](sm::Buf& m) {
                                 ClippedLine cl;
-                                if (ClipLine(s.area, l[0], l[1], l[2], l[3], false, &cl)) StepLineOn(s, On(m), cl, color);
+                                if (ClipLine(s.area, l[0], l[1], l[2], l[3], false, &cl))
+                                    StepLineOn(s, On(m), cl, color);
                             },
                             [&](sm::Buf& m) {
                                 sm::ApplyWrites(L.f, sm::Family::Table, mode, p, color,
@@ -146,8 +148,7 @@ TEST(ShapesOnMemory, EveryShapeLayoutModeAndParameterFollowsTheModel) {
                     const int64_t bigs[][3] = {{-900, 20, 930}, {24, 1000, 985}, {2000, -700, 2050}, {24, 20, 700}};
                     for (const auto& g : bigs) {
                         check(
-                            "big circle",
-                            [&](sm::Buf& m) { CircleOn(s, On(m), g[0], g[1], g[2], color, nullptr); },
+                            "big circle", [&](sm::Buf& m) { CircleOn(s, On(m), g[0], g[1], g[2], color, nullptr); },
                             [&](sm::Buf& m) {
                                 sm::ApplyWrites(L.f, sm::Family::Table, mode, p, color,
                                                 sm::CirclePoints(g[0], g[1], g[2]), a, m, nullptr);
@@ -191,8 +192,8 @@ TEST(ShapesOnMemory, EveryShapeLayoutModeAndParameterFollowsTheModel) {
                                     PixelOn(s, On(m), q.first, q.second, color);
                             },
                             [&](sm::Buf& m) {
-                                sm::ApplyWrites(L.f, sm::Family::Direct, mode, p, color,
-                                                {{q.first, q.second}}, a, m, nullptr);
+                                sm::ApplyWrites(L.f, sm::Family::Direct, mode, p, color, {{q.first, q.second}}, a, m,
+                                                nullptr);
                             });
                     // Flat triangles, with the shapes' multiply and without.
                     const sm::Vtx tris[][3] = {{{0, 0, 0, 0}, {4, 0, 0, 0}, {0, 4, 0, 0}},
@@ -240,8 +241,8 @@ void DrawQuad(const RasterSetup& rs, const RasterTexture& tex, sm::Buf& dst, con
     RasterTriangleOn(rs, b, &tex, dst.px.data(), dst.w * dst.bpp, dst.px.data(), dst.w * dst.bpp, 0);
 }
 
-void ModelQuad(const sm::Fmt& f, const sm::TriSetting& ts, const Texture& t, sm::Buf& dst, const int xy[8],
-               int W, int H, const sm::Area& a) {
+void ModelQuad(const sm::Fmt& f, const sm::TriSetting& ts, const Texture& t, sm::Buf& dst, const int xy[8], int W,
+               int H, const sm::Area& a) {
     const sm::Vtx tri[2][3] = {{{xy[0], xy[1], 0, 0}, {xy[2], xy[3], W, 0}, {xy[4], xy[5], 0, H}},
                                {{xy[2], xy[3], W, 0}, {xy[4], xy[5], 0, H}, {xy[6], xy[7], W, H}}};
     for (const auto& tr : tri)
@@ -260,10 +261,10 @@ TEST(ShapesOnMemory, TexturedTrianglesFollowTheModelInEverySetting) {
     std::mt19937 rng(7);
     const int W = 13, H = 9;
     const int quads[][8] = {
-        {0, 0, W, 0, 0, H, W, H},            // identity
+        {0, 0, W, 0, 0, H, W, H},                  // identity
         {W + 3, 2, 3, 2, W + 3, H + 2, 3, H + 2},  // mirrored
-        {20, 3, 44, 12, 8, 30, 33, 38},      // turned and sheared
-        {-6, -4, 30, -2, -3, 50, 52, 45},    // clipped on every side
+        {20, 3, 44, 12, 8, 30, 33, 38},            // turned and sheared
+        {-6, -4, 30, -2, -3, 50, 52, 45},          // clipped on every side
     };
     int cases = 0;
     for (const Lay& L : Layouts())
@@ -303,9 +304,8 @@ TEST(ShapesOnMemory, TexturedTrianglesFollowTheModelInEverySetting) {
                                     ModelQuad(L.f, ts, t, want, q, W, H, a);
                                     ++cases;
                                     ASSERT_TRUE(got.px == want.px)
-                                        << L.name << " mode " << mode << " p " << p << " alpha " << alpha
-                                        << " bright " << bright << " trans " << trans << " quad " << q[0] << ","
-                                        << q[1];
+                                        << L.name << " mode " << mode << " p " << p << " alpha " << alpha << " bright "
+                                        << bright << " trans " << trans << " quad " << q[0] << "," << q[1];
                                 }
                             }
                         }
@@ -320,8 +320,8 @@ std::set<std::pair<int, int>> Covered(std::array<int, 6> v, Box area = Box{0, 0,
     RasterSetup rs;
     rs.area = area;
     const RasterVertex t[3] = {{v[0], v[1], 0, 0}, {v[2], v[3], 0, 0}, {v[4], v[5], 0, 0}};
-    RasterTriangleOn(rs, t, nullptr, reinterpret_cast<uint8_t*>(m.data()), kW * 4,
-                     reinterpret_cast<uint8_t*>(m.data()), kW * 4, 1);
+    RasterTriangleOn(rs, t, nullptr, reinterpret_cast<uint8_t*>(m.data()), kW * 4, reinterpret_cast<uint8_t*>(m.data()),
+                     kW * 4, 1);
     std::set<std::pair<int, int>> out;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
@@ -399,8 +399,10 @@ TEST(ShapesOnMemory, TheRulesGiveTheStatedValues) {
         st.area = Box{0, 0, 1, 1};
         uint32_t px = d;
         ShapeSurface m{reinterpret_cast<uint8_t*>(&px), 4, reinterpret_cast<uint8_t*>(&px), 4};
-        if (direct) PixelOn(st, m, 0, 0, s);
-        else FillBoxOn(st, m, Box{0, 0, 1, 1}, s, false);
+        if (direct)
+            PixelOn(st, m, 0, 0, s);
+        else
+            FillBoxOn(st, m, Box{0, 0, 1, 1}, s, false);
         return f.bits == 16 ? px & 0xFFFF : px;
     };
     const sm::Fmt f32 = sm::Fmt32(), f565 = sm::Fmt565(), f555 = sm::Fmt555();
@@ -470,8 +472,10 @@ TEST(ShapesOnMemory, CirclesAndOvalsKeepTheirStatedPoints) {
         s2.area = area;
         ShapeSurface mm{(uint8_t*)b.data(), 256, (uint8_t*)b.data(), 256};
         std::vector<uint8_t> marks(64, 0);
-        if (ry < 0) CircleOn(s2, mm, 10, 10, rx, 1, marks.data());
-        else OvalOn(s2, mm, 10 + (ry < 0 ? 0 : 20), 30, rx, ry, 1, marks.data());
+        if (ry < 0)
+            CircleOn(s2, mm, 10, 10, rx, 1, marks.data());
+        else
+            OvalOn(s2, mm, 10 + (ry < 0 ? 0 : 20), 30, rx, ry, 1, marks.data());
         return std::count(b.begin(), b.end(), 1u);
     };
     const Box all{0, 0, 64, 64};
@@ -491,9 +495,10 @@ TEST(ShapesOnMemory, CirclesAndOvalsKeepTheirStatedPoints) {
         EXPECT_EQ(OvalReach(c[0], c[1]), c[2]) << c[0] << "x" << c[1];
     // The 5 x 3 trace, in order.
     std::vector<sm::Point> want = sm::OvalPoints(0, 0, 5, 3);
-    const int order[][2] = {{-5, 0}, {5, 0},  {-5, 1}, {5, 1},  {-5, -1}, {5, -1}, {-4, 1}, {4, 1},  {-4, -1}, {4, -1},
-                            {-4, 2}, {4, 2},  {-4, -2}, {4, -2}, {-3, 2}, {3, 2},  {-3, -2}, {3, -2}, {-2, 3}, {2, 3},
-                            {-2, -3}, {2, -3}, {-1, 3}, {1, 3},  {-1, -3}, {1, -3}, {0, -3}, {0, 3}};
+    const int order[][2] = {{-5, 0}, {5, 0},   {-5, 1},  {5, 1},   {-5, -1}, {5, -1},  {-4, 1},
+                            {4, 1},  {-4, -1}, {4, -1},  {-4, 2},  {4, 2},   {-4, -2}, {4, -2},
+                            {-3, 2}, {3, 2},   {-3, -2}, {3, -2},  {-2, 3},  {2, 3},   {-2, -3},
+                            {2, -3}, {-1, 3},  {1, 3},   {-1, -3}, {1, -3},  {0, -3},  {0, 3}};
     ASSERT_EQ(want.size(), std::size(order));
     for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(want[i].x == order[i][0] && want[i].y == order[i][1]) << i;
 }

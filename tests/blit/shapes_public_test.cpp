@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "graph_pixels.h"
-#include "support/screen_fixture.h"
 #include "shape_model.h"
+#include "support/screen_fixture.h"
 
 namespace sm = shapemodel;
 
@@ -82,7 +82,8 @@ TEST_P(PublicShapes, BlendedShapesLandWhereTheModelPutsThem) {
         ASSERT_EQ(DrawPixel(599, 449, colour), 0);
         put({{599, 449}}, sm::Family::Direct);
         ASSERT_EQ(DrawBoxShape(500, 20, 590, 80, colour, 0), 0);
-        for (auto l : {std::array<int, 4>{500, 20, 590, 20}, {589, 20, 590, 80}, {589, 79, 500, 80}, {500, 79, 500, 20}})
+        for (auto l :
+             {std::array<int, 4>{500, 20, 590, 20}, {589, 20, 590, 80}, {589, 79, 500, 80}, {500, 79, 500, 20}})
             put(sm::LinePoints(l[0], l[1], l[2], l[3], a), sm::Family::Table);
         ASSERT_EQ(DrawBoxShape(30, 380, 90, 440, colour, 1), 0);
         {
@@ -155,7 +156,8 @@ TEST_P(PublicShapes, ExtremeArgumentsReturnAndStayInsideTheArea) {
         for (float b : {0.f, 300.f}) {
             calls.push_back([=] { return DrawModiGraphFloat(a, b, 600.f, 10.f, 10.f, 470.f, a, a, graph, 1); });
             calls.push_back([=] {
-                ScreenVertex v[3] = {{a, b, 0, 1, 0xFFFFFFFF, 0, 0}, {600, 10, 0, 1, 0xFFFFFFFF, a, 0},
+                ScreenVertex v[3] = {{a, b, 0, 1, 0xFFFFFFFF, 0, 0},
+                                     {600, 10, 0, 1, 0xFFFFFFFF, a, 0},
                                      {10, 470, 0, 1, 0xFFFFFFFF, 0, b}};
                 return DrawPrimitive(v, 3, 4, graph, 0);
             });

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "support/core_fixture.h"
 #include "movra.h"
+#include "support/core_fixture.h"
 
 class DataFileTest : public TempDirTest {};
 
@@ -64,7 +64,11 @@ TEST_F(DataFileTest, ReplacedTableServesFilesAndFileStreamsUseIt) {
             ++opens;
             return std::strcmp(path, "in-archive") == 0 ? OpenMemoryStream(kArchive, sizeof kArchive - 1) : nullptr;
         },
-        CloseMemoryStream, TellMemoryStream, SeekMemoryStream, ReadMemoryStream, EofMemoryStream,
+        CloseMemoryStream,
+        TellMemoryStream,
+        SeekMemoryStream,
+        ReadMemoryStream,
+        EofMemoryStream,
         nullptr,  // empty slots keep the defaults
         nullptr,
     };

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "support/core_fixture.h"
 #include "movra.h"
+#include "support/core_fixture.h"
 
 namespace {
 

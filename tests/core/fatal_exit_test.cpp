@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "support/core_fixture.h"
 #include "movra.h"
 #include "platform/window/window.h"
+#include "support/core_fixture.h"
 
 namespace {
 

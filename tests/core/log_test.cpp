@@ -6,9 +6,9 @@
 #include <regex>
 #include <string>
 
-#include "support/core_fixture.h"
 #include "movra.h"
 #include "platform/host/headless.h"
+#include "support/core_fixture.h"
 
 namespace headless = platform::headless;
 

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "support/core_fixture.h"
 #include "movra.h"
 #include "platform/host/headless.h"
 #include "platform/system/clock.h"
 #include "platform/window/window.h"
+#include "support/core_fixture.h"
 
 namespace headless = platform::headless;
 namespace pf = platform;
@@ -114,7 +114,8 @@ TEST_F(PumpTest, CloseBoxDuringThePauseEndsTheProgram) {
     ResetAppLog();
     EXPECT_EQ(PumpToQuit(3), 1);
     std::string log = WithoutStamps(Log());
-    EXPECT_NE(log.find("ウインドウを閉じようとしています\nウインドウが破棄されようとしています\nソフトを終了する準備が整いました\n"),
+    EXPECT_NE(log.find("ウインドウを閉じようとしています\nウインドウが破棄されようとしています\nソフトを終了する準備が"
+                       "整いました\n"),
               std::string::npos)
         << log;
     EXPECT_FALSE(pf::IsWindow(MainWindow()));
@@ -145,7 +146,8 @@ TEST_F(PumpTest, SystemKeyBlockingLeavesTheProgramsOwnEnd) {
 }
 
 TEST_F(PumpTest, AltEnterSwitchesModesOnTheNextCallWhenAllowed) {
-    SetAltEnterToggle(1, [](int argument) { g_callbackArgument = argument; }, 7);
+    SetAltEnterToggle(
+        1, [](int argument) { g_callbackArgument = argument; }, 7);
     g_callbackArgument = -1;
     headless::Key(pf::VK_LMENU, true);
     headless::PressKey(pf::VK_RETURN);

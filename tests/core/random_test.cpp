@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/core_fixture.h"
 #include "movra.h"
+#include "support/core_fixture.h"
 
 namespace {
 
@@ -17,7 +17,9 @@ namespace {
 std::vector<uint32_t> ReferenceWords(uint32_t seed, int count) {
     std::string script =
         "import numpy as np\n"
-        "seed=" + std::to_string(seed) + "\n"
+        "seed=" +
+        std::to_string(seed) +
+        "\n"
         "key=[]\n"
         "for i in range(624):\n"
         "    w=seed&0xffff0000\n"
@@ -27,7 +29,8 @@ std::vector<uint32_t> ReferenceWords(uint32_t seed, int count) {
         "    key.append(w)\n"
         "bg=np.random.MT19937()\n"
         "bg.state={'bit_generator':'MT19937','state':{'key':np.array(key,dtype=np.uint32),'pos':624}}\n"
-        "print(' '.join(str(x) for x in bg.random_raw(" + std::to_string(count) + ")))\n";
+        "print(' '.join(str(x) for x in bg.random_raw(" +
+        std::to_string(count) + ")))\n";
     std::string path = "/tmp/movra-mt-ref-" + std::to_string(getpid()) + ".py";
     FILE* f = std::fopen(path.c_str(), "w");
     if (!f) return {};
@@ -51,7 +54,8 @@ TEST(MersenneTwister, MatchesReferenceAcrossBlocks) {
         if (ref.empty()) GTEST_SKIP() << "no numpy reference available";
         ASSERT_EQ(ref.size(), 1500u);
         SeedRandom(seed);
-        for (size_t i = 0; i < ref.size(); ++i) ASSERT_EQ(NextMersenneWord(), ref[i]) << "seed " << seed << " word " << i;
+        for (size_t i = 0; i < ref.size(); ++i)
+            ASSERT_EQ(NextMersenneWord(), ref[i]) << "seed " << seed << " word " << i;
     }
 }
 

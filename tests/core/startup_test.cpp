@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "support/core_fixture.h"
 #include "movra.h"
 #include "platform/host/headless.h"
 #include "platform/window/window.h"
+#include "support/core_fixture.h"
 
 namespace headless = platform::headless;
 
@@ -194,8 +194,8 @@ TEST_F(StartUpTest, ShutdownReturnsToTheStartUpDirectory) {
 TEST_F(StartUpTest, DataFileFunctionsAreResetByStartUp) {
     // Only the open slot is the program's; start-up must not call any of
     // them before it puts the defaults back.
-    DataFileFuncs mine = {[](const char*) -> void* { return nullptr; }, nullptr, nullptr, nullptr,
-                          nullptr, nullptr, nullptr, nullptr};
+    DataFileFuncs mine = {
+        [](const char*) -> void* { return nullptr; }, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     SetDataFileFuncs(&mine);
     EXPECT_EQ(IsDataFileFuncsDefault(), 0);
     ChangeWindowMode(1);

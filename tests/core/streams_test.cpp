@@ -32,9 +32,13 @@ TEST(MemoryStream, ReadsWholeElementsThenPartialThenEof) {
 TEST(MemoryStream, SeeksClampToTheBlock) {
     unsigned char data[10] = {};
     MemoryStream* s = OpenMemoryStream(data, 10);
-    struct { long offset; int origin; long expected; } cases[] = {
-        {-5, 0, 0}, {20, 0, 10}, {10, 2, 10}, {-3, 2, 7}, {-100, 1, 0}, {4, 7, 4},
-        {LONG_MAX, 1, 10}, {LONG_MAX, 2, 10}, {LONG_MIN, 1, 0},
+    struct {
+        long offset;
+        int origin;
+        long expected;
+    } cases[] = {
+        {-5, 0, 0}, {20, 0, 10},       {10, 2, 10},       {-3, 2, 7},       {-100, 1, 0},
+        {4, 7, 4},  {LONG_MAX, 1, 10}, {LONG_MAX, 2, 10}, {LONG_MIN, 1, 0},
     };
     for (auto& c : cases) {
         SeekMemoryStream(s, c.offset, c.origin);

@@ -26,17 +26,25 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"UTF-8", "CP932", "\x82\xa0\x82\xa2", {kStrict, kPerByte}},             // hiragana
-    {"UTF-8", "CP932", "\x87\x40\xfa\x40\xb1\x5c", {kStrict, kPerByte}},     // NEC, IBM, half-width, backslash
-    {"UTF-8", "CP932", "a\x81 b", {kStrict, kPerByte}},                      // bad trail byte
-    {"UTF-8", "CP932", "ab\x82", {kStrict, kPerByte}},                       // lead byte at the end
-    {"UTF-8", "CP932", "\x85\x40", {kStrict, kPerByte}},                     // unused code
+    {"UTF-8", "CP932", "\x82\xa0\x82\xa2", {kStrict, kPerByte}},          // hiragana
+    {"UTF-8", "CP932", "\x87\x40\xfa\x40\xb1\x5c", {kStrict, kPerByte}},  // NEC, IBM, half-width, backslash
+    {"UTF-8", "CP932", "a\x81 b", {kStrict, kPerByte}},                   // bad trail byte
+    {"UTF-8", "CP932", "ab\x82", {kStrict, kPerByte}},                    // lead byte at the end
+    {"UTF-8", "CP932", "\x85\x40", {kStrict, kPerByte}},                  // unused code
     {"CP932", "UTF-8", "\xe3\x81\x82\xe2\x91\xa0\xef\xbd\xb1\xef\xbd\x9e", {kStrict, kPerByte, kDrop}},
-    {"CP932", "UTF-8", "a\xf0\x9f\x98\x80" "b", {kStrict, kPerByte, kDrop}},  // outside code page 932
-    {"CP932", "UTF-8", "\xc3\xa9\xed\x95\x9c", {kStrict, kPerByte, kDrop}},   // two more, 2 and 3 bytes
-    {"CP932", "UTF-8", "a\xff" "b", {kStrict, kPerByte, kDrop}},              // no UTF-8 at all
-    {"CP932", "UTF-8", "a\xe3\x81", {kStrict, kPerByte, kDrop}},              // cut-off character
-    {"CP932", "UTF-8", "x\xe3\x41", {kStrict, kPerByte, kDrop}},              // broken sequence
+    {"CP932",
+     "UTF-8",
+     "a\xf0\x9f\x98\x80"
+     "b",
+     {kStrict, kPerByte, kDrop}},                                            // outside code page 932
+    {"CP932", "UTF-8", "\xc3\xa9\xed\x95\x9c", {kStrict, kPerByte, kDrop}},  // two more, 2 and 3 bytes
+    {"CP932",
+     "UTF-8",
+     "a\xff"
+     "b",
+     {kStrict, kPerByte, kDrop}},                                 // no UTF-8 at all
+    {"CP932", "UTF-8", "a\xe3\x81", {kStrict, kPerByte, kDrop}},  // cut-off character
+    {"CP932", "UTF-8", "x\xe3\x41", {kStrict, kPerByte, kDrop}},  // broken sequence
 };
 
 std::string Hex(const std::string& s) {
@@ -123,16 +131,15 @@ TEST(TextConvert, CharacterWidthStopsAtTheEndOfTheText) {
         int width;
     };
     const Width kWidths[] = {
-        {"\x82\xa0", 0, 2}, {"\xfc\x40", 0, 2}, {"\x81\x5c", 0, 2},  // trails may look like '\\'
-        {"\x82", 0, 1},      {"a\x82\xa0", 0, 1}, {"\xb1\x5c", 0, 1},  // half-width kana are single
-        {"\xa0", 0, 1},      {"\xfd\x40", 0, 1}, {"\x80\x40", 0, 1},
-        {"\x82\xa0", 2, 2}, {"\x82\xa0", 1, 1}, {"\x82\0", 2, 2},     // bounded: a zero is a byte
+        {"\x82\xa0", 0, 2}, {"\xfc\x40", 0, 2},  {"\x81\x5c", 0, 2},  // trails may look like '\\'
+        {"\x82", 0, 1},     {"a\x82\xa0", 0, 1}, {"\xb1\x5c", 0, 1},  // half-width kana are single
+        {"\xa0", 0, 1},     {"\xfd\x40", 0, 1},  {"\x80\x40", 0, 1},
+        {"\x82\xa0", 2, 2}, {"\x82\xa0", 1, 1},  {"\x82\0", 2, 2},  // bounded: a zero is a byte
         {"a\x82", 1, 1},
     };
     for (const Width& w : kWidths) {
         int got = w.left ? platform::ShiftJisCharWidth(w.text, w.left) : platform::ShiftJisCharWidth(w.text);
-        EXPECT_EQ(got, w.width) << Hex(std::string(w.text, w.left ? w.left : std::strlen(w.text))) << " in "
-                                << w.left;
+        EXPECT_EQ(got, w.width) << Hex(std::string(w.text, w.left ? w.left : std::strlen(w.text))) << " in " << w.left;
     }
 }
 

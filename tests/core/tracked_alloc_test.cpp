@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "support/core_fixture.h"
 #include "movra.h"
+#include "support/core_fixture.h"
 
 class TrackedAllocTest : public TempDirTest {
 protected:
@@ -40,12 +40,15 @@ TEST_F(TrackedAllocTest, BlockLinesShowTextAndHexOfTheFirstBytes) {
     }
     ResetAppLog();
     DumpTrackedAllocs();
-    std::string expected = "\nAlloc memory dump\n"
-                           "\tsize:0(0.000kb)  file:e_file_name.cpp  line:34  ID:" + std::to_string(first + 1) +
-                           "  data:<> ]\n"
-                           "\tsize:3(0.003kb)  file:game.cpp  line:12  ID:" + std::to_string(first) +
-                           "  data:<ab.> [61 62 00]\n"
-                           "\tTotal size:3(0.003kb)  Alloc num:2\n\n";
+    std::string expected =
+        "\nAlloc memory dump\n"
+        "\tsize:0(0.000kb)  file:e_file_name.cpp  line:34  ID:" +
+        std::to_string(first + 1) +
+        "  data:<> ]\n"
+        "\tsize:3(0.003kb)  file:game.cpp  line:12  ID:" +
+        std::to_string(first) +
+        "  data:<ab.> [61 62 00]\n"
+        "\tTotal size:3(0.003kb)  Alloc num:2\n\n";
     EXPECT_EQ(Log(), expected);
     TrackedFree(empty);
     TrackedFree(p);

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "support/core_fixture.h"
 #include "movra.h"
 #include "platform/host/headless.h"
 #include "platform/window/window.h"
+#include "support/core_fixture.h"
 
 namespace headless = platform::headless;
 namespace pf = platform;
@@ -43,8 +43,7 @@ protected:
         pf::DestroyWindow(window_);
         pf::UnregisterClassA("RecordingWindow", nullptr);
         pf::MSG m;
-        while (pf::PeekMessageA(&m, nullptr, 0, 0, pf::PM_REMOVE)) {
-        }
+        while (pf::PeekMessageA(&m, nullptr, 0, 0, pf::PM_REMOVE)) {}
     }
     size_t Seen(unsigned message) const {
         size_t n = 0;
@@ -111,10 +110,7 @@ TEST_F(WindowSystemTest, KeysAndTypedTextBecomeCp932Characters) {
         std::vector<int> keys;  // pressed in order, released in reverse
         std::vector<unsigned> chars;
     } cases[] = {
-        {{'A'}, {'a'}},
-        {{pf::VK_LSHIFT, 'A'}, {'A'}},
-        {{pf::VK_LSHIFT, '1'}, {'!'}},
-        {{pf::VK_RETURN}, {0x0D}},
+        {{'A'}, {'a'}},      {{pf::VK_LSHIFT, 'A'}, {'A'}}, {{pf::VK_LSHIFT, '1'}, {'!'}}, {{pf::VK_RETURN}, {0x0D}},
         {{pf::VK_LEFT}, {}},
     };
     for (const Case& c : cases) {
@@ -189,8 +185,7 @@ TEST_F(MainWindowServices, DroppedFilesKeepTheFirstThousand) {
     std::vector<std::string> names;
     for (int i = 0; i < 1005; ++i) names.push_back("file" + std::to_string(i) + ".png");
     headless::DropFiles(names);
-    while (PumpMessages() == 0 && GetDroppedFileCount() == 0) {
-    }
+    while (PumpMessages() == 0 && GetDroppedFileCount() == 0) {}
     EXPECT_EQ(GetDroppedFileCount(), 1000);
     EXPECT_EQ(GetLastDroppedFileName(nullptr), int(std::string("file999.png").size()) + 1);
     char buf[64];
@@ -207,8 +202,7 @@ TEST_F(MainWindowServices, DroppedFilesKeepTheFirstThousand) {
 TEST_F(MainWindowServices, DroppedNamesArriveInShiftJis) {
     SetDropFilesAccepted(1);
     headless::DropFiles({u8"絵\u00e9.png"});
-    while (PumpMessages() == 0 && GetDroppedFileCount() == 0) {
-    }
+    while (PumpMessages() == 0 && GetDroppedFileCount() == 0) {}
     char buf[64];
     ASSERT_EQ(GetLastDroppedFileName(buf), 0);
     EXPECT_STREQ(buf, "絵??.png");

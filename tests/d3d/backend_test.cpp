@@ -111,11 +111,11 @@ TEST_F(Backend, SplitsSidesIntoPowersOfTwo) {
         int length, oneTexture;
         std::vector<int> sides;
     };
-    const Case cases[] = {{1, 0, {32}},           {33, 0, {32, 32}},          {100, 0, {64, 32, 32}},
-                          {129, 0, {128, 32}},    {200, 0, {128, 64, 32}},    {230, 0, {256}},
-                          {257, 0, {256, 32}},    {300, 0, {256, 32, 32}},    {480, 0, {256, 128, 64, 32}},
-                          {500, 0, {256, 256}},   {640, 0, {256, 256, 128}},  {33, 1, {64}},
-                          {100, 1, {128}},        {200, 1, {256}},            {300, 1, {256, 32, 32}}};
+    const Case cases[] = {{1, 0, {32}},         {33, 0, {32, 32}},         {100, 0, {64, 32, 32}},
+                          {129, 0, {128, 32}},  {200, 0, {128, 64, 32}},   {230, 0, {256}},
+                          {257, 0, {256, 32}},  {300, 0, {256, 32, 32}},   {480, 0, {256, 128, 64, 32}},
+                          {500, 0, {256, 256}}, {640, 0, {256, 256, 128}}, {33, 1, {64}},
+                          {100, 1, {128}},      {200, 1, {256}},           {300, 1, {256, 32, 32}}};
     for (const Case& c : cases) {
         int out[16] = {};
         int n = SplitTextureSize(c.length, out, c.oneTexture);
@@ -195,7 +195,8 @@ TEST_F(Backend, GraphsMatchTheModelAt32Bits) {
                         const uint32_t want = !alpha && (s & 0xFFFFFF) == 0xFF00FF
                                                   ? dst
                                                   : Model(s, dst, m.bright, m.mode, m.param, alpha);
-                        for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(Ch(got, shift) - Ch(want, shift)));
+                        for (int shift : {0, 8, 16})
+                            worst = std::max(worst, std::abs(Ch(got, shift) - Ch(want, shift)));
                     }
                 EXPECT_EQ(outside, 0);
                 EXPECT_LE(worst, 1);
@@ -490,7 +491,8 @@ TEST_F(Backend, DividedSetsShareOneTexture) {
     StartAt(32);
     std::vector<uint32_t> px(size_t(128 * 128));
     for (int y = 0; y < 128; ++y)
-        for (int x = 0; x < 128; ++x) px[size_t(y * 128 + x)] = 0xFF000000u | uint32_t((y / 32) * 4 + x / 32) * 0x101010u;
+        for (int x = 0; x < 128; ++x)
+            px[size_t(y * 128 + x)] = 0xFF000000u | uint32_t((y / 32) * 4 + x / 32) * 0x101010u;
     GraphImage image{};
     ColorFormatFromMasks(&image.format, 32, 0xFF0000, 0xFF00, 0xFF, 0);
     image.width = image.height = 128, image.pitch = 128 * 4, image.pixels = px.data();

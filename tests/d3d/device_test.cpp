@@ -26,7 +26,8 @@ struct Vertex {
 };
 
 pf::PixelFormat Format(uint32_t bits, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
-    return pf::PixelFormat{sizeof(pf::PixelFormat), pf::DDPF_RGB | (a ? pf::DDPF_ALPHAPIXELS : 0u), 0, bits, r, g, b, a};
+    return pf::PixelFormat{
+        sizeof(pf::PixelFormat), pf::DDPF_RGB | (a ? pf::DDPF_ALPHAPIXELS : 0u), 0, bits, r, g, b, a};
 }
 const pf::PixelFormat kArgb32 = Format(32, 0xFF000000u, 0xFF0000, 0xFF00, 0xFF);
 const pf::PixelFormat kXrgb32 = Format(32, 0, 0xFF0000, 0xFF00, 0xFF);
@@ -76,8 +77,10 @@ protected:
     // texture, placed as the library places graph quads.
     void Quad(int x, int y, int w, int h, uint32_t diffuse) {
         float l = float(x) - 0.5f, t = float(y) - 0.5f, r = l + float(w), b = t + float(h);
-        Vertex v[4] = {{l, t, 0, 1, diffuse, 0, 0}, {r, t, 0, 1, diffuse, 1, 0},
-                       {l, b, 0, 1, diffuse, 0, 1}, {r, b, 0, 1, diffuse, 1, 1}};
+        Vertex v[4] = {{l, t, 0, 1, diffuse, 0, 0},
+                       {r, t, 0, 1, diffuse, 1, 0},
+                       {l, b, 0, 1, diffuse, 0, 1},
+                       {r, b, 0, 1, diffuse, 1, 1}};
         ASSERT_EQ(device_->DrawPrimitive(pf::D3DPT_TRIANGLESTRIP, 0x144, v, 4, 0), pf::DD_OK);
     }
     void Set(uint32_t state, uint32_t value) { ASSERT_EQ(device_->SetRenderState(state, value), pf::DD_OK); }
@@ -244,8 +247,10 @@ TEST_F(Device, MemoryAndGlWritesAlternate) {
         Stage(pf::D3DTSS_COLOROP, pf::D3DTOP_SELECTARG2);
         Stage(pf::D3DTSS_COLORARG2, pf::D3DTA_DIFFUSE);
         float l = float(x) - 0.5f, t = float(y) - 0.5f;
-        Vertex v[4] = {{l, t, 0, 1, colour, 0, 0}, {l + 1, t, 0, 1, colour, 0, 0},
-                       {l, t + 1, 0, 1, colour, 0, 0}, {l + 1, t + 1, 0, 1, colour, 0, 0}};
+        Vertex v[4] = {{l, t, 0, 1, colour, 0, 0},
+                       {l + 1, t, 0, 1, colour, 0, 0},
+                       {l, t + 1, 0, 1, colour, 0, 0},
+                       {l + 1, t + 1, 0, 1, colour, 0, 0}};
         ASSERT_EQ(device_->DrawPrimitive(pf::D3DPT_TRIANGLESTRIP, 0x144, v, 4, 0), pf::DD_OK);
     };
     auto lockWrite = [&](int x, int y, uint32_t colour) {
@@ -292,8 +297,7 @@ TEST_F(Device, FillsStayInGlAndWritesSendOnlyTheirArea) {
         uint32_t fill, box;  // a raw fill value; the box colour as 0xAARRGGBB and as stored
         uint32_t boxStored;
     };
-    const Layout layouts[] = {{kXrgb32, 0x00A0B0C0u, 0xFF102030u, 0x102030u},
-                              {kRgb565, 0xF81Fu, 0xFF0000FFu, 0x001Fu}};
+    const Layout layouts[] = {{kXrgb32, 0x00A0B0C0u, 0xFF102030u, 0x102030u}, {kRgb565, 0xF81Fu, 0xFF0000FFu, 0x001Fu}};
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.format.rgbBitCount);
         if (device_) device_->Release(), device_ = nullptr;
@@ -323,8 +327,10 @@ TEST_F(Device, FillsStayInGlAndWritesSendOnlyTheirArea) {
             Stage(pf::D3DTSS_COLOROP, pf::D3DTOP_SELECTARG2);
             Stage(pf::D3DTSS_COLORARG2, pf::D3DTA_DIFFUSE);
             float left = float(x) - 0.5f, top = float(y) - 0.5f, r = left + float(w), b = top + float(h);
-            Vertex v[4] = {{left, top, 0, 1, l.box, 0, 0}, {r, top, 0, 1, l.box, 0, 0},
-                           {left, b, 0, 1, l.box, 0, 0}, {r, b, 0, 1, l.box, 0, 0}};
+            Vertex v[4] = {{left, top, 0, 1, l.box, 0, 0},
+                           {r, top, 0, 1, l.box, 0, 0},
+                           {left, b, 0, 1, l.box, 0, 0},
+                           {r, b, 0, 1, l.box, 0, 0}};
             ASSERT_EQ(device_->DrawPrimitive(pf::D3DPT_TRIANGLESTRIP, 0x144, v, 4, 0), pf::DD_OK);
             for (int yy = y; yy < y + h; ++yy)
                 for (int xx = x; xx < x + w; ++xx) model[size_t(yy * W + xx)] = l.boxStored;

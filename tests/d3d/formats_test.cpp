@@ -21,7 +21,8 @@ using namespace d3dtest;
 class Formats : public D3DScreen {};
 
 pf::PixelFormat Rgb(uint32_t bits, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
-    return pf::PixelFormat{sizeof(pf::PixelFormat), pf::DDPF_RGB | (a ? pf::DDPF_ALPHAPIXELS : 0u), 0, bits, r, g, b, a};
+    return pf::PixelFormat{
+        sizeof(pf::PixelFormat), pf::DDPF_RGB | (a ? pf::DDPF_ALPHAPIXELS : 0u), 0, bits, r, g, b, a};
 }
 
 // What the device lists, and the format a texture of each kind and depth
@@ -62,8 +63,8 @@ TEST_F(Formats, FlagsSelectTheDevicesFormat) {
             // A texture that is drawn to is plain; else alpha channel wins
             // over alpha test.
             const Want& want = (drawValid || (!alphaCh && !alphaTest)) ? d.plain[bits32]
-                               : alphaCh                              ? d.alpha[bits32]
-                                                                      : d.test[bits32];
+                               : alphaCh                               ? d.alpha[bits32]
+                                                                       : d.test[bits32];
             const ColorFormat* c = GetTextureColorFormat(alphaCh, alphaTest, bits32, drawValid);
             const pf::PixelFormat* p = GetTexturePixelFormat(alphaCh, alphaTest, bits32, drawValid);
             ASSERT_NE(c, nullptr);
@@ -100,7 +101,8 @@ TEST_F(Formats, NullWhileDirect3DIsDownAndFontsKeepTheirDib) {
     };
     const Case cases[] = {
         {"standard", true, {}, 1},
-        {"no A4R4G4B4", true,
+        {"no A4R4G4B4",
+         true,
          {Rgb(16, 0, 0xF800, 0x07E0, 0x001F), Rgb(16, 0x8000, 0x7C00, 0x03E0, 0x001F),
           Rgb(32, 0xFF000000u, 0xFF0000, 0xFF00, 0xFF)},
          0},

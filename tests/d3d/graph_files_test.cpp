@@ -21,18 +21,16 @@
 
 namespace {
 
-constexpr int W = 24, H = 16;              // the pictures' size
-constexpr int kCellW = 56, kCellH = 40;    // one draw per cell, 4 pixels of margin
-constexpr int kColumns = 11, kRows = 6;    // 2 graphs x 4 modes x 7 draws = 56 cells
+constexpr int W = 24, H = 16;            // the pictures' size
+constexpr int kCellW = 56, kCellH = 40;  // one draw per cell, 4 pixels of margin
+constexpr int kColumns = 11, kRows = 6;  // 2 graphs x 4 modes x 7 draws = 56 cells
 constexpr int kAreaW = kColumns * kCellW, kAreaH = kRows * kCellH;
 
 struct Mode {
     int mode, param, bright[3];  // bright as red, green, blue
 };
-const Mode kModes[] = {{0, 255, {255, 255, 255}},
-                       {0, 255, {230, 200, 170}},
-                       {1, 150, {200, 180, 220}},
-                       {2, 180, {120, 200, 160}}};
+const Mode kModes[] = {
+    {0, 255, {255, 255, 255}}, {0, 255, {230, 200, 170}}, {1, 150, {200, 180, 220}}, {2, 180, {120, 200, 160}}};
 
 enum DrawKind { kPlain, kStretch, kMirror, kMirrorBoth, kTurn180, kTurn90, kTurnedTwice, kDrawKinds };
 
@@ -116,12 +114,14 @@ protected:
             p.w = w, p.h = h;
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
-                    const uint8_t* at = static_cast<const uint8_t*>(px) + size_t(y) * size_t(pitch) + size_t(x) * size_t(bits / 8);
+                    const uint8_t* at =
+                        static_cast<const uint8_t*>(px) + size_t(y) * size_t(pitch) + size_t(x) * size_t(bits / 8);
                     if (bits == 32) {
                         p.rgb.insert(p.rgb.end(), {at[2], at[1], at[0]});
                     } else {
                         const int v = at[0] | at[1] << 8;
-                        p.rgb.insert(p.rgb.end(), {uint8_t((v >> 11) << 3), uint8_t(((v >> 5) & 63) << 2), uint8_t((v & 31) << 3)});
+                        p.rgb.insert(p.rgb.end(),
+                                     {uint8_t((v >> 11) << 3), uint8_t(((v >> 5) & 63) << 2), uint8_t((v & 31) << 3)});
                     }
                 }
             UnlockGraphPixels(target);
@@ -268,8 +268,8 @@ protected:
                         worstModel = std::max(worstModel, off);
                         if (off > 1 && compared < 5) {
                             ++compared;
-                            ADD_FAILURE() << "cell " << cell << " pixel " << px << "," << py << " channel " << c
-                                          << ": " << steps(got[c], c) << " against " << wantSteps;
+                            ADD_FAILURE() << "cell " << cell << " pixel " << px << "," << py << " channel " << c << ": "
+                                          << steps(got[c], c) << " against " << wantSteps;
                         }
                     }
                     // The software path's graph at its own size; at 16 bits

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <string>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "graphics/color_format.h"
@@ -51,8 +51,9 @@ struct Model {
     void Span(int64_t row, int64_t from, int64_t to) {
         if (to < c.l || from > c.r || row < c.t || row > c.b || marks[size_t(row)]) return;
         marks[size_t(row)] = true;
-        out.push_back(Sent{kLines, {Vertex{float(std::max(from, c.l)), float(row), d},
-                                    Vertex{float(std::min(to, c.r - 1) + 1), float(row), d}}});
+        out.push_back(Sent{kLines,
+                           {Vertex{float(std::max(from, c.l)), float(row), d},
+                            Vertex{float(std::min(to, c.r - 1) + 1), float(row), d}}});
     }
     std::vector<Sent> Done() {
         if (!points.empty()) out.push_back(Sent{kPoints, points});
@@ -91,8 +92,10 @@ std::vector<Sent> OvalModel(ClipBox clip, uint32_t d, int64_t cx, int64_t cy, in
     int64_t X = rx, Y = 0, D1 = 3 - 2 * rx, D2 = 3 - 4 * rx, A = 0;
     const bool wide = rx >= ry;
     const int64_t K = wide ? rx * rx / ry : ry * ry / rx;
-    if (fill) m.Span(cy, cx - rx, cx + rx);
-    else m.Point(cx - rx, cy), m.Point(cx + rx, cy);
+    if (fill)
+        m.Span(cy, cx - rx, cx + rx);
+    else
+        m.Point(cx - rx, cy), m.Point(cx + rx, cy);
     for (;;) {
         const int64_t oldX = X, oldY = Y;
         if (wide) {
@@ -122,12 +125,16 @@ std::vector<Sent> OvalModel(ClipBox clip, uint32_t d, int64_t cx, int64_t cy, in
         }
         if (X <= 0) break;
         if (X != oldX || Y != oldY) {
-            if (fill) m.Span(cy + Y, cx - X, cx + X), m.Span(cy - Y, cx - X, cx + X);
-            else m.Point(cx - X, cy + Y), m.Point(cx + X, cy + Y), m.Point(cx - X, cy - Y), m.Point(cx + X, cy - Y);
+            if (fill)
+                m.Span(cy + Y, cx - X, cx + X), m.Span(cy - Y, cx - X, cx + X);
+            else
+                m.Point(cx - X, cy + Y), m.Point(cx + X, cy + Y), m.Point(cx - X, cy - Y), m.Point(cx + X, cy - Y);
         }
     }
-    if (fill) m.Span(cy - Y, cx, cx), m.Span(cy + Y, cx, cx);
-    else m.Point(cx, cy - Y), m.Point(cx, cy + Y);
+    if (fill)
+        m.Span(cy - Y, cx, cx), m.Span(cy + Y, cx, cx);
+    else
+        m.Point(cx, cy - Y), m.Point(cx, cy + Y);
     if (reach) *reach = Y;
     return m.Done();
 }
@@ -158,33 +165,37 @@ TEST_F(Primitives, SendTheStatedVertices) {
         std::function<int()> draw;
         std::vector<Sent> want;
     };
-    const std::vector<Sent> box = {
-        {kLines, Vs({{0, 0}, {9, 0}, {9, 0}, {9, 9}, {0, 9}, {10, 9}, {0, 0}, {0, 9}}, d)}};
+    const std::vector<Sent> box = {{kLines, Vs({{0, 0}, {9, 0}, {9, 0}, {9, 9}, {0, 9}, {10, 9}, {0, 0}, {0, 9}}, d)}};
     const std::vector<Sent> tri = {{kTriangles, Vs({{0, 0}, {10, 0}, {0, 10}}, d)}};
     const Case cases[] = {
         {"outline", [&] { return DrawOutlineBox(0, 0, 10, 10, c); }, box},
         {"outline reversed", [&] { return DrawOutlineBox(10, 10, 0, 0, c); }, box},
         // One axis reversed stays reversed.
-        {"outline x reversed", [&] { return DrawOutlineBox(10, 0, 0, 10, c); },
+        {"outline x reversed",
+         [&] { return DrawOutlineBox(10, 0, 0, 10, c); },
          {{kLines, Vs({{0, 10}, {9, 10}, {9, 10}, {9, -1}, {0, -1}, {10, -1}, {0, 10}, {0, -1}}, d)}}},
         {"vertical past the bottom", [&] { return DrawLine(5, 5, 5, 600, c); }, {{kStrip, Vs({{5, 5}, {5, 480}}, d)}}},
         {"vertical upwards", [&] { return DrawLine(5, 600, 5, 5, c); }, {{kStrip, Vs({{5, 5}, {5, 480}}, d)}}},
         {"horizontal on the bottom edge", [&] { return DrawLine(0, 480, 100, 480, c); }, {}},
         {"vertical on the right edge", [&] { return DrawLine(640, 0, 640, 100, c); }, {}},
         {"of length 0", [&] { return DrawLine(7, 7, 7, 7, c); }, {}},
-        {"horizontal past both sides", [&] { return DrawLine(-50, 9, 700, 9, c); },
+        {"horizontal past both sides",
+         [&] { return DrawLine(-50, 9, 700, 9, c); },
          {{kStrip, Vs({{0, 9}, {640, 9}}, d)}}},
         // s = 0.5, b = trunc(10 + 20 * 0.5) = 20: y at x = 0 is 20.
-        {"slope clipped on the left", [&] { return DrawLine(-20, 10, 20, 30, c); },
+        {"slope clipped on the left",
+         [&] { return DrawLine(-20, 10, 20, 30, c); },
          {{kStrip, Vs({{0, 20}, {20, 30}}, d)}}},
         // Exchanged (y1 > y2) to (100, -10)-(0, 100): t = -100/110, a =
         // trunc(100 - 10 * 100/110) = 90, so x at y = 0 is 90.
-        {"falling, clipped on top", [&] { return DrawLine(0, 100, 100, -10, c); },
+        {"falling, clipped on top",
+         [&] { return DrawLine(0, 100, 100, -10, c); },
          {{kStrip, Vs({{90, 0}, {0, 100}}, d)}}},
         {"entirely left", [&] { return DrawLine(-30, 5, -10, 50, c); }, {}},
         {"triangle clockwise", [&] { return DrawTriangleShape(0, 0, 10, 0, 0, 10, c, 1); }, tri},
         {"triangle turned", [&] { return DrawTriangleShape(0, 0, 0, 10, 10, 0, c, 1); }, tri},
-        {"triangle outline", [&] { return DrawTriangleShape(0, 0, 0, 10, 10, 0, c, 0); },
+        {"triangle outline",
+         [&] { return DrawTriangleShape(0, 0, 0, 10, 10, 0, c, 0); },
          {{kStrip, Vs({{0, 0}, {10, 0}, {0, 10}, {0, 0}}, d)}}},
         {"pixel", [&] { return DrawPixel(33, 44, c); }, {{kPoints, Vs({{33, 44}}, d)}}},
     };
@@ -253,9 +264,9 @@ TEST_F(Primitives, CirclesAndEllipsesFollowTheWalk) {
     struct Shape {
         int x, y, rx, ry;  // ry < 0: a circle of radius rx
     };
-    const Shape shapes[] = {{100, 100, 0, -1},   {100, 100, 1, -1},  {300, 200, 57, -1}, {590, 50, 80, -1},
-                            {30, 395, 300, -1},  {300, 200, 10, 5},  {300, 200, 1, 3},   {300, 200, 3, 40},
-                            {300, 200, 200, 1},  {610, 405, 60, 33}, {25, 20, 7, 7},     {320, 240, 5000, -1}};
+    const Shape shapes[] = {{100, 100, 0, -1},  {100, 100, 1, -1},  {300, 200, 57, -1}, {590, 50, 80, -1},
+                            {30, 395, 300, -1}, {300, 200, 10, 5},  {300, 200, 1, 3},   {300, 200, 3, 40},
+                            {300, 200, 200, 1}, {610, 405, 60, 33}, {25, 20, 7, 7},     {320, 240, 5000, -1}};
     for (const Shape& s : shapes)
         for (int fill : {0, 1}) {
             SCOPED_TRACE(testing::Message() << s.x << "," << s.y << " " << s.rx << "x" << s.ry << " fill " << fill);
@@ -277,7 +288,8 @@ TEST_F(Primitives, CirclesAndEllipsesFollowTheWalk) {
     for (const Sent& s : Draws())
         for (const Vertex& v : s.v) {
             EXPECT_LE(s.v.size(), 40u);
-            minX = std::min(minX, v.x), maxX = std::max(maxX, v.x), minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
+            minX = std::min(minX, v.x), maxX = std::max(maxX, v.x), minY = std::min(minY, v.y),
+            maxY = std::max(maxY, v.y);
         }
     EXPECT_EQ(minX, 290.0f);
     EXPECT_EQ(maxX, 310.0f);
@@ -341,7 +353,9 @@ TEST_F(Primitives, FallbackCallsTheSoftwareTable) {
     std::fill(&gCalls[0], &gCalls[9], 0);
     t.DrawFillBox = [](int a, int b, int c, int d, int e) { return ++gCalls[0], gArgs[0][0] = a + b + c + d + e, 10; };
     t.DrawLine = [](int a, int b, int c, int d, int e) { return ++gCalls[1], gArgs[1][0] = a + b + c + d + e, 11; };
-    t.DrawBoxOutline = [](int a, int b, int c, int d, int e) { return ++gCalls[2], gArgs[2][0] = a + b + c + d + e, 12; };
+    t.DrawBoxOutline = [](int a, int b, int c, int d, int e) {
+        return ++gCalls[2], gArgs[2][0] = a + b + c + d + e, 12;
+    };
     t.DrawCircle = [](int a, int b, int c, int d, int e) { return ++gCalls[3], gArgs[3][0] = a + b + c + d + e, 13; };
     t.DrawOval = [](int a, int b, int c, int d, int e, int f) {
         return ++gCalls[4], gArgs[4][0] = a + b + c + d + e + f, 14;
@@ -355,11 +369,10 @@ TEST_F(Primitives, FallbackCallsTheSoftwareTable) {
     GD3D.SoftwareFallback = 1;
     PointRecord p{1, 2, 3, 4};
     LineRecord l{1, 2, 3, 4, 5, 6};
-    const int results[] = {G_D3D_DrawFillBox(1, 2, 3, 4, 5),       G_D3D_DrawLine(1, 2, 3, 4, 6),
-                           G_D3D_DrawBoxOutline(1, 2, 3, 4, 7),    G_D3D_DrawCircle(1, 2, -3, 4, 8),
-                           G_D3D_DrawOval(1, 2, 3, 4, 5, 9),       G_D3D_DrawTri(1, 2, 3, 4, 5, 6, 7, 10),
-                           G_D3D_DestPixel(1, 2, 11),              G_D3D_DrawPixelArray(&p, 1),
-                           G_D3D_DrawLineArray(&l, 3)};
+    const int results[] = {
+        G_D3D_DrawFillBox(1, 2, 3, 4, 5), G_D3D_DrawLine(1, 2, 3, 4, 6),    G_D3D_DrawBoxOutline(1, 2, 3, 4, 7),
+        G_D3D_DrawCircle(1, 2, -3, 4, 8), G_D3D_DrawOval(1, 2, 3, 4, 5, 9), G_D3D_DrawTri(1, 2, 3, 4, 5, 6, 7, 10),
+        G_D3D_DestPixel(1, 2, 11),        G_D3D_DrawPixelArray(&p, 1),      G_D3D_DrawLineArray(&l, 3)};
     GD3D.SoftwareFallback = 0;
     DrawBackendTable[kBackendSoftware] = saved;
     const int sums[] = {15, 16, 17, 12, 24, 38, 14, 1, 3};
@@ -430,7 +443,8 @@ TEST_F(Primitives, TrianglesFollowTheTopLeftRule) {
         int p[6];
         for (int& v : p) v = int(rng() % 64);
         if (n < 4) {  // shared edges and axis-aligned ones
-            const int fixed[4][6] = {{0, 0, 32, 0, 0, 32}, {32, 0, 32, 32, 0, 32}, {5, 5, 60, 5, 5, 60}, {10, 50, 50, 10, 50, 50}};
+            const int fixed[4][6] = {
+                {0, 0, 32, 0, 0, 32}, {32, 0, 32, 32, 0, 32}, {5, 5, 60, 5, 5, 60}, {10, 50, 50, 10, 50, 50}};
             std::copy(fixed[n], fixed[n] + 6, p);
         }
         ASSERT_EQ(DrawTriangleShape(p[0], p[1], p[2], p[3], p[4], p[5], RgbToScreenColor(255, 255, 255), 1), 0);
@@ -467,8 +481,8 @@ TEST_F(Primitives, FrontBufferEndsTheSceneAfterEachDraw) {
     std::vector<std::string> ops;
     for (const auto& call : pf::DeviceJournal())
         if (call.op == "DrawPrimitive" || call.op == "EndScene" || call.op == "BeginScene") ops.push_back(call.op);
-    const std::vector<std::string> want = {"BeginScene", "DrawPrimitive", "EndScene", "BeginScene", "DrawPrimitive",
-                                           "EndScene"};
+    const std::vector<std::string> want = {"BeginScene", "DrawPrimitive", "EndScene",
+                                           "BeginScene", "DrawPrimitive", "EndScene"};
     EXPECT_EQ(ops, want);
 }
 

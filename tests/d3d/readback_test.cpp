@@ -66,8 +66,9 @@ protected:
             for (int y = 0; y < p->Height && p->YInGraph + y < h; ++y)
                 for (int x = 0; x < p->Width && p->XInGraph + x < w; ++x) {
                     uint32_t s = 0, v = 0;
-                    std::memcpy(&s, t->Pixels() + size_t(p->YInTexture + y) * size_t(t->Pitch()) +
-                                        size_t(p->XInTexture + x) * size_t(t->Bits() / 8),
+                    std::memcpy(&s,
+                                t->Pixels() + size_t(p->YInTexture + y) * size_t(t->Pitch()) +
+                                    size_t(p->XInTexture + x) * size_t(t->Bits() / 8),
                                 size_t(t->Bits() / 8));
                     v = Pixel(x1 + p->XInGraph + x, y1 + p->YInGraph + y);
                     for (auto masks : {std::pair<uint32_t, uint32_t>{sf.redMask, tf.redMask},
@@ -169,26 +170,41 @@ TEST_F(ReadBack, EveryFailureWritesItsMessage) {
         {2, "GetDC", 0, m2 + " ＤＣ取得に失敗しました  GetDC ReturnValue:" + generic},
         {2, "GetDC", 1, m2 + "　作業用テクスチャサーフェスのＤＣ取得に失敗しました  GetDC ReturnValue:" + generic},
         {2, "BitBlt", 0, m2 + "　作業用テクスチャサーフェスへのイメージ転送に失敗しました  BitBlt  ErrorCode:1f"},
-        {2, "ReleaseDC", 0, m2 + "　作業用テクスチャサーフェスのＤＣ解放に失敗しました  ReleaseDC ReturnValue:" + generic},
-        {3, "GetDC", 0, "Error  G_D3D_GetDrawScreenGraphFunction3 　ＤＣ取得に失敗しました  GetDC  ReturnValue:" + generic},
+        {2, "ReleaseDC", 0,
+         m2 + "　作業用テクスチャサーフェスのＤＣ解放に失敗しました  ReleaseDC ReturnValue:" + generic},
+        {3, "GetDC", 0,
+         "Error  G_D3D_GetDrawScreenGraphFunction3 　ＤＣ取得に失敗しました  GetDC  ReturnValue:" + generic},
         {3, "CreateSurface", 0, work(3, "の作成", "CreateSurface").substr(0, 90)},
         {3, "GetDC", 1, work(3, "のＤＣ取得", "GetDC")},
-        {3, "BitBlt", 0, "Error  G_D3D_GetDrawScreenGraphFunction3 　作業用テクスチャサーフェスへのイメージ転送に失敗しました  BitBlt  ErrorCode:1f"},
+        {3, "BitBlt", 0,
+         "Error  G_D3D_GetDrawScreenGraphFunction3 　作業用テクスチャサーフェスへのイメージ転送に失敗しました  BitBlt  "
+         "ErrorCode:1f"},
         {3, "ReleaseDC", 0, work(3, "のＤＣ解放", "ReleaseDC")},
-        {3, "Lock", 0, "Error  G_D3D_GetDrawScreenGraphFunction3 　転送先テクスチャサーフェスのロックに失敗しました  Lock  ReturnValue:" + generic},
+        {3, "Lock", 0,
+         "Error  G_D3D_GetDrawScreenGraphFunction3 　転送先テクスチャサーフェスのロックに失敗しました  Lock  "
+         "ReturnValue:" +
+             generic},
         {3, "Lock", 1, work(3, "のロック", "Lock")},
-        {4, "GetDC", 0, "Error  G_D3D_GetDrawScreenGraphFunction4 　ＤＣ取得に失敗しました  GetDC  ReturnValue:" + generic},
+        {4, "GetDC", 0,
+         "Error  G_D3D_GetDrawScreenGraphFunction4 　ＤＣ取得に失敗しました  GetDC  ReturnValue:" + generic},
         {4, "CreateSurface", 0, work(4, "の作成", "CreateSurface").substr(0, 90)},
         {4, "GetDC", 1, work(4, "のＤＣ取得", "GetDC")},
-        {4, "BitBlt", 0, "Error  G_D3D_GetDrawScreenGraphFunction4 　作業用テクスチャサーフェスへのイメージ転送に失敗しました  BitBlt  ErrorCode:1f"},
+        {4, "BitBlt", 0,
+         "Error  G_D3D_GetDrawScreenGraphFunction4 　作業用テクスチャサーフェスへのイメージ転送に失敗しました  BitBlt  "
+         "ErrorCode:1f"},
         {4, "ReleaseDC", 0, work(4, "のＤＣ解放", "ReleaseDC")},
         {5, "Lock", 0, work(5, "のロック", "Lock")},
-        {5, "Lock", 1, "Error  G_D3D_GetDrawScreenGraphFunction5 　転送先テクスチャサーフェスのロックに失敗しました  Lock  ReturnValue:" + generic},
+        {5, "Lock", 1,
+         "Error  G_D3D_GetDrawScreenGraphFunction5 　転送先テクスチャサーフェスのロックに失敗しました  Lock  "
+         "ReturnValue:" +
+             generic},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.method << " " << c.call << " " << c.skip);
-        if (std::string(c.call) == "CreateSurface") pf::FailNextSurfaceCreations(1);
-        else pf::FailSurfaceCall(c.call, c.skip);
+        if (std::string(c.call) == "CreateSurface")
+            pf::FailNextSurfaceCreations(1);
+        else
+            pf::FailSurfaceCall(c.call, c.skip);
         EXPECT_EQ(kMethod[c.method](0, 0, 40, 30, GetGraphRecord(g), 1), -1);
         EXPECT_TRUE(Logged(c.message)) << c.message;
         pf::FailSurfaceCall("");
@@ -228,9 +244,9 @@ TEST_F(ReadBack, DesktopCoordinatesInAWindow) {
     EndCurrentScene();
     EXPECT_EQ(G_D3D_GetDrawScreenGraphFunction5(0, 0, 16, 16, GetGraphRecord(g), 0), -1);
     const pf::RECT& place = GetDrawState()->TargetPlace;
-    ASSERT_EQ(G_D3D_GetDrawScreenGraphFunction1(place.left, place.top, place.left + 16, place.top + 16,
-                                                GetGraphRecord(g), 0),
-              0);
+    ASSERT_EQ(
+        G_D3D_GetDrawScreenGraphFunction1(place.left, place.top, place.left + 16, place.top + 16, GetGraphRecord(g), 0),
+        0);
     TexData* p = GetTexDataRecord(GetGraphRecord(g)->StorageHandles[0]);
     const pf::Surface* t = GetSurfaceData(p->Texture)->Surface;
     uint32_t v = 0;

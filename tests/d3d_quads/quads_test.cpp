@@ -11,12 +11,12 @@
 #include <tuple>
 #include <vector>
 
+#include "d3d_quads/quads_fixture.h"
 #include "graphics/color_format.h"
 #include "graphics/direct3d/direct3d_state.h"
 #include "graphics/draw_backend.h"
 #include "graphics/graph_table.h"
 #include "platform/d3d/d3d.h"
-#include "d3d_quads/quads_fixture.h"
 
 namespace {
 

@@ -61,16 +61,16 @@ TEST_F(Scene, EveryPartKeepsToItsPlaceWithLightingAndCullingOn) {
     const WorldVertex back[3] = {W(0.5f, 1), W(0.5f, 0.5f), W(0.75f, 1)};
     ASSERT_EQ(DrawWorldPrimitive(back, 3, 4, kNone, 0), 0);
     // A culled screen triangle far from everything.
-    const ScreenVertex culled[3] = {{600, 400, 0, 1, 0xFFFF00FFu, 0, 0}, {600, 470, 0, 1, 0xFFFF00FFu, 0, 0},
-                                    {630, 400, 0, 1, 0xFFFF00FFu, 0, 0}};
+    const ScreenVertex culled[3] = {
+        {600, 400, 0, 1, 0xFFFF00FFu, 0, 0}, {600, 470, 0, 1, 0xFFFF00FFu, 0, 0}, {630, 400, 0, 1, 0xFFFF00FFu, 0, 0}};
     ASSERT_EQ(DrawPrimitive(culled, 3, 4, kNone, 0), 0);
 
     // Primitives of the screen: untouched by the lights and the culling.
     const int red = RgbToScreenColor(255, 0, 0), green = RgbToScreenColor(0, 255, 0);
-    ASSERT_EQ(DrawFillBox(10, 10, 40, 30, red), 0);           // [10, 40) x [10, 30)
-    ASSERT_EQ(DrawLine(10, 40, 60, 40, green), 0);            // row 40, [10, 60)
-    ASSERT_EQ(DrawCircle(100, 100, 20, red, 1), 0);           // rows 80..120
-    ASSERT_EQ(DrawOval(200, 100, 30, 10, green, 1), 0);       // rows 90..110
+    ASSERT_EQ(DrawFillBox(10, 10, 40, 30, red), 0);      // [10, 40) x [10, 30)
+    ASSERT_EQ(DrawLine(10, 40, 60, 40, green), 0);       // row 40, [10, 60)
+    ASSERT_EQ(DrawCircle(100, 100, 20, red, 1), 0);      // rows 80..120
+    ASSERT_EQ(DrawOval(200, 100, 30, 10, green, 1), 0);  // rows 90..110
     ASSERT_EQ(DrawTriangleShape(300, 60, 360, 60, 300, 120, red, 1), 0);
     ASSERT_EQ(DrawTriangleShape(380, 60, 380, 120, 440, 60, red, 1), 0);  // the other way round
     ASSERT_EQ(DrawPixel(5, 5, green), 0);
@@ -80,8 +80,8 @@ TEST_F(Scene, EveryPartKeepsToItsPlaceWithLightingAndCullingOn) {
     // centres samples at the texture's edge.)
     const int white = Solid(16, 16, 0xFFFFFFFFu), blue = Solid(16, 16, 0xFF0000FFu);
     const int whole = Solid(GD3D.MinTextureSide, GD3D.MinTextureSide, 0xFFFFFFFFu);
-    ASSERT_EQ(DrawModiGraph(60, 150, 100, 170, 80, 210, 40, 190, whole, 0), 0);   // rotated, in [40,100)x[150,210)
-    ASSERT_EQ(DrawModiGraph(130, 150, 170, 150, 190, 200, 110, 200, whole, 0), 0); // trapezoid in [110,190)x[150,200)
+    ASSERT_EQ(DrawModiGraph(60, 150, 100, 170, 80, 210, 40, 190, whole, 0), 0);     // rotated, in [40,100)x[150,210)
+    ASSERT_EQ(DrawModiGraph(130, 150, 170, 150, 190, 200, 110, 200, whole, 0), 0);  // trapezoid in [110,190)x[150,200)
     const int chips[2] = {white, blue};
     const int map[6] = {0, 1, -1, 1, 0, 1};
     ASSERT_EQ(DrawChipMap(220, 150, 3, 2, map, 3, 2, chips, 0), 0);  // [220, 268) x [150, 182)

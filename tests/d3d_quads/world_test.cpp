@@ -109,9 +109,9 @@ TEST_F(WorldIdentity, TheZBufferKeepsTheNearerQuad) {
 
 TEST_F(WorldIdentity, CullingDropsTrianglesCounterClockwiseOnScreen) {
     // One triangle each way round, on the left and on the right half.
-    const WorldVertex both[6] = {At(-0.9f, 0.5f, 0.5f, 0xFFFF0000u), At(-0.1f, 0.5f, 0.5f, 0xFFFF0000u),
+    const WorldVertex both[6] = {At(-0.9f, 0.5f, 0.5f, 0xFFFF0000u),  At(-0.1f, 0.5f, 0.5f, 0xFFFF0000u),
                                  At(-0.9f, -0.5f, 0.5f, 0xFFFF0000u), At(0.1f, 0.5f, 0.5f, 0xFF00FF00u),
-                                 At(0.1f, -0.5f, 0.5f, 0xFF00FF00u), At(0.9f, 0.5f, 0.5f, 0xFF00FF00u)};
+                                 At(0.1f, -0.5f, 0.5f, 0xFF00FF00u),  At(0.9f, 0.5f, 0.5f, 0xFF00FF00u)};
     ScreenVertex screen[6];
     for (int i = 0; i < 6; ++i)
         screen[i] = ScreenVertex{(both[i].x + 1) * 320, (1 - both[i].y) * 240, 0, 1, both[i].diffuse, 0, 0};
@@ -172,8 +172,8 @@ TEST_F(World, TexturesFollowTheScreenWithoutPerspectiveCorrection) {
     ChangeProjectionMatrix(&m);
     const float v = GetTexDataRecord(GetGraphRecord(g)->StorageHandles[0])->Corners[2].v * 0.5f;
     auto V = [v](float x, float y, float z, float u) { return WorldVertex{x, y, z, 0, 0, -1, 0xFFFFFFFFu, u, v}; };
-    const WorldVertex q[6] = {V(-1, 1, 1, 0), V(2, 2, 2, 1), V(-1, -1, 1, 0),
-                              V(2, 2, 2, 1), V(2, -2, 2, 1), V(-1, -1, 1, 0)};
+    const WorldVertex q[6] = {V(-1, 1, 1, 0), V(2, 2, 2, 1),  V(-1, -1, 1, 0),
+                              V(2, 2, 2, 1),  V(2, -2, 2, 1), V(-1, -1, 1, 0)};
     for (int perspective : {0, 1}) {
         ASSERT_EQ(SetTexturePerspective(perspective), 0);
         Clear(0);
@@ -233,9 +233,10 @@ TEST_F(WorldIdentity, LitVerticesMatchTheLightingModel) {
         for (int i = 0; i < 6; ++i) {
             const int k = j * 6 + i;
             const float x = -0.9f + 0.3f * float(i), y = 0.8f - 0.4f * float(j), z = 0.1f + 0.035f * float(k);
-            const float nx = 0.5f * float((k % 5) - 2), ny = 0.4f * float((k % 3) - 1), nz = -1.0f - 0.2f * float(k % 4);
-            const uint32_t colour = 0xFF000000u | uint32_t(40 + 9 * k) << 16 | uint32_t(250 - 7 * k) << 8 |
-                                    uint32_t(128 + 5 * k);
+            const float nx = 0.5f * float((k % 5) - 2), ny = 0.4f * float((k % 3) - 1),
+                        nz = -1.0f - 0.2f * float(k % 4);
+            const uint32_t colour =
+                0xFF000000u | uint32_t(40 + 9 * k) << 16 | uint32_t(250 - 7 * k) << 8 | uint32_t(128 + 5 * k);
             tris.push_back(At(x, y, z, colour, nx, ny, nz));
             tris.push_back(At(x + 0.2f, y, z, 0xFF000000u, 0, 0, -1));
             tris.push_back(At(x, y - 0.3f, z, 0xFF000000u, 0, 0, -1));
@@ -246,9 +247,7 @@ TEST_F(WorldIdentity, LitVerticesMatchTheLightingModel) {
     Clear(0);
     ASSERT_EQ(DrawWorldPrimitive(tris.data(), int(tris.size()), 4, kNone, 0), 0);
     std::vector<uint32_t> px = Screen32();
-    {
-        std::ofstream("lights.txt") << input.str();
-    }
+    { std::ofstream("lights.txt") << input.str(); }
     FILE* model = popen("/usr/bin/python3 " MOVRA_SOURCE_DIR "/tests/d3d_quads/lighting_model.py < lights.txt", "r");
     ASSERT_NE(model, nullptr);
     int worst = 0;
@@ -373,8 +372,8 @@ TEST_F(WorldIdentity, ThreeDStatesSurviveALostDevice) {
 }
 
 TEST_F(World, CallerPrimitivesKeepTheBlendStateAndRefuseBadArrays) {
-    ScreenVertex tri[3] = {{10, 10, 0, 1, 0xFFFFFFFFu, 0, 0}, {60, 10, 0, 1, 0xFFFFFFFFu, 1, 0},
-                           {10, 60, 0, 1, 0xFFFFFFFFu, 0, 1}};
+    ScreenVertex tri[3] = {
+        {10, 10, 0, 1, 0xFFFFFFFFu, 0, 0}, {60, 10, 0, 1, 0xFFFFFFFFu, 1, 0}, {10, 60, 0, 1, 0xFFFFFFFFu, 0, 1}};
     const int g = Solid(16, 16, 0xFF00FF00u);
     ChangeBlendMode(1, 128);
     // Untextured: the texture goes, the blend states stay as they are.
@@ -384,9 +383,9 @@ TEST_F(World, CallerPrimitivesKeepTheBlendStateAndRefuseBadArrays) {
     ASSERT_EQ(DrawPrimitive(tri, 3, 4, kNone, 0), 0);
     int blend = 0, textures = 0;
     for (const pf::DeviceCall& c : pf::DeviceJournal()) {
-        blend += c.op == "SetRenderState" &&
-                 (c.a == pf::D3DRENDERSTATE_ALPHABLENDENABLE || c.a == pf::D3DRENDERSTATE_SRCBLEND ||
-                  c.a == pf::D3DRENDERSTATE_DESTBLEND);
+        blend +=
+            c.op == "SetRenderState" && (c.a == pf::D3DRENDERSTATE_ALPHABLENDENABLE ||
+                                         c.a == pf::D3DRENDERSTATE_SRCBLEND || c.a == pf::D3DRENDERSTATE_DESTBLEND);
         textures += c.op == "SetTexture";
     }
     EXPECT_EQ(blend, 0);
@@ -412,8 +411,8 @@ protected:
 // the same thing twice.
 TEST_F(WindowFront, ScreenVerticesAreMovedInACopy) {
     ASSERT_EQ(IsWindowFrontTarget(), 1);
-    const ScreenVertex tri[3] = {{10, 10, 0, 1, 0xFFFFFFFFu, 0, 0}, {60, 10, 0, 1, 0xFFFFFFFFu, 1, 0},
-                                 {10, 60, 0, 1, 0xFFFFFFFFu, 0, 1}};
+    const ScreenVertex tri[3] = {
+        {10, 10, 0, 1, 0xFFFFFFFFu, 0, 0}, {60, 10, 0, 1, 0xFFFFFFFFu, 1, 0}, {10, 60, 0, 1, 0xFFFFFFFFu, 0, 1}};
     const DrawState& ds = *GetDrawState();
     std::vector<std::vector<uint8_t>> sent;
     for (int pass = 0; pass < 2; ++pass) {

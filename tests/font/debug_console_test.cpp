@@ -7,8 +7,8 @@
 
 #include "core/debug_console.h"
 #include "font/graphics_link.h"
-#include "graphics/screen.h"
 #include "font_test_support.h"
+#include "graphics/screen.h"
 #include "movra.h"
 
 using fonttest::FontSystem;
@@ -16,7 +16,7 @@ using movra::core::DebugConsole;
 namespace fl = movra::font::link;
 
 class Console : public FontSystem {
-  protected:
+protected:
     void SetUp() override {
         FontSystem::SetUp();
         ShutDownDebugConsole();

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "font/font_internal.h"
-#include "graphics/image_part.h"
 #include "font/graphics_link.h"
 #include "font_test_support.h"
+#include "graphics/image_part.h"
 #include "movra.h"
 
 using fonttest::FontSystem;
@@ -154,7 +154,9 @@ TEST_F(FontTablePalette, AntiAliasingIsDroppedOnAnEightBitScreen) {
 }
 
 TEST(FontCacheGeometry, TextureCachesFollowTheSizingRules) {
-    struct { int n, h, cells, w, height; } cases[] = {
+    struct {
+        int n, h, cells, w, height;
+    } cases[] = {
         {0, 18, 784, 512, 512}, {0, 200, 10, 1024, 512}, {60, 12, 100, 128, 128},
         {0, 8, 2024, 512, 512}, {1, 2, 16, 8, 8},
     };
@@ -167,14 +169,17 @@ TEST(FontCacheGeometry, TextureCachesFollowTheSizingRules) {
 }
 
 TEST(FontCacheGeometry, DibCachesFoldOrCutAt16384Rows) {
-    struct { int n, h, type; bool vertical; int cells, w, height; } cases[] = {
+    struct {
+        int n, h, type;
+        bool vertical;
+        int cells, w, height;
+    } cases[] = {
         {0, 16, 0, false, 1024, 16, 16384},  // plain: one column, cut
         {0, 16, 1, false, 1280, 32, 10240},  // edge: folded once
         {0, 16, 0, true, 1280, 32, 10240},   // vertical plain folds too
         {0, 18, 2, false, 1011, 36, 9117},   // odd row count: one more row
         {5, 16, 0, false, 5, 16, 80},        // a given count below 20 stays
-        {5000, 16, 2, false, 2024, 32, 16192},
-        {0, 200, 3, false, 20, 200, 4000},
+        {5000, 16, 2, false, 2024, 32, 16192}, {0, 200, 3, false, 20, 200, 4000},
     };
     for (auto& c : cases) {
         CacheGeometry g = DibCacheGeometry(c.n, c.h, c.type, c.vertical);

@@ -12,10 +12,10 @@
 #include "graphics/draw_backend.h"
 #include "graphics/image_part.h"
 #include "graphics/screen.h"
-#include "platform/text/gdi_text.h"
 #include "movra.h"
 #include "platform/display/display.h"
 #include "platform/host/headless.h"
+#include "platform/text/gdi_text.h"
 #include "support/system_files.h"
 
 namespace fonttest {
@@ -31,8 +31,8 @@ Metrics MetricsOf(int font) {
 
 // PIL's rendering, one glyph at a time at the pen positions given, so that
 // the comparison is about glyph pixels, not about rounding of advances.
-std::vector<uint8_t> PilGlyphs(const std::vector<std::string>& utf8, const std::vector<int>& pens, int ppem,
-                               int ascent, int w, int h, const char* mode, const std::string& fontFile) {
+std::vector<uint8_t> PilGlyphs(const std::vector<std::string>& utf8, const std::vector<int>& pens, int ppem, int ascent,
+                               int w, int h, const char* mode, const std::string& fontFile) {
     std::string list;
     for (size_t i = 0; i < utf8.size(); ++i) {
         std::string hex;
@@ -45,13 +45,23 @@ std::vector<uint8_t> PilGlyphs(const std::vector<std::string>& utf8, const std::
     }
     std::string prog =
         "import sys\nfrom PIL import Image, ImageDraw, ImageFont, ImageChops\n"
-        "f = ImageFont.truetype('" + (fontFile.empty() ? DefaultFaceFile() : fontFile) + "', " + std::to_string(ppem) + ")\n"
-        "im = Image.new('L', (" + std::to_string(w) + ", " + std::to_string(h) + "), 0)\n"
-        "for x, hx in [" + list + "]:\n"
+        "f = ImageFont.truetype('" +
+        (fontFile.empty() ? DefaultFaceFile() : fontFile) + "', " + std::to_string(ppem) +
+        ")\n"
+        "im = Image.new('L', (" +
+        std::to_string(w) + ", " + std::to_string(h) +
+        "), 0)\n"
+        "for x, hx in [" +
+        list +
+        "]:\n"
         "    g = Image.new('L', im.size, 0)\n"
         "    d = ImageDraw.Draw(g)\n"
-        "    d.fontmode = '" + mode + "'\n"
-        "    d.text((x, " + std::to_string(ascent) + "), bytes.fromhex(hx).decode('utf-8'), fill=255, font=f, anchor='ls')\n"
+        "    d.fontmode = '" +
+        mode +
+        "'\n"
+        "    d.text((x, " +
+        std::to_string(ascent) +
+        "), bytes.fromhex(hx).decode('utf-8'), fill=255, font=f, anchor='ls')\n"
         "    im = ImageChops.lighter(im, g)\n"
         "open(sys.argv[1], 'wb').write(im.tobytes())\n";
     return fonttest::RunReference(prog);
@@ -78,7 +88,6 @@ bool GraphDrawerBuilt() {
     DeleteImagePart(part);
     return drawn == 0;
 }
-
 
 std::vector<uint8_t> RunReference(const std::string& program) {
     char scriptPath[] = "/tmp/movra_font_ref_XXXXXX";

@@ -23,8 +23,8 @@ Metrics MetricsOf(int font);
 // PIL's rendering of a file's glyphs ("1" one-bit, "L" grey), one glyph at a
 // time at the pens given, on a w x h grey image; the default face's file
 // when `fontFile` is empty.
-std::vector<uint8_t> PilGlyphs(const std::vector<std::string>& utf8, const std::vector<int>& pens, int ppem,
-                               int ascent, int w, int h, const char* mode, const std::string& fontFile = "");
+std::vector<uint8_t> PilGlyphs(const std::vector<std::string>& utf8, const std::vector<int>& pens, int ppem, int ascent,
+                               int w, int h, const char* mode, const std::string& fontFile = "");
 // The title's characters with their pens from the font's own cell widths.
 void TitleGlyphs(int font, std::vector<std::string>* utf8, std::vector<int>* pens);
 
@@ -56,7 +56,7 @@ uint8_t* SurfacePixels(void* surface, int* pitch);
 // A fixture with the library started headless, full screen 640 x 480 at
 // `bits`; 16-bit screens in the layout 565, 555 or 444.
 class FontSystem : public ::testing::Test {
-  protected:
+protected:
     void StartAt(int bits, int layout16 = 565);
     void SetUp() override { StartAt(32); }
     void TearDown() override;

@@ -6,10 +6,10 @@
 
 #include "font/font_cache.h"
 #include "font/graphics_link.h"
+#include "font_test_support.h"
 #include "graphics/draw_backend.h"
 #include "graphics/image_part.h"
 #include "graphics/screen.h"
-#include "font_test_support.h"
 #include "movra.h"
 
 using fonttest::FontSystem;
@@ -41,8 +41,10 @@ TEST_F(FontTextSlot, DirectFormKeepsToTheDrawArea) {
     int inside = 0;
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 40; ++x) {
-            if (x >= 8) EXPECT_EQ(t.at(x, y), 0x123456u) << x << "," << y;
-            else inside += t.at(x, y) == 0xFFFFFF;
+            if (x >= 8)
+                EXPECT_EQ(t.at(x, y), 0x123456u) << x << "," << y;
+            else
+                inside += t.at(x, y) == 0xFFFFFF;
         }
     EXPECT_GT(inside, 20);
     ChangeDrawArea(0, 0, 640, 480);

@@ -23,8 +23,7 @@ struct Dc {
     HFONT font;
     HDC dc;
     explicit Dc(int height, const char* face = nullptr, int weight = 400, uint32_t charset = SHIFTJIS_CHARSET) {
-        font = CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, charset, 0, 0, NONANTIALIASED_QUALITY,
-                           FIXED_PITCH, face);
+        font = CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, charset, 0, 0, NONANTIALIASED_QUALITY, FIXED_PITCH, face);
         dc = CreateCompatibleDC(nullptr);
         if (font) SelectObject(dc, font);
     }
@@ -45,11 +44,19 @@ std::vector<uint8_t> PilText(const std::string& utf8, int ppem, int ascent, int 
     }
     std::string prog =
         "import sys\nfrom PIL import Image, ImageDraw, ImageFont\n"
-        "f = ImageFont.truetype('" + fonttest::DefaultFaceFile() + "', " + std::to_string(ppem) + ")\n"
-        "im = Image.new('L', (" + std::to_string(w) + ", " + std::to_string(h) + "), 0)\n"
+        "f = ImageFont.truetype('" +
+        fonttest::DefaultFaceFile() + "', " + std::to_string(ppem) +
+        ")\n"
+        "im = Image.new('L', (" +
+        std::to_string(w) + ", " + std::to_string(h) +
+        "), 0)\n"
         "d = ImageDraw.Draw(im)\n"
-        "d.fontmode = '" + mode + "'\n"
-        "d.text((0, " + std::to_string(ascent) + "), bytes.fromhex('" + hex + "').decode('utf-8'), fill=255, font=f, anchor='ls')\n"
+        "d.fontmode = '" +
+        mode +
+        "'\n"
+        "d.text((0, " +
+        std::to_string(ascent) + "), bytes.fromhex('" + hex +
+        "').decode('utf-8'), fill=255, font=f, anchor='ls')\n"
         "open(sys.argv[1], 'wb').write(im.tobytes())\n";
     return fonttest::RunReference(prog);
 }
@@ -94,7 +101,9 @@ TEST_F(PlatformFont, OneBitTextMatchesPilRendering) {
     SetTextColor(d.dc, RGB(255, 255, 255));
     SetBkColor(d.dc, RGB(0, 0, 0));
     // "ヌマAg" in Shift-JIS
-    const char text[] = "\x83\x6B\x83\x7D" "Ag";
+    const char text[] =
+        "\x83\x6B\x83\x7D"
+        "Ag";
     ASSERT_TRUE(TextOutA(d.dc, 0, 0, text, 6));
     int ppem = tm.tmHeight - tm.tmInternalLeading;
     auto ref = PilText(u8"ヌマAg", ppem, tm.tmAscent, w, h, "1");
@@ -156,8 +165,10 @@ TEST_F(PlatformFont, OneBitGlyphRowsArePaddedToFourBytes) {
 TEST_F(PlatformFont, BrokenShiftJisDrawsTheMissingGlyphInsteadOfFailing) {
     Dc d(16);
     GLYPHMETRICS gm{};
-    struct { uint32_t code; const char* what; } cases[] = {
-        {0x8120, "bad trail byte"}, {0x81, "lone lead byte"}, {0xFCFC, "unused code"}, {0x12345, "too large"}};
+    struct {
+        uint32_t code;
+        const char* what;
+    } cases[] = {{0x8120, "bad trail byte"}, {0x81, "lone lead byte"}, {0xFCFC, "unused code"}, {0x12345, "too large"}};
     for (auto& c : cases) {
         EXPECT_NE(GetGlyphOutlineA(d.dc, c.code, GGO_GRAY4_BITMAP, &gm, 0, nullptr, nullptr), GDI_ERROR) << c.what;
         EXPECT_GT(gm.gmCellIncX, 0) << c.what;
@@ -237,23 +248,26 @@ TEST_F(PlatformFont, VerticalFaceTurnsFullWidthGlyphs) {
 }
 
 TEST_F(PlatformFont, EnumerationGivesJapaneseFacesAlsoUnderVerticalNames) {
-    struct Seen { bool ipa = false, atIpa = false, japaneseScript = false; int count = 0; } seen;
+    struct Seen {
+        bool ipa = false, atIpa = false, japaneseScript = false;
+        int count = 0;
+    } seen;
     LOGFONTA filter{};
     filter.lfCharSet = uint8_t(DEFAULT_CHARSET);
-    EnumFontFamiliesExA(nullptr, &filter,
-                        [](const ENUMLOGFONTEXA* f, const void*, uint32_t type, intptr_t p) {
-                            auto* s = reinterpret_cast<Seen*>(p);
-                            ++s->count;
-                            EXPECT_LT(std::strlen(f->elfFullName), 64u);
-                            if (std::strcmp(f->elfFullName, "IPAGothic") == 0) {
-                                s->ipa = true;
-                                s->japaneseScript = std::strcmp(f->elfScript, "日本語") == 0 &&
-                                                    (type & TRUETYPE_FONTTYPE);
-                            }
-                            if (std::strcmp(f->elfFullName, "@IPAGothic") == 0) s->atIpa = true;
-                            return 1;
-                        },
-                        reinterpret_cast<intptr_t>(&seen), 0);
+    EnumFontFamiliesExA(
+        nullptr, &filter,
+        [](const ENUMLOGFONTEXA* f, const void*, uint32_t type, intptr_t p) {
+            auto* s = reinterpret_cast<Seen*>(p);
+            ++s->count;
+            EXPECT_LT(std::strlen(f->elfFullName), 64u);
+            if (std::strcmp(f->elfFullName, "IPAGothic") == 0) {
+                s->ipa = true;
+                s->japaneseScript = std::strcmp(f->elfScript, "日本語") == 0 && (type & TRUETYPE_FONTTYPE);
+            }
+            if (std::strcmp(f->elfFullName, "@IPAGothic") == 0) s->atIpa = true;
+            return 1;
+        },
+        reinterpret_cast<intptr_t>(&seen), 0);
     EXPECT_TRUE(seen.ipa);
     EXPECT_TRUE(seen.atIpa);
     EXPECT_TRUE(seen.japaneseScript);

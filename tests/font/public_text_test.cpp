@@ -55,8 +55,7 @@ void ClearBack() {
 // Mincho face may land a row apart between two rasterisers, a misplaced or
 // wrong glyph cannot. `ink` decides what counts as ink in the back buffer.
 template <class Ink>
-void CompareWithPil(int font, const std::string& file, int x, int y, int reach, Ink ink, int* differ,
-                    int* inked) {
+void CompareWithPil(int font, const std::string& file, int x, int y, int reach, Ink ink, int* differ, int* inked) {
     std::vector<std::string> chars;
     std::vector<int> pens;
     TitleGlyphs(font, &chars, &pens);
@@ -82,7 +81,7 @@ void CompareWithPil(int font, const std::string& file, int x, int y, int reach, 
 }
 
 class PublicText : public FontSystem, public ::testing::WithParamInterface<int> {
-  protected:
+protected:
     void SetUp() override {
         StartAt(GetParam());
         ChangeDrawScreen(-2);

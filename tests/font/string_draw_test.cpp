@@ -35,7 +35,10 @@ struct Canvas {
     std::vector<uint8_t> alpha;
     void* surface;
     Canvas(int width, int height, Pixel fill = 0)
-        : w(width), h(height), px(size_t(width) * height, fill), alpha(size_t(width) * height, 0),
+        : w(width),
+          h(height),
+          px(size_t(width) * height, fill),
+          alpha(size_t(width) * height, 0),
           surface(fonttest::NewSurface(width, height, int(sizeof(Pixel) * 8))) {}
     ~Canvas() { fonttest::ReleaseSurface(surface); }
     Canvas(const Canvas&) = delete;
@@ -53,8 +56,8 @@ struct Canvas {
         uint8_t* p = fonttest::SurfacePixels(surface, &pitch);
         for (int y = 0; y < h; ++y) std::memcpy(&px[size_t(y) * w], p + size_t(y) * pitch, sizeof(Pixel) * w);
     }
-    int Draw(int font, const char* text, int color, int edge, bool withAlpha = false, int transparent = 1,
-             int x = 0, int y = 0, const FontClip* clip = nullptr, int vertical = 0) {
+    int Draw(int font, const char* text, int color, int edge, bool withAlpha = false, int transparent = 1, int x = 0,
+             int y = 0, const FontClip* clip = nullptr, int vertical = 0) {
         FontClip c = clip ? *clip : all();
         int r = FontCacheStringDraw(1, x, y, text, color, Push(), withAlpha ? alpha.data() : nullptr, w, &c,
                                     int(sizeof(Pixel) * 8), transparent, font, edge, -1, vertical, nullptr);
@@ -288,18 +291,21 @@ void LayoutText::CheckBlendOver() {
 }  // namespace
 
 TEST_P(LayoutText, EdgedAntiAliasedGlyphsFollowTheEdgeAndMixRules) {
-    if (GetParam().bits == 32) CheckEdgeAndMix<uint32_t>();
-    else CheckEdgeAndMix<uint16_t>();
+    if (GetParam().bits == 32)
+        CheckEdgeAndMix<uint32_t>();
+    else
+        CheckEdgeAndMix<uint16_t>();
 }
 
 TEST_P(LayoutText, AntiAliasedDefaultFontWithoutAlphaPlaneBlendsCoverage) {
-    if (GetParam().bits == 32) CheckBlendOver<uint32_t>();
-    else CheckBlendOver<uint16_t>();
+    if (GetParam().bits == 32)
+        CheckBlendOver<uint32_t>();
+    else
+        CheckBlendOver<uint16_t>();
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LayoutText, ::testing::ValuesIn(kMixLayouts),
                          [](const auto& info) { return std::string(info.param.name); });
-
 
 TEST_F(StringDraw, MeasuresSumCellsOfDoubleByteText) {
     int font = CreateFontToHandle(nullptr, 18, 4, 2, 1, -1, -1);
@@ -329,15 +335,17 @@ TEST_F(StringDraw, MeasuresSumCellsOfDoubleByteText) {
 }
 
 TEST_F(StringDraw, BlanksInTheOutlinePathAreSizedByTheFontSize) {
-    struct { int type; int halfW, fullW, h; } cases[] = {{2, 7, 15, 15}, {3, 9, 17, 17}};
+    struct {
+        int type;
+        int halfW, fullW, h;
+    } cases[] = {{2, 7, 15, 15}, {3, 9, 17, 17}};
     for (auto& c : cases) {
         int font = CreateFontToHandle(nullptr, 15, 4, c.type, 1, -1, -1);
         int size[2];
         EXPECT_EQ(FontCacheStringDraw(0, 0, 0, " ", 0, nullptr, nullptr, 0, nullptr, 0, 0, font, 0, -1, 0, size),
                   c.halfW);
         EXPECT_EQ(size[1], c.h);
-        EXPECT_EQ(FontCacheStringDraw(0, 0, 0, "\x81\x40", 0, nullptr, nullptr, 0, nullptr, 0, 0, font, 0, -1, 0,
-                                      size),
+        EXPECT_EQ(FontCacheStringDraw(0, 0, 0, "\x81\x40", 0, nullptr, nullptr, 0, nullptr, 0, 0, font, 0, -1, 0, size),
                   c.fullW);
         ReleaseFontHandle(font);
     }
@@ -351,8 +359,10 @@ TEST_F(StringDraw, BlanksAndClippedGlyphsWriteNothingOutside) {
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 64; ++x) {
             bool inCell = y < 16 && ((x < wa) || (x >= wa + wb && x < 2 * wa + wb));
-            if (!inCell) EXPECT_EQ(cv.at(x, y), 0x111111u) << x << "," << y;
-            else EXPECT_NE(cv.at(x, y), 0x111111u) << x << "," << y;  // whole cell box written
+            if (!inCell)
+                EXPECT_EQ(cv.at(x, y), 0x111111u) << x << "," << y;
+            else
+                EXPECT_NE(cv.at(x, y), 0x111111u) << x << "," << y;  // whole cell box written
         }
     // Half the glyph inside the clip, the next one wholly outside.
     Canvas<uint32_t> full(64, 20), cut(64, 20);
@@ -389,9 +399,12 @@ TEST_F(StringDraw, BrightColourModulatesTextAndEdge) {
     ChangeBrightColor(255, 255, 255);
     int text = 0, edge = 0;
     for (uint32_t p : cv.px) {
-        if (p == 0x808080) ++text;
-        else if (p == 0x800000) ++edge;
-        else EXPECT_EQ(p, 0u);
+        if (p == 0x808080)
+            ++text;
+        else if (p == 0x800000)
+            ++edge;
+        else
+            EXPECT_EQ(p, 0u);
     }
     EXPECT_GT(text, 50);
     EXPECT_GT(edge, 20);
@@ -435,7 +448,10 @@ TEST_F(StringDraw, BrokenShiftJisAndLongStringsAreSafe) {
     int w = MeasureStringWithFont(tail, -1, font, 0);
     EXPECT_GT(w, wa);
     EXPECT_LT(w, 3 * wa + 16);
-    EXPECT_GT(MeasureStringWithFont("\x81\x20" "A", -1, font, 0), wa);  // bad trail byte: the missing glyph
+    EXPECT_GT(MeasureStringWithFont("\x81\x20"
+                                    "A",
+                                    -1, font, 0),
+              wa);  // bad trail byte: the missing glyph
     Canvas<uint32_t> cv(64, 16);
     EXPECT_GT(cv.Draw(font, tail, 0xFFFFFF, 0, true), 0);
     // Longer than the character list: drawn in pieces, nothing overrun.
@@ -444,7 +460,9 @@ TEST_F(StringDraw, BrokenShiftJisAndLongStringsAreSafe) {
     EXPECT_EQ(MeasureStringWithFont(longText.c_str(), -1, font, 0), 1500 * wx);
     Canvas<uint32_t> wide(1500 * wx, 16);
     EXPECT_EQ(wide.Draw(font, longText.c_str(), 0xFFFFFF, 0, true), 1500 * wx);
-    EXPECT_EQ(wide.px[size_t(wide.w) * 8 + 1499 * wx + wx / 2] != 0 || wide.px[size_t(wide.w) * 10 + 1499 * wx + wx / 2] != 0, true);
+    EXPECT_EQ(
+        wide.px[size_t(wide.w) * 8 + 1499 * wx + wx / 2] != 0 || wide.px[size_t(wide.w) * 10 + 1499 * wx + wx / 2] != 0,
+        true);
     ReleaseFontHandle(font);
 }
 
@@ -532,7 +550,10 @@ TEST_F(StringDraw, VerticalPlainFontKeepsKanaUprightAndTurnsLetters) {
         *w = x1 - x0 + 1;
         *h = y1 - y0 + 1;
     };
-    struct { const char* ch; bool turned; } cases[] = {{"\x83\x6D", false}, {"l", true}, {"\x81\x5B", false}};
+    struct {
+        const char* ch;
+        bool turned;
+    } cases[] = {{"\x83\x6D", false}, {"l", true}, {"\x81\x5B", false}};
     for (auto& c : cases) {
         Canvas<uint32_t> a(24, 24), b(24, 24);
         a.Draw(flat, c.ch, 0xFFFFFF, 0);

@@ -66,11 +66,10 @@ TEST_F(Generated, CompiledTableIsUpToDateWithDataFile) {
 
 TEST_F(Generated, RefusesRowsThatBreakARule) {
     // Each case is the whole data file: the good first rows, then the row at fault.
-    const std::string head =
-        u8"0\tmain\tあじさい\tあじさい\n";
+    const std::string head = u8"0\tmain\tあじさい\tあじさい\n";
     struct Case {
         const char* rows;
-        const char* rule; // words the refusal must contain
+        const char* rule;  // words the refusal must contain
         int line;
     } cases[] = {
         {u8"1\tmain\t猫\tneko\n", u8"not kana", 2},
@@ -78,9 +77,11 @@ TEST_F(Generated, RefusesRowsThatBreakARule) {
         {u8"1\tmain\tパン\tぱーん\n", u8"ん", 2},
         {u8"1\tmain\tヲタ\tをた\n", u8"44 plain kana", 2},
         {u8"1\tmain\t\xF0\x9F\x90\x88\tねこ\n", u8"Shift-JIS", 2},
-        {u8"1\tmain\tああああああああああああああああああああああああああああああああああああああああああああああああああああああああああああああああ\tああ\n",
+        {u8"1\tmain\tあああああああああああああああああああああああああああああああああああああああああああああああああ"
+         u8"あああああああああああああああ\tああ\n",
          u8"bytes", 2},
-        {u8"1\tmain\tイカ\tいか\n1\tmain\tするめ\tするめ\n1\tmain\tたこ\tたこ\n1\tmain\tかに\tかに\n1\tmain\tえび\tえび\n"
+        {u8"1\tmain\tイカ\tいか\n1\tmain\tするめ\tするめ\n1\tmain\tたこ\tたこ\n1\tmain\tかに\tかに\n1\tmain\tえび\tえび"
+         u8"\n"
          u8"1\tmain\tかさ\tかさ\n",
          u8"must stay げそ", 7},
         {u8"1\tmain\tたこ\tたこ\n", u8"must stay イカ", 2},
@@ -91,12 +92,12 @@ TEST_F(Generated, RefusesRowsThatBreakARule) {
     for (const Case& k : cases) {
         std::string path = dir_ + "/names.tsv";
         std::ofstream(path) << head << k.rows;
-        CommandResult r = RunCommand(std::string(kPython) + " '" + Generator() + "' --source '" + path + "' --binary '" +
-                           dir_ + "/out.bin'");
+        CommandResult r = RunCommand(std::string(kPython) + " '" + Generator() + "' --source '" + path +
+                                     "' --binary '" + dir_ + "/out.bin'");
         EXPECT_NE(r.status, 0) << k.rows;
         EXPECT_NE(r.output.find(k.rule), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("names.tsv:" + std::to_string(k.line) + ":"), std::string::npos) << r.output;
     }
 }
 
-} // namespace
+}  // namespace

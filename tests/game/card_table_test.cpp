@@ -55,14 +55,15 @@ std::string Encode(char32_t cp) {
 
 // Voiced, semi-voiced and small kana folded to the plain kana, by table.
 char32_t Fold(char32_t k) {
-    if (k >= 0x30A1 && k <= 0x30F6) k -= 0x60; // katakana to hiragana
+    if (k >= 0x30A1 && k <= 0x30F6) k -= 0x60;  // katakana to hiragana
     static const std::u32string from = U"がぎぐげござじずぜぞだぢづでどばびぶべぼぱぴぷぺぽゔぁぃぅぇぉっゃゅょゎ";
     static const std::u32string to = U"かきくけこさしすせそたちつてとはひふへほはひふへほうあいうえおつやゆよわ";
     size_t i = from.find(k);
     return i == std::u32string::npos ? k : to[i];
 }
 
-const std::u32string kPlain = U"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわ";
+const std::u32string kPlain =
+    U"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわ";
 
 struct Row {
     int card;
@@ -141,8 +142,8 @@ TEST(CardTable, FixedEntries) {
         int card, entry;
         const char *name, *head, *tail;
     } cases[] = {
-        {0, 0, u8"あじさい", u8"あ", u8"い"},  {1, 0, u8"イカ", u8"い", u8"か"}, {1, 5, u8"げそ", u8"け", nullptr},
-        {10, 0, u8"砂糖", u8"さ", u8"う"}, {10, 7, u8"パウダー", u8"は", u8"た"},
+        {0, 0, u8"あじさい", u8"あ", u8"い"}, {1, 0, u8"イカ", u8"い", u8"か"},      {1, 5, u8"げそ", u8"け", nullptr},
+        {10, 0, u8"砂糖", u8"さ", u8"う"},    {10, 7, u8"パウダー", u8"は", u8"た"},
     };
     for (const Case& k : cases) {
         const CardEntry& e = CardTable[k.card][k.entry];
@@ -182,4 +183,4 @@ TEST(CardTable, MatchesDataFileWithFoldedKana) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -134,4 +134,4 @@ TEST(DealFitness, EveryFirstNameTailStartsManyMainNames) {
     }
 }
 
-} // namespace
+}  // namespace

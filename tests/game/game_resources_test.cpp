@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "support/core_fixture.h"
 #include "game/game_resources.h"
 #include "game/game_state.h"
 #include "image_test_support.h"
 #include "movra.h"
 #include "platform/display/display.h"
 #include "platform/host/headless.h"
+#include "support/core_fixture.h"
 
 using imgtest::ReadFileBytes;
 using imgtest::Rgba;
@@ -30,8 +30,8 @@ using imgtest::WriteFileBytes;
 
 namespace {
 
-const char* const kPictureNames[] = {"logo",    "title",  "card",   "wall", "cursol",      "cardback", "black",
-                                     "message", "status", "font",   "ok",   "font_ascii2", "light"};
+const char* const kPictureNames[] = {"logo",    "title",  "card", "wall", "cursol",      "cardback", "black",
+                                     "message", "status", "font", "ok",   "font_ascii2", "light"};
 
 std::string SourcePicture(const std::string& name) {
     return std::string(MOVRA_SOURCE_DIR) + "/Resource/image/" + name + ".bmp";
@@ -116,8 +116,7 @@ protected:
         ASSERT_TRUE(Reference("logo").ok);
         mkdir("Resource", 0755);
         mkdir("Resource/image", 0755);
-        for (const char* n : kPictureNames)
-            ASSERT_EQ(symlink(SourcePicture(n).c_str(), Image(n, ".bmp").c_str()), 0);
+        for (const char* n : kPictureNames) ASSERT_EQ(symlink(SourcePicture(n).c_str(), Image(n, ".bmp").c_str()), 0);
         platform::ResetDisplayDevice();
         platform::headless::SetDesktop(1024, 768, 32);
         ChangeWindowMode(0);
@@ -152,12 +151,18 @@ TEST_F(GameImages, AllThirteenLoadInTheirCellsRowByRow) {
         const int* handles;
         int count, columns, w, h;
     } groups[] = {
-        {"logo", Resources.logo, 1, 1, 300, 70},        {"title", Resources.title, 1, 1, 640, 480},
-        {"card", Resources.card, 100, 10, 64, 64},      {"wall", Resources.wall, 1, 1, 640, 480},
-        {"cursol", Resources.cursol, 2, 2, 64, 64},     {"cardback", Resources.cardback, 1, 1, 64, 64},
-        {"black", Resources.black, 1, 1, 640, 90},      {"message", Resources.message, 6, 1, 640, 120},
-        {"status", Resources.status, 3, 3, 150, 200},   {"font", Resources.font, 48, 12, 10, 20},
-        {"font_ascii2", Resources.font_ascii2, 96, 16, 21, 21}, {"ok", Resources.ok, 1, 1, 80, 40},
+        {"logo", Resources.logo, 1, 1, 300, 70},
+        {"title", Resources.title, 1, 1, 640, 480},
+        {"card", Resources.card, 100, 10, 64, 64},
+        {"wall", Resources.wall, 1, 1, 640, 480},
+        {"cursol", Resources.cursol, 2, 2, 64, 64},
+        {"cardback", Resources.cardback, 1, 1, 64, 64},
+        {"black", Resources.black, 1, 1, 640, 90},
+        {"message", Resources.message, 6, 1, 640, 120},
+        {"status", Resources.status, 3, 3, 150, 200},
+        {"font", Resources.font, 48, 12, 10, 20},
+        {"font_ascii2", Resources.font_ascii2, 96, 16, 21, 21},
+        {"ok", Resources.ok, 1, 1, 80, 40},
         {"light", Resources.light, 9, 9, 64, 64},
     };
     std::vector<int> seen;
@@ -293,12 +298,22 @@ TEST_F(GameImages, BitmapTextPutsOneGlyphCellPerByte) {
         std::vector<Glyph> glyphs;
     } cases[] = {
         {"A B", 100, 50, 20, 0, {{33, 100, 50}, {34, 140, 50}}},
-        {"AB", 650, 60, -20, 0, {{34, 630, 60}}},      // right of 640: skipped, but the place moves on
-        {"AB", 100, 490, 0, -20, {{34, 100, 470}}},    // below 480 likewise
+        {"AB", 650, 60, -20, 0, {{34, 630, 60}}},                  // right of 640: skipped, but the place moves on
+        {"AB", 100, 490, 0, -20, {{34, 100, 470}}},                // below 480 likewise
         {"Az", -10, -12, 20, 0, {{33, -10, -12}, {90, 10, -12}}},  // left and above the screen: drawn
-        {"\x01\x7f\x80\xff~!", 0, 200, 22, 0, {{95, 0, 200}, {95, 22, 200}, {95, 44, 200}, {95, 66, 200},
-                                                {94, 88, 200}, {1, 110, 200}}},
-        {"\x82\xa0" "0", 300, 300, 16, 4, {{95, 300, 300}, {95, 316, 304}, {16, 332, 308}}},  // a double-byte character
+        {"\x01\x7f\x80\xff~!",
+         0,
+         200,
+         22,
+         0,
+         {{95, 0, 200}, {95, 22, 200}, {95, 44, 200}, {95, 66, 200}, {94, 88, 200}, {1, 110, 200}}},
+        {"\x82\xa0"
+         "0",
+         300,
+         300,
+         16,
+         4,
+         {{95, 300, 300}, {95, 316, 304}, {16, 332, 308}}},  // a double-byte character
         {"  ", 0, 0, 21, 0, {}},
         {nullptr, 0, 0, 21, 0, {}},
     };
@@ -337,11 +352,19 @@ TEST_F(GameImages, BitmapNumbersFillTheirCellsFromTheRight) {
         int value, n, leadingZeros, dx, dy;
         const char* cells;  // one character a cell, blank for a cell left empty
     } cases[] = {
-        {7, 3, 0, 11, 0, "  7"},       {7, 3, 1, 11, 0, "007"},       {1234, 3, 0, 11, 0, "999"},
-        {-5, 3, 0, 11, 0, "  0"},      {0, 3, 0, 11, 0, "  0"},       {105, 3, 0, 11, 0, "105"},
-        {50, 5, 0, 10, 0, "   50"},    {42, 2, 1, 11, 7, "42"},        {3, 0, 0, 11, 0, "0"},
-        {5, -4, 1, 11, 0, "0"},        {INT_MAX, 12, 0, 11, 0, "999999999"},
-        {5, 10, 1, 11, 0, "000000005"}, {INT_MIN, 40, 1, 11, 0, "000000000"},
+        {7, 3, 0, 11, 0, "  7"},
+        {7, 3, 1, 11, 0, "007"},
+        {1234, 3, 0, 11, 0, "999"},
+        {-5, 3, 0, 11, 0, "  0"},
+        {0, 3, 0, 11, 0, "  0"},
+        {105, 3, 0, 11, 0, "105"},
+        {50, 5, 0, 10, 0, "   50"},
+        {42, 2, 1, 11, 7, "42"},
+        {3, 0, 0, 11, 0, "0"},
+        {5, -4, 1, 11, 0, "0"},
+        {INT_MAX, 12, 0, 11, 0, "999999999"},
+        {5, 10, 1, 11, 0, "000000005"},
+        {INT_MIN, 40, 1, 11, 0, "000000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " in " + std::to_string(c.n));
@@ -350,8 +373,8 @@ TEST_F(GameImages, BitmapNumbersFillTheirCellsFromTheRight) {
         Picture model = Blank();
         for (int i = 0; c.cells[i]; ++i)
             if (c.cells[i] != ' ')
-                Paste(model, Reference("font"), 12, 10, 20, 12 * row + c.cells[i] - '0', 405 + i * c.dx,
-                      100 + i * c.dy, true);
+                Paste(model, Reference("font"), 12, 10, 20, 12 * row + c.cells[i] - '0', 405 + i * c.dx, 100 + i * c.dy,
+                      true);
         EXPECT_EQ(Differs(model), "");
     }
 }
@@ -361,15 +384,29 @@ TEST(StepToward, MovesByTheStepAndStopsOnTheTarget) {
         int value, target, step, ring;
         int after, reached;
     } cases[] = {
-        {250, 255, 16, 0, 255, 1},  {0, 0, 16, 0, 0, 1},        {0, 255, 16, 0, 16, 0},
-        {255, 0, 16, 0, 239, 0},    {10, 0, 16, 0, 0, 1},       {100, 120, 20, 0, 120, 1},
-        {INT_MAX - 1, INT_MAX, INT_MAX, 0, INT_MAX, 1},         {INT_MIN, INT_MAX, INT_MAX, 0, -1, 0},
-        {INT_MIN + 1, INT_MIN, INT_MAX, 0, INT_MIN, 1},         {5, 9, 3, -1, 8, 0},
+        {250, 255, 16, 0, 255, 1},
+        {0, 0, 16, 0, 0, 1},
+        {0, 255, 16, 0, 16, 0},
+        {255, 0, 16, 0, 239, 0},
+        {10, 0, 16, 0, 0, 1},
+        {100, 120, 20, 0, 120, 1},
+        {INT_MAX - 1, INT_MAX, INT_MAX, 0, INT_MAX, 1},
+        {INT_MIN, INT_MAX, INT_MAX, 0, -1, 0},
+        {INT_MIN + 1, INT_MIN, INT_MAX, 0, INT_MIN, 1},
+        {5, 9, 3, -1, 8, 0},
         // On a ring of 8: the shorter way round, wrapping past 0 when that is shorter.
-        {1, 6, 2, 8, 7, 0},         {7, 6, 2, 8, 6, 1},         {6, 1, 2, 8, 0, 0},
-        {0, 1, 2, 8, 1, 1},         {2, 6, 1, 8, 3, 0},         {6, 2, 1, 8, 5, 0},  // equal ways: no wrap
-        {9, 14, 1, 8, 0, 0},        {-1, 0, 1, 8, 0, 1},        {3, 3, 5, 8, 3, 1},
-        {1, 6, 4, 8, 6, 1},         {1, 2, 1, 1, 0, 1},         {0, INT_MAX - 1, 1, INT_MAX, INT_MAX - 1, 1},
+        {1, 6, 2, 8, 7, 0},
+        {7, 6, 2, 8, 6, 1},
+        {6, 1, 2, 8, 0, 0},
+        {0, 1, 2, 8, 1, 1},
+        {2, 6, 1, 8, 3, 0},
+        {6, 2, 1, 8, 5, 0},  // equal ways: no wrap
+        {9, 14, 1, 8, 0, 0},
+        {-1, 0, 1, 8, 0, 1},
+        {3, 3, 5, 8, 3, 1},
+        {1, 6, 4, 8, 6, 1},
+        {1, 2, 1, 1, 0, 1},
+        {0, INT_MAX - 1, 1, INT_MAX, INT_MAX - 1, 1},
     };
     for (const Case& c : cases) {
         int v = c.value;
@@ -399,7 +436,7 @@ TEST(RepeatString, RepeatsWholeUnitsWithinItsBuffer) {
         {-2, "ab", nullptr, ""},
         {1, "", "x", ""},
         {1, nullptr, "x", ""},
-        {1000, "abc", nullptr, Repeat("abc", 84)},      // 84 whole units fit in 254 bytes
+        {1000, "abc", nullptr, Repeat("abc", 84)},  // 84 whole units fit in 254 bytes
         {300, "\x82\xa0", nullptr, Repeat("\x82\xa0", 127)},
         {0, "x", longFallback.c_str(), std::string(254, 'f')},
         {0, "x", cutFallback.c_str(), "a" + Repeat("\x82\xa0", 126)},  // not half a character

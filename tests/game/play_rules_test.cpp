@@ -78,7 +78,8 @@ TEST(PlaceTableCards, SevenPatternsTurnCardsInTheirStatedOrder) {
         int onTable = 0;
         for (const CardSlot& s : slots) onTable += s.onTable;
         EXPECT_EQ(onTable, 25);
-        for (auto cell : k.cells) EXPECT_EQ(Delay(slots[99 - cell.first]), cell.second) << k.pattern << "/" << cell.first;
+        for (auto cell : k.cells)
+            EXPECT_EQ(Delay(slots[99 - cell.first]), cell.second) << k.pattern << "/" << cell.first;
         EXPECT_EQ(slots[99 - 25].onTable, 0);
     }
 }
@@ -101,7 +102,7 @@ Heads Classify(const char* kana) {
 }
 
 TEST(MarkFollowers, ResultTellsMainAliasOrNothing) {
-    const char* kana = CardTable[1][0].tail; // the tail of the squid's first name
+    const char* kana = CardTable[1][0].tail;  // the tail of the squid's first name
     Heads h = Classify(kana);
     ASSERT_FALSE(h.mainOnly.empty());
     ASSERT_FALSE(h.aliasOnly.empty());
@@ -175,7 +176,7 @@ TEST_F(ScriptedDraws, DealRetriesWhileOnlyAnAliasCanFollow) {
         order.push_back(start);
         ASSERT_EQ(order.size(), 100u);
         for (int d : DrawsForOrder(order)) script_.values.push_back(d);
-        script_.values.push_back(t == &first ? 3 : 5); // the pattern
+        script_.values.push_back(t == &first ? 3 : 5);  // the pattern
     }
     PlayScene scene;
     scene.TIME = 2;
@@ -184,7 +185,7 @@ TEST_F(ScriptedDraws, DealRetriesWhileOnlyAnAliasCanFollow) {
     strcpy(scene.messageLines[0], "old");
     scene.Deal();
 
-    ASSERT_EQ(script_.maxima.size(), 202u); // two tries of 100 + 1 draws
+    ASSERT_EQ(script_.maxima.size(), 202u);  // two tries of 100 + 1 draws
     for (int i = 0; i < 202; ++i) EXPECT_EQ(script_.maxima[i], i % 101 == 100 ? 6 : 99) << i;
     EXPECT_EQ(scene.order[99], start);
     EXPECT_EQ(scene.order[12], h.mainOnly[0]);
@@ -194,7 +195,7 @@ TEST_F(ScriptedDraws, DealRetriesWhileOnlyAnAliasCanFollow) {
     EXPECT_EQ(scene.currentTurn, 256);
     EXPECT_EQ(scene.currentFaceUp, 1);
     EXPECT_EQ(scene.slots[h.mainOnly[0]].mainMatch, 1);
-    EXPECT_EQ(scene.slots[h.mainOnly[0]].flip, 512 + 256 * 2); // pattern 5, even row 2: delay = column 2
+    EXPECT_EQ(scene.slots[h.mainOnly[0]].flip, 512 + 256 * 2);  // pattern 5, even row 2: delay = column 2
     EXPECT_EQ(scene.timeLeft, 2 * 3600);
     EXPECT_EQ(scene.noTimeLimit, 0);
     EXPECT_EQ(scene.players[0].roundScore, 0);
@@ -241,8 +242,8 @@ TEST(AddMessage, CutsIntoFiftyBytePiecesAndScrolls) {
     EXPECT_EQ(std::string(scene.messageLines[3]), text.substr(100));
     scene.AddMessage("");
     EXPECT_EQ(std::string(scene.messageLines[3]), text.substr(100));
-    scene.AddMessage(std::string(300, 'z').c_str()); // past 200 bytes is lost
+    scene.AddMessage(std::string(300, 'z').c_str());  // past 200 bytes is lost
     for (int i = 0; i < 4; ++i) EXPECT_EQ(std::string(scene.messageLines[i]), std::string(50, 'z'));
 }
 
-} // namespace
+}  // namespace

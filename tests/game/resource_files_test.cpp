@@ -17,13 +17,17 @@ std::vector<uint8_t> ReadFile(const std::string& relative) {
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-uint32_t U32(const std::vector<uint8_t>& b, size_t o) { return b[o] | b[o + 1] << 8 | b[o + 2] << 16 | (uint32_t)b[o + 3] << 24; }
+uint32_t U32(const std::vector<uint8_t>& b, size_t o) {
+    return b[o] | b[o + 1] << 8 | b[o + 2] << 16 | (uint32_t)b[o + 3] << 24;
+}
 uint16_t U16(const std::vector<uint8_t>& b, size_t o) { return uint16_t(b[o] | b[o + 1] << 8); }
-uint32_t B32(const std::vector<uint8_t>& b, size_t o) { return (uint32_t)b[o] << 24 | b[o + 1] << 16 | b[o + 2] << 8 | b[o + 3]; }
+uint32_t B32(const std::vector<uint8_t>& b, size_t o) {
+    return (uint32_t)b[o] << 24 | b[o + 1] << 16 | b[o + 2] << 8 | b[o + 3];
+}
 
 struct Bmp {
     int width = 0, height = 0;
-    std::vector<uint8_t> rgb; // top-down
+    std::vector<uint8_t> rgb;  // top-down
 };
 
 Bmp ReadBmp(const std::vector<uint8_t>& b) {
@@ -64,10 +68,10 @@ TEST(ResourceFiles, PicturesHaveTheSizesTheGameDividesThemBy) {
         int columns, rows, w, h;
         bool opaque;
     } pictures[] = {
-        {"logo", 1, 1, 300, 70, true},     {"title", 1, 1, 640, 480, true},   {"card", 10, 10, 64, 64, false},
-        {"wall", 1, 1, 640, 480, true},    {"cursol", 2, 1, 64, 64, false},   {"cardback", 1, 1, 64, 64, false},
-        {"black", 1, 1, 640, 90, true},    {"message", 1, 6, 640, 120, false}, {"status", 3, 1, 150, 200, false},
-        {"font", 12, 4, 10, 20, false},    {"font_ascii2", 16, 6, 21, 21, false}, {"ok", 1, 1, 80, 40, false},
+        {"logo", 1, 1, 300, 70, true},  {"title", 1, 1, 640, 480, true},       {"card", 10, 10, 64, 64, false},
+        {"wall", 1, 1, 640, 480, true}, {"cursol", 2, 1, 64, 64, false},       {"cardback", 1, 1, 64, 64, false},
+        {"black", 1, 1, 640, 90, true}, {"message", 1, 6, 640, 120, false},    {"status", 3, 1, 150, 200, false},
+        {"font", 12, 4, 10, 20, false}, {"font_ascii2", 16, 6, 21, 21, false}, {"ok", 1, 1, 80, 40, false},
         {"light", 9, 1, 64, 64, true},
     };
     for (const Picture& p : pictures) {
@@ -193,4 +197,4 @@ TEST(ResourceFiles, TuneIsAStandardMidiFileThatEndsOnOneBarLine) {
     EXPECT_LT(seconds, 90.0);
 }
 
-} // namespace
+}  // namespace

@@ -91,8 +91,7 @@ int FramesAfterEnding(int scene, int subState, const std::function<void()>& end)
             return true;
         }
         if (subState == 4 && Game.scene == 2 && Game.subState == 3 && Play.timeLeft > 1) Play.timeLeft = 1;
-        if (Game.framesInScene % 2 == 0 && Game.framesInScene >= 16 && Game.scene != scene)
-            hl::KeyByCode(kKeyZ, true);
+        if (Game.framesInScene % 2 == 0 && Game.framesInScene >= 16 && Game.scene != scene) hl::KeyByCode(kKeyZ, true);
         return Game.framesInScene < 3000;
     };
     if (run.Start("-disp2 -draw2") != 0) return -2;

@@ -12,8 +12,8 @@
 #include "game/game_state.h"
 #include "game/play_scene.h"
 #include "game_run.h"
-#include "play_bot.h"
 #include "platform/host/headless.h"
+#include "play_bot.h"
 
 namespace hl = platform::headless;
 
@@ -152,8 +152,10 @@ TEST(MatchTest, KeyboardAgainstPadToTheTitle) {
             if (EndsWith(Joined(s), "ＰＬＡＹＥＲ１の勝利！")) sawWinMessage = true;
             if (Game.subState == 4 || Game.subState == 1) {
                 // Both confirm on alternate frames.
-                if (even) in.key = kDecide;
-                else in.button = kDecide;
+                if (even)
+                    in.key = kDecide;
+                else
+                    in.button = kDecide;
             } else if (Game.subState == 3 && s.roundOver == 0 && s.band == 255 && even) {
                 bool rest = BoardAtRest(s);
                 auto act = [&](int player, bool right, const char* what) -> bool {
@@ -176,7 +178,7 @@ TEST(MatchTest, KeyboardAgainstPadToTheTitle) {
                         if (act(1, false, "wrong take at 0")) p2Step = 1;
                     } else if (p1Takes == 1 && !emptyPressDone) {
                         if (!rest || !s.players[0].settled) return true;  // stays on the cell just taken
-                        in.key = kDecide;  // the cell just taken is empty now
+                        in.key = kDecide;                                 // the cell just taken is empty now
                         pending = Predict(s, 0);
                         checks.push_back("press on an empty cell");
                         emptyPressDone = true;

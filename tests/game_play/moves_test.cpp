@@ -14,9 +14,9 @@
 #include "game/game_state.h"
 #include "game/play_scene.h"
 #include "game_run.h"
-#include "play_bot.h"
-#include "platform/host/headless.h"
 #include "movra.h"
+#include "platform/host/headless.h"
+#include "play_bot.h"
 
 namespace hl = platform::headless;
 
@@ -38,21 +38,54 @@ struct MoveCase {
 
 const MoveCase kMoves[] = {
     {"a plain move right", {{1, 1}, {4, 4}}, {true, true}, {kKeyRight, 0}, kNone, {{2, 1}, {4, 4}}, true},
-    {"left and up together move left", {{2, 2}, {4, 4}}, {true, true}, {kKeyLeft, kKeyUp}, kNone, {{1, 2}, {4, 4}}, true},
-    {"right and down together move right", {{2, 2}, {4, 4}}, {true, true}, {kKeyDown, kKeyRight}, kNone, {{3, 2}, {4, 4}}, true},
+    {"left and up together move left",
+     {{2, 2}, {4, 4}},
+     {true, true},
+     {kKeyLeft, kKeyUp},
+     kNone,
+     {{1, 2}, {4, 4}},
+     true},
+    {"right and down together move right",
+     {{2, 2}, {4, 4}},
+     {true, true},
+     {kKeyDown, kKeyRight},
+     kNone,
+     {{3, 2}, {4, 4}},
+     true},
     {"up and down together move up", {{2, 2}, {4, 4}}, {true, true}, {kKeyDown, kKeyUp}, kNone, {{2, 1}, {4, 4}}, true},
     {"left at the edge stays", {{0, 3}, {4, 4}}, {true, true}, {kKeyLeft, 0}, kNone, {{0, 3}, {4, 4}}, false},
     {"down at the bottom stays", {{2, 4}, {4, 4}}, {true, true}, {kKeyDown, 0}, kNone, {{2, 4}, {4, 4}}, false},
     {"player 2 onto player 1 is undone", {{3, 4}, {4, 4}}, {true, true}, {0, 0}, kLeft, {{3, 4}, {4, 4}}, false},
-    {"player 1 onto player 2 is undone", {{1, 0}, {2, 0}}, {true, true}, {kKeyRight, 0}, kNone, {{1, 0}, {2, 0}}, false},
+    {"player 1 onto player 2 is undone",
+     {{1, 0}, {2, 0}},
+     {true, true},
+     {kKeyRight, 0},
+     kNone,
+     {{1, 0}, {2, 0}},
+     false},
     // Player 1 moves first, onto the cell player 2 leaves later in the frame.
-    {"player 1 first, then player 2 leaves", {{1, 0}, {2, 0}}, {true, true}, {kKeyRight, 0}, kRight,
-     {{1, 0}, {3, 0}}, true},
+    {"player 1 first, then player 2 leaves",
+     {{1, 0}, {2, 0}},
+     {true, true},
+     {kKeyRight, 0},
+     kRight,
+     {{1, 0}, {3, 0}},
+     true},
     // Player 2's cursor is still drawn over (1, 0) but its cell is (3, 0).
-    {"the other's cell, not its cursor", {{0, 0}, {3, 0}}, {true, false}, {kKeyRight, 0}, kNone,
-     {{1, 0}, {3, 0}}, true},
-    {"an unsettled cursor does not move", {{2, 2}, {4, 4}}, {false, true}, {kKeyRight, 0}, kNone,
-     {{2, 2}, {4, 4}}, false},
+    {"the other's cell, not its cursor",
+     {{0, 0}, {3, 0}},
+     {true, false},
+     {kKeyRight, 0},
+     kNone,
+     {{1, 0}, {3, 0}},
+     true},
+    {"an unsettled cursor does not move",
+     {{2, 2}, {4, 4}},
+     {false, true},
+     {kKeyRight, 0},
+     kNone,
+     {{2, 2}, {4, 4}},
+     false},
 };
 
 void Place(PlayerState& p, Cell c, bool settled) {
@@ -112,34 +145,34 @@ TEST(MovesTest, OneFrameOfPressesFromAPlacedPosition) {
         if (next == std::size(kMoves)) return false;
         const MoveCase& m = kMoves[next];
         switch (phase) {
-        case 0:  // place both players, then let any sound end
-            for (int i = 0; i < 2; ++i) Place(Play.players[i], m.start[i], m.settled[i]);
-            phase = 1;
-            wait = 0;
-            break;
-        case 1:
-            // Keep the placed cursors where they were put while the sounds end.
-            for (int i = 0; i < 2; ++i) Place(Play.players[i], m.start[i], m.settled[i]);
-            if (++wait < 12) break;
-            EXPECT_FALSE(IsSoundHandlePlaying(Resources.click) == 1) << m.what;
-            for (int k : m.keys)
-                if (k) keys.Set(k, true);
-            hl::SetPadAxis(pad, 0, m.pad == kLeft ? -32768 : m.pad == kRight ? 32767 : 0);
-            hl::SetPadAxis(pad, 1, m.pad == kUp ? -32768 : m.pad == kDown ? 32767 : 0);
-            phase = 2;
-            break;
-        case 2: {
-            Result r;
-            for (int i = 0; i < 2; ++i) {
-                r.cell[i] = {Play.players[i].column, Play.players[i].row};
-                r.settled[i] = Play.players[i].settled;
+            case 0:  // place both players, then let any sound end
+                for (int i = 0; i < 2; ++i) Place(Play.players[i], m.start[i], m.settled[i]);
+                phase = 1;
+                wait = 0;
+                break;
+            case 1:
+                // Keep the placed cursors where they were put while the sounds end.
+                for (int i = 0; i < 2; ++i) Place(Play.players[i], m.start[i], m.settled[i]);
+                if (++wait < 12) break;
+                EXPECT_FALSE(IsSoundHandlePlaying(Resources.click) == 1) << m.what;
+                for (int k : m.keys)
+                    if (k) keys.Set(k, true);
+                hl::SetPadAxis(pad, 0, m.pad == kLeft ? -32768 : m.pad == kRight ? 32767 : 0);
+                hl::SetPadAxis(pad, 1, m.pad == kUp ? -32768 : m.pad == kDown ? 32767 : 0);
+                phase = 2;
+                break;
+            case 2: {
+                Result r;
+                for (int i = 0; i < 2; ++i) {
+                    r.cell[i] = {Play.players[i].column, Play.players[i].row};
+                    r.settled[i] = Play.players[i].settled;
+                }
+                r.click = IsSoundHandlePlaying(Resources.click) == 1;
+                results.push_back(r);
+                phase = 0;
+                ++next;
+                break;
             }
-            r.click = IsSoundHandlePlaying(Resources.click) == 1;
-            results.push_back(r);
-            phase = 0;
-            ++next;
-            break;
-        }
         }
         return Game.framesInScene < 6000;
     };

@@ -43,8 +43,14 @@ uint64_t ScriptedDigest() {
         if (frame % 7 == 0) hl::KeyByCode(keys[(frame / 7) % 6], true);
         if (frame % 11 == 0) hl::SetPadButton(id, 0, true);
         if (frame % 13 == 0) hl::SetPadAxis(id, 0, -32768);
-        int state[] = {Game.scene, Game.subState, Game.framesInScene, Play.players[0].roundScore,
-                       Play.players[1].roundScore, Play.players[0].chain, Play.timeLeft, Play.currentCard};
+        int state[] = {Game.scene,
+                       Game.subState,
+                       Game.framesInScene,
+                       Play.players[0].roundScore,
+                       Play.players[1].roundScore,
+                       Play.players[0].chain,
+                       Play.timeLeft,
+                       Play.currentCard};
         h = Mix(h, state, sizeof state);
         h = Mix(h, Play.messageLines, sizeof Play.messageLines);
         int w = 0, hgt = 0;

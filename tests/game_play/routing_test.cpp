@@ -60,16 +60,21 @@ std::vector<int> PlayWithDevices(int lefts, const std::vector<Move>& moves, int*
         if (Game.scene == 1 && (f == 2 || f == 4)) hl::KeyByCode(kKeyZ, true);
         if (Game.scene == 3 && f >= 20 && f % 2 == 0) {
             int step = (f - 20) / 2;
-            if (step == 0) hl::KeyByCode(kKeyUp, true);  // WIN wraps up to DEVICE
-            else if (step <= lefts) hl::KeyByCode(kKeyLeft, true);
-            else if (step == lefts + 1) hl::KeyByCode(kKeyZ, true);
+            if (step == 0)
+                hl::KeyByCode(kKeyUp, true);  // WIN wraps up to DEVICE
+            else if (step <= lefts)
+                hl::KeyByCode(kKeyLeft, true);
+            else if (step == lefts + 1)
+                hl::KeyByCode(kKeyZ, true);
         }
         if (Game.scene == 2 && Game.subState == 3 && Play.band == 255) {
             if (++settledFrames % 20 == 0) {
                 if (next < moves.size()) {
                     const Move& m = moves[next++];
-                    if (m.device == 0) hl::KeyByCode(m.dx < 0 ? kKeyLeft : kKeyRight, true);
-                    else hl::SetPadAxis(m.device == 1 ? d.pad1 : d.pad2, 0, m.dx < 0 ? -32768 : 32767);
+                    if (m.device == 0)
+                        hl::KeyByCode(m.dx < 0 ? kKeyLeft : kKeyRight, true);
+                    else
+                        hl::SetPadAxis(m.device == 1 ? d.pad1 : d.pad2, 0, m.dx < 0 ? -32768 : 32767);
                 } else {
                     cells = {Play.players[0].column, Play.players[1].column};
                     return false;
@@ -120,7 +125,8 @@ TEST(StartUpFailureTest, ShowsTheBoxAndReturnsMinusOne) {
     EXPECT_EQ(result, -1);
     std::vector<std::string> boxes = hl::MessageBoxes();
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back(), std::string(u8"エラー|ごめんなさいっっ、初期化に失敗しちゃいました…っ"));  // as the host got it
+    EXPECT_EQ(boxes.back(),
+              std::string(u8"エラー|ごめんなさいっっ、初期化に失敗しちゃいました…っ"));  // as the host got it
 }
 
 // Run by StartUpFailureTest.WithoutADisplayTheGameSaysSoAndEnds in a child

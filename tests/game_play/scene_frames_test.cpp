@@ -5,11 +5,11 @@
 // giving the opaque frames of -draw2 (software).
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,10 +18,10 @@
 #include "game/game_state.h"
 #include "game/play_scene.h"
 #include "game_run.h"
-#include "play_bot.h"
 #include "image_test_support.h"
 #include "model.h"
 #include "platform/host/headless.h"
+#include "play_bot.h"
 
 namespace hl = platform::headless;
 
@@ -81,8 +81,8 @@ model::Image MakeCell(const imgtest::Rgba& pic, int cell, int columns, int w, in
 const std::map<std::string, imgtest::Rgba>& Pictures() {
     static std::map<std::string, imgtest::Rgba> pictures;
     if (pictures.empty()) {
-        const char* names[] = {"logo",   "title", "black",  "font_ascii2", "wall",  "font",
-                               "status", "card",  "cursol", "cardback",    "light", "message", "ok"};
+        const char* names[] = {"logo", "title",  "black",    "font_ascii2", "wall",    "font", "status",
+                               "card", "cursol", "cardback", "light",       "message", "ok"};
         std::vector<std::string> files;
         for (const char* n : names) files.push_back(std::string(MOVRA_SOURCE_DIR) + "/Resource/image/" + n + ".bmp");
         std::vector<imgtest::Rgba> decoded = imgtest::ReferenceDecode(files);
@@ -109,7 +109,8 @@ struct Composer {
         screen.w = 640, screen.h = 480, screen.bpp = bits / 8;
         screen.px.assign(size_t(640) * 480 * screen.bpp, 0);
         settings.bits = bits;
-        settings.fmt = bits == 16 ? model::FormatOf(16, 0xF800, 0x07E0, 0x001F) : model::FormatOf(32, 0xFF0000, 0xFF00, 0xFF);
+        settings.fmt =
+            bits == 16 ? model::FormatOf(16, 0xF800, 0x07E0, 0x001F) : model::FormatOf(32, 0xFF0000, 0xFF00, 0xFF);
         settings.key = bits == 16 ? 0xF81F : 0xFF00FF;
     }
     void Blend(int mode, int param) { settings.mode = mode, settings.param = param; }
@@ -132,8 +133,7 @@ struct Composer {
                 int columns = 1) {
         settings.drawer = model::kExtend;
         settings.trans = trans;
-        model::DrawExtend(settings, screen, Cell(name, cell, columns, w, h, bits), x1, y1, x2, y2,
-                          {0, 0, 640, 480});
+        model::DrawExtend(settings, screen, Cell(name, cell, columns, w, h, bits), x1, y1, x2, y2, {0, 0, 640, 480});
     }
     void Text(const char* text, int x, int y, int dx) {
         for (const char* p = text; *p; ++p, x += dx)
@@ -290,8 +290,8 @@ void CheckPlayFrame(int bits, const std::vector<uint32_t>& frame, const PlayScen
             uint32_t m = c.screen.Get(x, y);
             uint32_t f16 = (f >> 19 & 0x1F) << 11 | (f >> 10 & 0x3F) << 5 | (f >> 3 & 0x1F);
             if ((bits == 16 ? f16 : f & 0xFFFFFF) != (m & 0xFFFFFF)) ++ink[(y - 375) / 22];
-            masked[size_t(y) * 640 + x] = bits == 16 ? ((m >> 11 & 0x1F) << 19 | (m >> 5 & 0x3F) << 10 | (m & 0x1F) << 3)
-                                                     : m;
+            masked[size_t(y) * 640 + x] =
+                bits == 16 ? ((m >> 11 & 0x1F) << 19 | (m >> 5 & 0x3F) << 10 | (m & 0x1F) << 3) : m;
         }
     EXPECT_EQ(c.Compare(masked), "") << what;
     for (int i = 0; i < lines; ++i) EXPECT_GT(ink[i], 20) << what << ", message line " << i;
@@ -360,7 +360,8 @@ void CheckPlayInMotion(int bits, const char* commandLine, int step) {
     Inputs in;
     in.pad = hl::PlugPad(pad);
     int n = 0, checked = 0, moving = 0;
-    bool sawTurn = false, sawPopup[7] = {}, sawReady = false, sawHalfTurnedCurrent = false, sawDark = false, played = false;
+    bool sawTurn = false, sawPopup[7] = {}, sawReady = false, sawHalfTurnedCurrent = false, sawDark = false,
+         played = false;
     run.onFrame = [&](int) {
         if (Game.framesInScene == 0) return true;
         ++n;
@@ -374,8 +375,8 @@ void CheckPlayInMotion(int bits, const char* commandLine, int step) {
             in.key = Play.WIN == 2 ? kLeft : kDecide;
         } else if (Game.scene == 2) {
             played = true;
-            bool motion = s.brightness < 255 || s.panelAlpha < 255 || s.band < 255 || s.currentTurn != 0 || s.popupTimer > 0 ||
-                          s.players[0].ready || s.players[1].ready;
+            bool motion = s.brightness < 255 || s.panelAlpha < 255 || s.band < 255 || s.currentTurn != 0 ||
+                          s.popupTimer > 0 || s.players[0].ready || s.players[1].ready;
             for (int p = 0; p < kTableCells; ++p) {
                 int flip = s.slots[s.order[p]].flip;
                 motion = motion || flip != 0;

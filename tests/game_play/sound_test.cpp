@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "game/game_state.h"
 #include "game/game_scenes.h"
+#include "game/game_state.h"
 #include "game/play_scene.h"
 #include "game_run.h"
-#include "play_bot.h"
 #include "platform/host/headless.h"
 #include "platform/host/headless_audio.h"
+#include "play_bot.h"
 
 namespace hl = platform::headless;
 
@@ -91,9 +91,10 @@ void Append(const hl::SoundCapture& c, std::vector<int>* out) {
 
 // A sound file's samples as Python's wave module reads them (mono, 16-bit).
 std::vector<int> Reference(const char* name) {
-    std::string cmd = std::string("/usr/bin/python3 -c \"import sys, wave; w = wave.open(sys.argv[1]); "
-                                  "assert (w.getnchannels(), w.getsampwidth()) == (1, 2); "
-                                  "sys.stdout.buffer.write(w.readframes(w.getnframes()))\" ") +
+    std::string cmd = std::string(
+                          "/usr/bin/python3 -c \"import sys, wave; w = wave.open(sys.argv[1]); "
+                          "assert (w.getnchannels(), w.getsampwidth()) == (1, 2); "
+                          "sys.stdout.buffer.write(w.readframes(w.getnframes()))\" ") +
                       MOVRA_SOURCE_DIR + "/Resource/sound/" + name;
     std::vector<int> out;
     FILE* p = popen(cmd.c_str(), "r");
@@ -174,8 +175,8 @@ TEST(GameSoundTest, ClickCoinAndDropBeginOnTheirEventsAsTheirFiles) {
                 in.key = kDecide;
                 pending = "click.wav";
             }
-        } else if (Game.scene == 2 && Game.subState == 3 && s.band == 255 && s.players[0].settled &&
-                   BoardAtRest(s) && step < 2 && even) {
+        } else if (Game.scene == 2 && Game.subState == 3 && s.band == 255 && s.players[0].settled && BoardAtRest(s) &&
+                   step < 2 && even) {
             int cell = FindCell(s, 0, step == 0);
             if (cell < 0) return false;
             if (5 * s.players[0].row + s.players[0].column != cell) {
@@ -219,8 +220,8 @@ TEST(GameSoundTest, ClickCoinAndDropBeginOnTheirEventsAsTheirFiles) {
         EXPECT_NEAR(own.gain, 1.0, 0.05) << i << " " << e.sound;
         for (const auto& other : refs) {
             if (other.first == e.sound) continue;
-            EXPECT_LT(Compare(stream, from, other.second).correlation, 0.5) << i << " " << e.sound << " vs "
-                                                                             << other.first;
+            EXPECT_LT(Compare(stream, from, other.second).correlation, 0.5)
+                << i << " " << e.sound << " vs " << other.first;
         }
     }
 }
@@ -256,7 +257,8 @@ TEST(GameSoundTest, TheTuneLoopsThroughTheMatchAndStopsWhenItIsDecided) {
             if (stopAt >= 0 && index - stopAt >= 120) return false;
             if (Game.subState == 3 && s.band == 255 && s.players[0].settled && BoardAtRest(s) && even) {
                 int cell = FindCell(s, 0, true);
-                if (cell >= 0) in.key = 5 * s.players[0].row + s.players[0].column == cell ? kDecide : MoveToward(s, 0, cell);
+                if (cell >= 0)
+                    in.key = 5 * s.players[0].row + s.players[0].column == cell ? kDecide : MoveToward(s, 0, cell);
             }
         }
         in.Apply();

@@ -56,13 +56,9 @@ void ExpectHeldThenGoingOn(const Trace& t) {
 
 }  // namespace
 
-TEST(FocusTest, InAWindowTheGameWaitsAndGoesOn) {
-    ExpectHeldThenGoingOn(RunWithFocusLoss("-disp2 -draw2"));
-}
+TEST(FocusTest, InAWindowTheGameWaitsAndGoesOn) { ExpectHeldThenGoingOn(RunWithFocusLoss("-disp2 -draw2")); }
 
-TEST(FocusTest, InFullScreenTheGameWaitsReloadsAndGoesOn) {
-    ExpectHeldThenGoingOn(RunWithFocusLoss("-draw2"));
-}
+TEST(FocusTest, InFullScreenTheGameWaitsReloadsAndGoesOn) { ExpectHeldThenGoingOn(RunWithFocusLoss("-draw2")); }
 
 TEST(FocusTest, APictureGoneBeforeTheReloadEndsTheGameNamingIt) {
     testing::internal::CaptureStderr();

@@ -15,8 +15,7 @@ struct Case {
 };
 
 std::string WithGraph(std::string s, int graph) {
-    for (size_t at; (at = s.find(" G")) != std::string::npos;)
-        s.replace(at, 2, " g" + std::to_string(graph));
+    for (size_t at; (at = s.find(" G")) != std::string::npos;) s.replace(at, 2, " g" + std::to_string(graph));
     return s;
 }
 
@@ -33,67 +32,86 @@ TEST_F(Tables, EveryFrontEndCallReachesItsSlotBetweenTheMaskHooks) {
     static const PointRecord points[1] = {};
     const std::string f = std::to_string(font);
     const std::vector<Case> cases = {
-        {"graph", [](int h) { return DrawGraph(5, 6, h, 1); },
-         {"0:45 5 6 45 36", "0:14 5 6 G 1", "0:46 5 6 45 36"}},
-        {"extend", [](int h) { return DrawExtendGraph(50, 6, 10, 60, h, 0); },
+        {"graph", [](int h) { return DrawGraph(5, 6, h, 1); }, {"0:45 5 6 45 36", "0:14 5 6 G 1", "0:46 5 6 45 36"}},
+        {"extend",
+         [](int h) { return DrawExtendGraph(50, 6, 10, 60, h, 0); },
          {"0:45 50 6 10 60", "0:15 50 6 10 60 G 0", "0:46 50 6 10 60"}},
-        {"rota", [](int h) { return DrawRotaGraph(100, 100, 2.0, 0.0, h, 1, 1); },
+        {"rota",
+         [](int h) { return DrawRotaGraph(100, 100, 2.0, 0.0, h, 1, 1); },
          {"0:45 55 65 145 135", "0:16 100 100 2 0 G 1 1", "0:46 55 65 145 135"}},
-        {"modi", [](int h) { return DrawModiGraph(0, 0, 100, 0, 100, 100, 0, 100, h, 0); },
+        {"modi",
+         [](int h) { return DrawModiGraph(0, 0, 100, 0, 100, 100, 0, 100, h, 0); },
          {"0:45 0 0 100 100", "0:17 0 0 100 0 0 100 100 100 G 0", "0:46 0 0 100 100"}},
         {"modi float",
          [](int h) { return DrawModiGraphFloat(0.5f, 0, 10, 0, 10, 9.9f, 0, 10, h, 1); },
          {"0:45 0 0 10 10", "0:18 0.5 0 10 0 0 10 10 9.9 G 1", "0:46 0 0 10 10"}},
-        {"chip map", [](int h) { int c[1] = {h}; return DrawChipMap(1, 2, 3, 2, map, 3, 1, c, 0); },
+        {"chip map",
+         [](int h) {
+             int c[1] = {h};
+             return DrawChipMap(1, 2, 3, 2, map, 3, 1, c, 0);
+         },
          {"0:45 1 2 121 62", "0:19 1 2 3 2 p 3 1 p 0", "0:46 1 2 121 62"}},
-        {"tiled", [](int h) { return DrawTiledGraph(0, 0, 100, 100, 3, 4, 1.0, 0.5, h, 0); },
+        {"tiled",
+         [](int h) { return DrawTiledGraph(0, 0, 100, 100, 3, 4, 1.0, 0.5, h, 0); },
          {"0:45 0 0 100 100", "0:20 0 0 100 100 3 4 1 0.5 G 0", "0:46 0 0 100 100"}},
-        {"mirrored", [](int h) { return DrawMirroredGraph(7, 8, h, 0); },
+        {"mirrored",
+         [](int h) { return DrawMirroredGraph(7, 8, h, 0); },
          {"0:45 47 8 7 38", "0:15 47 8 7 38 G 0", "0:46 47 8 7 38"}},
-        {"pivot plain", [](int h) { return DrawRotaGraphPivot(7, 8, 0, 0, 1.0, 0.0, h, 0, 0); },
+        {"pivot plain",
+         [](int h) { return DrawRotaGraphPivot(7, 8, 0, 0, 1.0, 0.0, h, 0, 0); },
          {"0:45 7 8 47 38", "0:14 7 8 G 0", "0:46 7 8 47 38"}},
-        {"pivot scaled", [](int h) { return DrawRotaGraphPivot(100, 100, 10, 10, 2.0, 0.0, h, 0, 1); },
+        {"pivot scaled",
+         [](int h) { return DrawRotaGraphPivot(100, 100, 10, 10, 2.0, 0.0, h, 0, 1); },
          {"0:45 160 80 80 140", "0:15 160 80 80 140 G 0", "0:46 160 80 80 140"}},
-        {"primitive", [](int h) { return DrawPrimitive(vertices, 2, 2, -5, 0); },
+        {"primitive",
+         [](int h) { return DrawPrimitive(vertices, 2, 2, -5, 0); },
          {"0:45 0 0 640 480", "0:21 p 2 2 g-1 0", "0:46 0 0 640 480"}},
-        {"primitive graph", [](int h) { return DrawPrimitive(vertices, 2, 4, h, 1); },
+        {"primitive graph",
+         [](int h) { return DrawPrimitive(vertices, 2, 4, h, 1); },
          {"0:45 0 0 640 480", "0:21 p 2 4 G 1", "0:46 0 0 640 480"}},
         {"fill graph", [](int h) { return FillGraphWithColor(h, 1, 2, 3, 4); }, {"0:25 G 1 2 3 4"}},
-        {"read back", [](int h) { return GetDrawScreenGraph(0, 0, 4, 4, h, 1); },
-         {"0:26 0 0 4 4 G 1"}},
+        {"read back", [](int h) { return GetDrawScreenGraph(0, 0, 4, 4, h, 1); }, {"0:26 0 0 4 4 G 1"}},
         {"z buffer", [](int h) { return SetGraphZBuffer(h, 1); }, {"0:31 G 1"}},
         // The mask rectangles cover every pixel a shape can write: a line's
         // and an outline's start corner, the triangle's last column and row,
         // the tall oval's rows past its half-axis (1 x 5 steps to +-6).
-        {"line", [](int) { return DrawLine(3, 4, 1, 2, 5); },
-         {"0:45 1 2 4 5", "0:35 3 4 1 2 5", "0:46 1 2 4 5"}},
-        {"fill box", [](int) { return DrawBoxShape(4, 3, 2, 1, 9, 1); },
+        {"line", [](int) { return DrawLine(3, 4, 1, 2, 5); }, {"0:45 1 2 4 5", "0:35 3 4 1 2 5", "0:46 1 2 4 5"}},
+        {"fill box",
+         [](int) { return DrawBoxShape(4, 3, 2, 1, 9, 1); },
          {"0:45 4 3 2 1", "0:34 4 3 2 1 9", "0:46 4 3 2 1"}},
-        {"outline box", [](int) { return DrawBoxShape(1, 2, 3, 4, 9, 0); },
+        {"outline box",
+         [](int) { return DrawBoxShape(1, 2, 3, 4, 9, 0); },
          {"0:45 1 2 4 5", "0:36 1 2 3 4 9", "0:46 1 2 4 5"}},
-        {"circle", [](int) { return DrawCircle(50, 60, 0, 7, 1); },
+        {"circle",
+         [](int) { return DrawCircle(50, 60, 0, 7, 1); },
          {"0:45 49 59 51 61", "0:37 50 60 0 7 1", "0:46 49 59 51 61"}},
         {"circle negative", [](int) { return DrawCircle(50, 60, -1, 7, 1); }, {}},
-        {"oval one negative", [](int) { return DrawOval(50, 60, -1, 5, 7, 0); },
+        {"oval one negative",
+         [](int) { return DrawOval(50, 60, -1, 5, 7, 0); },
          {"0:45 48 53 52 67", "0:38 50 60 -1 5 7 0", "0:46 48 53 52 67"}},
         {"oval both negative", [](int) { return DrawOval(50, 60, -1, -1, 7, 0); }, {}},
-        {"triangle", [](int) { return DrawTriangleShape(5, 9, 1, 2, 8, 3, 4, 1); },
+        {"triangle",
+         [](int) { return DrawTriangleShape(5, 9, 1, 2, 8, 3, 4, 1); },
          {"0:45 1 2 9 10", "0:39 5 9 1 2 8 3 4 1", "0:46 1 2 9 10"}},
-        {"pixel", [](int) { return DrawPixel(3, 4, 5); },
-         {"0:45 3 4 4 5", "0:40 3 4 5", "0:46 3 4 4 5"}},
-        {"points", [](int) { return DrawPixelArray(points, 1); },
-         {"0:45 0 0 640 480", "0:41 p 1", "0:46 0 0 640 480"}},
-        {"string", [](int) { return DrawStringAt(3, 4, "ab", 5, 6); },
+        {"pixel", [](int) { return DrawPixel(3, 4, 5); }, {"0:45 3 4 4 5", "0:40 3 4 5", "0:46 3 4 4 5"}},
+        {"points", [](int) { return DrawPixelArray(points, 1); }, {"0:45 0 0 640 480", "0:41 p 1", "0:46 0 0 640 480"}},
+        {"string",
+         [](int) { return DrawStringAt(3, 4, "ab", 5, 6); },
          {"0:45 3 4 640 23", "0:43 3 4 'ab' 5 " + f + " 6 0", "0:46 3 4 640 23"}},
-        {"real number", [](int) { return DrawRealNumber(0, 0, 3.14159, 2, 1, 0); },
+        {"real number",
+         [](int) { return DrawRealNumber(0, 0, 3.14159, 2, 1, 0); },
          {"0:45 0 0 640 19", "0:43 0 0 '3.14' 1 " + f + " 0 0", "0:46 0 0 640 19"}},
-        {"labelled hex", [](int) { return DrawLabelledIntNumber(0, 0, "HP", 255, 16, 1, 2); },
+        {"labelled hex",
+         [](int) { return DrawLabelledIntNumber(0, 0, "HP", 255, 16, 1, 2); },
          {"0:45 0 0 640 19", "0:43 0 0 'HP=ff' 1 " + f + " 2 0", "0:46 0 0 640 19"}},
-        {"negative decimal", [](int) { return DrawIntNumber(0, 0, -5, 10, 1, 2); },
+        {"negative decimal",
+         [](int) { return DrawIntNumber(0, 0, -5, 10, 1, 2); },
          {"0:45 0 0 640 19", "0:43 0 0 '-5' 1 " + f + " 2 0", "0:46 0 0 640 19"}},
-        {"negative hex", [](int) { return DrawIntNumber(0, 0, -5, 16, 1, 2); },
+        {"negative hex",
+         [](int) { return DrawIntNumber(0, 0, -5, 16, 1, 2); },
          {"0:45 0 0 640 19", "0:43 0 0 'fffffffb' 1 " + f + " 2 0", "0:46 0 0 640 19"}},
-        {"formatted", [](int) { return DrawFormattedString(0, 0, 9, "%d-%s", 4, "x"); },
+        {"formatted",
+         [](int) { return DrawFormattedString(0, 0, 9, "%d-%s", 4, "x"); },
          {"0:45 0 0 640 19", "0:43 0 0 '4-x' 9 " + f + " 0 0", "0:46 0 0 640 19"}},
         {"formatted vertical with font",
          [font](int) { return DrawFormattedVerticalStringWithFont(0, 0, 9, font, "%c", 'q'); },
@@ -175,8 +193,7 @@ TEST_F(Tables, HalvesArePickedPerCallAndSubtractionIsEmulatedOnDirect3D) {
     DrawStringWithFont(0, 0, "a", 1, font, 0, 0);
     std::vector<std::string> got;
     for (auto& c : Calls())
-        if (c.find(":45") == std::string::npos && c.find(":46") == std::string::npos)
-            got.push_back(c.substr(0, 4));
+        if (c.find(":45") == std::string::npos && c.find(":46") == std::string::npos) got.push_back(c.substr(0, 4));
     EXPECT_EQ(got, (std::vector<std::string>{"0:35", "1:41", "1:43"}));
 
     GScreen.BackBufferInSystemMemory = 0;
@@ -196,9 +213,9 @@ TEST_F(Tables, HalvesArePickedPerCallAndSubtractionIsEmulatedOnDirect3D) {
     };
     RecordedResult() = 5;
     EXPECT_EQ(DrawGraph(1, 2, g, 0), 5);
-    std::vector<std::string> want = {"0:45 1 2 11 12", "1:34 1", "1:11 5 128", "0:11 5 128",
-                                     "1:14 1 2 g" + std::to_string(g) + " 0", "1:11 3 128",
-                                     "0:11 3 128", "1:34 1", "0:46 1 2 11 12"};
+    std::vector<std::string> want = {
+        "0:45 1 2 11 12", "1:34 1",     "1:11 5 128", "0:11 5 128",    "1:14 1 2 g" + std::to_string(g) + " 0",
+        "1:11 3 128",     "0:11 3 128", "1:34 1",     "0:46 1 2 11 12"};
     EXPECT_EQ(Calls(), want);
     EXPECT_EQ(brightAtFill[0], 0xFFFFFFFFu);
     EXPECT_EQ(brightAtFill[1], 0xFFFFFFFFu);

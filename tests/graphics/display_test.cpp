@@ -85,9 +85,8 @@ TEST_F(Screen, PlainAndKeyedCopiesOfLongRowsMatchAPixelModel) {
                 ASSERT_EQ(dst->BltFast(3, 1, src, nullptr, keyed ? pf::DDBLTFAST_SRCCOLORKEY : 0), pf::DD_OK);
                 for (int y = 0, i = 0; y < 3; ++y)
                     for (int x = 0; x < w + 5; ++x, ++i)
-                        ASSERT_EQ(At(dst, x, y), want[size_t(i)])
-                            << bits << " bits, " << w << " wide, key " << key.low << ".." << key.high << " at " << x
-                            << "," << y;
+                        ASSERT_EQ(At(dst, x, y), want[size_t(i)]) << bits << " bits, " << w << " wide, key " << key.low
+                                                                  << ".." << key.high << " at " << x << "," << y;
                 src->Release();
                 dst->Release();
             }

@@ -47,9 +47,8 @@ TEST_F(Tables, BrightColorAndDrawModeReturnEarlyOnlyWhenUnchanged) {
     GetBrightColor(&r, nullptr, &b);
     EXPECT_EQ(r, 255);
     EXPECT_EQ(b, 20);
-    std::vector<std::string> want = {"1:12 10 30 20", "0:12 10 30 20", "1:12 10 20 30",
-                                     "0:12 10 20 30", "1:12 255 0 20", "0:12 255 0 20",
-                                     "1:10 1",        "0:10 1"};
+    std::vector<std::string> want = {"1:12 10 30 20", "0:12 10 30 20", "1:12 10 20 30", "0:12 10 20 30",
+                                     "1:12 255 0 20", "0:12 255 0 20", "1:10 1",        "0:10 1"};
     EXPECT_EQ(Calls(), want);
 }
 
@@ -88,7 +87,8 @@ TEST_F(Tables, DrawScreenKeepsTheAreaForTheSameSizeAndResetsItOtherwise) {
     EXPECT_EQ(Area().right, 100);
     EXPECT_EQ(Area().bottom, 50);
     EXPECT_EQ(GetDrawState()->TargetWidth, 100);
-    EXPECT_EQ(GScreen.TargetSurface, GetSurfaceData(GetImagePartRecord(GetGraphRecord(other)->StorageHandles[0])->Surface)->Surface);
+    EXPECT_EQ(GScreen.TargetSurface,
+              GetSurfaceData(GetImagePartRecord(GetGraphRecord(other)->StorageHandles[0])->Surface)->Surface);
     // Deleting the target graph leaves nothing drawing into its surface.
     DeleteGraphHandle(other, 0);
     EXPECT_EQ(GetDrawScreenHandle(), -2);

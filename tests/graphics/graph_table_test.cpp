@@ -20,12 +20,12 @@ TEST_F(Tables, BadGraphHandlesAreRefusedEverywhere) {
     const int slot = g & 0xFFFF;
     const int bad[] = {
         -1,
-        stale,                                   // deleted
-        int(0x80000000u | uint32_t(g)),          // negative, same low bits
-        (g & ~0x78000000) | (5 << 27),           // another kind
+        stale,                                                   // deleted
+        int(0x80000000u | uint32_t(g)),                          // negative, same low bits
+        (g & ~0x78000000) | (5 << 27),                           // another kind
         (g & ~0x07FF0000) | ((CheckIdOf(g) + 1) & 0x7FF) << 16,  // another check id
-        (g & ~0xFFFF) | 3000,                    // past the table
-        (g & ~0xFFFF) | (slot + 7),              // empty slot
+        (g & ~0xFFFF) | 3000,                                    // past the table
+        (g & ~0xFFFF) | (slot + 7),                              // empty slot
         0,
     };
     for (int h : bad) {
@@ -102,8 +102,8 @@ TEST_F(Tables, DeletedFlagAndDeletionLogLine) {
 TEST_F(Tables, BlankGraphsOfImpossibleSizesAreRefused) {
     StartFull();
     const int surfaces = CountSurfaceData();
-    const int sizes[][2] = {{0, 4}, {4, 0}, {-1, 4}, {4, -20}, {70000, 2}, {2, 16385},
-                            {20000, 20000}, {-2147483647 - 1, 1}};
+    const int sizes[][2] = {{0, 4},     {4, 0},     {-1, 4},        {4, -20},
+                            {70000, 2}, {2, 16385}, {20000, 20000}, {-2147483647 - 1, 1}};
     for (auto& s : sizes) {
         SCOPED_TRACE(std::to_string(s[0]) + "x" + std::to_string(s[1]));
         EXPECT_EQ(CreateBlankGraph(s[0], s[1]), -1);
@@ -116,7 +116,7 @@ TEST_F(Tables, BlankGraphsOfImpossibleSizesAreRefused) {
 
 TEST_F(Tables, FullTableEndsTheProgramButTheLastSlotIsGiven) {
     StartFull();
-    ShutDownFontSystem();  // each font holds an image part of its own
+    ShutDownFontSystem();        // each font holds an image part of its own
     SetNewGraphVideoMemFlag(0);  // 3000 small surfaces in system memory
     std::vector<int> graphs;
     for (int i = 0; i < 3000; ++i) graphs.push_back(CreateBlankGraph(1, 1));

@@ -89,16 +89,16 @@ TEST_F(Tables, StampAndTileAnchorAndModes) {
     EXPECT_EQ(TileMaskOnScreen(10, 0, 30, 4, m), 0);
     const uint8_t* buf = GGraphics.Mask.Buffer;
     const int pitch = GGraphics.Mask.Pitch;
-    EXPECT_EQ(buf[14], 0);                 // left of the area
-    EXPECT_EQ(buf[15], 2);                 // column (15 - 10) mod 4 = 1
-    EXPECT_EQ(buf[18], 1);                 // column 0 again
-    EXPECT_EQ(buf[pitch * 3 + 16], 7);     // row 3 mod 2 = 1, column 2
+    EXPECT_EQ(buf[14], 0);              // left of the area
+    EXPECT_EQ(buf[15], 2);              // column (15 - 10) mod 4 = 1
+    EXPECT_EQ(buf[18], 1);              // column 0 again
+    EXPECT_EQ(buf[pitch * 3 + 16], 7);  // row 3 mod 2 = 1, column 2
     ChangeDrawArea(0, 0, 640, 480);
     FlatFillMaskScreen(0);
     const uint8_t stamp[4] = {0xFF, 0, 9, 0xFF};
     int s = CreateMaskHandle(4, 1);
     WriteMaskHandleData(4, 1, stamp, s);
-    FlatFillMaskScreen(1);  // 0xFF everywhere
+    FlatFillMaskScreen(1);          // 0xFF everywhere
     StampMaskOnScreen(0, 0, s, 0);  // all but 0xFF
     EXPECT_EQ(buf[0], 0xFF);
     EXPECT_EQ(buf[1], 0);

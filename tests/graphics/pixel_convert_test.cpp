@@ -32,32 +32,34 @@ void Put(std::vector<uint8_t>& buf, int bytes, int index, uint32_t v) {
 }
 
 // One pixel row converted with the given options.
-std::vector<uint8_t> Convert(const ColorFormat& dst, const ColorFormat& src,
-                             const std::vector<uint32_t>& pixels, int mirror = 0, int trans = 0,
-                             uint32_t key = 0, int dither = 0, int alphaOnly = 0) {
+std::vector<uint8_t> Convert(const ColorFormat& dst, const ColorFormat& src, const std::vector<uint32_t>& pixels,
+                             int mirror = 0, int trans = 0, uint32_t key = 0, int dither = 0, int alphaOnly = 0) {
     int n = int(pixels.size());
     std::vector<uint8_t> in(n * src.BytesPerPixel), out(n * dst.BytesPerPixel, 0xEE);
     for (int i = 0; i < n; ++i) Put(in, src.BytesPerPixel, i, pixels[i]);
     platform::RECT r{0, 0, n, 1};
-    ConvertPixelFormatBlt(out.data(), int(out.size()), &dst, in.data(), int(in.size()), &src,
-                          nullptr, 0, nullptr, 0, 0, &r, mirror, trans, key, dither, alphaOnly);
+    ConvertPixelFormatBlt(out.data(), int(out.size()), &dst, in.data(), int(in.size()), &src, nullptr, 0, nullptr, 0, 0,
+                          &r, mirror, trans, key, dither, alphaOnly);
     return out;
 }
 
 // Widening from n to m bits as stated: shift up plus r * (2^(m-n) - 1) / (2^n - 1).
-uint32_t Widen(uint32_t c, int n, int m) {
-    return (c << (m - n)) + c * ((1u << (m - n)) - 1) / ((1u << n) - 1);
-}
+uint32_t Widen(uint32_t c, int n, int m) { return (c << (m - n)) + c * ((1u << (m - n)) - 1) / ((1u << n) - 1); }
 
 }  // namespace
 
 TEST(ColorFormat, MasksGiveWidthsAndShifts) {
     ColorFormat f = Fmt(16, 0x7C00, 0x03E0, 0x001F, 0);
     EXPECT_EQ(f.BytesPerPixel, 2);
-    EXPECT_EQ(f.RedWidth, 5); EXPECT_EQ(f.GreenWidth, 5); EXPECT_EQ(f.BlueWidth, 5);
+    EXPECT_EQ(f.RedWidth, 5);
+    EXPECT_EQ(f.GreenWidth, 5);
+    EXPECT_EQ(f.BlueWidth, 5);
     EXPECT_EQ(f.AlphaWidth, 0);
-    EXPECT_EQ(f.RedShift, 10); EXPECT_EQ(f.GreenShift, 5); EXPECT_EQ(f.BlueShift, 0);
-    EXPECT_EQ(f.AlphaShift, 0); EXPECT_EQ(f.AlphaMask, 0u);
+    EXPECT_EQ(f.RedShift, 10);
+    EXPECT_EQ(f.GreenShift, 5);
+    EXPECT_EQ(f.BlueShift, 0);
+    EXPECT_EQ(f.AlphaShift, 0);
+    EXPECT_EQ(f.AlphaMask, 0u);
     ColorFormat g = f;
     g.BytesPerPixel = 4;
     g.RedWidth = 3;
@@ -75,7 +77,9 @@ TEST(ColorFormat, ScreenColorsOnEachDepth) {
     EXPECT_EQ(RgbToScreenColor(256, 0, 0), 0);
     int r, g, b;
     ASSERT_EQ(ScreenColorToRgb(0x8410, &r, &g, &b), 0);
-    EXPECT_EQ(r, 131); EXPECT_EQ(g, 129); EXPECT_EQ(b, 131);
+    EXPECT_EQ(r, 131);
+    EXPECT_EQ(g, 129);
+    EXPECT_EQ(b, 131);
     GScreen.ScreenColorFormat = Fmt(16, 0x7C00, 0x03E0, 0x001F, 0);
     EXPECT_EQ(RgbToScreenColor(255, 255, 255), 0x7FFF);
     GScreen.ScreenBits = 32;
@@ -104,7 +108,9 @@ TEST(ColorFormat, ConvertFormatColorWidensWithZeroBitsAndAddsAlpha) {
     EXPECT_EQ(v, 0xFFF8FCF8u);
     int r, g, b, a;
     FormatColorToRgba(&kArgb, 0x80FF0000u, &r, &g, &b, &a);
-    EXPECT_EQ(r, 255); EXPECT_EQ(g, 0); EXPECT_EQ(a, 128);
+    EXPECT_EQ(r, 255);
+    EXPECT_EQ(g, 0);
+    EXPECT_EQ(a, 128);
     // A zero-width channel reads as 0 instead of dividing by zero.
     ColorFormat odd = Fmt(16, 0, 0x07E0, 0x001F, 0);
     EXPECT_EQ(FormatColorToRgba(&odd, 0xFFFF, &r, nullptr, nullptr, nullptr), 0);
@@ -117,8 +123,7 @@ TEST(PixelConvert, WidensAndNarrowsChannelsAsStated) {
     for (uint32_t i = 0; i < 65536; ++i) all[i] = i;
     auto out = Convert(k888, k565, all);
     for (uint32_t i = 0; i < 65536; i += 1) {
-        uint32_t want = Widen(i >> 11, 5, 8) << 16 | Widen((i >> 5) & 63, 6, 8) << 8 |
-                        Widen(i & 31, 5, 8);
+        uint32_t want = Widen(i >> 11, 5, 8) << 16 | Widen((i >> 5) & 63, 6, 8) << 8 | Widen(i & 31, 5, 8);
         ASSERT_EQ(Get(out, 3, int(i)), want) << i;
     }
     EXPECT_EQ(Get(out, 3, 0xFFFF), 0xFFFFFFu);
@@ -136,7 +141,9 @@ TEST(PixelConvert, AlphaOnlyAndTransparentColour) {
     ColorFormat k8{};
     SetColorFormat8Bit(&k8);
     auto a = Convert(k8, kArgb, {0x80FFFFFF, 0x00123456, 0xFF000000}, 0, 0, 0, 0, 1);
-    EXPECT_EQ(a[0], 0x80); EXPECT_EQ(a[1], 0x00); EXPECT_EQ(a[2], 0xFF);
+    EXPECT_EQ(a[0], 0x80);
+    EXPECT_EQ(a[1], 0x00);
+    EXPECT_EQ(a[2], 0xFF);
 
     // 0xFE00FF narrows to the same 5-bit magenta as the key, so it is transparent too.
     auto t = Convert(k1555, k888, {0xFF00FF, 0xFE00FF, 0xFF0000, 0x000000}, 0, 1, 0x00FF00FF);
@@ -153,22 +160,23 @@ TEST(PixelConvert, AlphaOnlyAndTransparentColour) {
 
 TEST(PixelConvert, StraightCopyMirrorAndEmptyRect) {
     auto m = Convert(kXrgb, kXrgb, {0xA, 0xB, 0xC}, 1);
-    EXPECT_EQ(Get(m, 4, 0), 0xCu); EXPECT_EQ(Get(m, 4, 1), 0xBu); EXPECT_EQ(Get(m, 4, 2), 0xAu);
+    EXPECT_EQ(Get(m, 4, 0), 0xCu);
+    EXPECT_EQ(Get(m, 4, 1), 0xBu);
+    EXPECT_EQ(Get(m, 4, 2), 0xAu);
 
     // A 2-pixel 24-bit rectangle taken from the middle of wider rows.
     std::vector<uint8_t> src(4 * 3 * 2), dst(4 * 3 * 2, 0);
     for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i + 1);
     platform::RECT r{1, 0, 3, 2};
-    ConvertPixelFormatBlt(dst.data(), 12, &k888, src.data(), 12, &k888, nullptr, 0, nullptr, 0, 0,
-                          &r, 0, 0, 0, 0, 0);
+    ConvertPixelFormatBlt(dst.data(), 12, &k888, src.data(), 12, &k888, nullptr, 0, nullptr, 0, 0, &r, 0, 0, 0, 0, 0);
     for (int j = 0; j < 2; ++j)
         for (int k = 0; k < 6; ++k) EXPECT_EQ(dst[j * 12 + k], src[j * 12 + 3 + k]);
     EXPECT_EQ(dst[6], 0);
 
     std::vector<uint8_t> untouched(16, 0x5A);
     platform::RECT empty{2, 2, 2, 5};
-    ConvertPixelFormatBlt(untouched.data(), 16, &kXrgb, src.data(), 12, &k888, nullptr, 0, nullptr,
-                          0, 0, &empty, 0, 0, 0, 0, 0);
+    ConvertPixelFormatBlt(untouched.data(), 16, &kXrgb, src.data(), 12, &k888, nullptr, 0, nullptr, 0, 0, &empty, 0, 0,
+                          0, 0, 0);
     for (uint8_t v : untouched) EXPECT_EQ(v, 0x5A);
 }
 
@@ -177,8 +185,7 @@ TEST(PixelConvert, OrderedDitherAndErrorCarry) {
     std::vector<uint8_t> src(4 * 4 * 3), dst(4 * 4 * 2, 0);
     for (int i = 0; i < 16; ++i) src[i * 3] = 4;
     platform::RECT r{0, 0, 4, 4};
-    ConvertPixelFormatBlt(dst.data(), 8, &k565, src.data(), 12, &k888, nullptr, 0, nullptr, 0, 0,
-                          &r, 0, 0, 0, 1, 0);
+    ConvertPixelFormatBlt(dst.data(), 8, &k565, src.data(), 12, &k888, nullptr, 0, nullptr, 0, 0, &r, 0, 0, 0, 1, 0);
     const int ones[16] = {1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 0, 1};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(Get(dst, 2, i) & 31, uint32_t(ones[i])) << i;
 
@@ -186,13 +193,15 @@ TEST(PixelConvert, OrderedDitherAndErrorCarry) {
     std::vector<uint8_t> row(8 * 3, 0), out(8 * 2, 0);
     for (int i = 0; i < 8; ++i) row[i * 3] = 4;
     platform::RECT r2{0, 0, 8, 1};
-    ConvertPixelFormatBlt(out.data(), 16, &k565, row.data(), 24, &k888, nullptr, 0, nullptr, 0, 0,
-                          &r2, 0, 0, 0, 2, 0);
+    ConvertPixelFormatBlt(out.data(), 16, &k565, row.data(), 24, &k888, nullptr, 0, nullptr, 0, 0, &r2, 0, 0, 0, 2, 0);
     int acc = 0;
     for (int i = 0; i < 8; ++i) {
         acc += 4;
         int want = 0;
-        if (acc > 7) { want = 1; acc &= 7; }
+        if (acc > 7) {
+            want = 1;
+            acc &= 7;
+        }
         EXPECT_EQ(int(Get(out, 2, i) & 31), want) << i;
     }
 
@@ -204,11 +213,11 @@ TEST(PixelConvert, OrderedDitherAndErrorCarry) {
 
 TEST(PixelConvert, SeparateAlphaSourceGivesAlphaFromItsRed) {
     std::vector<uint8_t> src(2 * 3, 0x10), alpha(2 * 4, 0), out(2 * 4, 0);
-    alpha[2] = 0x40;   // red of pixel 0 (XRGB, little-endian byte 2)
+    alpha[2] = 0x40;  // red of pixel 0 (XRGB, little-endian byte 2)
     alpha[6] = 0xC0;
     platform::RECT r{0, 0, 2, 1};
-    ConvertPixelFormatBlt(out.data(), 8, &kArgb, src.data(), 6, &k888, alpha.data(), 8, &kXrgb, 0,
-                          0, &r, 0, 0, 0, 0, 0);
+    ConvertPixelFormatBlt(out.data(), 8, &kArgb, src.data(), 6, &k888, alpha.data(), 8, &kXrgb, 0, 0, &r, 0, 0, 0, 0,
+                          0);
     EXPECT_EQ(Get(out, 4, 0), 0x40101010u);
     EXPECT_EQ(Get(out, 4, 1), 0xC0101010u);
 }
@@ -221,8 +230,7 @@ TEST(PixelConvert, EqualWidthChannelsOnlyMove) {
     struct {
         const ColorFormat* dst;
         const ColorFormat* src;
-    } cases[] = {{&kXrgb, &k888}, {&kArgb, &k888}, {&kBgrx, &k888}, {&k888, &kXrgb}, {&k888, &kArgb},
-                 {&kBgrx, &kArgb}};
+    } cases[] = {{&kXrgb, &k888}, {&kArgb, &k888}, {&kBgrx, &k888}, {&k888, &kXrgb}, {&k888, &kArgb}, {&kBgrx, &kArgb}};
     uint32_t seed = 12345;
     std::vector<uint32_t> pixels(7);
     for (auto& p : pixels) p = (seed = seed * 1103515245u + 12345u) >> 4;

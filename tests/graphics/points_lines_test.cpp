@@ -45,12 +45,38 @@ Pixels ModelLine(int x1, int y1, int x2, int y2, int L, int T, int R, int B) {
     double by = std::trunc(y1 - x1 * ky), bx = std::trunc(x1 - y1 * kx);
     auto yAt = [&](int X) { return int(std::trunc(X * ky + by)); };
     auto xAt = [&](int Y) { return int(std::trunc(Y * kx + bx)); };
-    if (x1 < L) { x1 = L; y1 = yAt(x1); } else if (x1 >= R) { x1 = R - 1; y1 = yAt(x1); }
-    if (x2 < L) { x2 = L - 1; y2 = yAt(x2); } else if (x2 >= R) { x2 = R; y2 = yAt(x2); }
-    if (y1 < T) { y1 = T; x1 = xAt(y1); } else if (y1 >= B) { y1 = B - 1; x1 = xAt(y1); }
-    if (y2 < T) { y2 = T - 1; x2 = xAt(y2); } else if (y2 >= B) { y2 = B; x2 = xAt(y2); }
-    x1 = std::clamp(x1, L, R - 1); x2 = std::clamp(x2, L - 1, R);
-    y1 = std::clamp(y1, T, B - 1); y2 = std::clamp(y2, T - 1, B);
+    if (x1 < L) {
+        x1 = L;
+        y1 = yAt(x1);
+    } else if (x1 >= R) {
+        x1 = R - 1;
+        y1 = yAt(x1);
+    }
+    if (x2 < L) {
+        x2 = L - 1;
+        y2 = yAt(x2);
+    } else if (x2 >= R) {
+        x2 = R;
+        y2 = yAt(x2);
+    }
+    if (y1 < T) {
+        y1 = T;
+        x1 = xAt(y1);
+    } else if (y1 >= B) {
+        y1 = B - 1;
+        x1 = xAt(y1);
+    }
+    if (y2 < T) {
+        y2 = T - 1;
+        x2 = xAt(y2);
+    } else if (y2 >= B) {
+        y2 = B;
+        x2 = xAt(y2);
+    }
+    x1 = std::clamp(x1, L, R - 1);
+    x2 = std::clamp(x2, L - 1, R);
+    y1 = std::clamp(y1, T, B - 1);
+    y2 = std::clamp(y2, T - 1, B);
     int dx = x2 - x1, dy = y2 - y1, ax = std::abs(dx), ay = std::abs(dy);
     int major = std::max(ax, ay), minor = std::min(ax, ay);
     int sMajor = ax >= ay ? (dx > 0) - (dx < 0) : (dy > 0) - (dy < 0);
@@ -89,10 +115,23 @@ TEST_F(Tables, LinesFollowTheClipAndStepModel) {
     ChangeDrawScreen(-2);
     ChangeDrawArea(0, 0, 100, 100);
     const int lines[][4] = {
-        {0, 0, 10, 0}, {10, 0, 0, 0}, {5, 5, 5, 5}, {-10, 5, 10, 5}, {-5, -5, -1, -9},
-        {5, -10, 5, 10}, {3, 3, 40, 17}, {50, 90, 20, 3}, {-30, -20, 130, 120}, {99, 0, 0, 99},
-        {150, 50, 50, 150}, {7, 120, 7, -40}, {-1000000, 3, 1000000, 4}, {0, 99, 99, 99},
-        {-10, -10, 1000, 1000}, {60, -21, 196, 0}, {-5, -200, -1, -300},
+        {0, 0, 10, 0},
+        {10, 0, 0, 0},
+        {5, 5, 5, 5},
+        {-10, 5, 10, 5},
+        {-5, -5, -1, -9},
+        {5, -10, 5, 10},
+        {3, 3, 40, 17},
+        {50, 90, 20, 3},
+        {-30, -20, 130, 120},
+        {99, 0, 0, 99},
+        {150, 50, 50, 150},
+        {7, 120, 7, -40},
+        {-1000000, 3, 1000000, 4},
+        {0, 99, 99, 99},
+        {-10, -10, 1000, 1000},
+        {60, -21, 196, 0},
+        {-5, -200, -1, -300},
     };
     for (auto& l : lines) {
         SCOPED_TRACE(std::to_string(l[0]) + "," + std::to_string(l[1]) + " " + std::to_string(l[2]) + "," +

@@ -14,12 +14,13 @@ namespace {
 // Runs Debian's python3 with PIL on `path`; returns its output: the size
 // and mode, then every pixel as r,g,b (or the index) row by row.
 std::string PilDump(const std::string& path) {
-    std::string cmd = "/usr/bin/python3 -c \"import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
-                      "print(im.size[0], im.size[1], im.mode)\n"
-                      "for y in range(im.size[1]):\n    print(' '.join(str(im.getpixel((x, y))).replace(' ', '') "
-                      "for x in range(im.size[0])))\n"
-                      "if im.mode == 'P':\n    p = im.getpalette()\n    print(p[0:3], p[200*3:200*3+3], p[7*3:7*3+3])\" '" +
-                      path + "'";
+    std::string cmd =
+        "/usr/bin/python3 -c \"import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+        "print(im.size[0], im.size[1], im.mode)\n"
+        "for y in range(im.size[1]):\n    print(' '.join(str(im.getpixel((x, y))).replace(' ', '') "
+        "for x in range(im.size[0])))\n"
+        "if im.mode == 'P':\n    p = im.getpalette()\n    print(p[0:3], p[200*3:200*3+3], p[7*3:7*3+3])\" '" +
+        path + "'";
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return "";
     std::string out;

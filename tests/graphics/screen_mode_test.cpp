@@ -16,9 +16,9 @@ struct Mode {
 
 struct LadderCase {
     const char* name;
-    Mode start;                   // full screen before the request
+    Mode start;  // full screen before the request
     Mode request;
-    std::vector<Mode> refused;    // -1 = any
+    std::vector<Mode> refused;  // -1 = any
     int result;
     Mode after;
 };
@@ -72,13 +72,26 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, Ladder,
     ::testing::Values(
         LadderCase{"Plain", {640, 480, 16, 0}, {800, 600, 32, 0}, {}, 0, {800, 600, 32, 0}},
-        LadderCase{"RefreshRefused", {640, 480, 16, 0}, {800, 600, 16, 75}, {{800, 600, 16, 75}}, -1, {800, 600, 16, 0}},
-        LadderCase{"RefreshRefusedAtTheSafeMode", {800, 600, 32, 0}, {640, 480, 16, 75}, {{640, 480, 16, 75}}, -2,
+        LadderCase{
+            "RefreshRefused", {640, 480, 16, 0}, {800, 600, 16, 75}, {{800, 600, 16, 75}}, -1, {800, 600, 16, 0}},
+        LadderCase{"RefreshRefusedAtTheSafeMode",
+                   {800, 600, 32, 0},
+                   {640, 480, 16, 75},
+                   {{640, 480, 16, 75}},
+                   -2,
                    {640, 480, 16, 0}},
         LadderCase{"ModeRefused", {640, 480, 16, 0}, {800, 600, 32, 0}, {{800, 600, 32, -1}}, -1, {640, 480, 16, 0}},
-        LadderCase{"ModeAndPreviousRefused", {800, 600, 32, 0}, {1024, 768, 32, 0},
-                   {{1024, 768, 32, -1}, {800, 600, 32, -1}}, -2, {640, 480, 16, 0}},
-        LadderCase{"TwentyFourBitsRefusedByTheDriver", {640, 480, 16, 0}, {800, 600, 24, -1}, {{-1, -1, 24, -1}}, -1,
+        LadderCase{"ModeAndPreviousRefused",
+                   {800, 600, 32, 0},
+                   {1024, 768, 32, 0},
+                   {{1024, 768, 32, -1}, {800, 600, 32, -1}},
+                   -2,
+                   {640, 480, 16, 0}},
+        LadderCase{"TwentyFourBitsRefusedByTheDriver",
+                   {640, 480, 16, 0},
+                   {800, 600, 24, -1},
+                   {{-1, -1, 24, -1}},
+                   -1,
                    {640, 480, 16, 0}},
         LadderCase{"NothingAsked", {640, 480, 16, 0}, {-1, -1, -1, -1}, {}, 0, {640, 480, 16, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -120,7 +133,8 @@ TEST_F(Screen, EveryModeRefusedEndsTheProgram) {
         });
         EXPECT_EQ(status, 255) << later;
         std::string log = Log();
-        EXPECT_NE(log.find(later ? "予期せぬ画面モード変更不能現象が起きました2" : "予期せぬ画面モード変更不能現象が起きました"),
+        EXPECT_NE(log.find(later ? "予期せぬ画面モード変更不能現象が起きました2"
+                                 : "予期せぬ画面モード変更不能現象が起きました"),
                   std::string::npos)
             << later;
     }

@@ -70,15 +70,13 @@ TEST_P(PresentAtDepth, HostShowsWhatWasWrittenToTheBackBuffer) {
     EXPECT_EQ(frame[1], c.bits == 8 ? 0u : 0u);  // cleared at start-up: black (entry 0)
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, PresentAtDepth,
-                         ::testing::Values(DepthCase{"full8", false, 32, 8, false},
-                                           DepthCase{"full16", false, 32, 16, false},
-                                           DepthCase{"full16_555", false, 32, 16, true},
-                                           DepthCase{"full32", false, 32, 32, false},
-                                           DepthCase{"window32", true, 32, 32, false},
-                                           DepthCase{"window16", true, 16, 16, false},
-                                           DepthCase{"window8", true, 8, 8, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Depths, PresentAtDepth,
+    ::testing::Values(DepthCase{"full8", false, 32, 8, false}, DepthCase{"full16", false, 32, 16, false},
+                      DepthCase{"full16_555", false, 32, 16, true}, DepthCase{"full32", false, 32, 32, false},
+                      DepthCase{"window32", true, 32, 32, false}, DepthCase{"window16", true, 16, 16, false},
+                      DepthCase{"window8", true, 8, 8, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Screen, PaletteChangesShowOnTheNextFrame) {
     Start(false, 32, 640, 480, 8);
@@ -123,7 +121,7 @@ TEST_F(Screen, VerticalBlankWaitsFollowSixtyHertz) {
     uint64_t t0 = pf::headless::ClockMicroseconds();
     ASSERT_EQ(WaitVerticalBlanks(2), 0);
     uint64_t spent = pf::headless::ClockMicroseconds() - t0;
-    EXPECT_GE(spent, period);           // two blank starts are at least one period apart
+    EXPECT_GE(spent, period);  // two blank starts are at least one period apart
     EXPECT_LT(spent, 2 * period + period / 10);
     EXPECT_EQ(WaitVerticalBlanks(-3), 0);
 }
@@ -204,7 +202,8 @@ TEST_F(Screen, FloodFillReachesEveryPixelOfTheRegionEvenWithThousandsPending) {
     ASSERT_EQ(LockGraphPixels(-2, &pitch, &bits), 0);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
-            static_cast<uint32_t*>(bits)[size_t(y) * (pitch / 4) + x] = border[size_t(y) * 640 + x] ? kBorder : 0x404040;
+            static_cast<uint32_t*>(bits)[size_t(y) * (pitch / 4) + x] =
+                border[size_t(y) * 640 + x] ? kBorder : 0x404040;
     UnlockGraphPixels(-2);
     ASSERT_EQ(FloodFillDrawTarget(10, 10, int(kFill), int(kBorder)), 0);
     std::vector<uint8_t> expect = ModelFill(border, 640, 480, 10, 10);
@@ -472,7 +471,8 @@ TEST_F(Screen, WindowBackgroundIsCentredOnTheClientAreaAndClipped) {
         const int bytes = c.bits / 8;
         auto at = [&](int x, int y) {
             uint32_t v = 0;
-            std::memcpy(&v, primary->Pixels() + size_t(client[1] + y) * primary->Pitch() + size_t(client[0] + x) * bytes,
+            std::memcpy(&v,
+                        primary->Pixels() + size_t(client[1] + y) * primary->Pitch() + size_t(client[0] + x) * bytes,
                         size_t(bytes));
             return c.bits == 32 ? v & 0xFFFFFF : v;
         };

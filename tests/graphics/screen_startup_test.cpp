@@ -55,9 +55,10 @@ TEST_F(Screen, WindowedStartUpCoversTheDesktopAndShowsTheClientArea) {
     EXPECT_EQ(GetFlipCount(), 2u);  // start-up shows a first cleared frame
 
     std::string log = Log();
-    for (const char* line : {"DirectDraw 関連の初期化を行います", "カラー情報", "A:00000000 R:00ff0000 G:0000ff00 B:000000ff",
-                             "PrimaryBuffer : VIDEOMEMORY", "BaskBuffer : VIDEOMEMORY", "サーフェス間転送には",
-                             "オーバーレイサーフェスは使用しません", "DirectDraw 関連の初期化は正常に終了しました"})
+    for (const char* line :
+         {"DirectDraw 関連の初期化を行います", "カラー情報", "A:00000000 R:00ff0000 G:0000ff00 B:000000ff",
+          "PrimaryBuffer : VIDEOMEMORY", "BaskBuffer : VIDEOMEMORY", "サーフェス間転送には",
+          "オーバーレイサーフェスは使用しません", "DirectDraw 関連の初期化は正常に終了しました"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 

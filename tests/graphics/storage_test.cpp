@@ -143,9 +143,9 @@ TEST_F(Tables, ScreenLocksDisableDrawingUntilTheLastOneGoes) {
     Image32 red(8, 8, 0xFF0000);
     GraphRecord* r = GetGraphRecord(g);
     platform::RECT all{0, 0, 8, 8};
-    EXPECT_EQ(BltImageRectToImagePart(nullptr, nullptr, nullptr, &all, 0, 0, r->StorageHandles[0], 0,
-                                      &red.image, nullptr),
-              0);
+    EXPECT_EQ(
+        BltImageRectToImagePart(nullptr, nullptr, nullptr, &all, 0, 0, r->StorageHandles[0], 0, &red.image, nullptr),
+        0);
     EXPECT_EQ(LockGraphPixels(-4, &p1, &b1), 0);
     EXPECT_EQ(UnlockGraphPixels(-4), 0);
     EXPECT_EQ(GetDrawState()->DrawDisabled, 1);
@@ -163,9 +163,7 @@ TEST_F(Tables, ImagesLandInTheirPartsAndDerivedGraphsKeepTheirPlace) {
     Image32 src(50, 10, 0x00AA00);
     platform::RECT rect{0, 0, 50, 10};
     GraphRecord* r = GetGraphRecord(g);
-    ASSERT_EQ(G_DDraw_BltImageRectToGraph(nullptr, nullptr, nullptr, &rect, 180, 0, r, 0, &src.image,
-                                          nullptr),
-              0);
+    ASSERT_EQ(G_DDraw_BltImageRectToGraph(nullptr, nullptr, nullptr, &rect, 180, 0, r, 0, &src.image, nullptr), 0);
     int written = 0;
     for (int x = 0; x < 200; ++x) written += (GraphPixel(g, x, 3) & 0xFFFFFF) == 0x00AA00;
     EXPECT_EQ(written, 20);
@@ -175,9 +173,7 @@ TEST_F(Tables, ImagesLandInTheirPartsAndDerivedGraphsKeepTheirPlace) {
     Image32 wide(250, 10, 0x0000CC);
     for (int x = 0; x < 250; ++x) wide.pixels[size_t(x)] = uint32_t(x);
     platform::RECT all{0, 0, 250, 10};
-    ASSERT_EQ(G_DDraw_BltImageRectToGraph(nullptr, nullptr, nullptr, &all, -30, 0, r, 0, &wide.image,
-                                          nullptr),
-              0);
+    ASSERT_EQ(G_DDraw_BltImageRectToGraph(nullptr, nullptr, nullptr, &all, -30, 0, r, 0, &wide.image, nullptr), 0);
     EXPECT_EQ(GraphPixel(g, 0, 0) & 0xFFFFFF, 30u);
     EXPECT_EQ(GraphPixel(g, 199, 0) & 0xFFFFFF, 229u);
 
@@ -221,8 +217,7 @@ TEST_F(Tables, AlphaPlaneIsOpaqueWithoutAnAlphaSource) {
     withAlpha.image.format.AlphaWidth = 8;
     withAlpha.image.format.AlphaShift = 24;
     withAlpha.image.format.AlphaMask = 0xFF000000u;
-    G_DDraw_BltImageToGraph(nullptr, nullptr, nullptr, 0, 0, GetGraphRecord(g), 0, &withAlpha.image,
-                            nullptr);
+    G_DDraw_BltImageToGraph(nullptr, nullptr, nullptr, 0, 0, GetGraphRecord(g), 0, &withAlpha.image, nullptr);
     EXPECT_EQ(sd->AlphaPlane[7], 0x80);
 }
 
@@ -235,8 +230,7 @@ TEST_F(Tables, ChipMapDrawsItsCellsAndSkipsWhatNamesNoChip) {
     const int map[8] = {0, -1, 1, 99, 1, 0, -1, -7};
     EXPECT_EQ(G_DDraw_DrawChipMap(10, 20, 3, 2, map, 4, 2, chips, 1), 0);
     std::string ga = " g" + std::to_string(a) + " 1", gb = " g" + std::to_string(b) + " 1";
-    std::vector<std::string> want = {"0:14 10 20" + ga, "0:14 42 20" + gb, "0:14 10 28" + gb,
-                                     "0:14 26 28" + ga};
+    std::vector<std::string> want = {"0:14 10 20" + ga, "0:14 42 20" + gb, "0:14 10 28" + gb, "0:14 26 28" + ga};
     EXPECT_EQ(Calls(), want);
     Calls().clear();
     GraphRecord* holes[2] = {GetGraphRecord(a), nullptr};

@@ -61,42 +61,65 @@ private:
 };
 
 #define MOVRA_RECORD(half, slot, member) \
-    (DrawBackendTable[half].member =     \
-         tablestest::RecorderFor<half, slot>(DrawBackendTable[half].member))
+    (DrawBackendTable[half].member = tablestest::RecorderFor<half, slot>(DrawBackendTable[half].member))
 
 // Every drawing member of a half, 14 to 43, and the mask hooks.
 inline void RecordDrawing(int half) {
     if (half == 0) {
-        MOVRA_RECORD(0, 14, DrawGraph); MOVRA_RECORD(0, 15, DrawExtendGraph);
-        MOVRA_RECORD(0, 16, DrawRotaGraph); MOVRA_RECORD(0, 17, DrawModiGraph);
-        MOVRA_RECORD(0, 18, DrawModiGraphFloat); MOVRA_RECORD(0, 19, DrawChipMap);
-        MOVRA_RECORD(0, 20, DrawTiledGraph); MOVRA_RECORD(0, 21, DrawPrimitive);
-        MOVRA_RECORD(0, 22, DrawPrimitiveIndexed); MOVRA_RECORD(0, 23, DrawWorldPrimitive);
-        MOVRA_RECORD(0, 24, DrawWorldPrimitiveIndexed); MOVRA_RECORD(0, 25, PaintGraph);
-        MOVRA_RECORD(0, 26, GetDrawScreenGraph); MOVRA_RECORD(0, 31, AttachZBuffer);
-        MOVRA_RECORD(0, 34, DrawFillBox); MOVRA_RECORD(0, 35, DrawLine);
-        MOVRA_RECORD(0, 36, DrawBoxOutline); MOVRA_RECORD(0, 37, DrawCircle);
-        MOVRA_RECORD(0, 38, DrawOval); MOVRA_RECORD(0, 39, DrawTri);
-        MOVRA_RECORD(0, 40, DestPixel); MOVRA_RECORD(0, 41, DrawPixelArray);
-        MOVRA_RECORD(0, 42, DrawLineArray); MOVRA_RECORD(0, 43, DrawFontText);
-        MOVRA_RECORD(0, 45, BeginMaskedDraw); MOVRA_RECORD(0, 46, EndMaskedDraw);
+        MOVRA_RECORD(0, 14, DrawGraph);
+        MOVRA_RECORD(0, 15, DrawExtendGraph);
+        MOVRA_RECORD(0, 16, DrawRotaGraph);
+        MOVRA_RECORD(0, 17, DrawModiGraph);
+        MOVRA_RECORD(0, 18, DrawModiGraphFloat);
+        MOVRA_RECORD(0, 19, DrawChipMap);
+        MOVRA_RECORD(0, 20, DrawTiledGraph);
+        MOVRA_RECORD(0, 21, DrawPrimitive);
+        MOVRA_RECORD(0, 22, DrawPrimitiveIndexed);
+        MOVRA_RECORD(0, 23, DrawWorldPrimitive);
+        MOVRA_RECORD(0, 24, DrawWorldPrimitiveIndexed);
+        MOVRA_RECORD(0, 25, PaintGraph);
+        MOVRA_RECORD(0, 26, GetDrawScreenGraph);
+        MOVRA_RECORD(0, 31, AttachZBuffer);
+        MOVRA_RECORD(0, 34, DrawFillBox);
+        MOVRA_RECORD(0, 35, DrawLine);
+        MOVRA_RECORD(0, 36, DrawBoxOutline);
+        MOVRA_RECORD(0, 37, DrawCircle);
+        MOVRA_RECORD(0, 38, DrawOval);
+        MOVRA_RECORD(0, 39, DrawTri);
+        MOVRA_RECORD(0, 40, DestPixel);
+        MOVRA_RECORD(0, 41, DrawPixelArray);
+        MOVRA_RECORD(0, 42, DrawLineArray);
+        MOVRA_RECORD(0, 43, DrawFontText);
+        MOVRA_RECORD(0, 45, BeginMaskedDraw);
+        MOVRA_RECORD(0, 46, EndMaskedDraw);
     } else {
-        MOVRA_RECORD(1, 14, DrawGraph); MOVRA_RECORD(1, 15, DrawExtendGraph);
-        MOVRA_RECORD(1, 16, DrawRotaGraph); MOVRA_RECORD(1, 17, DrawModiGraph);
-        MOVRA_RECORD(1, 18, DrawModiGraphFloat); MOVRA_RECORD(1, 19, DrawChipMap);
-        MOVRA_RECORD(1, 20, DrawTiledGraph); MOVRA_RECORD(1, 21, DrawPrimitive);
-        MOVRA_RECORD(1, 25, PaintGraph); MOVRA_RECORD(1, 34, DrawFillBox);
-        MOVRA_RECORD(1, 35, DrawLine); MOVRA_RECORD(1, 41, DrawPixelArray);
-        MOVRA_RECORD(1, 42, DrawLineArray); MOVRA_RECORD(1, 43, DrawFontText);
+        MOVRA_RECORD(1, 14, DrawGraph);
+        MOVRA_RECORD(1, 15, DrawExtendGraph);
+        MOVRA_RECORD(1, 16, DrawRotaGraph);
+        MOVRA_RECORD(1, 17, DrawModiGraph);
+        MOVRA_RECORD(1, 18, DrawModiGraphFloat);
+        MOVRA_RECORD(1, 19, DrawChipMap);
+        MOVRA_RECORD(1, 20, DrawTiledGraph);
+        MOVRA_RECORD(1, 21, DrawPrimitive);
+        MOVRA_RECORD(1, 25, PaintGraph);
+        MOVRA_RECORD(1, 34, DrawFillBox);
+        MOVRA_RECORD(1, 35, DrawLine);
+        MOVRA_RECORD(1, 41, DrawPixelArray);
+        MOVRA_RECORD(1, 42, DrawLineArray);
+        MOVRA_RECORD(1, 43, DrawFontText);
     }
 }
 
 // The state setters' members of both halves.
 inline void RecordSetters() {
-    MOVRA_RECORD(0, 10, ApplyDrawMode); MOVRA_RECORD(1, 10, ApplyDrawMode);
-    MOVRA_RECORD(0, 11, ApplyBlendMode); MOVRA_RECORD(1, 11, ApplyBlendMode);
-    MOVRA_RECORD(0, 12, ApplyDrawBright); MOVRA_RECORD(1, 12, ApplyDrawBright);
-    MOVRA_RECORD(0, 13, ApplyDrawArea); MOVRA_RECORD(1, 13, ApplyDrawArea);
+    MOVRA_RECORD(0, 10, ApplyDrawMode);
+    MOVRA_RECORD(1, 10, ApplyDrawMode);
+    MOVRA_RECORD(0, 11, ApplyBlendMode);
+    MOVRA_RECORD(1, 11, ApplyBlendMode);
+    MOVRA_RECORD(0, 12, ApplyDrawBright);
+    MOVRA_RECORD(1, 12, ApplyDrawBright);
+    MOVRA_RECORD(0, 13, ApplyDrawArea);
+    MOVRA_RECORD(1, 13, ApplyDrawArea);
 }
 
 class Tables : public screentest::SoftwareScreen {

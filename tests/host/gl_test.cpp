@@ -205,7 +205,8 @@ TEST(SdlHost, GlUnderXvfb) {
     std::string dir = tmpl;
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    std::string cmd = "cd " + dir + " && MOVRA_HOST=sdl SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a -s '-screen 0 800x600x24' " +
+    std::string cmd = "cd " + dir +
+                      " && MOVRA_HOST=sdl SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a -s '-screen 0 800x600x24' " +
                       self + " --gtest_also_run_disabled_tests --gtest_filter='SdlHostChild.*' > child.txt 2>&1";
     int rc = Shell(cmd);
     std::string out = ReadAll(dir + "/child.txt");

@@ -12,8 +12,8 @@
 
 #include "movra.h"
 #include "platform/host/headless.h"
-#include "platform/host/host_backends.h"
 #include "platform/host/host.h"
+#include "platform/host/host_backends.h"
 #include "platform/host/host_input.h"
 #include "platform/ime/ime_context.h"
 #include "platform/ime/imm.h"
@@ -28,18 +28,18 @@ namespace bridge = platform::text_bridge;
 namespace {
 
 // UTF-8 and Shift-JIS of the characters the cases use.
-#define KA_U "\xE3\x81\x8B"    // か
+#define KA_U "\xE3\x81\x8B"  // か
 #define KA_S "\x82\xA9"
-#define NA_U "\xE3\x81\xAA"    // な
+#define NA_U "\xE3\x81\xAA"  // な
 #define NA_S "\x82\xC8"
-#define KAN_U "\xE6\xBC\xA2"   // 漢
+#define KAN_U "\xE6\xBC\xA2"  // 漢
 #define KAN_S "\x8A\xBF"
-#define JI_U "\xE5\xAD\x97"    // 字
+#define JI_U "\xE5\xAD\x97"  // 字
 #define JI_S "\x8E\x9A"
-#define HKA_U "\xEF\xBD\xB1"   // half-width ｱ
+#define HKA_U "\xEF\xBD\xB1"  // half-width ｱ
 #define HKA_S "\xB1"
 #define EMOJI_U "\xF0\x9F\x98\x80"  // no Shift-JIS
-#define HIBI_U "\xE7\x81\xAB"  // 火
+#define HIBI_U "\xE7\x81\xAB"       // 火
 #define HIBI_S "\x89\xCE"
 
 TEST(TextBridge, EditsBecomeShiftJisWithCursorAndClausesInBytes) {
@@ -51,18 +51,18 @@ TEST(TextBridge, EditsBecomeShiftJisWithCursorAndClausesInBytes) {
         std::vector<int32_t> clauses;
     } cases[] = {
         {KA_U NA_U KAN_U JI_U, 1, 2, KA_S NA_S KAN_S JI_S, 2, {0, 2, 6, 8}},
-        {KA_U NA_U KAN_U JI_U, 0, 2, KA_S NA_S KAN_S JI_S, 0, {0, 4, 8}},    // segment at the start
-        {KA_U NA_U KAN_U JI_U, 2, 2, KA_S NA_S KAN_S JI_S, 4, {0, 4, 8}},    // ... and at the end
-        {KA_U NA_U KAN_U JI_U, 0, 4, KA_S NA_S KAN_S JI_S, 0, {0, 8}},       // the whole text
-        {KA_U NA_U, 1, -1, KA_S NA_S, 2, {0, 4}},                            // a cursor, no segment
-        {KA_U NA_U, 9, 5, KA_S NA_S, 4, {0, 4}},                             // clamped into the text
+        {KA_U NA_U KAN_U JI_U, 0, 2, KA_S NA_S KAN_S JI_S, 0, {0, 4, 8}},  // segment at the start
+        {KA_U NA_U KAN_U JI_U, 2, 2, KA_S NA_S KAN_S JI_S, 4, {0, 4, 8}},  // ... and at the end
+        {KA_U NA_U KAN_U JI_U, 0, 4, KA_S NA_S KAN_S JI_S, 0, {0, 8}},     // the whole text
+        {KA_U NA_U, 1, -1, KA_S NA_S, 2, {0, 4}},                          // a cursor, no segment
+        {KA_U NA_U, 9, 5, KA_S NA_S, 4, {0, 4}},                           // clamped into the text
         {KA_U NA_U, -3, 1, KA_S NA_S, 0, {0, 2, 4}},
         {KA_U NA_U, 1, 99, KA_S NA_S, 2, {0, 2, 4}},
         {KA_U NA_U, 1, -7, KA_S NA_S, 2, {0, 4}},
-        {"a" EMOJI_U HKA_U "b", 2, 1, "a" HKA_S "b", 1, {0, 1, 2, 3}},       // dropped whole, never '?'
+        {"a" EMOJI_U HKA_U "b", 2, 1, "a" HKA_S "b", 1, {0, 1, 2, 3}},  // dropped whole, never '?'
         {EMOJI_U, 0, 1, "", 0, {0}},
-        {"\x80\x80" KA_U "\xE3\x81", 1, 1, KA_S, 2, {0, 2}},                 // broken UTF-8 keeps nothing of itself
-        {std::string(KA_U "\0" NA_U, 7), 0, -1, KA_S, 0, {0, 2}},            // a C string ends at its zero
+        {"\x80\x80" KA_U "\xE3\x81", 1, 1, KA_S, 2, {0, 2}},       // broken UTF-8 keeps nothing of itself
+        {std::string(KA_U "\0" NA_U, 7), 0, -1, KA_S, 0, {0, 2}},  // a C string ends at its zero
     };
     for (const Case& c : cases) {
         bridge::Composition got = bridge::ComposeEdit(c.utf8, c.start, c.length);
@@ -270,10 +270,9 @@ TEST_F(ImeTest, EditsAndCommitsBecomeMessagesCarryingTheirMoment) {
     Drain();
     const std::string r = "COMP:808 |0||";
     EXPECT_EQ(Taken(), (Lines{"START", "COMP:a8 " KA_S "|2|0,2,|", "COMP:a8 " KA_S NA_S "|4|0,4,|",
-                              "COMP:a8 " KAN_S JI_S "|0|0,2,4,|", r + KAN_S JI_S, "END",
-                              "START", "COMP:a8 " HIBI_S "|0|0,2,|", "COMP:8 |0||", "END",
-                              "START", "COMP:a8 " KA_S "|2|0,2,|", r + KA_S, "END",
-                              "START", "COMP:a8 " HIBI_S "|2|0,2,|", r + HIBI_S, "END"}));
+                              "COMP:a8 " KAN_S JI_S "|0|0,2,4,|", r + KAN_S JI_S, "END", "START",
+                              "COMP:a8 " HIBI_S "|0|0,2,|", "COMP:8 |0||", "END", "START", "COMP:a8 " KA_S "|2|0,2,|",
+                              r + KA_S, "END", "START", "COMP:a8 " HIBI_S "|2|0,2,|", r + HIBI_S, "END"}));
     EXPECT_EQ(g_chars, "a" KA_S);
     EXPECT_EQ(kEditFlags, 0xA8u);
 
@@ -288,8 +287,8 @@ TEST_F(ImeTest, EditsAndCommitsBecomeMessagesCarryingTheirMoment) {
     headless::CommitText("b");
     poll();
     Drain();
-    EXPECT_EQ(Taken(), (Lines{"START", "COMP:a8 " KA_S "|2|0,2,|", r + KA_S, "END", "START",
-                              "COMP:a8 " NA_S "|2|0,2,|", "COMP:8 |0||", "END"}));
+    EXPECT_EQ(Taken(), (Lines{"START", "COMP:a8 " KA_S "|2|0,2,|", r + KA_S, "END", "START", "COMP:a8 " NA_S "|2|0,2,|",
+                              "COMP:8 |0||", "END"}));
     EXPECT_EQ(g_chars, "a" KA_S "b");
 }
 
@@ -366,7 +365,7 @@ TEST_F(ImeTest, InjectedDataIsReadAsGivenAndNeverCopiedPastABuffer) {
     m.composition = "a" KA_S "b" NA_S;  // 6 bytes
     m.cursor = 99;                      // past the text: as said
     m.clauses = std::string("\x01\x00\x00\x00\xFF", 5);
-    m.result = KAN_S "\x82";            // ends in a lone lead byte
+    m.result = KAN_S "\x82";  // ends in a lone lead byte
     m.candidates = pf::ImeCandidateListBytes({KAN_S, JI_S "x", HIBI_S}, 1, 0, 9);
     pf::ime::SetOpenStatus(true);
     pf::ime::SetConversionStatus(pf::IME_CMODE_NATIVE | pf::IME_CMODE_KATAKANA, 3);
@@ -435,7 +434,7 @@ TEST(TextBridge, TheInputMethodWindowFollowsTheLetterBoxedFrame) {
         {640, 480, 640, 480, {10, 20, 1, 16}, {10, 20, 1, 16}},
         {640, 480, 1280, 960, {10, 20, 1, 16}, {20, 40, 2, 32}},
         {640, 480, 1920, 1080, {100, 50, 1, 16}, {240 + 225, 112, 2, 36}},  // bars left and right: scale 2.25
-        {640, 480, 1024, 1024, {0, 0, 4, 16}, {0, 128, 6, 25}},              // bars above and below: scale 1.6
+        {640, 480, 1024, 1024, {0, 0, 4, 16}, {0, 128, 6, 25}},             // bars above and below: scale 1.6
         {0, 480, 1024, 1024, {7, 8, 9, 10}, {7, 8, 9, 10}},
     };
     for (const Case& c : cases) {

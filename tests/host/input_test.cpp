@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
-#include "support/child_run.h"
 #include "movra.h"
 #include "platform/host/headless.h"
 #include "platform/host/host.h"
 #include "platform/host/host_input.h"
+#include "support/child_run.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ TEST(HeadlessInput, KeysKeepTheirPositionWhateverTheFocusAndTheBacklogIsBounded)
     platform::headless::SetFocus(false);
     platform::headless::KeyAt(0xA3, 0x9D, true);  // right Control: extended 0x1D
     platform::headless::KeyAt(0xA3, 0x9D, false);
-    platform::headless::Key('Z', true);            // its place follows the virtual key
-    platform::headless::KeyAt(0, 0, true);         // neither: not a key
+    platform::headless::Key('Z', true);     // its place follows the virtual key
+    platform::headless::KeyAt(0, 0, true);  // neither: not a key
     auto keys = platform::TakeHostKeyEvents();
     ASSERT_EQ(keys.size(), 3u);
     EXPECT_EQ(keys[0].virtualKey, 0xA3);
@@ -203,8 +203,7 @@ TEST(SdlInputChild, DISABLED_EventsOfTheSdlPoll) {
 }
 
 TEST(SdlInput, ThroughSdlEvents) {
-    std::string text =
-        RunSelfInChild("SdlInputChild.*", "MOVRA_HOST=sdl SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
+    std::string text = RunSelfInChild("SdlInputChild.*", "MOVRA_HOST=sdl SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
     EXPECT_NE(text.find("rc=0"), std::string::npos) << text;
     EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
 }

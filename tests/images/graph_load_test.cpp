@@ -260,7 +260,7 @@ TEST_F(GraphLoad, MemoryPicturesAndRgbRows) {
         std::vector<uint8_t> rgb(size_t(pitch) * 2, 0);
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 5; ++x) {
-                rgb[y * pitch + 3 * x] = uint8_t(10 * x + y);  // blue
+                rgb[y * pitch + 3 * x] = uint8_t(10 * x + y);   // blue
                 rgb[y * pitch + 3 * x + 2] = uint8_t(200 - x);  // red
             }
         int g = CreateGraphFromRgbBuffer(5, 2, pitch, rgb.data(), nullptr, -1);
@@ -329,7 +329,7 @@ TEST_F(GraphLoad, SurfaceLossBringsBackEveryGraphFromItsFile) {
     EXPECT_EQ(GetGraphRecord(one)->LostFlag, 0);
 
     EXPECT_EQ(CountOf(log, "グラフィックを復帰します"), 1);
-    EXPECT_EQ(CountOf(log, "ファイル:cells.png をロードします"), 1);  // one decode for 42 graphs
+    EXPECT_EQ(CountOf(log, "ファイル:cells.png をロードします"), 1);   // one decode for 42 graphs
     EXPECT_EQ(CountOf(log, "ファイル:single.jpg をロードします"), 3);  // plain, mirrored, plain again
     EXPECT_EQ(CountOf(log, "ファイル:gone.bmp がロードできませんでした"), 1);
     char directory[261] = {};

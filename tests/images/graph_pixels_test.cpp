@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "support/core_fixture.h"
 #include "graphics/graph_table.h"
 #include "graphics/image_part.h"
 #include "graphics/surface_data.h"
 #include "image_test_support.h"
 #include "platform/display/display.h"
 #include "platform/host/headless.h"
+#include "support/core_fixture.h"
 
 using namespace imgtest;
 
@@ -117,15 +117,24 @@ std::string Holds(int graph, const Rgba& ref, Alpha alpha, const Rgba& alphaRef,
 
 TEST_P(LoadedPixels, EveryKindHoldsItsColoursAZeroFourthByteAndItsAlpha) {
     const std::vector<Case> cases = {
-        {Put("jpeg_rgb.jpg"), Alpha::None},        {Put("jpeg_progressive.jpg"), Alpha::None},
-        {Put("jpeg_grey.jpg"), Alpha::Grey},       {Put("jpeg_cmyk.jpg"), Alpha::None, 1},
-        {Put("src_rgb.png"), Alpha::None},         {Put("png_rgb16.png"), Alpha::None},
-        {Put("src_rgba.png"), Alpha::Channel},     {Put("png_grey.png"), Alpha::Grey},
-        {Put("png_grey2bit.png"), Alpha::Grey},    {Put("png_grey_alpha.png"), Alpha::Channel},
-        {Put("png_grey_trns.png"), Alpha::Channel}, {Put("png_palette_trns.png"), Alpha::Channel},
-        {Put("png_interlaced.png"), Alpha::Channel}, {Put("bmp_24bit.bmp"), Alpha::None},
-        {"wide_rgba.png", Alpha::Channel},         {"wide_grey.png", Alpha::Grey},
-        {"wide_grey.jpg", Alpha::Grey},            {"wide.png", Alpha::File},
+        {Put("jpeg_rgb.jpg"), Alpha::None},
+        {Put("jpeg_progressive.jpg"), Alpha::None},
+        {Put("jpeg_grey.jpg"), Alpha::Grey},
+        {Put("jpeg_cmyk.jpg"), Alpha::None, 1},
+        {Put("src_rgb.png"), Alpha::None},
+        {Put("png_rgb16.png"), Alpha::None},
+        {Put("src_rgba.png"), Alpha::Channel},
+        {Put("png_grey.png"), Alpha::Grey},
+        {Put("png_grey2bit.png"), Alpha::Grey},
+        {Put("png_grey_alpha.png"), Alpha::Channel},
+        {Put("png_grey_trns.png"), Alpha::Channel},
+        {Put("png_palette_trns.png"), Alpha::Channel},
+        {Put("png_interlaced.png"), Alpha::Channel},
+        {Put("bmp_24bit.bmp"), Alpha::None},
+        {"wide_rgba.png", Alpha::Channel},
+        {"wide_grey.png", Alpha::Grey},
+        {"wide_grey.jpg", Alpha::Grey},
+        {"wide.png", Alpha::File},
         {"wide.jpg", Alpha::File},
     };
     std::vector<std::string> files;

@@ -27,8 +27,8 @@ void ExpectSaneOrRefused(int result, GraphImage& image) {
     EXPECT_GT(image.height, 0);
     EXPECT_GE(image.pitch, image.width * image.format.BytesPerPixel);
     // Touch the last byte so that a short buffer shows under the sanitizer.
-    volatile uint8_t last = static_cast<uint8_t*>(image.pixels)[size_t(image.pitch) * (image.height - 1) +
-                                                                 size_t(image.width) * image.format.BytesPerPixel - 1];
+    volatile uint8_t last = static_cast<uint8_t*>(
+        image.pixels)[size_t(image.pitch) * (image.height - 1) + size_t(image.width) * image.format.BytesPerPixel - 1];
     (void)last;
     FreeGraphImage(&image);
 }
@@ -38,10 +38,10 @@ void ExpectSaneOrRefused(int result, GraphImage& image) {
 TEST(DamagedImages, DebianDamagedPicturesFailCleanly) {
     const std::string base = PixbufTestImage("test-images/");
     // Files no reader may accept.
-    for (const char* name : {"fail/empty-file.tga", "fail/invalid.1.png", "fail/invalid.2.png",
-                             "fail/invalid.3.png", "fail/invalid.4.png", "fail/invalid.1.bmp",
-                             "fail/bug776694.bmp", "fail/bug777315.bmp", "fail/overflow.tga",
-                             "fail/DoS.tga", "fail/bug793470-crasher.png", "fail/CVE-2017-2862.jpg"}) {
+    for (const char* name :
+         {"fail/empty-file.tga", "fail/invalid.1.png", "fail/invalid.2.png", "fail/invalid.3.png", "fail/invalid.4.png",
+          "fail/invalid.1.bmp", "fail/bug776694.bmp", "fail/bug777315.bmp", "fail/overflow.tga", "fail/DoS.tga",
+          "fail/bug793470-crasher.png", "fail/CVE-2017-2862.jpg"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(PictureThere(base + name, true));
         GraphImage image{};
@@ -100,39 +100,85 @@ TEST(DamagedImages, LyingHeadersAreRefused) {
     std::vector<Mutation> cases;
     auto add = [&](const char* what, std::vector<uint8_t> b) { cases.push_back({what, std::move(b)}); };
     {
-        auto b = bmp; put32(b, 22, 0x80000000u); add("BMP height INT_MIN", b);
-        b = bmp; put32(b, 18, uint32_t(-13)); add("BMP negative width", b);
-        b = bmp; put32(b, 18, 70000); add("BMP width past 65535", b);
-        b = bmp; put32(b, 18, 0x40000000); add("BMP width overflowing the row size", b);
-        b = bmp; put16(b, 28, 7); add("BMP odd bit count", b);
-        b = bmp; put32(b, 14, 12); add("BMP header size too small", b);
-        b = bmp; put32(b, 14, 0xFFFFFFF0u); add("BMP header size past the file", b);
-        b = bmp; put32(b, 10, 0xFFFFFF00u); add("BMP pixel offset past the file", b);
-        b = bmp; put32(b, 30, 2); add("BMP RLE4 on an 8-bit picture", b);
+        auto b = bmp;
+        put32(b, 22, 0x80000000u);
+        add("BMP height INT_MIN", b);
+        b = bmp;
+        put32(b, 18, uint32_t(-13));
+        add("BMP negative width", b);
+        b = bmp;
+        put32(b, 18, 70000);
+        add("BMP width past 65535", b);
+        b = bmp;
+        put32(b, 18, 0x40000000);
+        add("BMP width overflowing the row size", b);
+        b = bmp;
+        put16(b, 28, 7);
+        add("BMP odd bit count", b);
+        b = bmp;
+        put32(b, 14, 12);
+        add("BMP header size too small", b);
+        b = bmp;
+        put32(b, 14, 0xFFFFFFF0u);
+        add("BMP header size past the file", b);
+        b = bmp;
+        put32(b, 10, 0xFFFFFF00u);
+        add("BMP pixel offset past the file", b);
+        b = bmp;
+        put32(b, 30, 2);
+        add("BMP RLE4 on an 8-bit picture", b);
     }
     auto bgra = ReadFileBytes(Fixture("bgra_8.bgra"));
     {
-        auto b = bgra; put32(b, 8, 0x40000000); put32(b, 12, 0x40000000); add("BGRA w*h*4 overflow", b);
-        b = bgra; put32(b, 12, 200); add("BGRA taller than its data", b);
+        auto b = bgra;
+        put32(b, 8, 0x40000000);
+        put32(b, 12, 0x40000000);
+        add("BGRA w*h*4 overflow", b);
+        b = bgra;
+        put32(b, 12, 200);
+        add("BGRA taller than its data", b);
     }
     auto dds = ReadFileBytes(Fixture("dds_xrgb.dds"));
     {
-        auto b = dds; put32(b, 8, 0x100F); put32(b, 20, 4); add("DDS pitch below the row", b);
-        b = dds; put32(b, 88, 12); add("DDS odd bit count", b);
-        b = dds; put32(b, 80, 4); put32(b, 84, 99); add("DDS unlisted FourCC", b);
-        b = dds; put32(b, 12, 0x7FFFFFFF); add("DDS height overflowing", b);
+        auto b = dds;
+        put32(b, 8, 0x100F);
+        put32(b, 20, 4);
+        add("DDS pitch below the row", b);
+        b = dds;
+        put32(b, 88, 12);
+        add("DDS odd bit count", b);
+        b = dds;
+        put32(b, 80, 4);
+        put32(b, 84, 99);
+        add("DDS unlisted FourCC", b);
+        b = dds;
+        put32(b, 12, 0x7FFFFFFF);
+        add("DDS height overflowing", b);
     }
     auto tga = ReadFileBytes(Fixture("tga_t1_top.tga"));
     {
-        auto b = tga; put16(b, 3, 200); put16(b, 5, 100); add("TGA colour map past 256 entries", b);
-        b = tga; put16(b, 12, 4096); add("TGA 4096 wide", b);
-        b = tga; b[0] = 5; add("TGA with an ID field", b);
-        b = tga; b[2] = 3; add("TGA grey type", b);
-        b = tga; put16(b, 8, 1); add("TGA x origin", b);
+        auto b = tga;
+        put16(b, 3, 200);
+        put16(b, 5, 100);
+        add("TGA colour map past 256 entries", b);
+        b = tga;
+        put16(b, 12, 4096);
+        add("TGA 4096 wide", b);
+        b = tga;
+        b[0] = 5;
+        add("TGA with an ID field", b);
+        b = tga;
+        b[2] = 3;
+        add("TGA grey type", b);
+        b = tga;
+        put16(b, 8, 1);
+        add("TGA x origin", b);
     }
     auto rle = ReadFileBytes(Fixture("tga_t10_top.tga"));
     {
-        auto b = rle; b.resize(18 + 6); add("TGA run-length data ending early", b);
+        auto b = rle;
+        b.resize(18 + 6);
+        add("TGA run-length data ending early", b);
     }
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -177,8 +177,8 @@ TEST_F(UserLoaders, ReplacedDataFileFunctionsSkipTheListsForFilesOnly) {
 
 TEST(Dispatcher, MirrorsLeftToRight) {
     // 3 x 1 BGRA picture with pixels A, B, C.
-    uint8_t file[16 + 12] = {'B', 'G', 'R', 'A', 8, 8, 8, 8, 3, 0, 0, 0, 1, 0, 0, 0,
-                             1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
+    uint8_t file[16 + 12] = {'B', 'G', 'R', 'A', 8, 8, 8, 8, 3, 0, 0, 0, 1, 0,
+                             0,   0,   1,   1,   1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
     GraphImage image{};
     ASSERT_EQ(LoadImageToGraphImage(nullptr, file, sizeof file, 1, &image, 1), 0);
     EXPECT_EQ(GetGraphImagePixel(&image, 0, 0), 0x03030303u);

@@ -20,8 +20,8 @@ GraphImage LoadFile(const std::string& path, int* result) {
 
 struct Case {
     std::string file;
-    bool alpha;     // compare alpha too
-    int tolerance;  // per channel
+    bool alpha;                  // compare alpha too
+    int tolerance;               // per channel
     std::string reference = "";  // a picture of the expected pixels, when PIL cannot read the file
 };
 
@@ -54,12 +54,18 @@ void ExpectMatches(const std::vector<Case>& cases) {
 }  // namespace
 
 TEST(ImageReaders, BmpEveryDepthMatchesReference) {
-    ExpectMatches({{Fixture("bmp_1bit.bmp"), false, 0},        {Fixture("bmp_4bit.bmp"), false, 0},
-                   {Fixture("bmp_8bit.bmp"), false, 0},        {Fixture("bmp_8bit_topdown.bmp"), false, 0},
-                   {Fixture("bmp_8bit_v5.bmp"), false, 0},     {Fixture("bmp_8bit_v5_plain.bmp"), false, 0},
-                   {Fixture("bmp_rle8.bmp"), false, 0},        {Fixture("bmp_rle4.bmp"), false, 0, Fixture("src_16.png")},
-                   {Fixture("bmp_555.bmp"), false, 7},         {Fixture("bmp_565.bmp"), false, 7},
-                   {Fixture("bmp_24bit.bmp"), false, 0},       {Fixture("bmp_24bit_topdown.bmp"), false, 0},
+    ExpectMatches({{Fixture("bmp_1bit.bmp"), false, 0},
+                   {Fixture("bmp_4bit.bmp"), false, 0},
+                   {Fixture("bmp_8bit.bmp"), false, 0},
+                   {Fixture("bmp_8bit_topdown.bmp"), false, 0},
+                   {Fixture("bmp_8bit_v5.bmp"), false, 0},
+                   {Fixture("bmp_8bit_v5_plain.bmp"), false, 0},
+                   {Fixture("bmp_rle8.bmp"), false, 0},
+                   {Fixture("bmp_rle4.bmp"), false, 0, Fixture("src_16.png")},
+                   {Fixture("bmp_555.bmp"), false, 7},
+                   {Fixture("bmp_565.bmp"), false, 7},
+                   {Fixture("bmp_24bit.bmp"), false, 0},
+                   {Fixture("bmp_24bit_topdown.bmp"), false, 0},
                    {Fixture("bmp_32bit_v5.bmp"), false, 0},
                    {PixbufTestImage("test-images/reftests/mandatory-bitmasks.bmp"), false, 0,
                     PixbufTestImage("test-images/reftests/mandatory-bitmasks.bmp.ref.png")},
@@ -169,7 +175,6 @@ TEST(ImageReaders, TgaRightToLeftComesOutLeftToRight) {
     FreeGraphImage(&turned);
 }
 
-
 TEST(ImageReaders, DdsAndBgraMatchTheirSources) {
     ExpectMatches({{Fixture("dds_argb.dds"), true, 0}, {Fixture("dds_xrgb.dds"), false, 0}});
     // The FourCC forms and the raw format have no other reader: their
@@ -186,8 +191,8 @@ TEST(ImageReaders, DdsAndBgraMatchTheirSources) {
 }
 
 TEST(ImageReaders, BgraSixteenBitKeepsHighBytes) {
-    uint8_t file[16 + 8] = {'B', 'G', 'R', 'A', 0x10, 0x10, 0x10, 0x10, 1, 0, 0, 0, 1, 0, 0, 0,
-                            0xAA, 0x12, 0xBB, 0x34, 0xCC, 0x56, 0xDD, 0x78};
+    uint8_t file[16 + 8] = {'B', 'G', 'R', 'A', 0x10, 0x10, 0x10, 0x10, 1,    0,    0,    0,
+                            1,   0,   0,   0,   0xAA, 0x12, 0xBB, 0x34, 0xCC, 0x56, 0xDD, 0x78};
     GraphImage image{};
     ASSERT_EQ(LoadImageToGraphImage(nullptr, file, sizeof file, 1, &image, 0), 0);
     const uint8_t* p = static_cast<uint8_t*>(image.pixels);

@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <functional>
 
-#include "support/core_fixture.h"
 #include "graphics/color_format.h"
 #include "graphics/graph_create.h"
 #include "image_test_support.h"
 #include "platform/display/display.h"
 #include "platform/host/headless.h"
 #include "screen_model.h"
+#include "support/core_fixture.h"
 
 using namespace imgtest;
 
@@ -89,21 +89,48 @@ const PictureRule kNative332{{3, 3, 2}, false, AlphaFrom::None};
 // without an extension area keeps the alpha of 32-bit pixels only.
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
-        {"png_palette_trns.png", kAlpha}, {"png_grey.png", kGrey},          {"png_grey2bit.png", kGrey},
-        {"png_grey_alpha.png", kAlpha},   {"png_grey_trns.png", kAlpha},    {"src_rgb.png", kOpaque},
-        {"src_rgba.png", kAlpha},         {"png_rgb16.png", kOpaque},       {"png_interlaced.png", kAlpha},
-        {"jpeg_grey.jpg", kGrey},         {"jpeg_rgb.jpg", kOpaque},        {"jpeg_progressive.jpg", kOpaque},
+        {"png_palette_trns.png", kAlpha},
+        {"png_grey.png", kGrey},
+        {"png_grey2bit.png", kGrey},
+        {"png_grey_alpha.png", kAlpha},
+        {"png_grey_trns.png", kAlpha},
+        {"src_rgb.png", kOpaque},
+        {"src_rgba.png", kAlpha},
+        {"png_rgb16.png", kOpaque},
+        {"png_interlaced.png", kAlpha},
+        {"jpeg_grey.jpg", kGrey},
+        {"jpeg_rgb.jpg", kOpaque},
+        {"jpeg_progressive.jpg", kOpaque},
         {"jpeg_cmyk.jpg", kOpaque, nullptr, 1},
-        {"bmp_1bit.bmp", kOpaque},        {"bmp_4bit.bmp", kOpaque},        {"bmp_8bit.bmp", kOpaque},
-        {"bmp_8bit_topdown.bmp", kOpaque}, {"bmp_rle8.bmp", kOpaque},       {"bmp_rle4.bmp", kOpaque, "src_16.png"},
-        {"bmp_16bit_plain.bmp", kDib555}, {"bmp_555.bmp", kDib555},         {"bmp_565.bmp", kDib565},
-        {"bmp_24bit.bmp", kOpaque},       {"bmp_24bit_topdown.bmp", kOpaque}, {"bmp_32bit_plain.bmp", kOpaque},
-        {"bmp_32bit_v4.bmp", kOpaque},    {"bmp_32bit_v5.bmp", kOpaque},    {"bmp_8bit_v5.bmp", kOpaque},
-        {"tga_t1_bottom.tga", kOpaque},   {"tga_t1_top.tga", kOpaque},      {"tga_t2_bottom.tga", kOpaque},
-        {"tga_t2_top.tga", kOpaque},      {"tga_t2_32_bottom.tga", kAlpha}, {"tga_t2_32_top.tga", kAlpha},
-        {"tga_t9_bottom.tga", kOpaque},   {"tga_t9_top.tga", kOpaque},      {"tga_t10_bottom.tga", kOpaque},
-        {"tga_t10_top.tga", kOpaque},     {"tga_16bit_top.tga", kNative555}, {"tga_right_to_left.tga", kOpaque},
-        {"dds_argb.dds", kAlpha},         {"dds_xrgb.dds", kOpaque},
+        {"bmp_1bit.bmp", kOpaque},
+        {"bmp_4bit.bmp", kOpaque},
+        {"bmp_8bit.bmp", kOpaque},
+        {"bmp_8bit_topdown.bmp", kOpaque},
+        {"bmp_rle8.bmp", kOpaque},
+        {"bmp_rle4.bmp", kOpaque, "src_16.png"},
+        {"bmp_16bit_plain.bmp", kDib555},
+        {"bmp_555.bmp", kDib555},
+        {"bmp_565.bmp", kDib565},
+        {"bmp_24bit.bmp", kOpaque},
+        {"bmp_24bit_topdown.bmp", kOpaque},
+        {"bmp_32bit_plain.bmp", kOpaque},
+        {"bmp_32bit_v4.bmp", kOpaque},
+        {"bmp_32bit_v5.bmp", kOpaque},
+        {"bmp_8bit_v5.bmp", kOpaque},
+        {"tga_t1_bottom.tga", kOpaque},
+        {"tga_t1_top.tga", kOpaque},
+        {"tga_t2_bottom.tga", kOpaque},
+        {"tga_t2_top.tga", kOpaque},
+        {"tga_t2_32_bottom.tga", kAlpha},
+        {"tga_t2_32_top.tga", kAlpha},
+        {"tga_t9_bottom.tga", kOpaque},
+        {"tga_t9_top.tga", kOpaque},
+        {"tga_t10_bottom.tga", kOpaque},
+        {"tga_t10_top.tga", kOpaque},
+        {"tga_16bit_top.tga", kNative555},
+        {"tga_right_to_left.tga", kOpaque},
+        {"dds_argb.dds", kAlpha},
+        {"dds_xrgb.dds", kOpaque},
         // PIL reads none of these: the pictures they were made from stand in.
         {"dds_fourcc23.dds", kNative565, "src_rgba.png"},
         {"dds_fourcc25.dds", {{5, 5, 5}, false, AlphaFrom::Channel, 1}, "src_rgba.png"},
@@ -111,10 +138,13 @@ const std::vector<Case>& Cases() {
         {"dds_fourcc27.dds", kNative332, "src_rgba.png"},
         {"dds_fourcc29.dds", {{3, 3, 2}, false, AlphaFrom::Channel, 8}, "src_rgba.png"},
         {"dds_fourcc32.dds", kAlpha, "src_rgba.png"},
-        {"dds_fourcc21.dds", kAlpha, "src_rgba.png"}, {"bgra_8.bgra", kAlpha, "src_rgba.png"},
+        {"dds_fourcc21.dds", kAlpha, "src_rgba.png"},
+        {"bgra_8.bgra", kAlpha, "src_rgba.png"},
         {"bgra_16.bgra", kAlpha, "src_rgba.png"},
         // Pictures of other sizes made by other programs.
-        {"debian/test-image.png", kAlpha}, {"debian/dpi.jpeg", kOpaque}, {"debian/icc-profile.jpeg", kOpaque},
+        {"debian/test-image.png", kAlpha},
+        {"debian/dpi.jpeg", kOpaque},
+        {"debian/icc-profile.jpeg", kOpaque},
         {"debian/test-images/randomly-modified/valid.1.bmp", kOpaque},
         {"debian/test-images/randomly-modified/valid.1.png", kAlpha},
     };
@@ -144,16 +174,17 @@ void DrawAllFour(const std::string& name, const Rgba& ref, const PictureRule& ru
         const int top = mirror ? h + 2 : 0;
         const PixelAt picture = [&](int x, int y) { return PicturePixel(ref, rule, mirror ? w - 1 - x : x, y); };
         const uint32_t key = model.KeyFor(picture(0, 0));
-        DrawBoth(model, mirror ? LoadFileIntoReverseGraph(name.c_str()) : LoadFileIntoGraph(name.c_str()), 0, top,
-                 w, h, picture, true, key);
+        DrawBoth(model, mirror ? LoadFileIntoReverseGraph(name.c_str()) : LoadFileIntoGraph(name.c_str()), 0, top, w, h,
+                 picture, true, key);
         int cells[6];
         ASSERT_EQ((mirror ? LoadFileIntoReverseDivGraph : LoadFileIntoDivGraph)(name.c_str(), 6, 3, 2, cw, ch, cells),
                   0);
         for (int i = 0; i < 6; ++i) {
             // A mirrored set numbers its columns from the right.
             const int x = (mirror ? 2 - i % 3 : i % 3) * cw, y = i / 3 * ch;
-            DrawBoth(model, cells[i], w + 2 + x, top + y, cw, ch,
-                     [&](int i2, int j2) { return picture(x + i2, y + j2); }, true, key);
+            DrawBoth(
+                model, cells[i], w + 2 + x, top + y, cw, ch, [&](int i2, int j2) { return picture(x + i2, y + j2); },
+                true, key);
         }
     }
     ASSERT_EQ(LoadAndDrawGraph(2 * w + 4, 0, name.c_str(), 1), 0);
@@ -227,9 +258,9 @@ TEST_F(ScreenImages, RefusedAndDamagedFilesGiveNoGraph) {
     EXPECT_NE(Log().find("右記のグラフィックファイルのロードに失敗しました：grey.tga"), std::string::npos);
     // Debian's damaged pictures: a graph only of a whole picture, never a crash.
     const std::string base = PixbufTestImage("test-images/");
-    for (const char* name : {"fail/empty-file.tga", "fail/invalid.1.png", "fail/invalid.1.bmp", "fail/bug776694.bmp",
-                             "fail/bug777315.bmp", "fail/overflow.tga", "fail/DoS.tga",
-                             "fail/bug793470-crasher.png", "fail/CVE-2017-2862.jpg"}) {
+    for (const char* name :
+         {"fail/empty-file.tga", "fail/invalid.1.png", "fail/invalid.1.bmp", "fail/bug776694.bmp", "fail/bug777315.bmp",
+          "fail/overflow.tga", "fail/DoS.tga", "fail/bug793470-crasher.png", "fail/CVE-2017-2862.jpg"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(PictureThere(base + name, true));
         EXPECT_EQ(LoadFileIntoGraph((base + name).c_str()), -1);
@@ -316,11 +347,10 @@ TEST_F(ScreenImages, SixteenBitDibTargetsFollowTheFlags) {
         int wantBits;
     } cases[] = {
         {-1, 0, "file", 0xF800, 0x07E0, 16},  // allowed after start-up
-        {1, 0, "file", 0xF800, 0x07E0, 16}, {1, 0, "memory", 0x7C00, 0x03E0, 16},
-        {0, 0, "file", 0xF800, 0x07E0, 24}, {2, 0, "memory", 0xF800, 0x07E0, 24},  // only 1 switches them on
-        {1, 1, "file", 0x7C00, 0x03E0, 24}, {1, 1, "pair", 0xF800, 0x07E0, 24},
-        {0, 0, "pair", 0xF800, 0x07E0, 24}, {1, 0, "pair", 0xF800, 0x07E0, 16},
-        {0, 1, "info", 0xF800, 0x07E0, 16}, {1, 0, "info", 0x7C00, 0x03E0, 16},
+        {1, 0, "file", 0xF800, 0x07E0, 16},   {1, 0, "memory", 0x7C00, 0x03E0, 16}, {0, 0, "file", 0xF800, 0x07E0, 24},
+        {2, 0, "memory", 0xF800, 0x07E0, 24},  // only 1 switches them on
+        {1, 1, "file", 0x7C00, 0x03E0, 24},   {1, 1, "pair", 0xF800, 0x07E0, 24},   {0, 0, "pair", 0xF800, 0x07E0, 24},
+        {1, 0, "pair", 0xF800, 0x07E0, 16},   {0, 1, "info", 0xF800, 0x07E0, 16},   {1, 0, "info", 0x7C00, 0x03E0, 16},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.source) + " use16 " + std::to_string(c.use16) + " dither " +
@@ -425,9 +455,8 @@ TEST_F(ScreenImages, GraphsComeBackAfterTheDisplayIsLost) {
         WriteFileBytes(dir_ + "/cells.bmp", ReadFileBytes(Fixture("bmp_8bit.bmp")));
         mkdir((dir_ + "/sub").c_str(), 0755);
         WriteFileBytes(dir_ + "/sub/other.tga", ReadFileBytes(Fixture("tga_t10_bottom.tga")));
-        const std::vector<Rgba> refs =
-            ReferenceDecode({Fixture("src_rgba.png"), Fixture("bmp_8bit.bmp"), Fixture("tga_t10_bottom.tga"),
-                             Fixture("jpeg_rgb.jpg")});
+        const std::vector<Rgba> refs = ReferenceDecode(
+            {Fixture("src_rgba.png"), Fixture("bmp_8bit.bmp"), Fixture("tga_t10_bottom.tga"), Fixture("jpeg_rgb.jpg")});
         const Rgba &rgba = refs[0], &cellsRef = refs[1], &tga = refs[2], &jpeg = refs[3];
         const int w = rgba.width, h = rgba.height;
 
@@ -456,8 +485,9 @@ TEST_F(ScreenImages, GraphsComeBackAfterTheDisplayIsLost) {
             const std::string shot = dir_ + "/restored" + std::to_string(round) + ".bmp";
             // The memory graph shows its picture only when the handler refilled it.
             ScreenModel memory(kScreen32, w, h);
-            DrawBoth(memory, g_memoryGraph, 0, 0, w, h, [&](int x, int y) { return PicturePixel(jpeg, kOpaque, x, y); },
-                     false);
+            DrawBoth(
+                memory, g_memoryGraph, 0, 0, w, h, [&](int x, int y) { return PicturePixel(jpeg, kOpaque, x, y); },
+                false);
             ASSERT_EQ(SaveDrawScreenToBmp(0, 0, w, h, shot.c_str()), 0);
             EXPECT_EQ(memory.CompareShot(ReferenceDecode(shot)) == "", round == 1) << "memory graph";
             if (round == 1) continue;  // the file graphs wait for the default handler
@@ -474,15 +504,19 @@ TEST_F(ScreenImages, GraphsComeBackAfterTheDisplayIsLost) {
             DrawBoth(model, mirrored, w + 2, 0, w, h, aMirrored, false);
             for (int i = 0; i < 6; ++i) {
                 const int x = i % 3 * 4, y = i / 3 * 3, mx = (2 - i % 3) * 4;
-                DrawBoth(model, cells[i], x, h + 2 + y, 4, 3,
-                         [&](int i2, int j2) { return PicturePixel(cellsRef, kOpaque, x + i2, y + j2); }, false);
-                DrawBoth(model, mirroredCells[i], w + 2 + mx, h + 2 + y, 4, 3,
-                         [&](int i2, int j2) { return aMirrored(mx + i2, y + j2); }, false);
+                DrawBoth(
+                    model, cells[i], x, h + 2 + y, 4, 3,
+                    [&](int i2, int j2) { return PicturePixel(cellsRef, kOpaque, x + i2, y + j2); }, false);
+                DrawBoth(
+                    model, mirroredCells[i], w + 2 + mx, h + 2 + y, 4, 3,
+                    [&](int i2, int j2) { return aMirrored(mx + i2, y + j2); }, false);
             }
-            DrawBoth(model, other, 2 * w + 4, 0, w, h, [&](int x, int y) { return PicturePixel(tga, kOpaque, x, y); },
-                     false);
-            DrawBoth(model, derived, 2 * w + 4, h + 2, 6, 4,
-                     [&](int x, int y) { return PicturePixel(tga, kOpaque, 3 + x, 2 + y); }, false);
+            DrawBoth(
+                model, other, 2 * w + 4, 0, w, h, [&](int x, int y) { return PicturePixel(tga, kOpaque, x, y); },
+                false);
+            DrawBoth(
+                model, derived, 2 * w + 4, h + 2, 6, 4,
+                [&](int x, int y) { return PicturePixel(tga, kOpaque, 3 + x, 2 + y); }, false);
             ASSERT_EQ(SaveDrawScreenToBmp(0, 0, kBackWidth, kBackHeight, shot.c_str()), 0);
             EXPECT_EQ(model.CompareShot(ReferenceDecode(shot)), "");
         }

@@ -106,8 +106,7 @@ std::string Compare(const GraphImage& image, const Rgba& ref, bool alpha, int to
             for (int c = 0; c < (realAlpha ? 4 : 3); ++c) {
                 int a = ours[c] & masks[c], b = r[c] & masks[c];
                 if (std::abs(a - b) > tolerance) {
-                    why << "pixel " << x << "," << y << " channel " << c << ": " << ours[c] << " against "
-                        << int(r[c]);
+                    why << "pixel " << x << "," << y << " channel " << c << ": " << ours[c] << " against " << int(r[c]);
                     return why.str();
                 }
             }

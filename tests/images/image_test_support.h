@@ -2,8 +2,8 @@
 // independent reference), our decoding through the dispatcher, and a
 // comparison that knows how many bits each of our channels keeps.
 #pragma once
-#include <cstdint>
 #include <gtest/gtest.h>
+#include <cstdint>
 
 #include <string>
 #include <vector>

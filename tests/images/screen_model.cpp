@@ -115,8 +115,8 @@ std::string ScreenModel::CompareShot(const Rgba& shot, int tolerance) const {
                 const int want = int(rgb >> (16 - 8 * i) & 0xFF);
                 if (std::abs(want - got[i]) > tolerance) {
                     std::ostringstream why;
-                    why << "screen pixel " << x << "," << y << " channel " << i << ": " << int(got[i])
-                        << " against " << want;
+                    why << "screen pixel " << x << "," << y << " channel " << i << ": " << int(got[i]) << " against "
+                        << want;
                     return why.str();
                 }
             }

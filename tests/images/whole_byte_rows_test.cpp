@@ -72,8 +72,8 @@ std::string ConvertAndCheck(const Named& dst, const Named& src, bool alphaOnly, 
     std::vector<uint8_t> out(size_t(destPitch) * (destY + height + 1), 0xEE);
 
     platform::RECT rect{srcLeft, srcTop, srcLeft + width, srcTop + height};
-    ConvertPixelFormatBlt(out.data(), destPitch, &dst.format, in.data(), srcPitch, &src.format, nullptr, 0,
-                          nullptr, destX, destY, &rect, 0, 0, 0, 0, alphaOnly ? 1 : 0);
+    ConvertPixelFormatBlt(out.data(), destPitch, &dst.format, in.data(), srcPitch, &src.format, nullptr, 0, nullptr,
+                          destX, destY, &rect, 0, 0, 0, 0, alphaOnly ? 1 : 0);
 
     std::ostringstream why;
     why << src.name << " -> " << dst.name << (alphaOnly ? " alpha only" : "") << " width " << width << ": ";

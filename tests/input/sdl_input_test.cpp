@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "support/child_run.h"
 #include "movra.h"
 #include "platform/host/host.h"
+#include "support/child_run.h"
 
 namespace {
 

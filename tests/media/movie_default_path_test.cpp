@@ -69,9 +69,7 @@ protected:
         PumpMessages();
         return PresentedAt(0, 0, 1);
     }
-    void ExpectPath(int graph) {
-        EXPECT_EQ(GetGraphRecord(graph)->BackEnd, GetParam().direct3D ? 1 : 0);
-    }
+    void ExpectPath(int graph) { EXPECT_EQ(GetGraphRecord(graph)->BackEnd, GetParam().direct3D ? 1 : 0); }
 };
 
 INSTANTIATE_TEST_SUITE_P(, MoviePaths, testing::Values(PathCase{"Direct3D", true}, PathCase{"Software", false}),
@@ -114,8 +112,7 @@ TEST_P(MoviePaths, FullScreenPlayerCentresEachDepthsSample) {
         Start(false, 32, 640, 480, bits);
         std::vector<int> seen;
         pf::headless::SetPresentObserver(
-            [](void* context) { static_cast<std::vector<int>*>(context)->push_back(PresentedAt(160, 120, 2)); },
-            &seen);
+            [](void* context) { static_cast<std::vector<int>*>(context)->push_back(PresentedAt(160, 120, 2)); }, &seen);
         const uint64_t start = pf::headless::ClockMicroseconds();
         EXPECT_EQ(PlayMovieFullScreen(FixturePath("movie.mp4").c_str(), 2, 1), 0);
         const double took = double(pf::headless::ClockMicroseconds() - start) / 1e6;

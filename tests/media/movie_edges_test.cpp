@@ -12,8 +12,8 @@
 #include <string>
 
 #include "graphics/graph_table.h"
-#include "media/movie_table.h"
 #include "media/media_window.h"
+#include "media/movie_table.h"
 #include "movie_fixtures.h"
 #include "movie_screen.h"
 #include "platform/host/headless.h"
@@ -108,7 +108,8 @@ TEST_F(MovieEdges, AStreamWithoutAFrameRateHasFrameZeroAndPlays) {
     Start(true, 32, 640, 480, 32);
     const std::string path = std::string(dir_) + "/rate.m4v";
     ASSERT_EQ(std::system(("ffmpeg -v error -y -f rawvideo -pix_fmt rgb24 -s 160x120 -r 25 -i '" +
-                           FixturePath("frames.rgb") + "' -c:v mpeg4 -q:v 3 -f m4v '" + path + "'").c_str()),
+                           FixturePath("frames.rgb") + "' -c:v mpeg4 -q:v 3 -f m4v '" + path + "'")
+                              .c_str()),
               0);
     const int graph = LoadFileIntoGraph(path.c_str());
     ASSERT_NE(graph, -1);
@@ -172,9 +173,9 @@ TEST_F(MovieEdges, FullScreenScalesPastTheIntRangeAndMirrored) {
 TEST_F(MovieEdges, EachFailingStepOfTheMusicStartLogsAndLeavesNothing) {
     Start(true, 32, 640, 480, 32);
     const std::string path = FixturePath("tone.flac");
-    for (pf::MediaFault fault : {pf::MediaFault::CreateFilterGraph, pf::MediaFault::QueryMediaControl,
-                                 pf::MediaFault::QueryMediaEventEx, pf::MediaFault::QueryMediaSeeking,
-                                 pf::MediaFault::QueryBasicAudio, pf::MediaFault::RenderFile}) {
+    for (pf::MediaFault fault :
+         {pf::MediaFault::CreateFilterGraph, pf::MediaFault::QueryMediaControl, pf::MediaFault::QueryMediaEventEx,
+          pf::MediaFault::QueryMediaSeeking, pf::MediaFault::QueryBasicAudio, pf::MediaFault::RenderFile}) {
         SCOPED_TRACE(int(fault));
         pf::FailMediaStep(fault, true);
         const size_t before = Log().size();

@@ -45,25 +45,38 @@ void Make(const std::string& dir) {
                 p[2] = y >= kHeight / 2 && !on ? 96 : v;
             }
     }
-    std::ofstream(dir + "/frames.rgb", std::ios::binary).write(reinterpret_cast<const char*>(rgb.data()), long(rgb.size()));
+    std::ofstream(dir + "/frames.rgb", std::ios::binary)
+        .write(reinterpret_cast<const char*>(rgb.data()), long(rgb.size()));
     // The sound: silence with a 10 ms click at 1.0 s.
     std::string click = dir + "/click.wav";
-    std::string cmd = "cd '" + dir + "' && ffmpeg -v error -y -f lavfi -i \"aevalsrc='if(between(t,1.0,1.01),0.8*sin(2*PI*1000*t),0)':s=44100:d=2\" click.wav";
+    std::string cmd = "cd '" + dir +
+                      "' && ffmpeg -v error -y -f lavfi -i "
+                      "\"aevalsrc='if(between(t,1.0,1.01),0.8*sin(2*PI*1000*t),0)':s=44100:d=2\" click.wav";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::string in = "-f rawvideo -pix_fmt rgb24 -s 160x120 -r 25 -i frames.rgb -i click.wav ";
     for (const Container& c : Containers()) {
         std::string args;
         std::string name = c.name;
-        if (name == "AVI") args = "-c:v mpeg4 -q:v 3 -c:a libmp3lame";
-        else if (name == "ASF") args = "-c:v wmv2 -q:v 3 -c:a wmav2";
-        else if (name == "MPEG-PS") args = "-c:v mpeg1video -q:v 3 -c:a mp2 -f mpeg";
-        else if (name == "MPEG-TS") args = "-c:v mpeg2video -q:v 3 -c:a mp2 -f mpegts";
-        else if (name == "MPEG-ES") args = "-c:v mpeg1video -q:v 3 -an -f mpeg1video";
-        else if (name == "MP4") args = "-c:v libx264 -pix_fmt yuv420p -crf 18 -c:a aac";
-        else if (name == "Matroska") args = "-c:v libx264 -pix_fmt yuv420p -crf 18 -c:a libvorbis";
-        else if (name == "Ogg") args = "-c:v libtheora -q:v 8 -c:a libvorbis";
-        else if (name == "FLV") args = "-c:v flv -q:v 3 -c:a libmp3lame";
-        std::string cmd = "cd '" + dir + "' && ffmpeg -v error -y " + in + args + (c.sound ? "" : " -an") + " " + c.file;
+        if (name == "AVI")
+            args = "-c:v mpeg4 -q:v 3 -c:a libmp3lame";
+        else if (name == "ASF")
+            args = "-c:v wmv2 -q:v 3 -c:a wmav2";
+        else if (name == "MPEG-PS")
+            args = "-c:v mpeg1video -q:v 3 -c:a mp2 -f mpeg";
+        else if (name == "MPEG-TS")
+            args = "-c:v mpeg2video -q:v 3 -c:a mp2 -f mpegts";
+        else if (name == "MPEG-ES")
+            args = "-c:v mpeg1video -q:v 3 -an -f mpeg1video";
+        else if (name == "MP4")
+            args = "-c:v libx264 -pix_fmt yuv420p -crf 18 -c:a aac";
+        else if (name == "Matroska")
+            args = "-c:v libx264 -pix_fmt yuv420p -crf 18 -c:a libvorbis";
+        else if (name == "Ogg")
+            args = "-c:v libtheora -q:v 8 -c:a libvorbis";
+        else if (name == "FLV")
+            args = "-c:v flv -q:v 3 -c:a libmp3lame";
+        std::string cmd =
+            "cd '" + dir + "' && ffmpeg -v error -y " + in + args + (c.sound ? "" : " -an") + " " + c.file;
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     }
     std::string music = "cd '" + dir + "' && ffmpeg -v error -y -f lavfi -i sine=f=440:d=1:r=44100 -ac 2 tone.wav";
@@ -71,9 +84,13 @@ void Make(const std::string& dir) {
     for (const MusicFile& m : MusicFiles()) {
         std::string file = m.file;
         if (file == "tone.wav") continue;
-        std::string codec = file == "tone.opus" ? "-c:a libopus" : file == "tone.wma" ? "-c:a wmav2"
-                          : file == "tone.m4a" ? "-c:a aac" : file == "tone.aac" ? "-c:a aac -f adts"
-                          : file == "tone.mp2" ? "-c:a mp2" : file == "tone.ogg" ? "-c:a libvorbis" : "";
+        std::string codec = file == "tone.opus"  ? "-c:a libopus"
+                            : file == "tone.wma" ? "-c:a wmav2"
+                            : file == "tone.m4a" ? "-c:a aac"
+                            : file == "tone.aac" ? "-c:a aac -f adts"
+                            : file == "tone.mp2" ? "-c:a mp2"
+                            : file == "tone.ogg" ? "-c:a libvorbis"
+                                                 : "";
         std::string cmd = "cd '" + dir + "' && ffmpeg -v error -y -i tone.wav " + codec + " " + file;
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     }
@@ -92,9 +109,9 @@ const std::vector<Container>& Containers() {
 
 const std::vector<MusicFile>& MusicFiles() {
     static const std::vector<MusicFile> list = {
-        {"WAV", "tone.wav"}, {"MP3", "tone.mp3"},   {"MP2", "tone.mp2"},   {"Ogg Vorbis", "tone.ogg"},
+        {"WAV", "tone.wav"},   {"MP3", "tone.mp3"},   {"MP2", "tone.mp2"},      {"Ogg Vorbis", "tone.ogg"},
         {"Opus", "tone.opus"}, {"FLAC", "tone.flac"}, {"ADTS AAC", "tone.aac"}, {"M4A", "tone.m4a"},
-        {"WMA", "tone.wma"}, {"AIFF", "tone.aiff"}, {"AU", "tone.au"},
+        {"WMA", "tone.wma"},   {"AIFF", "tone.aiff"}, {"AU", "tone.au"},
     };
     return list;
 }
@@ -113,9 +130,9 @@ const std::string& FixtureDir() {
         if (access((d + "/done").c_str(), F_OK) != 0) {
             // Those of earlier builds go; this one starts empty.
             const std::string name = d.substr(d.rfind('/') + 1);
-            std::system(("find '" + std::string(MOVRA_BINARY_DIR) + "/tests' -maxdepth 1 -name 'media-fixtures-*' ! -name '" +
-                         name + "' ! -name '" + name + ".lock' -exec rm -rf {} + ; rm -rf '" + d + "' && mkdir -p '" +
-                         d + "'")
+            std::system(("find '" + std::string(MOVRA_BINARY_DIR) +
+                         "/tests' -maxdepth 1 -name 'media-fixtures-*' ! -name '" + name + "' ! -name '" + name +
+                         ".lock' -exec rm -rf {} + ; rm -rf '" + d + "' && mkdir -p '" + d + "'")
                             .c_str());
             Make(d);
             if (!testing::Test::HasFatalFailure()) std::ofstream(d + "/done") << "made\n";
@@ -125,7 +142,6 @@ const std::string& FixtureDir() {
     }();
     return dir;
 }
-
 
 std::string FixturePath(const std::string& file) { return FixtureDir() + "/" + file; }
 
@@ -172,16 +188,20 @@ std::vector<uint8_t> FfmpegFrame(const std::string& file, int index, const std::
 }
 
 std::vector<double> FfprobeFrameTimes(const std::string& file) {
-    std::istringstream in(Said(file, "times.txt",
-                               "ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time -of "
-                               "default=nw=1:nk=1 '" + file + "'"));
+    std::istringstream in(
+        Said(file, "times.txt",
+             "ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time -of "
+             "default=nw=1:nk=1 '" +
+                 file + "'"));
     std::vector<double> times;
     std::string line;
     // A picture without a time follows the previous by the frame time.
     while (std::getline(in, line)) {
         if (line.empty() || line.rfind("side_data", 0) == 0 || line[0] == '[') continue;
-        if (line == "N/A") times.push_back(times.empty() ? 0 : times.back() + 0.04);
-        else times.push_back(std::atof(line.c_str()));
+        if (line == "N/A")
+            times.push_back(times.empty() ? 0 : times.back() + 0.04);
+        else
+            times.push_back(std::atof(line.c_str()));
     }
     for (size_t i = 1; i < times.size(); ++i) times[i] -= times[0];
     if (!times.empty()) times[0] = 0;
@@ -189,11 +209,14 @@ std::vector<double> FfprobeFrameTimes(const std::string& file) {
 }
 
 double FfprobeEndFromFirstPicture(const std::string& file) {
-    std::istringstream in(Run("ffprobe -v error -show_entries format=start_time,duration -of default=nw=1:nk=1 '" + file + "'"));
+    std::istringstream in(
+        Run("ffprobe -v error -show_entries format=start_time,duration -of default=nw=1:nk=1 '" + file + "'"));
     double start = 0, duration = 0;
     in >> start >> duration;
-    std::string first = Run("ffprobe -v error -select_streams v:0 -read_intervals %+#1 -show_entries "
-                            "frame=best_effort_timestamp_time -of default=nw=1:nk=1 '" + file + "'");
+    std::string first =
+        Run("ffprobe -v error -select_streams v:0 -read_intervals %+#1 -show_entries "
+            "frame=best_effort_timestamp_time -of default=nw=1:nk=1 '" +
+            file + "'");
     return start + duration - std::atof(first.c_str());
 }
 

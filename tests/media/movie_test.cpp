@@ -142,7 +142,9 @@ TEST_F(Movie, EveryFrameTimeSoughtShowsThatFrame) {
             int n = Shown(graph);
             if (n == -1) n = kFlashFrame;
             const int expected = FrameAt(times, ms / 1000.0);
-            if (n != expected) wrong += " " + std::to_string(ms) + " ms: " + std::to_string(n) + " for " + std::to_string(expected) + ";";
+            if (n != expected)
+                wrong +=
+                    " " + std::to_string(ms) + " ms: " + std::to_string(n) + " for " + std::to_string(expected) + ";";
         }
         EXPECT_EQ(wrong, "");
         DeleteGraphHandle(graph, 0);
@@ -303,8 +305,10 @@ TEST_F(Movie, EachFailingStepLogsItsTextAndReleasesEverything) {
         {pf::MediaFault::QueryBasicAudio, "BasicAudio インターフェースの取得に失敗しました"},
         {pf::MediaFault::GetMediaStream, "プライマリビデオストリームインターフェイスを取得できませんでした！"},
         {pf::MediaFault::QueryAMMediaStream, "AMMediaStreamインターフェイスの取得に失敗しました"},
-        {pf::MediaFault::QueryDirectDrawMediaStream, "DirectDrawメディアストリームインターフェイスを取得できませんでした！"},
-        {pf::MediaFault::GetSurface, "ストリームサンプルからIDirectDrawSurfaceインターフェイスを取得できませんでした！"},
+        {pf::MediaFault::QueryDirectDrawMediaStream,
+         "DirectDrawメディアストリームインターフェイスを取得できませんでした！"},
+        {pf::MediaFault::GetSurface,
+         "ストリームサンプルからIDirectDrawSurfaceインターフェイスを取得できませんでした！"},
         {pf::MediaFault::QuerySurface, "IDirectDrawSurface4インターフェイスを取得できませんでした！"},
     };
     const std::string path = FixturePath("movie.avi");

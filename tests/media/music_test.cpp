@@ -105,7 +105,8 @@ TEST(FilterGraphMusic, SeekIsSampleExactAndLoopsRewind) {
         // Sample k of the output is sample 0.6 s + k of the file.
         const size_t at = size_t(0.6 * kRate);
         double worst = 0;
-        for (size_t k = 0; k < size_t(0.3 * kRate); ++k) worst = std::max(worst, double(std::fabs(pcm[2 * k] - ref[2 * (at + k)])));
+        for (size_t k = 0; k < size_t(0.3 * kRate); ++k)
+            worst = std::max(worst, double(std::fabs(pcm[2 * k] - ref[2 * (at + k)])));
         EXPECT_LT(worst, 1e-3);
         StopFilterGraphMusic();
     }
@@ -127,10 +128,14 @@ TEST(FilterGraphMusic, OnlyCompletionAndSegmentEndsLoop) {
     struct End {
         int32_t code;
         bool ends, loops;
-    } ends[] = {{platform::EC_COMPLETE_CODE, true, true},      {platform::EC_USERABORT_CODE, true, false},
-                {platform::EC_ERRORABORT_CODE, true, false},   {platform::EC_STREAM_ERROR_STOPPED, true, false},
-                {platform::EC_STREAM_ERROR_STILLPLAYING, true, false}, {platform::EC_ERROR_STILLPLAYING, true, false},
-                {platform::EC_END_OF_SEGMENT, true, true},     {0x0D, false, false}};
+    } ends[] = {{platform::EC_COMPLETE_CODE, true, true},
+                {platform::EC_USERABORT_CODE, true, false},
+                {platform::EC_ERRORABORT_CODE, true, false},
+                {platform::EC_STREAM_ERROR_STOPPED, true, false},
+                {platform::EC_STREAM_ERROR_STILLPLAYING, true, false},
+                {platform::EC_ERROR_STILLPLAYING, true, false},
+                {platform::EC_END_OF_SEGMENT, true, true},
+                {0x0D, false, false}};
     for (const End& e : ends) {
         for (int type : {1, 3}) {
             SCOPED_TRACE(testing::Message() << "code " << e.code << ", play type " << type);

@@ -11,12 +11,19 @@ using namespace midi_test;
 TEST(MidiFile, TimingsAgreeWithMido) {
     std::string dir = TempDir();
     std::vector<std::string> files;
-    ASSERT_TRUE(systemfiles::Matching("/usr/share/planetblupi/music/music00[34].mid", "planetblupi-music-midi", &files, 2));
+    ASSERT_TRUE(
+        systemfiles::Matching("/usr/share/planetblupi/music/music00[34].mid", "planetblupi-music-midi", &files, 2));
     files.push_back(WriteFile(dir, "tune.mid", Tune(96, 6)));
     files.push_back(WriteFile(dir, "late.mid", Tune(300, 3)));
     // Format 0 whose running status carries across a tempo event.
     Track t0;
-    t0.Tempo(0, 600000).Raw(48, {0x90, 60, 100}).Raw(48, {62, 100}).Raw(48, {60, 0}).Tempo(0, 300000).Raw(96, {62, 0}).End(10);
+    t0.Tempo(0, 600000)
+        .Raw(48, {0x90, 60, 100})
+        .Raw(48, {62, 100})
+        .Raw(48, {60, 0})
+        .Tempo(0, 300000)
+        .Raw(96, {62, 0})
+        .End(10);
     files.push_back(WriteFile(dir, "format0.mid", Smf(0, 48, {t0})));
     for (auto& f : files) {
         SCOPED_TRACE(f);

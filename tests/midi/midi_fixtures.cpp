@@ -1,12 +1,12 @@
 // Fixture builders and the outside measurers (python3-mido, sox).
 #include "midi_fixtures.h"
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace midi_test {
 
@@ -26,8 +26,20 @@ Track& Track::Raw(uint32_t delta, std::vector<uint8_t> event) {
 }
 
 std::vector<uint8_t> Smf(int format, int division, const std::vector<Track>& tracks) {
-    std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, uint8_t(format), 0, uint8_t(tracks.size()),
-                                uint8_t(division >> 8), uint8_t(division)};
+    std::vector<uint8_t> out = {'M',
+                                'T',
+                                'h',
+                                'd',
+                                0,
+                                0,
+                                0,
+                                6,
+                                0,
+                                uint8_t(format),
+                                0,
+                                uint8_t(tracks.size()),
+                                uint8_t(division >> 8),
+                                uint8_t(division)};
     for (auto& t : tracks) {
         uint32_t n = uint32_t(t.bytes.size());
         const uint8_t head[8] = {'M', 'T', 'r', 'k', uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
@@ -85,7 +97,8 @@ MidoTiming MidoTimingOf(const std::string& path) {
         "for msg in m:\n"
         "    t += msg.time\n"
         "    if first < 0 and msg.type == 'note_on' and msg.velocity > 0: first = t\n"
-        "print(repr(m.length), repr(first))\" '" + path + "' 2>/dev/null";
+        "print(repr(m.length), repr(first))\" '" +
+        path + "' 2>/dev/null";
     MidoTiming r;
     std::string out = Run(cmd);
     if (std::sscanf(out.c_str(), "%lf %lf", &r.length, &r.firstNote) != 2) r.length = r.firstNote = -1;

@@ -13,10 +13,13 @@ struct Track {
     Track& Delta(uint32_t ticks);
     Track& Raw(uint32_t delta, std::vector<uint8_t> event);
     Track& Tempo(uint32_t delta, uint32_t usPerQuarter) {
-        return Raw(delta, {0xFF, 0x51, 3, uint8_t(usPerQuarter >> 16), uint8_t(usPerQuarter >> 8), uint8_t(usPerQuarter)});
+        return Raw(delta,
+                   {0xFF, 0x51, 3, uint8_t(usPerQuarter >> 16), uint8_t(usPerQuarter >> 8), uint8_t(usPerQuarter)});
     }
     Track& Program(uint32_t delta, int ch, int program) { return Raw(delta, {uint8_t(0xC0 | ch), uint8_t(program)}); }
-    Track& On(uint32_t delta, int ch, int note, int vel) { return Raw(delta, {uint8_t(0x90 | ch), uint8_t(note), uint8_t(vel)}); }
+    Track& On(uint32_t delta, int ch, int note, int vel) {
+        return Raw(delta, {uint8_t(0x90 | ch), uint8_t(note), uint8_t(vel)});
+    }
     Track& Off(uint32_t delta, int ch, int note) { return Raw(delta, {uint8_t(0x80 | ch), uint8_t(note), 64}); }
     Track& End(uint32_t delta) { return Raw(delta, {0xFF, 0x2F, 0}); }
 };

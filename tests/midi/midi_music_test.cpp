@@ -18,8 +18,8 @@
 #include "movra.h"
 #include "platform/host/headless.h"
 #include "platform/host/headless_audio.h"
-#include "support/system_files.h"
 #include "platform/window/window.h"
+#include "support/system_files.h"
 
 using namespace midi_test;
 namespace headless = platform::headless;
@@ -85,11 +85,9 @@ protected:
         headless::SetClockTick(50);
         ShutDownLibrary();
         SelectSoundDeviceMode(0);
-        if (chdir(old_.c_str()) != 0) {
-        }
+        if (chdir(old_.c_str()) != 0) {}
         std::string cmd = "rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0) {
-        }
+        if (std::system(cmd.c_str()) != 0) {}
     }
 
     // Runs the virtual clock for `seconds` in 10 ms steps, pumping messages
@@ -126,7 +124,9 @@ protected:
         }
         return out;
     }
-    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) { return WriteFile(dir_, name, bytes); }
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        return WriteFile(dir_, name, bytes);
+    }
 
     std::string dir_, old_;
     Heard heard_;

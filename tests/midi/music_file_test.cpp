@@ -13,11 +13,11 @@
 #include <sstream>
 
 #include "midi_fixtures.h"
-#include "support/system_files.h"
 #include "movra.h"
 #include "platform/music/music_mix.h"
 #include "platform/music/music_source.h"
 #include "platform/music/music_voice.h"
+#include "support/system_files.h"
 
 using namespace midi_test;
 
@@ -49,9 +49,8 @@ struct Files {
         ogg = dir + "/tone.ogg";
         png = dir + "/picture.png";
         std::string cmd = "sox -n -r 22050 -c 1 -b 16 " + wav + " synth 1.0 sine 440 vol 0.5 && " +
-                          "lame --quiet -b 128 " + wav + " " + mp3 + " && " +
-                          "sox -n -r 44100 -c 2 " + ogg + " synth 1.0 sine 440 vol 0.5 && " +
-                          "convert -size 8x8 xc:red " + png;
+                          "lame --quiet -b 128 " + wav + " " + mp3 + " && " + "sox -n -r 44100 -c 2 " + ogg +
+                          " synth 1.0 sine 440 vol 0.5 && " + "convert -size 8x8 xc:red " + png;
         EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
 };
@@ -177,15 +176,22 @@ TEST(MusicFile, EveryWaveSampleWidthDecodesToItsSixteenBitValue) {
     struct Case {
         const char* format;  // sox's sample options
         int tolerance;
-    } cases[] = {{"-b 8 -e unsigned-integer", 0}, {"-b 16 -e signed-integer", 0}, {"-b 24 -e signed-integer", 1},
-                 {"-b 32 -e signed-integer", 1}, {"-b 32 -e floating-point", 1}};
+    } cases[] = {{"-b 8 -e unsigned-integer", 0},
+                 {"-b 16 -e signed-integer", 0},
+                 {"-b 24 -e signed-integer", 1},
+                 {"-b 32 -e signed-integer", 1},
+                 {"-b 32 -e floating-point", 1}};
     const std::string wav = dir + "/width.wav", ref = dir + "/width.s16";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         ASSERT_EQ(std::system(("sox -n -r 8000 -c 2 " + std::string(c.format) + " " + wav +
-                               " synth 0.05 sine 300 sine 700 vol 0.9").c_str()), 0);
-        ASSERT_EQ(std::system(("/usr/bin/python3 " MOVRA_SOURCE_DIR "/tests/midi/wave_reference.py " + wav + " " + ref)
-                                  .c_str()), 0);
+                               " synth 0.05 sine 300 sine 700 vol 0.9")
+                                  .c_str()),
+                  0);
+        ASSERT_EQ(
+            std::system(
+                ("/usr/bin/python3 " MOVRA_SOURCE_DIR "/tests/midi/wave_reference.py " + wav + " " + ref).c_str()),
+            0);
         std::ifstream in(ref, std::ios::binary);
         std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<int16_t> expect(raw.size() / 2);

@@ -32,38 +32,135 @@ Values Of(const Vector3& v) { return {v.x, v.y, v.z}; }
 
 const std::map<std::string, std::function<Values(const Values&)>>& Operations() {
     static const std::map<std::string, std::function<Values(const Values&)>> ops = {
-        {"lookat", [](const Values& in) { Matrix4 m; Vector3 e = V(in, 0), t = V(in, 3), u = V(in, 6);
-                       BuildLookAtViewMatrix(&m, &e, &t, &u); return Of(m); }},
-        {"orbit", [](const Values& in) { Matrix4 m; Vector3 e = V(in, 0);
-                      BuildOrbitViewMatrix(&m, &e, in[3], in[4]); return Of(m); }},
-        {"multiply", [](const Values& in) { Matrix4 a = M(in, 0), b = M(in, 16), m;
-                         MultiplyMatrix4(&m, &a, &b); return Of(m); }},
-        {"perspective", [](const Values& in) { Matrix4 m;
-                            EXPECT_EQ(BuildPerspectiveMatrix(&m, float(in[0]), float(in[1]), float(in[2])), 0);
-                            return Of(m); }},
-        {"scale", [](const Values& in) { Matrix4 m; BuildScaleMatrix(&m, float(in[0]), float(in[1]), float(in[2])); return Of(m); }},
-        {"rotx", [](const Values& in) { Matrix4 m; BuildRotateXMatrix(&m, float(in[0])); return Of(m); }},
-        {"roty", [](const Values& in) { Matrix4 m; BuildRotateYMatrix(&m, float(in[0])); return Of(m); }},
-        {"rotz", [](const Values& in) { Matrix4 m; BuildRotateZMatrix(&m, float(in[0])); return Of(m); }},
-        {"translate", [](const Values& in) { Matrix4 m; BuildTranslateMatrix(&m, float(in[0]), float(in[1]), float(in[2])); return Of(m); }},
-        {"point", [](const Values& in) { Vector3 p = V(in, 0); Matrix4 m = M(in, 3);
-                      TransformPoint3(&p, &p, &m); return Of(p); }},
-        {"direction", [](const Values& in) { Vector3 p = V(in, 0); Matrix4 m = M(in, 3);
-                          TransformDirection3(&p, &p, &m); return Of(p); }},
-        {"vector4", [](const Values& in) { Vector3 p = V(in, 0), out; float w = float(in[3]), ow; Matrix4 m = M(in, 4);
-                        TransformVector4(&out, &ow, &p, &w, &m); Values r = Of(out); r.push_back(ow); return r; }},
-        {"turnx", [](const Values& in) { Vector3 p = V(in, 0); RotateVector3X(&p, &p, in[3]); return Of(p); }},
-        {"turny", [](const Values& in) { Vector3 p = V(in, 0); RotateVector3Y(&p, &p, in[3]); return Of(p); }},
-        {"turnz", [](const Values& in) { Vector3 p = V(in, 0); RotateVector3Z(&p, &p, in[3]); return Of(p); }},
-        {"quataxis", [](const Values& in) { Quaternion q; Vector3 axis = V(in, 1);
-                         QuaternionFromAxisAngle(&q, float(in[0]), &axis);
-                         return Values{q.w, q.x, q.y, q.z, axis.x, axis.y, axis.z}; }},
-        {"quatmul", [](const Values& in) { Quaternion p = Q(in, 0), q = Q(in, 4), r;
-                        MultiplyQuaternion(&r, &p, &q); return Values{r.w, r.x, r.y, r.z}; }},
-        {"quatrot", [](const Values& in) { Quaternion q = Q(in, 0), c = Q(in, 7); Vector3 v = V(in, 4), out;
-                        RotateVector3ByQuaternion(&out, &q, &v, &c); return Of(out); }},
-        {"cross", [](const Values& in) { Vector3 u = V(in, 0), v = V(in, 3), out; CrossVector3(&out, &u, &v); return Of(out); }},
-        {"dot", [](const Values& in) { Vector3 u = V(in, 0), v = V(in, 3); return Values{DotVector3(&u, &v)}; }},
+        {"lookat",
+         [](const Values& in) {
+             Matrix4 m;
+             Vector3 e = V(in, 0), t = V(in, 3), u = V(in, 6);
+             BuildLookAtViewMatrix(&m, &e, &t, &u);
+             return Of(m);
+         }},
+        {"orbit",
+         [](const Values& in) {
+             Matrix4 m;
+             Vector3 e = V(in, 0);
+             BuildOrbitViewMatrix(&m, &e, in[3], in[4]);
+             return Of(m);
+         }},
+        {"multiply",
+         [](const Values& in) {
+             Matrix4 a = M(in, 0), b = M(in, 16), m;
+             MultiplyMatrix4(&m, &a, &b);
+             return Of(m);
+         }},
+        {"perspective",
+         [](const Values& in) {
+             Matrix4 m;
+             EXPECT_EQ(BuildPerspectiveMatrix(&m, float(in[0]), float(in[1]), float(in[2])), 0);
+             return Of(m);
+         }},
+        {"scale",
+         [](const Values& in) {
+             Matrix4 m;
+             BuildScaleMatrix(&m, float(in[0]), float(in[1]), float(in[2]));
+             return Of(m);
+         }},
+        {"rotx",
+         [](const Values& in) {
+             Matrix4 m;
+             BuildRotateXMatrix(&m, float(in[0]));
+             return Of(m);
+         }},
+        {"roty",
+         [](const Values& in) {
+             Matrix4 m;
+             BuildRotateYMatrix(&m, float(in[0]));
+             return Of(m);
+         }},
+        {"rotz",
+         [](const Values& in) {
+             Matrix4 m;
+             BuildRotateZMatrix(&m, float(in[0]));
+             return Of(m);
+         }},
+        {"translate",
+         [](const Values& in) {
+             Matrix4 m;
+             BuildTranslateMatrix(&m, float(in[0]), float(in[1]), float(in[2]));
+             return Of(m);
+         }},
+        {"point",
+         [](const Values& in) {
+             Vector3 p = V(in, 0);
+             Matrix4 m = M(in, 3);
+             TransformPoint3(&p, &p, &m);
+             return Of(p);
+         }},
+        {"direction",
+         [](const Values& in) {
+             Vector3 p = V(in, 0);
+             Matrix4 m = M(in, 3);
+             TransformDirection3(&p, &p, &m);
+             return Of(p);
+         }},
+        {"vector4",
+         [](const Values& in) {
+             Vector3 p = V(in, 0), out;
+             float w = float(in[3]), ow;
+             Matrix4 m = M(in, 4);
+             TransformVector4(&out, &ow, &p, &w, &m);
+             Values r = Of(out);
+             r.push_back(ow);
+             return r;
+         }},
+        {"turnx",
+         [](const Values& in) {
+             Vector3 p = V(in, 0);
+             RotateVector3X(&p, &p, in[3]);
+             return Of(p);
+         }},
+        {"turny",
+         [](const Values& in) {
+             Vector3 p = V(in, 0);
+             RotateVector3Y(&p, &p, in[3]);
+             return Of(p);
+         }},
+        {"turnz",
+         [](const Values& in) {
+             Vector3 p = V(in, 0);
+             RotateVector3Z(&p, &p, in[3]);
+             return Of(p);
+         }},
+        {"quataxis",
+         [](const Values& in) {
+             Quaternion q;
+             Vector3 axis = V(in, 1);
+             QuaternionFromAxisAngle(&q, float(in[0]), &axis);
+             return Values{q.w, q.x, q.y, q.z, axis.x, axis.y, axis.z};
+         }},
+        {"quatmul",
+         [](const Values& in) {
+             Quaternion p = Q(in, 0), q = Q(in, 4), r;
+             MultiplyQuaternion(&r, &p, &q);
+             return Values{r.w, r.x, r.y, r.z};
+         }},
+        {"quatrot",
+         [](const Values& in) {
+             Quaternion q = Q(in, 0), c = Q(in, 7);
+             Vector3 v = V(in, 4), out;
+             RotateVector3ByQuaternion(&out, &q, &v, &c);
+             return Of(out);
+         }},
+        {"cross",
+         [](const Values& in) {
+             Vector3 u = V(in, 0), v = V(in, 3), out;
+             CrossVector3(&out, &u, &v);
+             return Of(out);
+         }},
+        {"dot",
+         [](const Values& in) {
+             Vector3 u = V(in, 0), v = V(in, 3);
+             return Values{DotVector3(&u, &v)};
+         }},
     };
     return ops;
 }
@@ -87,8 +184,10 @@ TEST_F(MathTest, EveryOperationMatchesNumpy) {
         Values inputs, expected;
         bool after = false;
         while (in >> word) {
-            if (word == "=") after = true;
-            else (after ? expected : inputs).push_back(std::stod(word));
+            if (word == "=")
+                after = true;
+            else
+                (after ? expected : inputs).push_back(std::stod(word));
         }
         ASSERT_TRUE(Operations().count(op)) << op;
         Values got = Operations().at(op)(inputs);
@@ -105,7 +204,10 @@ TEST_F(MathTest, EveryOperationMatchesNumpy) {
 TEST_F(MathTest, PerspectiveWorkedNumbersAndRefusals) {
     Matrix4 m;
     ASSERT_EQ(BuildPerspectiveMatrix(&m, float(M_PI / 3), 1, 1000), 0);
-    const struct { int i; float v; } cells[] = {{0, 1.299f}, {5, 1.732f}, {10, 1.001f}, {11, 1}, {14, -1.001f}, {15, 0}};
+    const struct {
+        int i;
+        float v;
+    } cells[] = {{0, 1.299f}, {5, 1.732f}, {10, 1.001f}, {11, 1}, {14, -1.001f}, {15, 0}};
     for (auto c : cells) EXPECT_NEAR(m.m[c.i], c.v, 5e-4) << c.i;
     const struct { float fov, zn, zf; } refused[] = {{1, 5, 5.005f}, {0, 1, 100}, {float(4 * M_PI), 1, 100}};
     for (auto r : refused) {

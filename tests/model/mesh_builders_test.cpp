@@ -76,7 +76,7 @@ TEST(MeshBuilders, CubeFacesInOrder) {
     ASSERT_EQ(m.nv, 24);
     ASSERT_EQ(m.ni, 36);
     // Faces +Z, -Z, +Y, -Y, -X, +X: four vertices each, first vertex and normal.
-    const float first[][6] = {{11, 22, 33, 0, 0, 1},  {9, 22, 27, 0, 0, -1}, {11, 22, 27, 0, 1, 0},
+    const float first[][6] = {{11, 22, 33, 0, 0, 1}, {9, 22, 27, 0, 0, -1}, {11, 22, 27, 0, 1, 0},
                               {9, 18, 27, 0, -1, 0}, {9, 22, 33, -1, 0, 0}, {11, 22, 27, 1, 0, 0}};
     for (int f = 0; f < 6; ++f) {
         const WorldVertex& v = m.v[f * 4];
@@ -116,7 +116,8 @@ TEST(MeshBuilders, EmptyAndNegativeCounts) {
         ASSERT_EQ(CreateCubeMesh(&cube.v, &cube.nv, &cube.i, &cube.ni, 0, 0, 0, 1, 1, 1, d, d, d, 0), 0);
         EXPECT_EQ(cube.nv, 6);
         EXPECT_EQ(cube.ni, 0);
-        ASSERT_EQ(CreateTriangularpyramidMesh(&pyramid.v, &pyramid.nv, &pyramid.i, &pyramid.ni, 0, 0, 0, 1, 1, 1, d, 0), 0);
+        ASSERT_EQ(CreateTriangularpyramidMesh(&pyramid.v, &pyramid.nv, &pyramid.i, &pyramid.ni, 0, 0, 0, 1, 1, 1, d, 0),
+                  0);
         EXPECT_EQ(pyramid.nv, 1);
         EXPECT_EQ(pyramid.ni, 0);
     }

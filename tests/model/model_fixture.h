@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "support/core_fixture.h"
 #include "graphics/draw_backend.h"
 #include "movra.h"
 #include "platform/display/display.h"
 #include "platform/host/headless.h"
+#include "support/core_fixture.h"
 
 namespace modeltest {
 

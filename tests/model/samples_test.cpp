@@ -87,7 +87,8 @@ protected:
                     const movra::model::AnimationData& an = *n->data.set.animations[a];
                     for (uint32_t k = 0; k < an.keyCount; ++k) {
                         const movra::model::AnimationKeyData& key = *an.keys[k];
-                        if (key.keyType <= 2) (key.keyType == 0 ? s.rotation : key.keyType == 1 ? s.scale : s.position) += key.keyCount;
+                        if (key.keyType <= 2)
+                            (key.keyType == 0 ? s.rotation : key.keyType == 1 ? s.scale : s.position) += key.keyCount;
                     }
                 }
             }
@@ -123,9 +124,9 @@ protected:
 };
 
 TEST_F(Samples, UncompressedSamplesMatchAssimp) {
-    for (const char* name : {"test_cube_text.x", "test_cube_binary.x", "test.x", "TestFormatDetection",
-                             "kwxport_test_cubewithvcolors.x", "fromtruespace_bin32.x", "anim_test.x",
-                             "BCN_Epileptic.X", "Testwuson.X"})
+    for (const char* name :
+         {"test_cube_text.x", "test_cube_binary.x", "test.x", "TestFormatDetection", "kwxport_test_cubewithvcolors.x",
+          "fromtruespace_bin32.x", "anim_test.x", "BCN_Epileptic.X", "Testwuson.X"})
         Compare(SampleDir() + "/" + name);
 }
 
@@ -153,7 +154,7 @@ TEST_F(Samples, GlobeWithItsTexture) {
 
 TEST_F(Samples, CompressedAndInvalidSamplesGiveMinusOne) {
     for (const std::string& path : {SampleDir() + "/test_cube_compressed.x", SampleDir() + "/OV_GetNextToken",
-                                   SampleDir() + "/../invalid/empty.x"})
+                                    SampleDir() + "/../invalid/empty.x"})
         EXPECT_EQ(LoadXFileModel(path.c_str()), -1) << path;
     std::string log = Log();
     EXPECT_EQ(modeltest::CountOf(log, "Ｘファイルではありません\n"), 3);

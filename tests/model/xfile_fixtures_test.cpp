@@ -54,7 +54,9 @@ void ExpectDrawn(const DrawCall& call, const std::string& key) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const WorldVertex& v = call.vertices[i];
         const float got[8] = {v.x, v.y, v.z, v.nx, v.ny, v.nz, v.u, v.v};
-        for (int k = 0; k < 8; ++k) EXPECT_NEAR(got[k], rows[i][k], 1e-4 * (1 + std::fabs(rows[i][k]))) << key << " vertex " << i << " value " << k;
+        for (int k = 0; k < 8; ++k)
+            EXPECT_NEAR(got[k], rows[i][k], 1e-4 * (1 + std::fabs(rows[i][k])))
+                << key << " vertex " << i << " value " << k;
         EXPECT_EQ(v.diffuse, 0xFFFFFFFFu);
     }
     EXPECT_EQ(call.type, 4);
@@ -133,7 +135,9 @@ TEST_F(XFileFixtures, EncodingsReadTheSameNumbers) {
         ASSERT_EQ(drawn[e].size(), 1u);
         ASSERT_EQ(drawn[e][0].vertices.size(), drawn[0][0].vertices.size());
         EXPECT_EQ(std::memcmp(drawn[e][0].vertices.data(), drawn[0][0].vertices.data(),
-                              drawn[0][0].vertices.size() * sizeof(WorldVertex)), 0) << kEncodings[e];
+                              drawn[0][0].vertices.size() * sizeof(WorldVertex)),
+                  0)
+            << kEncodings[e];
     }
 }
 

@@ -29,9 +29,12 @@ TEST(XCursor, TextTokensCommentsAndPeeks) {
     ASSERT_EQ(ReadXToken(&t, out, sizeof out), 0);
     EXPECT_STREQ(out, "word");
 
-    for (auto op : {+[](XTokenizer* c) { char o[8]; return ReadXToken(c, o, sizeof o); },
-                    +[](XTokenizer* c) { return SkipXTextBlock(c); },
-                    +[](XTokenizer* c) { return SkipToXDelimiter(c, ";"); }}) {
+    for (auto op :
+         {+[](XTokenizer* c) {
+              char o[8];
+              return ReadXToken(c, o, sizeof o);
+          },
+          +[](XTokenizer* c) { return SkipXTextBlock(c); }, +[](XTokenizer* c) { return SkipToXDelimiter(c, ";"); }}) {
         XTokenizer c = Text("  // runs to the end");
         EXPECT_EQ(op(&c), -1);
     }
@@ -108,24 +111,39 @@ TEST(XCursor, BinaryTokenSizes) {
     EXPECT_EQ(ReadXBinName(&t, name, sizeof name), -1);
     EXPECT_EQ(t.position, 0u);
 
-    std::vector<uint8_t> block = Cat({Token(10), Token(1, Cat({U32(1), {'x'}})), Token(10), Token(11), Token(11), Token(3, U32(9))});
+    std::vector<uint8_t> block =
+        Cat({Token(10), Token(1, Cat({U32(1), {'x'}})), Token(10), Token(11), Token(11), Token(3, U32(9))});
     InitXTokenizer(&t, block.data(), 0, kDefaultDelimiters, int64_t(block.size()), true, false);
     EXPECT_EQ(SkipXBinBlock(&t), 0);
     EXPECT_EQ(t.position, 2u + 7 + 2 + 2 + 2);
 }
 
 TEST(XNumbers, TextNumbers) {
-    const struct { const char* text; float value; } floats[] = {
-        {"1.5", 1.5f}, {"-2.25e2", -225}, {"+3", 3}, {".5", 0.5f}, {"7.", 7}, {"1e", 1}, {"4;x", 4},
-        {"0x10", 0}, {"inf", 0}, {"nan", 0}, {"-", 0}, {"+-3", 0}, {"abc", 0}, {"1e-400", 0},
-        {"0.1", 0.1f}, {"123456789012345678901234567890", 1.2345679e29f},
+    const struct {
+        const char* text;
+        float value;
+    } floats[] = {
+        {"1.5", 1.5f}, {"-2.25e2", -225}, {"+3", 3},     {".5", 0.5f},
+        {"7.", 7},     {"1e", 1},         {"4;x", 4},    {"0x10", 0},
+        {"inf", 0},    {"nan", 0},        {"-", 0},      {"+-3", 0},
+        {"abc", 0},    {"1e-400", 0},     {"0.1", 0.1f}, {"123456789012345678901234567890", 1.2345679e29f},
     };
     for (auto c : floats) EXPECT_EQ(ParseXFloat(c.text), c.value) << c.text;
     EXPECT_EQ(ParseXFloat("1e400"), HUGE_VALF);
     EXPECT_EQ(ParseXFloat("-1e39"), -HUGE_VALF);
-    const struct { const char* text; int32_t value; } ints[] = {
-        {"42", 42}, {"-7", -7}, {"+8", 8}, {"12abc", 12}, {"x", 0}, {"0x10", 0},
-        {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}, {"2147483648", INT32_MAX},
+    const struct {
+        const char* text;
+        int32_t value;
+    } ints[] = {
+        {"42", 42},
+        {"-7", -7},
+        {"+8", 8},
+        {"12abc", 12},
+        {"x", 0},
+        {"0x10", 0},
+        {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN},
+        {"2147483648", INT32_MAX},
     };
     for (auto c : ints) EXPECT_EQ(ParseXInteger(c.text), c.value) << c.text;
 }
@@ -135,13 +153,13 @@ TEST(TextScanners, WordsTokensAndBlocks) {
     const char* line = "alpha beta  gamma";
     ASSERT_EQ(ReadWordBackward(line + 12, 100, out), 0);  // at "gamma"
     EXPECT_STREQ(out, "beta");
-    EXPECT_EQ(ReadWordBackward(line + 12, 3, out), -1);   // the limit before the word
-    ASSERT_EQ(ReadWordBackward(line + 12, 5, out), 0);    // the limit inside it cuts it
+    EXPECT_EQ(ReadWordBackward(line + 12, 3, out), -1);  // the limit before the word
+    ASSERT_EQ(ReadWordBackward(line + 12, 5, out), 0);   // the limit inside it cuts it
     EXPECT_STREQ(out, "ta");
     const char* two = "one\ntwo three";
     EXPECT_EQ(ReadWordBackward(two + 8, 100, out), 0);
     EXPECT_STREQ(out, "two");
-    EXPECT_EQ(ReadWordBackward(two + 4, 100, out), -1);   // a line feed before the word
+    EXPECT_EQ(ReadWordBackward(two + 4, 100, out), -1);  // a line feed before the word
 
     char text[] = ",,a,b;;c";
     EXPECT_STREQ(SplitNextToken(text, ",;"), "a");
@@ -171,9 +189,10 @@ protected:
 };
 
 TEST_F(XReader, NamesCaseReferencesAndDeclarations) {
-    int m = Load("template Frame { <3d82ab46-62da-11cf-ab39-0020af71e433> [...] }\n"
-                 "FRAME Alpha{ }\nframe beta { { alpha } { Alpha } { Later } }\nFrame Later {}\n"
-                 "ColorRGB { 1.0; 0.5; 0.0;; }\nFrame After {}\n");
+    int m = Load(
+        "template Frame { <3d82ab46-62da-11cf-ab39-0020af71e433> [...] }\n"
+        "FRAME Alpha{ }\nframe beta { { alpha } { Alpha } { Later } }\nFrame Later {}\n"
+        "ColorRGB { 1.0; 0.5; 0.0;; }\nFrame After {}\n");
     ASSERT_GE(m, 0);
     ModelNode* alpha = Node(m, kFrame, 1);
     ModelNode* beta = Node(m, kFrame, 2);
@@ -220,11 +239,12 @@ TEST_F(XReader, DeepNestingIsSteppedOver) {
 }
 
 TEST_F(XReader, FacesBeyondFourAndEmptyCountsAndStrings) {
-    int m = Load("Mesh { 6; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;, 2;0;0;, 2;1;0;;\n"
-                 "3; 5;0,1,2,3,4;, 3;0,1,2;, 4;0,1,5,4;;\n"
-                 "MeshMaterialList { 0; 0;; }\n"
-                 "Material M { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"\"; } }\n"
-                 "Frame After {} }");
+    int m = Load(
+        "Mesh { 6; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;, 2;0;0;, 2;1;0;;\n"
+        "3; 5;0,1,2,3,4;, 3;0,1,2;, 4;0,1,5,4;;\n"
+        "MeshMaterialList { 0; 0;; }\n"
+        "Material M { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"\"; } }\n"
+        "Frame After {} }");
     ASSERT_GE(m, 0);
     const MeshData& mesh = Node(m, kMesh)->data.mesh;
     EXPECT_EQ(mesh.faces[0].count, 5u);
@@ -251,13 +271,15 @@ TEST_F(XReader, MaterialListCountsItsMaterials) {
 
 // The interpolation's worked numbers, read off the animated frame's world.
 TEST_F(XReader, KeyInterpolationWorkedNumbers) {
-    int m = Load("Frame F { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,1,2,3,1;; } }\n"
-                 "Frame A { { B } } Frame B { { A } }\n"
-                 "AnimationSet Same { Animation { { F } AnimationKey { 0; 2; 0;4;1,0,0,0;;, 100;4;1,0,0,0;;; } } }\n"
-                 "AnimationSet Turn { Animation { { F } AnimationKey { 0; 2; 0;4;1,0,0,0;;, 100;4;0.70710678,0,0,0.70710678;;; } }\n"
-                 "  Animation { AnimationKey { 0; 1; 0;4;1,0,0,0;;; } } }\n"
-                 "AnimationSet Single { Animation { { F } AnimationKey { 2; 1; 57;3;4,5,6;;; } } }\n"
-                 "AnimationSet Empty { Animation { { F } AnimationKey { 2; 0; } } }\n");
+    int m = Load(
+        "Frame F { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,1,2,3,1;; } }\n"
+        "Frame A { { B } } Frame B { { A } }\n"
+        "AnimationSet Same { Animation { { F } AnimationKey { 0; 2; 0;4;1,0,0,0;;, 100;4;1,0,0,0;;; } } }\n"
+        "AnimationSet Turn { Animation { { F } AnimationKey { 0; 2; 0;4;1,0,0,0;;, 100;4;0.70710678,0,0,0.70710678;;; "
+        "} }\n"
+        "  Animation { AnimationKey { 0; 1; 0;4;1,0,0,0;;; } } }\n"
+        "AnimationSet Single { Animation { { F } AnimationKey { 2; 1; 57;3;4,5,6;;; } } }\n"
+        "AnimationSet Empty { Animation { { F } AnimationKey { 2; 0; } } }\n");
     ASSERT_GE(m, 0);
     const Matrix4& w = Node(m, kFrame, 1)->data.frame.world;
     auto at = [&](const char* set, float clock) {
@@ -272,7 +294,7 @@ TEST_F(XReader, KeyInterpolationWorkedNumbers) {
     EXPECT_NEAR(w.m[15], k * k, 1e-5);
     EXPECT_NEAR(k, 1.0028, 1e-4);
     EXPECT_NEAR(w.m[12] / w.m[15], 1, 1e-6);  // no position key: the static translation
-    at("Turn", 50);  // half way to a quarter turn about z: an eighth
+    at("Turn", 50);                           // half way to a quarter turn about z: an eighth
     EXPECT_NEAR(w.m[0], std::sqrt(0.5), 1e-5);
     EXPECT_NEAR(w.m[1], -std::sqrt(0.5), 1e-5);
     at("Turn", 130);  // past the last key: the last key
@@ -345,7 +367,8 @@ TEST_F(XReader, BinaryMaterialOfTenValues) {
         return Token(1, Cat({U32(uint32_t(s.size())), std::vector<uint8_t>(s.begin(), s.end())}));
     };
     std::vector<uint8_t> floats = Token(7, Cat({U32(10), std::vector<uint8_t>(40, 0x3F)}));
-    std::vector<uint8_t> body = Cat({name("Material"), name("M"), Token(10), floats, Token(11), name("Frame"), Token(10), Token(11)});
+    std::vector<uint8_t> body =
+        Cat({name("Material"), name("M"), Token(10), floats, Token(11), name("Frame"), Token(10), Token(11)});
     int m = Load(std::string(body.begin(), body.end()), "xof 0303bin 0032");
     ASSERT_GE(m, 0);
     EXPECT_NE(Log().find("Error dfa;dhnnn"), std::string::npos);

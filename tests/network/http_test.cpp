@@ -2,8 +2,8 @@
 // a small server thread that records each request byte for byte and plays
 // scripted responses (each fault a server can commit); a proxy; the proxy
 // setting from http_proxy; and the blocking download with its window.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -61,8 +61,7 @@ private:
             }
             ::shutdown(fd, SHUT_WR);
             char sink[4096];
-            while (::recv(fd, sink, sizeof sink, 0) > 0) {
-            }
+            while (::recv(fd, sink, sizeof sink, 0) > 0) {}
             ::close(fd);
         }
     }
@@ -132,8 +131,8 @@ TEST_P(HttpResponse, EndsWithTheResultItsBytesCallFor) {
     const ResponseCase& c = GetParam();
     ScriptedServer server({c.response}, c.piece);
     void* block = reinterpret_cast<void*>(1);
-    int index = BeginHttpTransfer(Url(server.port, "/dir/got.bin").c_str(), "ignored", c.toMemory ? &block : nullptr,
-                                  nullptr);
+    int index =
+        BeginHttpTransfer(Url(server.port, "/dir/got.bin").c_str(), "ignored", c.toMemory ? &block : nullptr, nullptr);
     ASSERT_GE(index, 0);
     EXPECT_EQ(WaitResult(index), c.result);
     EXPECT_EQ(QueryHttpFailure(index), c.failure);
@@ -157,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HttpResponse,
     ::testing::Values(
         ResponseCase{"memory", Ok("Content-Length: 5\r\n", "hello"), true, 0, -1, 5, "hello", 0},
-        ResponseCase{"oneByteAtATime", "HTTP/1.1 200 OK\nServer: x\nContent-Length: 5\n\nhello", true, 0, -1, 5, "hello",
-                     1},
+        ResponseCase{"oneByteAtATime", "HTTP/1.1 200 OK\nServer: x\nContent-Length: 5\n\nhello", true, 0, -1, 5,
+                     "hello", 1},
         ResponseCase{"file", Ok("Content-Length: 5\r\n", "hello"), false, 0, -1, 5, "hello", 0},
         ResponseCase{"fileStopsAtLength", Ok("Content-Length: 3\r\n", "hello"), false, 0, -1, 3, "hel", 0},
         ResponseCase{"fileToTheClose", Ok("Date: now\r\n", "no length"), false, 0, -1, -1, "no length", 0},
@@ -181,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         ResponseCase{"negativeLength", Ok("Content-Length: -5\r\n", "x"), true, 2, 0, -1, "", 0},
         ResponseCase{"overlongLength", Ok("Content-Length: 99999999999\r\n", "x"), true, 2, 0, -1, "", 0},
         ResponseCase{"lengthWithJunk", Ok("Content-Length: 5x\r\n", "hello"), true, 2, 0, -1, "", 0},
-        ResponseCase{"twoLengthsAgree", Ok("Content-Length: 2\r\nContent-Length: 2\r\n", "ok"), true, 0, -1, 2, "ok", 0},
+        ResponseCase{"twoLengthsAgree", Ok("Content-Length: 2\r\nContent-Length: 2\r\n", "ok"), true, 0, -1, 2, "ok",
+                     0},
         ResponseCase{"twoLengthsDiffer", Ok("Content-Length: 2\r\nContent-Length: 3\r\n", "ok!"), true, 2, 0, 2, "", 0},
         ResponseCase{"lengthWithoutBlank", Ok("Content-Length:5\r\n", "hello"), false, 0, -1, -1, "hello", 0},
         ResponseCase{"lineWithoutColonEndsHeaders", Ok("Content-Length: 6\r\nodd line\r\n", "body"), true, 0, -1, 6,
@@ -346,8 +346,7 @@ TEST_F(NetworkTest, StartFailuresLogTheirLinesAndLeaveNoTransfer) {
          {"ダウンロード先ホスト nowhere.invalid が見つかりませんでした\n", "ＵＲＬ no-slashes/f の解析に失敗しました\n",
           "HTTP ホストへの接続に失敗しました\n", "保存先の指定が不正なためダウンロード出来ません\n",
           "ダウンロードしたファイルを保存するファイル .. を開けませんでした\n",
-          "ダウンロードしたファイルを保存するファイル a\\b を開けませんでした\n",
-          tildesLine.c_str()})
+          "ダウンロードしたファイルを保存するファイル a\\b を開けませんでした\n", tildesLine.c_str()})
         EXPECT_NE(log.find(line), std::string::npos) << line;
     EXPECT_EQ(QueryHttpResult(0), -1);
 }
@@ -362,8 +361,9 @@ TEST_F(NetworkTest, HundredAndFirstTransferIsRefusedUntilOneCloses) {
         ASSERT_EQ(WaitResult(i), 0);
     }
     EXPECT_EQ(BeginHttpTransfer(Url(server.port, "/f").c_str(), nullptr, &blocks[100], nullptr), -1);
-    EXPECT_NE(CleanLog().find("同時にダウンロードしているファイルが限界に達していたためダウンロードを開始できませんでした\n"),
-              std::string::npos);
+    EXPECT_NE(
+        CleanLog().find("同時にダウンロードしているファイルが限界に達していたためダウンロードを開始できませんでした\n"),
+        std::string::npos);
     CloseHttpTransfer(37);
     EXPECT_EQ(BeginHttpTransfer(Url(server.port, "/f").c_str(), nullptr, &blocks[100], nullptr), 37);
     EXPECT_EQ(WaitResult(37), 0);
@@ -392,8 +392,10 @@ protected:
         for (int i = 0; i < 200 && !up; ++i) {
             int fd = PlainConnect(port_);
             up = fd >= 0;
-            if (up) ::close(fd);
-            else std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            if (up)
+                ::close(fd);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
         ASSERT_TRUE(up) << "python's http.server did not start";
         data_ = FileText("served/data.bin");
@@ -475,7 +477,8 @@ TEST_F(PythonServerTest, ProgressDownloadShowsItsWindowAndPutsTheScreenBack) {
     ASSERT_EQ(LockGraphPixels(-4, &pitch, &bits), 0);
     for (int y = client[1]; y < client[1] + h; ++y)
         for (int x = client[0]; x < client[0] + w; ++x)
-            reinterpret_cast<uint32_t*>(static_cast<char*>(bits) + y * pitch)[x] = uint32_t((x * 7 + y * 13) & 0x3F3F3F);
+            reinterpret_cast<uint32_t*>(static_cast<char*>(bits) + y * pitch)[x] =
+                uint32_t((x * 7 + y * 13) & 0x3F3F3F);
     UnlockGraphPixels(-4);
     std::vector<uint32_t> before = FrontArea(g_left, g_top);
     ChangeDrawScreen(-2);

@@ -120,23 +120,24 @@ TEST(Frames, ReceiverGivesTheSamePayloadWhateverTheCuts) {
         likeFrames += Frame(p);
         likePayload += p;
     }
-    for (const auto& [stream, payload] : {std::make_pair(randomLengths, randomPayload), std::make_pair(likeFrames, likePayload)})
-    for (size_t cut : {size_t(1), size_t(3), size_t(4), size_t(7), size_t(4096), stream.size()}) {
-        MemoryConnection c;
-        ByteRing ring;
-        InitByteRing(&ring);
-        FrameReceiver st;
-        std::string got;
-        for (size_t at = 0; at < stream.size(); at += cut) {
-            c.Arrive(stream.substr(at, cut));
-            ASSERT_EQ(movra::net::ReceiveFrames(c, ring, st), 0);
-            got += Drain(ring);
+    for (const auto& [stream, payload] :
+         {std::make_pair(randomLengths, randomPayload), std::make_pair(likeFrames, likePayload)})
+        for (size_t cut : {size_t(1), size_t(3), size_t(4), size_t(7), size_t(4096), stream.size()}) {
+            MemoryConnection c;
+            ByteRing ring;
+            InitByteRing(&ring);
+            FrameReceiver st;
+            std::string got;
+            for (size_t at = 0; at < stream.size(); at += cut) {
+                c.Arrive(stream.substr(at, cut));
+                ASSERT_EQ(movra::net::ReceiveFrames(c, ring, st), 0);
+                got += Drain(ring);
+            }
+            EXPECT_EQ(got, payload) << "cut " << cut;
+            EXPECT_EQ(st.frameRemaining, 0);
+            EXPECT_EQ(st.headerGot, 0);
+            FreeByteRing(&ring);
         }
-        EXPECT_EQ(got, payload) << "cut " << cut;
-        EXPECT_EQ(st.frameRemaining, 0);
-        EXPECT_EQ(st.headerGot, 0);
-        FreeByteRing(&ring);
-    }
 }
 
 TEST(Frames, LengthWithTopBitIsRefusedAndNothingIsReservedForIt) {
@@ -215,14 +216,10 @@ TEST(Url, EncodesPathsAndValuesAndCountsAsItWrites) {
         int mode;
         const char* out;
     } cases[] = {
-        {"/a b/c%41", 0, "/a+b/c%41"},
-        {"/p?x=1", 0, "/p%3Fx%3D1"},
-        {"x/y:z", 1, "x%2Fy%3Az"},
-        {"\x82", 1, "%82"},
-        {"\x82\x41", 0, "%82%41"},
-        {"\x82\x41", 1, "%82A"},
-        {"a\x82", 0, "a%82"},
-        {"\x95\x5c.txt", 0, "%95%5C.txt"},
+        {"/a b/c%41", 0, "/a+b/c%41"}, {"/p?x=1", 0, "/p%3Fx%3D1"},
+        {"x/y:z", 1, "x%2Fy%3Az"},     {"\x82", 1, "%82"},
+        {"\x82\x41", 0, "%82%41"},     {"\x82\x41", 1, "%82A"},
+        {"a\x82", 0, "a%82"},          {"\x95\x5c.txt", 0, "%95%5C.txt"},
     };
     for (const Case& c : cases) {
         char text[64];
@@ -259,8 +256,8 @@ TEST(ProgressTexts, ByteCountsAndRemainingTimes) {
         int value;
         const char* text;
         char unit;
-    } counts[] = {{1023, "1.0", 'k'}, {838861, "0.8", 'M'}, {0, "0.0", 'k'}, {-1, "0.0", 'k'},
-                  {858993460, "0.8", 'G'}, {838860, "819.2", 'k'}};
+    } counts[] = {{1023, "1.0", 'k'}, {838861, "0.8", 'M'},    {0, "0.0", 'k'},
+                  {-1, "0.0", 'k'},   {858993460, "0.8", 'G'}, {838860, "819.2", 'k'}};
     for (const Count& c : counts) {
         char out[32];
         EXPECT_EQ(FormatByteCount(c.value, out), c.unit) << c.value;
@@ -269,8 +266,8 @@ TEST(ProgressTexts, ByteCountsAndRemainingTimes) {
     struct Time {
         int ms;
         const char* text;
-    } times[] = {{125000, "2分 5秒"},       {3725000, "1時間 2分 "}, {90061000, "1日 1時間 "},
-                 {5000, "5秒"},            {86400000, "1日 "},       {999, "0秒"}};
+    } times[] = {{125000, "2分 5秒"}, {3725000, "1時間 2分 "}, {90061000, "1日 1時間 "},
+                 {5000, "5秒"},       {86400000, "1日 "},      {999, "0秒"}};
     for (const Time& t : times) {
         char out[64];
         EXPECT_EQ(FormatRemainingTime(t.ms, out), 0);

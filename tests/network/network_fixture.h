@@ -15,9 +15,9 @@
 #include <functional>
 #include <string>
 
-#include "support/core_fixture.h"
 #include "movra.h"
 #include "platform/net/socket_faults.h"
+#include "support/core_fixture.h"
 
 inline int Loopback() {
     int a;

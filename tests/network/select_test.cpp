@@ -204,8 +204,7 @@ TEST_F(SocketEvents, ReadIsPostedOncePerTakeOrArrivalAndNeverTwiceAtOnce) {
     }));
     g_onRead = nullptr;
     // Everything taken: no event while nothing waits.
-    while (pf::recv(s, buf, sizeof buf, 0) > 0) {
-    }
+    while (pf::recv(s, buf, sizeof buf, 0) > 0) {}
     Look(3);
     int drained = Count(s, pf::FD_READ);
     Look(10);

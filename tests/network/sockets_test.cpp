@@ -321,7 +321,9 @@ TEST_F(NetworkTest, CloseDrainsWaitOnlyWhileThePeerCanMoveBytes) {
     struct Case {
         const char* name;
         int atLeastMs, belowMs;
-    } cases[] = {{"silentMidFrame", 1000, 1500}, {"goneMidFrame", 0, 500}, {"failedMidFrame", 0, 500},
+    } cases[] = {{"silentMidFrame", 1000, 1500},
+                 {"goneMidFrame", 0, 500},
+                 {"failedMidFrame", 0, 500},
                  {"goneWithBytesUnsent", 0, 500}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,7 +361,6 @@ TEST_F(NetworkTest, CloseDrainsWaitOnlyWhileThePeerCanMoveBytes) {
         EXPECT_EQ(CheckNetWorkConnected(h), -1);
         if (name != "goneMidFrame" && name != "goneWithBytesUnsent") ::close(fd);
     }
-
 }
 
 // A peer slow but steady holds each drain of a close a second from the
@@ -517,21 +518,21 @@ pf::SocketFaults Fault(int pf::SocketFaults::*field, int at) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SocketFault,
-    ::testing::Values(
-        FaultCase{"socket", Fault(&pf::SocketFaults::failSocketAt, 1), false,
-                  "ネットワークログ。WINSOCK.DLLが動作していません、ソケットの作成に失敗しました[10024]"},
-        FaultCase{"select", Fault(&pf::SocketFaults::failSelectAt, 1), false,
-                  "ネットワークログ。WSAAsyncSelectでエラーが発生しました[10022]"},
-        FaultCase{"refused", pf::SocketFaults{}, false, "ネットワークログ。127.0.0.1 への接続に失敗しました。\n["},
-        FaultCase{"accept", Fault(&pf::SocketFaults::failAcceptAt, 1), false,
-                  "ネットワークログ。acceptに失敗しました[10055]"},
-        FaultCase{"listenSocket", Fault(&pf::SocketFaults::failSocketAt, 1), true,
-                  "ネットワークログ。ソケットの作成に失敗しました。WINSOCK.DLLが作動していません[10024]"},
-        FaultCase{"listenSelect", Fault(&pf::SocketFaults::failSelectAt, 1), true,
-                  "ネットワークログ。WSAsyncSelectでエラーが発生しました[10022]"},
-        FaultCase{"bindBusy", pf::SocketFaults{}, true, "ネットワークログ。bind出来ません[10048]"},
-        FaultCase{"listen", Fault(&pf::SocketFaults::failListenAt, 1), true,
-                  "ネットワークログ。listenを失敗しました[10055]"}),
+    ::testing::Values(FaultCase{"socket", Fault(&pf::SocketFaults::failSocketAt, 1), false,
+                                "ネットワークログ。WINSOCK.DLLが動作していません、ソケットの作成に失敗しました[10024]"},
+                      FaultCase{"select", Fault(&pf::SocketFaults::failSelectAt, 1), false,
+                                "ネットワークログ。WSAAsyncSelectでエラーが発生しました[10022]"},
+                      FaultCase{"refused", pf::SocketFaults{}, false,
+                                "ネットワークログ。127.0.0.1 への接続に失敗しました。\n["},
+                      FaultCase{"accept", Fault(&pf::SocketFaults::failAcceptAt, 1), false,
+                                "ネットワークログ。acceptに失敗しました[10055]"},
+                      FaultCase{"listenSocket", Fault(&pf::SocketFaults::failSocketAt, 1), true,
+                                "ネットワークログ。ソケットの作成に失敗しました。WINSOCK.DLLが作動していません[10024]"},
+                      FaultCase{"listenSelect", Fault(&pf::SocketFaults::failSelectAt, 1), true,
+                                "ネットワークログ。WSAsyncSelectでエラーが発生しました[10022]"},
+                      FaultCase{"bindBusy", pf::SocketFaults{}, true, "ネットワークログ。bind出来ません[10048]"},
+                      FaultCase{"listen", Fault(&pf::SocketFaults::failListenAt, 1), true,
+                                "ネットワークログ。listenを失敗しました[10055]"}),
     [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
 
 TEST_F(NetworkTest, RingThatCannotGrowFailsTheRecordAndTheWriter) {

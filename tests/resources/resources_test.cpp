@@ -40,9 +40,10 @@ struct LinkedBitmap {
 };
 // Ids as the build links them (11 was given as 65547).
 const LinkedBitmap kBitmaps[] = {
-    {1, "bitmap_1.bmp"},           {11, "bitmap_4.bmp"},           {12, "bitmap_8.bmp"},
-    {13, "bitmap_8_core.bmp"},     {14, "bitmap_24.bmp"},          {15, "bitmap_24_top_down.bmp"},
-    {16, "bitmap_16_fields.bmp"},  {17, "bitmap_32_fields_v5.bmp"},
+    {1, "bitmap_1.bmp"},          {11, "bitmap_4.bmp"},
+    {12, "bitmap_8.bmp"},         {13, "bitmap_8_core.bmp"},
+    {14, "bitmap_24.bmp"},        {15, "bitmap_24_top_down.bmp"},
+    {16, "bitmap_16_fields.bmp"}, {17, "bitmap_32_fields_v5.bmp"},
 };
 
 // Each bitmap drawn side by side on the back buffer of a 32-bit screen, on
@@ -83,13 +84,13 @@ TEST_P(LinkedBitmaps, DrawAsPilReadsTheirFiles) {
         int wrong = 0;
         for (int y = 0; y < e.height; ++y)
             for (int px = 0; px < e.width; ++px) {
-                const uint8_t* got = static_cast<const uint8_t*>(bits) + size_t(10 + y) * pitch +
-                                     size_t(drawn[i].x + px) * 4;
+                const uint8_t* got =
+                    static_cast<const uint8_t*>(bits) + size_t(10 + y) * pitch + size_t(drawn[i].x + px) * 4;
                 const uint8_t* want = &e.rgba[(size_t(y) * e.width + px) * 4];
                 if ((got[2] != want[0] || got[1] != want[1] || got[0] != want[2]) && wrong++ == 0)
-                    ADD_FAILURE() << kBitmaps[i].file << " pixel " << px << "," << y << ": drawn " << int(got[2])
-                                  << "," << int(got[1]) << "," << int(got[0]) << " against " << int(want[0])
-                                  << "," << int(want[1]) << "," << int(want[2]);
+                    ADD_FAILURE() << kBitmaps[i].file << " pixel " << px << "," << y << ": drawn " << int(got[2]) << ","
+                                  << int(got[1]) << "," << int(got[0]) << " against " << int(want[0]) << ","
+                                  << int(want[1]) << "," << int(want[2]);
             }
         EXPECT_EQ(wrong, 0) << kBitmaps[i].file;
     }
@@ -161,8 +162,8 @@ TEST_F(Resources, TheClassIconReachesTheHostAtCreationAndWhenItChanges) {
     const struct {
         int id;
         const char* file;
-    } changes[] = {{1, "icon_png.ico"}, {3, "icon_mask.ico"}, {4, "icon_large.ico"}, {0, ""}, {2, "icon_dib.ico"},
-                   {98, ""}};
+    } changes[] = {
+        {1, "icon_png.ico"}, {3, "icon_mask.ico"}, {4, "icon_large.ico"}, {0, ""}, {2, "icon_dib.ico"}, {98, ""}};
     for (const auto& c : changes) {
         SCOPED_TRACE(c.id);
         ASSERT_EQ(SetWindowIconResource(c.id), 0);

@@ -24,8 +24,8 @@ std::string File(const std::string& name) { return g_files + "/" + name + ".wav"
 
 // The load forms, each with the load data type set before it.
 enum class Form { File, Memory, IntroBadFile, LoopBadFile, IntroBadMemory, LoopBadMemory };
-const Form kForms[] = {Form::File, Form::Memory, Form::IntroBadFile, Form::LoopBadFile, Form::IntroBadMemory,
-                       Form::LoopBadMemory};
+const Form kForms[] = {Form::File,        Form::Memory,         Form::IntroBadFile,
+                       Form::LoopBadFile, Form::IntroBadMemory, Form::LoopBadMemory};
 const char* Name(Form f) {
     const char* names[] = {"file", "memory", "intro file", "loop file", "intro memory", "loop memory"};
     return names[int(f)];
@@ -34,16 +34,16 @@ const char* Name(Form f) {
 int Load(Form form, const std::string& bad, const std::string& good) {
     const std::string badBytes = ReadFile(bad), goodBytes = ReadFile(good);
     switch (form) {
-    case Form::File: return LoadSoundToHandle(bad.c_str());
-    case Form::Memory: return LoadSoundMemToHandle(badBytes.data(), int(badBytes.size()));
-    case Form::IntroBadFile: return LoadIntroLoopSoundToHandle(bad.c_str(), good.c_str());
-    case Form::LoopBadFile: return LoadIntroLoopSoundToHandle(good.c_str(), bad.c_str());
-    case Form::IntroBadMemory:
-        return LoadIntroLoopSoundMemToHandle(badBytes.data(), int(badBytes.size()), goodBytes.data(),
-                                             int(goodBytes.size()));
-    case Form::LoopBadMemory:
-        return LoadIntroLoopSoundMemToHandle(goodBytes.data(), int(goodBytes.size()), badBytes.data(),
-                                             int(badBytes.size()));
+        case Form::File: return LoadSoundToHandle(bad.c_str());
+        case Form::Memory: return LoadSoundMemToHandle(badBytes.data(), int(badBytes.size()));
+        case Form::IntroBadFile: return LoadIntroLoopSoundToHandle(bad.c_str(), good.c_str());
+        case Form::LoopBadFile: return LoadIntroLoopSoundToHandle(good.c_str(), bad.c_str());
+        case Form::IntroBadMemory:
+            return LoadIntroLoopSoundMemToHandle(badBytes.data(), int(badBytes.size()), goodBytes.data(),
+                                                 int(goodBytes.size()));
+        case Form::LoopBadMemory:
+            return LoadIntroLoopSoundMemToHandle(goodBytes.data(), int(goodBytes.size()), badBytes.data(),
+                                                 int(badBytes.size()));
     }
     return -1;
 }

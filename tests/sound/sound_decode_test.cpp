@@ -68,7 +68,7 @@ std::string Frames(const std::string& header, int length, int count, const std::
     return all;
 }
 
-const std::string kLayer3("\xFF\xFB\x90\x00", 4);  // MPEG-1 layer III, 128 kbit/s, 44100 Hz, stereo
+const std::string kLayer3("\xFF\xFB\x90\x00", 4);    // MPEG-1 layer III, 128 kbit/s, 44100 Hz, stereo
 const std::string kBadLayer("\xFF\xF9\x90\x00", 4);  // layer bits 00: reserved
 
 }  // namespace
@@ -85,8 +85,9 @@ protected:
 TEST_F(SoundDecodeTest, WaveFilesDecodeExactlyAsPythonReadsThem) {
     ASSERT_EQ(Shell("sox -n -b 8 -r 22050 -c 1 " + Path("u8.wav") + " synth 0.3 sine 440 2>/dev/null"), 0);
     ASSERT_EQ(Shell("sox -n -b 16 -r 32000 -c 2 " + Path("s16.wav") + " synth 0.4 sine 300 sine 500 2>/dev/null"), 0);
-    for (std::string file : {std::string("/usr/share/sounds/alsa/Front_Center.wav"),
-                             std::string(MOVRA_SOURCE_DIR "/Resource/sound/coin.wav"), Path("u8.wav"), Path("s16.wav")}) {
+    for (std::string file :
+         {std::string("/usr/share/sounds/alsa/Front_Center.wav"),
+          std::string(MOVRA_SOURCE_DIR "/Resource/sound/coin.wav"), Path("u8.wav"), Path("s16.wav")}) {
         SCOPED_TRACE(file);
         if (file.rfind("/usr/", 0) == 0) {
             ASSERT_TRUE(systemfiles::Installed(file, "alsa-utils"));
@@ -113,14 +114,17 @@ TEST_F(SoundDecodeTest, RiffChunkWalk) {
         int size;  // -1: refused
     } cases[] = {
         {"LIST and an odd chunk with its pad byte skipped",
-         Riff(Chunk("fmt ", FmtPcm(1, 8000, 16)) + Chunk("LIST", "INFOabcd") + Chunk("junk", "xyz") + Chunk("data", pcm)), 6},
+         Riff(Chunk("fmt ", FmtPcm(1, 8000, 16)) + Chunk("LIST", "INFOabcd") + Chunk("junk", "xyz") +
+              Chunk("data", pcm)),
+         6},
         {"chunk before fmt", Riff(Chunk("LIST", "INFO") + Chunk("fmt ", FmtPcm(1, 8000, 16)) + Chunk("data", pcm)), -1},
         {"RIFF form other than WAVE", Riff(Chunk("fmt ", FmtPcm(1, 8000, 16)) + Chunk("data", pcm), "AVI "), -1},
         {"no data chunk", Riff(Chunk("fmt ", FmtPcm(1, 8000, 16)) + Chunk("LIST", "INFO")), -1},
         {"fmt cut short", Riff("fmt " + Le32(16) + FmtPcm(1, 8000, 16).substr(0, 10)), -1},
         {"data size past the end", Riff(Chunk("fmt ", FmtPcm(1, 8000, 16)) + "data" + Le32(1000) + pcm), 6},
         {"data size over 2^31", Riff(Chunk("fmt ", FmtPcm(1, 8000, 16)) + "data" + Le32(0xFFFFFFF0u) + pcm), 6},
-        {"skip size over 2^31", Riff(Chunk("fmt ", FmtPcm(1, 8000, 16)) + "LIST" + Le32(0xFFFFFFF0u) + Chunk("data", pcm)), -1},
+        {"skip size over 2^31",
+         Riff(Chunk("fmt ", FmtPcm(1, 8000, 16)) + "LIST" + Le32(0xFFFFFFF0u) + Chunk("data", pcm)), -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

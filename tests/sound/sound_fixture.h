@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "support/core_fixture.h"
 #include "movra.h"
 #include "platform/host/headless.h"
 #include "platform/host/headless_audio.h"
+#include "support/core_fixture.h"
 
 namespace sound_test {
 
@@ -103,7 +103,9 @@ inline void WriteFile(const std::string& path, const void* data, size_t size) {
     std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), std::streamsize(size));
 }
 
-inline void WriteFile(const std::string& path, const std::string& bytes) { WriteFile(path, bytes.data(), bytes.size()); }
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    WriteFile(path, bytes.data(), bytes.size());
+}
 
 // Offset, SNR in dB and frames compared of our 16-bit PCM against a
 // reference file of the same shape.

@@ -90,8 +90,8 @@ TEST_F(SoundHandleTest, VolumeAndPanFollowTheDecibelLaw) {
     ASSERT_NE(h, -1);
     struct Case {
         int volume, pan;  // as the handle functions take them
-    } cases[] = {{10000, 0}, {9000, 0}, {5000, 0}, {7000, 1500}, {8000, -3000}, {10000, 10000},
-                 {10000, -20000}, {20000, 0}, {0, 0}, {-5, 0}, {9990, 4321}};
+    } cases[] = {{10000, 0},      {9000, 0},  {5000, 0}, {7000, 1500}, {8000, -3000}, {10000, 10000},
+                 {10000, -20000}, {20000, 0}, {0, 0},    {-5, 0},      {9990, 4321}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "volume " << c.volume << " pan " << c.pan);
         ASSERT_EQ(SetSoundHandleVolume(c.volume, h), 0);

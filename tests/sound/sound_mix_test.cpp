@@ -35,10 +35,11 @@ protected:
 };
 
 TEST_F(SoundMixTest, EffectsMp3AndALoopingOggStreamTogetherInBothModes) {
-    ASSERT_EQ(Shell("sox -n -r 44100 -c 2 -b 16 " + Path("m.wav") + " synth 1 sine 440 vol 0.3 2>/dev/null && lame --quiet " +
-                    Path("m.wav") + " " + Path("m.mp3") + " && sox -n -r 44100 -c 2 -b 16 " + Path("o.wav") +
-                    " synth 0.8 sine 660 vol 0.3 2>/dev/null && oggenc -Q -o " + Path("o.ogg") + " " + Path("o.wav")),
-              0);
+    ASSERT_EQ(
+        Shell("sox -n -r 44100 -c 2 -b 16 " + Path("m.wav") + " synth 1 sine 440 vol 0.3 2>/dev/null && lame --quiet " +
+              Path("m.wav") + " " + Path("m.mp3") + " && sox -n -r 44100 -c 2 -b 16 " + Path("o.wav") +
+              " synth 0.8 sine 660 vol 0.3 2>/dev/null && oggenc -Q -o " + Path("o.ogg") + " " + Path("o.wav")),
+        0);
     Start();
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode);

@@ -148,8 +148,8 @@ TEST_F(SoundSystemTest, ModeOneThroughThePerformanceAndItsFallBacks) {
     // No loader: mode 0 for good.
     headless::FailMusicStep(headless::MusicStep::Loader, true);
     ASSERT_EQ(StartUpDirectSound(), 0);
-    EXPECT_TRUE(InOrder(Log(), {"DirectMusicLoader8 オブジェクトの作成に失敗しました", "前バージョンでの初期化処理に移ります",
-                                "DirectSound の初期化を行います"}));
+    EXPECT_TRUE(InOrder(Log(), {"DirectMusicLoader8 オブジェクトの作成に失敗しました",
+                                "前バージョンでの初期化処理に移ります", "DirectSound の初期化を行います"}));
     EXPECT_NE(GetDirectSoundObject(), nullptr);
     EXPECT_EQ(SelectSoundDeviceMode(0), 0);  // already 0: nothing happens
     EXPECT_NE(GetDirectSoundObject(), nullptr);
@@ -174,7 +174,7 @@ TEST_F(SoundSystemTest, BeepSamplesFollowTheToneFormula) {
     EXPECT_EQ(StopBeep(), 0);  // silent: nothing to stop
     headless::TakeSoundCapture();
     ASSERT_EQ(PlayBeep(), 0);
-    EXPECT_EQ(PlayBeep(), -1);  // already sounding
+    EXPECT_EQ(PlayBeep(), -1);     // already sounding
     headless::AdvanceClock(1500);  // past the buffer's end: it loops
     std::vector<int> s = Samples(headless::TakeSoundCapture());
     ASSERT_GE(s.size(), size_t(66150) * 2);

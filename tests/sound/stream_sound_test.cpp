@@ -174,7 +174,8 @@ TEST_F(StreamSoundTest, Mp3AndOggStreamsMatchFfmpeg) {
             std::string bytes;
             for (int v : got) bytes += Le16(v);
             WriteFile(Path("ours.raw"), bytes);
-            ASSERT_EQ(Shell("ffmpeg -v quiet -y -i " + Path(name) + " -f s16le -acodec pcm_s16le " + Path("ref.raw")), 0);
+            ASSERT_EQ(Shell("ffmpeg -v quiet -y -i " + Path(name) + " -f s16le -acodec pcm_s16le " + Path("ref.raw")),
+                      0);
             Agreement a = Compare(Path("ours.raw"), Path("ref.raw"), 2);
             EXPECT_GE(a.snr, 60.0);
             EXPECT_GE(a.frames, int(ReadFile(Path("ref.raw")).size() / 4) * 97 / 100);
@@ -249,7 +250,8 @@ TEST_F(StreamSoundTest, RefusalsAndSegmentsThatWouldStall) {
     ASSERT_EQ(SetSoundLoadDataType(0), 0);
     int fixed = LoadSoundToHandle(Path("a.wav").c_str());
     EXPECT_EQ(AddStreamSegmentFromFile(Path("a.wav").c_str(), 0, fixed, 1), -1);
-    EXPECT_NE(Log().find("ストリーム風サウンドではないサウンドデータが渡されました in AddSreamSound"), std::string::npos);
+    EXPECT_NE(Log().find("ストリーム風サウンドではないサウンドデータが渡されました in AddSreamSound"),
+              std::string::npos);
 
     // Empty and truncated segments looping for ever must not hang the pump.
     WriteFile(Path("empty.wav"), Riff(Chunk("fmt ", FmtPcm(2, 44100, 16)) + Chunk("data", "")));

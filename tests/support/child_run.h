@@ -19,10 +19,9 @@ inline std::string RunSelfInChild(const std::string& filter, const std::string& 
     char dir[] = "/tmp/movra-child-dir-XXXXXX";
     if (!mkdtemp(dir)) return "no dir";
     std::string cmd = std::string("cd ") + dir + " && " + env + " timeout 60 " + self +
-                      " --gtest_also_run_disabled_tests --gtest_filter='" + filter + "' > " + out + " 2>&1; echo rc=$? >> " +
-                      out;
-    if (std::system(cmd.c_str()) != 0) {
-    }
+                      " --gtest_also_run_disabled_tests --gtest_filter='" + filter + "' > " + out +
+                      " 2>&1; echo rc=$? >> " + out;
+    if (std::system(cmd.c_str()) != 0) {}
     std::string text;
     if (FILE* f = std::fopen(out, "rb")) {
         char buf[4096];
@@ -30,7 +29,6 @@ inline std::string RunSelfInChild(const std::string& filter, const std::string& 
         std::fclose(f);
     }
     std::remove(out);
-    if (std::system((std::string("rm -rf ") + dir).c_str()) != 0) {
-    }
+    if (std::system((std::string("rm -rf ") + dir).c_str()) != 0) {}
     return text;
 }

@@ -35,11 +35,9 @@ protected:
         ASSERT_EQ(chdir(dir_.c_str()), 0);
     }
     void TearDown() override {
-        if (chdir(old_.c_str()) != 0) {
-        }
+        if (chdir(old_.c_str()) != 0) {}
         std::string cmd = "rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0) {
-        }
+        if (std::system(cmd.c_str()) != 0) {}
     }
     std::string Log() const { return ReadWholeFile(dir_ + "/AppLog.txt"); }
     std::string dir_, old_;

@@ -33,9 +33,9 @@ namespace {
     globfree(&g);
     std::sort(files->begin(), files->end());
     if (files->size() < atLeast)
-        return Missing(pattern + " matches " + std::to_string(files->size()) + " files, not at least " +
-                           std::to_string(atLeast),
-                       package);
+        return Missing(
+            pattern + " matches " + std::to_string(files->size()) + " files, not at least " + std::to_string(atLeast),
+            package);
     return ::testing::AssertionSuccess();
 }
 
@@ -47,7 +47,8 @@ namespace {
         if (end == std::string::npos) end = dirs.size();
         const std::string file = (end > start ? dirs.substr(start, end - start) : ".") + "/" + program;
         struct stat st {};
-        if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111)) return ::testing::AssertionSuccess();
+        if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111))
+            return ::testing::AssertionSuccess();
         start = end + 1;
     }
     return Missing("the program " + program + " is not on PATH", package);

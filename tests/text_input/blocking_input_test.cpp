@@ -48,7 +48,9 @@ TEST_F(TextInput, TextIsCopiedOnEnterOnly) {
     TypeLater({"xy\x1B"});
     EXPECT_EQ(ReadTextBlocking(10, 10, 8, buffer, 1), 2);
     EXPECT_EQ(std::string(buffer), "old");
-    TypeLater({"a\x82\xA0" "b\r"});
+    TypeLater(
+        {"a\x82\xA0"
+         "b\r"});
     EXPECT_EQ(ReadSingleByteTextBlocking(10, 10, 8, buffer, 0), 1);
     EXPECT_EQ(std::string(buffer), "ab");
     EXPECT_EQ(ReadKeyStringBlocking(10, 10, -1, buffer, 0, 0, 0), -1);
@@ -147,8 +149,10 @@ TEST_F(TextInput, CompositionShowsAndItsCommitIsReturned) {
         const int w1 = MeasureStringDefaultFont("\x82\xA9", 2, 0);
         const int w = MeasureStringDefaultFont("\x82\xA9\x82\xF1", 4, 0);
         const int cx = 100 + w1;
-        ExpectRects({{100, 50, 100 + w, 50 + fs, 0xFFFF00, false}, {cx + 2, 50, 100 + w, 50 + fs, 0xFF3232},
-                     {cx, 50, cx + 2, 50 + fs, 0x00FFFF}, {102, 67, cx - 2, 68, 0xFFFFFF},
+        ExpectRects({{100, 50, 100 + w, 50 + fs, 0xFFFF00, false},
+                     {cx + 2, 50, 100 + w, 50 + fs, 0xFF3232},
+                     {cx, 50, cx + 2, 50 + fs, 0x00FFFF},
+                     {102, 67, cx - 2, 68, 0xFFFFFF},
                      {cx + 2, 67, 100 + w - 2, 68, 0xFFFFFF}},
                     kGround, {0, 0xFFFF14}, -4);
         ++shown;

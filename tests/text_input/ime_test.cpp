@@ -38,8 +38,7 @@ protected:
         pf::ime::Post(message, wParam, lParam, m);
         PumpMessages();
     }
-    static pf::ImeMoment Moment(std::string composition, int cursor, std::string clauses,
-                                std::string result = "") {
+    static pf::ImeMoment Moment(std::string composition, int cursor, std::string clauses, std::string result = "") {
         pf::ImeMoment m;
         m.composition = std::move(composition);
         m.cursor = cursor;
@@ -73,17 +72,61 @@ TEST_F(Ime, ContextDataBecomesTheState) {
     const std::string aiu = "\x82\xA0\x82\xA2\x82\xA4";
     const Case cases[] = {
         {"start", pf::WM_IME_STARTCOMPOSITION, 0, {}, "", 0, {}, 1, ""},
-        {"byte 4 of three characters is cursor 2", pf::WM_IME_COMPOSITION, kComposeAll,
-         Moment(aiu, 4, U32s({0, 4, 6})), aiu, 2, {0, 4, 6}, 1, ""},
-        {"result pushed, the rest composed", pf::WM_IME_COMPOSITION, pf::GCS_RESULTSTR | pf::GCS_COMPSTR,
-         Moment("\x82\xA9", 0, "", "\x8A\xBF\x8E\x9A"), "\x82\xA9", 2, {0, 4, 6}, 1, "\x8A\xBF\x8E\x9A"},
+        {"byte 4 of three characters is cursor 2",
+         pf::WM_IME_COMPOSITION,
+         kComposeAll,
+         Moment(aiu, 4, U32s({0, 4, 6})),
+         aiu,
+         2,
+         {0, 4, 6},
+         1,
+         ""},
+        {"result pushed, the rest composed",
+         pf::WM_IME_COMPOSITION,
+         pf::GCS_RESULTSTR | pf::GCS_COMPSTR,
+         Moment("\x82\xA9", 0, "", "\x8A\xBF\x8E\x9A"),
+         "\x82\xA9",
+         2,
+         {0, 4, 6},
+         1,
+         "\x8A\xBF\x8E\x9A"},
         {"end keeps cursor and clauses", pf::WM_IME_ENDCOMPOSITION, 0, {}, "", 2, {0, 4, 6}, 0, ""},
-        {"clauses past the text or going back", pf::WM_IME_COMPOSITION, kComposeAll,
-         Moment("abcd", -3, U32s({2, 100, 1, -5, 3})), "abcd", 0, {2, 4, 4, 4, 4}, 0, ""},
-        {"an odd clause reply", pf::WM_IME_COMPOSITION, pf::GCS_COMPCLAUSE, Moment("abcd", 0, std::string(7, '\0')),
-         "abcd", 0, {0}, 0, ""},
-        {"a cursor past the text", pf::WM_IME_COMPOSITION, pf::GCS_CURSORPOS, Moment("abcd", 99, ""), "abcd", 4, {0}, 0, ""},
-        {"a final lone lead byte", pf::WM_IME_COMPOSITION, pf::GCS_RESULTSTR, Moment("", 0, "", "ab\x82"), "", 4, {0}, 0, "ab"},
+        {"clauses past the text or going back",
+         pf::WM_IME_COMPOSITION,
+         kComposeAll,
+         Moment("abcd", -3, U32s({2, 100, 1, -5, 3})),
+         "abcd",
+         0,
+         {2, 4, 4, 4, 4},
+         0,
+         ""},
+        {"an odd clause reply",
+         pf::WM_IME_COMPOSITION,
+         pf::GCS_COMPCLAUSE,
+         Moment("abcd", 0, std::string(7, '\0')),
+         "abcd",
+         0,
+         {0},
+         0,
+         ""},
+        {"a cursor past the text",
+         pf::WM_IME_COMPOSITION,
+         pf::GCS_CURSORPOS,
+         Moment("abcd", 99, ""),
+         "abcd",
+         4,
+         {0},
+         0,
+         ""},
+        {"a final lone lead byte",
+         pf::WM_IME_COMPOSITION,
+         pf::GCS_RESULTSTR,
+         Moment("", 0, "", "ab\x82"),
+         "",
+         4,
+         {0},
+         0,
+         "ab"},
     };
     for (const Case& c : cases) {
         Post(c.message, 0, intptr_t(c.flags), c.moment);
@@ -105,11 +148,16 @@ TEST_F(Ime, ContextDataBecomesTheState) {
 TEST_F(Ime, ResultsReachTheActiveInput) {
     ActivateKeyStringInput(input_);
     Post(pf::WM_IME_STARTCOMPOSITION, 0, 0, {});
-    Post(pf::WM_IME_COMPOSITION, 0, pf::GCS_RESULTSTR | pf::GCS_COMPSTR, Moment("", 0, "", "a\x8A\xBF" "b"));
+    Post(pf::WM_IME_COMPOSITION, 0, pf::GCS_RESULTSTR | pf::GCS_COMPSTR,
+         Moment("", 0, "",
+                "a\x8A\xBF"
+                "b"));
     Post(pf::WM_IME_ENDCOMPOSITION, 0, 0, {});
     char text[48];
     GetKeyStringInputString(text, input_);
-    EXPECT_EQ(std::string(text), "a\x8A\xBF" "b");
+    EXPECT_EQ(std::string(text),
+              "a\x8A\xBF"
+              "b");
 }
 
 TEST_F(Ime, MessagesWhileDisabledChangeNothing) {
@@ -159,8 +207,12 @@ TEST_F(Ime, OpenStatusAndModeNames) {
     const struct {
         uint32_t conversion;
         const char* name;
-    } modes[] = {{0x1 | 0x2 | 0x8, "全角カタカナ"}, {0x1 | 0x2, "半角カタカナ"}, {0x1 | 0x8, "全角ひらがな"},
-                 {0x8, "全角英数"}, {0, "半角英数"}, {0x2, "半角英数"}};
+    } modes[] = {{0x1 | 0x2 | 0x8, "全角カタカナ"},
+                 {0x1 | 0x2, "半角カタカナ"},
+                 {0x1 | 0x8, "全角ひらがな"},
+                 {0x8, "全角英数"},
+                 {0, "半角英数"},
+                 {0x2, "半角英数"}};
     for (const auto& m : modes) {
         pf::ime::SetConversionStatus(m.conversion, 0);
         ASSERT_EQ(GetImeConversionModeName(name), 0);
@@ -176,12 +228,9 @@ TEST_F(Ime, OpenStatusAndModeNames) {
     EXPECT_EQ(DrawImeInput(0, 0, 5), -1);
 }
 
-constexpr uint32_t kGround = 0x000080, kYellow = 0xFFFF00, kRed = 0xFF3232, kCyan = 0x00FFFF,
-                   kWhite = 0xFFFFFF;
+constexpr uint32_t kGround = 0x000080, kYellow = 0xFFFF00, kRed = 0xFF3232, kCyan = 0x00FFFF, kWhite = 0xFFFFFF;
 
-int W(const std::string& s, int from, int to) {
-    return MeasureStringDefaultFont(s.c_str() + from, to - from, 0);
-}
+int W(const std::string& s, int from, int to) { return MeasureStringDefaultFont(s.c_str() + from, to - from, 0); }
 
 // Background, current clause, cursor and underlines at (x, y) of a
 // composition "あいうえ" with clauses {0, 2, 6, 8}, fs 16 (d 1, line step 19).
@@ -246,7 +295,8 @@ TEST_F(Ime, CandidatePagesFollowTheSelection) {
         ClearBack(kGround);
         ASSERT_EQ(DrawImeInput(c.x, c.y, 5), 0);
         int maxw = 0;
-        for (int k = c.first; k < c.first + c.n; ++k) maxw = std::max(maxw, W(cands[size_t(k)], 0, int(cands[size_t(k)].size())));
+        for (int k = c.first; k < c.first + c.n; ++k)
+            maxw = std::max(maxw, W(cands[size_t(k)], 0, int(cands[size_t(k)].size())));
         const int boxH = c.n * fs + 2 * t;
         int left = c.x, top = c.y + fs + h, right = left + maxw + 2 * t;
         if (top + boxH > 480) top = c.y - h - boxH;

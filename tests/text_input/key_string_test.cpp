@@ -27,27 +27,58 @@ TEST_F(TextInput, TypedBytesEditTheActiveInput) {
     };
     // "あ" 82 A0, "メ" 83 81, "１" 82 50.
     const Case cases[] = {
-        {"plain", 10, 0, 0, 0, "", "ab\x82\xA0" "c", "ab\x82\xA0" "c", 5, 0},
+        {"plain", 10, 0, 0, 0, "",
+         "ab\x82\xA0"
+         "c",
+         "ab\x82\xA0"
+         "c",
+         5, 0},
         {"full, double-byte replaces two", 4, 0, 0, 0, "abcd", "\x82\xA0", "ab\x82\xA0", 4, 0},
         {"full at the start drops", 4, 0, 0, 0, "abcd", Keys({LEFT, LEFT, LEFT, LEFT}) + "x", "abcd", 0, 0},
         {"maximum 1 never takes a pair", 1, 0, 0, 0, "a", "\x82\xA0", "", 0, 0},
         {"maximum 0 takes nothing", 0, 0, 0, 0, "", "ab", "", 0, 0},
-        {"single-byte only", 10, 0, 1, 0, "", "a\x82\xA0" "b", "ab", 2, 0},
+        {"single-byte only", 10, 0, 1, 0, "",
+         "a\x82\xA0"
+         "b",
+         "ab", 2, 0},
         {"digits, a sign at the start", 10, 0, 0, 1, "", "-5-a6", "-56", 3, 0},
-        {"digits, a double-byte digit at 0 only", 10, 0, 0, 1, "", "\x82\x50" "1\x82\x50", "\x82\x50" "1", 3, 0},
+        {"digits, a double-byte digit at 0 only", 10, 0, 0, 1, "",
+         "\x82\x50"
+         "1\x82\x50",
+         "\x82\x50"
+         "1",
+         3, 0},
         {"backspace takes both bytes", 10, 0, 0, 0, "a\x82\xA0", Keys({BS}), "a", 1, 0},
         {"left over both bytes", 10, 0, 0, 0, "a\x82\xA0", Keys({LEFT}) + "b", "ab\x82\xA0", 2, 0},
         // 83 81 61: the byte two back from the end (81) is a lead byte.
-        {"backspace after a trail that looks like a lead", 10, 0, 0, 0, "\x83\x81" "a", Keys({BS}), "\x83\x81", 2, 0},
-        {"left after a trail that looks like a lead", 10, 0, 0, 0, "\x83\x81" "a", Keys({LEFT, LEFT}), "\x83\x81" "a", 0, 0},
-        {"delete and right", 10, 0, 0, 0, "\x82\xA0" "bc", Keys({LEFT, LEFT, LEFT, DEL, RIGHT}), "bc", 1, 0},
+        {"backspace after a trail that looks like a lead", 10, 0, 0, 0,
+         "\x83\x81"
+         "a",
+         Keys({BS}), "\x83\x81", 2, 0},
+        {"left after a trail that looks like a lead", 10, 0, 0, 0,
+         "\x83\x81"
+         "a",
+         Keys({LEFT, LEFT}),
+         "\x83\x81"
+         "a",
+         0, 0},
+        {"delete and right", 10, 0, 0, 0,
+         "\x82\xA0"
+         "bc",
+         Keys({LEFT, LEFT, LEFT, DEL, RIGHT}), "bc", 1, 0},
         {"delete at the end", 10, 0, 0, 0, "ab", Keys({DEL, RIGHT}), "ab", 2, 0},
         {"a final lone lead byte is one byte", 10, 0, 0, 0, "a\x83", Keys({LEFT, RIGHT, LEFT, DEL}), "a", 1, 0},
         {"tab, up and down do nothing", 10, 0, 0, 0, "ab", "\t\x1E\x1F", "ab", 2, 0},
         {"other controls are characters", 10, 0, 0, 0, "", "\x01\x1A", "\x01\x1A", 2, 0},
         {"enter ends", 10, 0, 0, 0, "", "ab\rcd", "ab", 2, 1},
-        {"esc without cancelling", 10, 0, 0, 0, "", "a\x1B" "b", "ab", 2, 0},
-        {"esc cancels", 10, 1, 0, 0, "", "a\x1B" "b", "a", 1, 2},
+        {"esc without cancelling", 10, 0, 0, 0, "",
+         "a\x1B"
+         "b",
+         "ab", 2, 0},
+        {"esc cancels", 10, 1, 0, 0, "",
+         "a\x1B"
+         "b",
+         "a", 1, 2},
     };
     for (const Case& c : cases) {
         const int h = CreateKeyStringInput(c.maximum, c.cancel, c.single, c.digits);
@@ -160,8 +191,14 @@ TEST_F(TextInput, MaximaSettersAndNumbers) {
     struct {
         const char* text;
         int value;
-    } numbers[] = {{"  -42x", -42}, {"", 0}, {"x1", 0}, {"+7", 7}, {"99999999999", INT_MAX},
-                   {"-2147483648", INT_MIN}, {"-99999999999", INT_MIN}, {"\t12", 12}};
+    } numbers[] = {{"  -42x", -42},
+                   {"", 0},
+                   {"x1", 0},
+                   {"+7", 7},
+                   {"99999999999", INT_MAX},
+                   {"-2147483648", INT_MIN},
+                   {"-99999999999", INT_MIN},
+                   {"\t12", 12}};
     for (const auto& n : numbers) {
         SetKeyStringInputString(n.text, wide);
         EXPECT_EQ(GetKeyStringInputNumber(wide), n.value) << n.text;

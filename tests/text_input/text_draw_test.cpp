@@ -14,7 +14,10 @@ constexpr uint32_t kGround = 0x000080, kText = 0x00FF00, kCursor = 0xFF00FF;
 TEST_F(TextInput, KeyStringCursorStandsWhereTheTextMeasures) {
     SetInputDrawColors(Screen(kText), Screen(kCursor), -1, -1, -1, -1, -1);
     const int h = CreateKeyStringInput(20, 0, 0, 0);
-    SetKeyStringInputString("Wa\x82\xA0" "b", h);
+    SetKeyStringInputString(
+        "Wa\x82\xA0"
+        "b",
+        h);
     ActivateKeyStringInput(h);
     Type(std::string(2, char(29)));  // the cursor after "Wa"
     const int fs = QueryDefaultFontSize();

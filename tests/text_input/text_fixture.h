@@ -70,8 +70,10 @@ inline std::vector<uint32_t> BackPixels(int* width, int* height, int screen = -2
     if (screen == -4 && IsWindowedMode()) GetClientScreenRect(client);
     for (int y = 0; y < *height; ++y)
         for (int x = 0; x < *width; ++x)
-            px[size_t(y) * size_t(*width) + size_t(x)] = reinterpret_cast<const uint32_t*>(
-                static_cast<const uint8_t*>(bits) + (y + client[1]) * pitch)[x + client[0]] & 0xFFFFFF;
+            px[size_t(y) * size_t(*width) + size_t(x)] =
+                reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(bits) +
+                                                  (y + client[1]) * pitch)[x + client[0]] &
+                0xFFFFFF;
     UnlockGraphPixels(screen);
     return px;
 }
@@ -82,7 +84,7 @@ namespace texttest {
 
 struct Rect {
     int left, top, right, bottom;
-    uint32_t color;  // 0x00RRGGBB
+    uint32_t color;      // 0x00RRGGBB
     bool extent = true;  // shows its colour on its edges (else somewhere)
 };
 
@@ -92,8 +94,7 @@ struct Rect {
 // edge, which glyphs place); each rectangle shows its colour on its first and
 // last row and column, so its extent is what was drawn (a rectangle of text
 // only somewhere).
-inline void ExpectRects(const std::vector<Rect>& rects, uint32_t ground, std::vector<uint32_t> free,
-                        int screen = -2) {
+inline void ExpectRects(const std::vector<Rect>& rects, uint32_t ground, std::vector<uint32_t> free, int screen = -2) {
     int w = 0, h = 0;
     const std::vector<uint32_t> px = BackPixels(&w, &h, screen);
     ASSERT_EQ(px.size(), size_t(w) * size_t(h));
@@ -105,7 +106,8 @@ inline void ExpectRects(const std::vector<Rect>& rects, uint32_t ground, std::ve
             bool inside = false;
             for (const Rect& r : rects)
                 inside = inside || (p == r.color && x >= r.left && x < r.right && y >= r.top && y < r.bottom);
-            if (!inside && stray++ < 5) ADD_FAILURE() << "pixel " << std::hex << p << std::dec << " at " << x << "," << y;
+            if (!inside && stray++ < 5)
+                ADD_FAILURE() << "pixel " << std::hex << p << std::dec << " at " << x << "," << y;
         }
     for (const Rect& r : rects) {
         auto rowHas = [&](int y) {

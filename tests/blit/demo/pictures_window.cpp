@@ -24,10 +24,10 @@ void Ground() {
         for (int x = 0; x < 640; ++x) {
             const int band = (x / 24 + y / 24) % 4;
             const int v = x * 255 / 639;
-            const int c = band == 0 ? RgbToScreenColor(v, 40, 90)
-                        : band == 1 ? RgbToScreenColor(230, 230, 230)
-                        : band == 2 ? RgbToScreenColor(20, 120, v)
-                                    : RgbToScreenColor(v, v, v);
+            const int c = band == 0   ? RgbToScreenColor(v, 40, 90)
+                          : band == 1 ? RgbToScreenColor(230, 230, 230)
+                          : band == 2 ? RgbToScreenColor(20, 120, v)
+                                      : RgbToScreenColor(v, v, v);
             std::memcpy(static_cast<uint8_t*>(bits) + y * pitch + x * bytes, &c, size_t(bytes));
         }
     UnlockGraphPixels(-2);
@@ -59,10 +59,16 @@ int main(int argc, char** argv) {
     // In a window the screen takes the desktop's depth, whatever was asked.
     const bool xor16 = GetScreenBitsPerPixel() == 16;
     const Row rows[] = {
-        {"none", 0, 255, {255, 255, 255}},    {"none, bright", 0, 255, {255, 150, 60}},
-        {"alpha 128", 1, 128, {255, 255, 255}}, {"add 200", 2, 200, {255, 255, 255}},
-        {"subtract 160", 3, 160, {255, 255, 255}}, {"multiply", 4, 0, {255, 255, 255}},
-        {xor16 ? "xor" : "alpha 64, bright", xor16 ? 8 : 1, xor16 ? 255 : 64, {xor16 ? 255 : 90, 255, xor16 ? 255 : 200}},
+        {"none", 0, 255, {255, 255, 255}},
+        {"none, bright", 0, 255, {255, 150, 60}},
+        {"alpha 128", 1, 128, {255, 255, 255}},
+        {"add 200", 2, 200, {255, 255, 255}},
+        {"subtract 160", 3, 160, {255, 255, 255}},
+        {"multiply", 4, 0, {255, 255, 255}},
+        {xor16 ? "xor" : "alpha 64, bright",
+         xor16 ? 8 : 1,
+         xor16 ? 255 : 64,
+         {xor16 ? 255 : 90, 255, xor16 ? 255 : 200}},
     };
     const int white = RgbToScreenColor(255, 255, 255), ink = RgbToScreenColor(0, 0, 0);
     const int start = GetMsCounter(0);

@@ -18,9 +18,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -94,12 +94,18 @@ int main(int argc, char** argv) {
             if (what != "line" && what != "pixel") in >> fill;
             const int c = RgbToScreenColor(r, g, b);
             int res = 0;
-            if (what == "box") res = DrawBoxShape(v[0], v[1], v[2], v[3], c, fill);
-            else if (what == "line") res = DrawLine(v[0], v[1], v[2], v[3], c);
-            else if (what == "pixel") res = DrawPixel(v[0], v[1], c);
-            else if (what == "circle") res = DrawCircle(v[0], v[1], v[2], c, fill);
-            else if (what == "oval") res = DrawOval(v[0], v[1], v[2], v[3], c, fill);
-            else res = DrawTriangleShape(v[0], v[1], v[2], v[3], v[4], v[5], c, fill);
+            if (what == "box")
+                res = DrawBoxShape(v[0], v[1], v[2], v[3], c, fill);
+            else if (what == "line")
+                res = DrawLine(v[0], v[1], v[2], v[3], c);
+            else if (what == "pixel")
+                res = DrawPixel(v[0], v[1], c);
+            else if (what == "circle")
+                res = DrawCircle(v[0], v[1], v[2], c, fill);
+            else if (what == "oval")
+                res = DrawOval(v[0], v[1], v[2], v[3], c, fill);
+            else
+                res = DrawTriangleShape(v[0], v[1], v[2], v[3], v[4], v[5], c, fill);
             results << res << "\n";
         } else if (what == "modi") {
             int pic, v[8];

@@ -9,7 +9,6 @@ int main() {
         ShutDownLibrary();
         return 2;
     }
-    while (PumpMessages() != -1) {
-    }
+    while (PumpMessages() != -1) {}
     return ShutDownLibrary();
 }

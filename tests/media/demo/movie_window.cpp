@@ -25,8 +25,7 @@ void Show(int movie) {
 }
 
 long long WallMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -36,8 +35,7 @@ int SeekRun(int movie, int to) {
     // The draw takes the next frame as it falls due, and the decoder goes on
     // to another: the seek comes while it is busy with it.
     const int frame = GetGraphMovieFrame(movie);
-    while (PumpMessages() == 0 && GetGraphMovieFrame(movie) == frame) {
-    }
+    while (PumpMessages() == 0 && GetGraphMovieFrame(movie) == frame) {}
     ClearDrawTargets();
     DrawGraph(0, 0, movie, 0);
     SeekGraphMovie(movie, to);

@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     ChangeDrawScreen(-2);
     for (int y = 0; y < 480; y += 40)
         for (int x = 0; x < 640; x += 40)
-            DrawBoxShape(x, y, x + 40, y + 40, ((x + y) / 40) % 2 ? RgbToScreenColor(40, 90, 160) : RgbToScreenColor(200, 200, 120), 1);
+            DrawBoxShape(x, y, x + 40, y + 40,
+                         ((x + y) / 40) % 2 ? RgbToScreenColor(40, 90, 160) : RgbToScreenColor(200, 200, 120), 1);
     PresentScreen();
 
     std::string url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/sample.bin";

@@ -8,7 +8,6 @@ int main() {
     SetWindowCaption("Movra icon window");
     SetWindowIconResource(7);
     if (StartUpLibrary() == -1) return 1;
-    while (PumpMessages() != -1) {
-    }
+    while (PumpMessages() != -1) {}
     return ShutDownLibrary();
 }

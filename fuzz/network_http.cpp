@@ -2,6 +2,11 @@
 // and mode (memory, file) on a server's bytes. Whole or cut into random
 // pieces, with the close at the end, a transfer must end with the same
 // result, failure, length and body, within a bounded number of steps.
+// A memory transfer makes its whole block when it reads the length, so
+// inputs that claim more than kMemoryClaimMax run in file mode: a claim of
+// gigabytes costs seconds to make and free under the sanitizers.
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +21,24 @@
 using namespace movra::net;
 
 namespace {
+
+constexpr long long kMemoryClaimMax = 1 << 20;  // past any body an input can hold
+
+// The largest number after any "Content-Length:" in the bytes, read as
+// loosely as any line could be (more than a transfer would take).
+long long LargestClaim(const std::string& response) {
+    static const std::string kName = "Content-Length:";
+    long long largest = 0;
+    for (size_t at = response.find(kName); at != std::string::npos; at = response.find(kName, at + 1)) {
+        size_t p = at + kName.size();
+        while (p < response.size() && std::isspace(static_cast<unsigned char>(response[p]))) ++p;
+        long long value = 0;
+        for (; p < response.size() && std::isdigit(static_cast<unsigned char>(response[p])); ++p)
+            value = std::min(value * 10 + (response[p] - '0'), kMemoryClaimMax + 1);
+        largest = std::max(largest, value);
+    }
+    return largest;
+}
 
 struct Outcome {
     int result, failure, length;
@@ -51,6 +74,7 @@ Outcome Run(const std::string& response, int method, bool toMemory, std::mt19937
     if (!ComposeHttpRequest(t)) std::abort();
     size_t at = 0;
     int steps = 0;
+    void* firstBlock = nullptr;
     while (t.result == kHttpRunning) {
         if (at < response.size()) {
             size_t n = cuts ? 1 + (*cuts)() % 7 : response.size();
@@ -61,6 +85,9 @@ Outcome Run(const std::string& response, int method, bool toMemory, std::mt19937
             c.CloseFromPeer();
         }
         StepHttp(t, c);
+        // The block a memory transfer hands out is the one it fills.
+        if (block && !firstBlock) firstBlock = block;
+        if (block && block != firstBlock) std::abort();
         // Each step takes a line or more once the bytes are all there.
         if (++steps > int(response.size()) * 2 + 64) std::abort();
     }
@@ -85,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)quiet;
     if (size < 2 || size > 200000) return 0;
     int method = data[0] % 3;
-    bool toMemory = (data[0] / 3) % 2 == 0;
     std::string response(reinterpret_cast<const char*>(data) + 2, size - 2);
+    bool toMemory = (data[0] / 3) % 2 == 0 && LargestClaim(response) <= kMemoryClaimMax;
     Outcome whole = Run(response, method, toMemory, nullptr);
     std::mt19937 cuts(data[1]);
     Outcome pieces = Run(response, method, toMemory, &cuts);

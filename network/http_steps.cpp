@@ -1,7 +1,6 @@
 // The steps of one HTTP/1.0 transfer (see http_steps.h). Whatever a server
-// sends, a transfer ends with a result: lines that cannot end fail, lengths
-// are checked, and storage grows with the bytes that arrived, never with
-// what a header claims.
+// sends, a transfer ends with a result: lines that cannot end fail, and
+// lengths are checked before a memory block is made to hold one.
 #include "network/http_steps.h"
 
 #include <algorithm>
@@ -21,7 +20,6 @@ namespace {
 constexpr int kLinePeek = 255;                       // a line must end within this
 constexpr int64_t kHeaderLimit = int64_t(64) << 10;  // status and header bytes
 constexpr int kFileChunk = 64 << 10;
-constexpr int64_t kBlockStep = int64_t(64) << 10;
 constexpr int64_t kBodyPerStep = int64_t(8) << 20;  // so one step cannot hold the pump
 constexpr int kWordMax = 127;
 
@@ -140,23 +138,14 @@ bool TakeLength(HttpTransfer& t, const Words& w) {
 
 bool IsLengthHeader(const Words& w) { return w.word && std::strcmp(w.first, "Content-Length:") == 0; }
 
-// Memory mode: the block starts small and grows as the body arrives.
+// Memory mode: the whole block at once, so the caller's pointer stays
+// good for the transfer's life and past a close. The claim is at most
+// 2^31-1 (checked); pages the body never reaches are never touched. A length
+// of 0 still gets a block.
 bool StartBlock(HttpTransfer& t) {
-    int64_t size = std::max<int64_t>(1, std::min<int64_t>(t.contentLength, kBlockStep));
-    void* block = std::malloc(size_t(size));
-    if (!block) return false;
-    t.blockSize = size;
-    *t.memoryOut = block;
-    return true;
-}
-
-bool GrowBlock(HttpTransfer& t) {
-    int64_t size = std::min<int64_t>(t.contentLength, std::max(t.blockSize * 2, t.received + kBlockStep));
-    void* grown = std::realloc(*t.memoryOut, size_t(size));
-    if (!grown) return false;
-    *t.memoryOut = grown;
-    t.blockSize = size;
-    return true;
+    t.block = std::malloc(size_t(std::max(t.contentLength, 1)));
+    *t.memoryOut = t.block;
+    return t.block != nullptr;
 }
 
 // Step 0: the request goes out whole, over as many steps as it takes.
@@ -265,12 +254,8 @@ void ReceiveBody(HttpTransfer& t, Connection& c) {
         if (moved >= kBodyPerStep) return;
         int n;
         if (t.toMemory) {
-            if (t.received == t.blockSize && !GrowBlock(t)) {
-                FinishHttp(t, kHttpFailed, kFailStorage);
-                return;
-            }
-            int64_t ask = std::min<int64_t>(t.blockSize - t.received, INT_MAX / 2);
-            n = c.Receive(static_cast<char*>(*t.memoryOut) + t.received, int(ask));
+            int64_t ask = std::min<int64_t>(t.contentLength - t.received, INT_MAX / 2);
+            n = c.Receive(static_cast<char*>(t.block) + t.received, int(ask));
         } else {
             int64_t ask = kFileChunk;
             if (t.contentLength >= 0) ask = std::min<int64_t>(ask, t.contentLength - t.received);
@@ -348,12 +333,13 @@ void FinishHttp(HttpTransfer& t, int result, int failure) {
     if (t.result != kHttpRunning) return;  // the first finish decided
     t.result = result;
     if (t.failure == kFailNone) t.failure = failure;
-    // The caller's pointer is touched only now: a block of a failed transfer
-    // is freed, a done one is the caller's, and later the variable may be gone.
-    if (t.toMemory && t.result != kHttpDone && t.memoryOut) {
-        std::free(*t.memoryOut);
-        *t.memoryOut = nullptr;
+    // A block of a failed transfer is freed; a done one is the caller's, and
+    // later the caller's variable may be gone.
+    if (t.toMemory && t.result != kHttpDone) {
+        std::free(t.block);
+        if (t.memoryOut) *t.memoryOut = nullptr;
     }
+    t.block = nullptr;
     t.memoryOut = nullptr;
 }
 

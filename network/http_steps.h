@@ -39,7 +39,7 @@ struct HttpTransfer {
     int64_t requestSent;
     int64_t headerBytes;  // status and header bytes read so far
     int skippingLine;     // passing over a header line too long to read
-    int64_t blockSize;    // memory mode: the block's size so far
+    void* block;          // memory mode: the body's block, the caller's once done
 };
 
 // The request's bytes from the record (method, target, host, port, body).

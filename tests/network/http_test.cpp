@@ -4,6 +4,7 @@
 // setting from http_proxy; and the blocking download with its window.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -187,6 +188,67 @@ INSTANTIATE_TEST_SUITE_P(
         ResponseCase{"lineWithoutColonEndsHeaders", Ok("Content-Length: 6\r\nodd line\r\n", "body"), true, 0, -1, 6,
                      "\r\nbody", 0}),
     [](const ::testing::TestParamInfo<ResponseCase>& i) { return std::string(i.param.name); });
+
+// A memory transfer makes its block whole when it reads the length: the
+// pointer the caller sees once bytes come is the one it ends with, and a
+// transfer closed half-way leaves a block of the whole length holding what
+// came. The server sends a third of the body and holds the rest until the
+// test has looked.
+TEST_F(NetworkTest, MemoryBlockHasTheWholeLengthFromItsFirstByte) {
+    std::string body(300000, '\0');
+    for (size_t i = 0; i < body.size(); ++i) body[i] = char(i * 7 + (i >> 9));
+    const int first = 100000;
+    for (bool closeHalfway : {false, true}) {
+        SCOPED_TRACE(closeHalfway ? "closed half-way" : "to the end");
+        int port = 0;
+        int listener = PlainListener(&port, 1);
+        std::atomic<bool> go{false};
+        std::thread server([&] {
+            pollfd p{listener, POLLIN, 0};
+            if (::poll(&p, 1, 10000) <= 0) return;
+            int fd = ::accept(listener, nullptr, nullptr);
+            char buf[4096];
+            ::recv(fd, buf, sizeof buf, 0);
+            SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 300000\r\n\r\n" + body.substr(0, first));
+            for (int i = 0; i < 2000 && !go; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!closeHalfway) SendAll(fd, body.substr(first));
+            ::close(fd);
+        });
+        void* block = nullptr;
+        int index = BeginHttpTransfer(Url(port, "/b").c_str(), nullptr, &block, nullptr);
+        void* seen = nullptr;
+        int received = -1, result = -1;
+        if (index >= 0) {
+            PumpUntil([&] { return QueryHttpReceived(index) >= (closeHalfway ? first : 1); });
+            seen = block;
+            received = QueryHttpReceived(index);
+            if (closeHalfway) {
+                EXPECT_EQ(received, first);
+                CloseHttpTransfer(index);
+                go = true;
+            } else {
+                go = true;
+                result = WaitResult(index);
+                received = QueryHttpReceived(index);
+                CloseHttpTransfer(index);
+            }
+        }
+        go = true;
+        server.join();
+        ::close(listener);
+        ASSERT_GE(index, 0);
+        ASSERT_NE(seen, nullptr);
+        EXPECT_EQ(block, seen) << "the block did not move";
+        EXPECT_GE(malloc_usable_size(block), body.size());
+        if (!closeHalfway) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(received, int(body.size()));
+        }
+        ASSERT_GT(received, 0);
+        EXPECT_TRUE(std::memcmp(block, body.data(), size_t(received)) == 0);
+        std::free(block);
+    }
+}
 
 // A file that cannot take the body (here the full device under the saved
 // name) fails the transfer with failure 2, whether the body is small enough

@@ -109,10 +109,40 @@ void PlainSend(int fd, size_t total, bool framed) {
     }
 }
 
+// Splits received bytes into frames: a 4-byte little-endian length, then
+// that much payload. The header's bytes are counted on their own, as a
+// length's first bytes may be 0 while a later one is not (64 KiB is 00 00 01 00).
+struct FrameDecoder {
+    size_t frameLeft = 0;  // payload of the current frame still due
+    int headerGot = 0;     // header bytes taken; 4 while payload is due
+    uint32_t length = 0;
+
+    // Calls payload(offset, n) for each stretch of payload in the n bytes.
+    template <class Payload>
+    void Take(const char* bytes, size_t n, Payload payload) {
+        for (size_t i = 0; i < n;) {
+            if (headerGot < 4) {
+                length |= uint32_t(uint8_t(bytes[i++])) << (8 * headerGot);
+                if (++headerGot == 4) frameLeft = length;
+            } else {
+                size_t take = std::min(frameLeft, n - i);
+                payload(i, take);
+                frameLeft -= take;
+                i += take;
+            }
+            if (headerGot == 4 && frameLeft == 0) {
+                headerGot = 0;  // the frame is whole: a header is due
+                length = 0;
+            }
+        }
+    }
+};
+
 // Reads until `total` payload bytes came (frames decoded when framed).
 void PlainReceive(int fd, size_t total, bool framed) {
     std::vector<char> buf(kRead);
-    size_t payload = 0, frameLeft = 0, headerGot = 0;
+    size_t payload = 0;
+    FrameDecoder frames;
     while (payload < total) {
         ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
         if (n <= 0) return;
@@ -120,18 +150,7 @@ void PlainReceive(int fd, size_t total, bool framed) {
             payload += size_t(n);
             continue;
         }
-        for (ssize_t i = 0; i < n;) {
-            if (frameLeft == 0) {
-                frameLeft |= size_t(uint8_t(buf[size_t(i)])) << (8 * headerGot);
-                ++i;
-                if (++headerGot == 4) headerGot = 0;
-                continue;
-            }
-            size_t take = std::min(frameLeft, size_t(n - i));
-            frameLeft -= take;
-            payload += take;
-            i += ssize_t(take);
-        }
+        frames.Take(buf.data(), size_t(n), [&](size_t, size_t take) { payload += take; });
     }
 }
 
@@ -262,7 +281,7 @@ double ReceiveCost(Reader reader, bool framed) {
         }
     });
     double cpu = 0;
-    size_t frameLeft = 0, headerGot = 0;
+    FrameDecoder frames;
     for (int i = 0; i < kRounds; ++i) {
         while (sent.load() <= i) std::this_thread::yield();
         std::this_thread::sleep_for(std::chrono::microseconds(200));  // loopback delivers
@@ -277,18 +296,10 @@ double ReceiveCost(Reader reader, bool framed) {
                     got += size_t(n);
                     continue;
                 }
-                for (ssize_t at = 0; at < n;) {
-                    if (frameLeft == 0) {
-                        frameLeft |= size_t(uint8_t(buf[size_t(at++)])) << (8 * headerGot);
-                        if (++headerGot == 4) headerGot = 0;
-                        continue;
-                    }
-                    size_t take = std::min(frameLeft, size_t(n - at));
+                frames.Take(buf.data(), size_t(n), [&](size_t at, size_t take) {
                     if (reader == Reader::kPlainCopy) std::memcpy(copy.data() + got, buf.data() + at, take);
-                    frameLeft -= take;
                     got += take;
-                    at += ssize_t(take);
-                }
+                });
             } else if (framed) {
                 int n = std::min(QueryNetWorkReceivable(h), int(kRound - got));
                 if (n > 0 && ReadNetWorkData(h, buf.data(), n) == 0) got += size_t(n);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/pump_guard.h"
+#include "core/shell/pump_guard.h"
 #include "core/window_state.h"
 #include "movra.h"
 

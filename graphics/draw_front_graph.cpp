@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/core_hooks.h"
+#include "core/shell/shell_hooks.h"
 #include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_front.h"
 #include "graphics/graphics_hooks.h"

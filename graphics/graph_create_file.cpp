@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/core_hooks.h"
+#include "core/shell/shell_hooks.h"
 #include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/graph_create.h"
 #include "graphics/graph_table.h"

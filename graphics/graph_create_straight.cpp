@@ -3,7 +3,7 @@
 // otherwise be made and then converted into them.
 #include <cstring>
 
-#include "core/core_hooks.h"
+#include "core/shell/shell_hooks.h"
 #include "graphics/color_format.h"
 #include "graphics/graph_create.h"
 #include "graphics/graph_table.h"

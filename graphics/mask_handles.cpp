@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/core_hooks.h"
+#include "core/shell/shell_hooks.h"
 #include "graphics/color_format.h"
 #include "graphics/graph_table.h"
 #include "graphics/mask_internal.h"

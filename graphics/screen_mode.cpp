@@ -3,7 +3,7 @@
 // timing test, the surface-loss primitives and the present counter.
 #include <cstring>
 
-#include "core/core_hooks.h"
+#include "core/shell/shell_hooks.h"
 #include "graphics/color_format.h"
 #include "graphics/direct3d/direct3d_hooks.h"
 #include "graphics/draw_state.h"

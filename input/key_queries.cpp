@@ -3,7 +3,7 @@
 // it instead of answering. F10 comes only from its flag (set by the window
 // procedure for the message-hook library); F12 from the keyboard in
 // TestKeyDown, from its flag in CopyKeyDownTable.
-#include "core/core_hooks.h"
+#include "core/shell/shell_hooks.h"
 #include "input/input_devices.h"
 #include "movra.h"
 

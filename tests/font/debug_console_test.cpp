@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/debug_console.h"
+#include "core/shell/debug_console.h"
 #include "font/graphics_link.h"
 #include "font_test_support.h"
 #include "graphics/screen.h"

@@ -1,7 +1,7 @@
 // The on-screen debug console: formatted text put into 80 lines that wrap at
 // the screen's width (never inside a double-byte character), expand tabs,
 // scroll when the screen is full, and are drawn over each presented frame.
-#include "core/debug_console.h"
+#include "core/shell/debug_console.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/log.h"
-#include "core/pump_guard.h"
+#include "core/shell/pump_guard.h"
 #include "core/window_state.h"
 #include "graphics/graphics_hooks.h"
 #include "input/input_hooks.h"

@@ -2,8 +2,8 @@
 // holds the program still while its window is inactive and may not run in
 // the background. PumpMessagesFor and WaitForKeyPress wait through it, and
 // WaitWhileInactive holds the public calls that must not run meanwhile.
-#include "core/core_hooks.h"
-#include "core/pump_guard.h"
+#include "core/shell/pump_guard.h"
+#include "core/shell/shell_hooks.h"
 #include "core/window_state.h"
 #include "graphics/graphics_hooks.h"
 #include "input/input_hooks.h"

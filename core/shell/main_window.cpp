@@ -1,6 +1,6 @@
 // The main window: its creation with the double-start check, the timer
 // test, the random seed and the first pumping; its destruction; fitting the
-// client area to the screen; and the small getters over WindowSystemState.
+// client area to the screen.
 #include <cstdlib>
 #include <cstring>
 
@@ -347,11 +347,6 @@ int OnClientMoved(intptr_t position) {
     return 0;
 }
 
-int StoreWindowDrawArea(const int* rect) {
-    if (rect) std::memcpy(CoreState().storedDrawArea, rect, sizeof CoreState().storedDrawArea);
-    return 0;
-}
-
 int PaintWindowBackground(void*) {
     WindowSystemState& st = CoreState();
     if (!st.backgroundBitmap) return 0;
@@ -378,30 +373,3 @@ void ForceForegroundWindow(WindowHandle window, int topmost) {
         pf::SetWindowPos(CoreState().window, pf::HWND_TOPMOST, 0, 0, 0, 0,
                          pf::SWP_NOSIZE | pf::SWP_NOMOVE | pf::SWP_NOACTIVATE);
 }
-
-int GetClientScreenRect(int* rect) {
-    if (rect) std::memcpy(rect, CoreState().clientRect, sizeof CoreState().clientRect);
-    return 0;
-}
-int IsAppActive(void) { return CoreState().active; }
-int IsAppInForeground(void) { return CoreState().active; }
-WindowHandle GetLibraryWindow(void) { return CoreState().window; }
-void* GetAppInstance(void) { return CoreState().instance; }
-int IsWindowedMode(void) { return CoreState().windowed; }
-int GetDesktopMode(int* width, int* height, int* bits) {
-    if (width) *width = CoreState().desktopWidth;
-    if (height) *height = CoreState().desktopHeight;
-    if (bits) *bits = CoreState().desktopBits;
-    return 0;
-}
-int IsMouseCursorShown(void) { return CoreState().cursorShown; }
-int GetRunInBackground(void) { return CoreState().runInBackground; }
-int GetLibraryVersionInfo(int* library, int* directx, int* os) {
-    if (library) *library = 0x214F;
-    if (directx) *directx = CoreState().directxVersion;
-    if (os) *os = CoreState().osCode;
-    return 0;
-}
-int GetCpuMMXFlag(void) { return CoreState().mmxUse; }
-int IsCloseRequested(void) { return CoreState().closePosted; }
-int HasWindowRegion(void) { return CoreState().region ? 1 : 0; }

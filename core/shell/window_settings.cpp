@@ -178,13 +178,6 @@ int SetMousePosition(int x, int y) {
     return 0;
 }
 
-int GetMouseButtons(void) {
-    uint8_t keys[256];
-    pf::GetKeyboardState(keys);
-    return ((keys[pf::VK_LBUTTON] & 0x80) ? 1 : 0) | ((keys[pf::VK_RBUTTON] & 0x80) ? 2 : 0) |
-           ((keys[pf::VK_MBUTTON] & 0x80) ? 4 : 0);
-}
-
 int TakeMouseWheelCount(void) {
     int n = CoreState().wheelCount;
     CoreState().wheelCount = 0;

@@ -3,7 +3,6 @@
 // otherwise be made and then converted into them.
 #include <cstring>
 
-#include "core/shell/shell_hooks.h"
 #include "graphics/color_format.h"
 #include "graphics/graph_create.h"
 #include "graphics/graph_table.h"

@@ -2,16 +2,16 @@
 """Checks every quoted #include of the library folders and game/ against the
 table of ties between rooms in ARCHITECTURE.md.
 
-A room is a top-level folder, except that graphics/ and platform/ are split:
-each folder below them is a room of its own (`graphics/software`,
-`platform/window`), and the files lying directly in them form the rooms
-`graphics` and `platform`. An include passes when it stays in its room, or
-when a row of the table allows it: the row's caller is the file's room, the
-file itself, or `*` (every room), and its callee is the included header's room
-or the header itself. A *_internal.h passes only inside its own folder or where
-a row names it. Every row gives its reason.
+A room is a top-level folder, except that core/, graphics/ and platform/ are
+split: each folder below them is a room of its own (`core/shell`,
+`graphics/software`, `platform/window`), and the files lying directly in them
+form the rooms `core`, `graphics` and `platform`. An include passes when it
+stays in its room, or when a row of the table allows it: the row's caller is
+the file's room, the file itself, or `*` (every room), and its callee is the
+included header's room or the header itself. A *_internal.h passes only inside
+its own folder or where a row names it. Every row gives its reason.
 
-Exits 1 and lists every include that breaks the rules,, every row that names a
+Exits 1 and lists every include that breaks the rules, every row that names a
 room or header that does not exist or gives no reason, and a map whose prose
 (outside code blocks and tables) passes MAX_WORDS words."""
 import os
@@ -22,7 +22,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 TOPS = ['game', 'graphics', 'font', 'input', 'sound', 'media', 'model', 'network', 'core', 'platform',
         'include']
-SPLIT = ('graphics', 'platform')  # folders whose subfolders are rooms of their own
+SPLIT = ('core', 'graphics', 'platform')  # folders whose subfolders are rooms of their own
 TABLE_HEADING = 'Ties between rooms'
 MAX_WORDS = 1200  # the map's prose; the depth goes into each room's README.md
 

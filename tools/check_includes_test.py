@@ -32,6 +32,8 @@ CASES = [
     ('graphics/direct3d/quad_slots.cpp', 'graphics/software/blit_frame.h', True),  # and back
     ('graphics/software/quad_slots.cpp', 'graphics/direct3d/primitive_send.h', True),  # a slot file to its twin
     ('graphics/direct3d/quad_slots.cpp', 'graphics/draw_backend.h', False),  # a half uses the core below it
+    ('core/log.cpp', 'core/shell/debug_console.h', True),  # core's subfolder is a room of its own
+    ('core/shell/startup.cpp', 'core/log.h', False),  # ... that a row lets use the files lying in core/
 ]
 
 # Rows put into the table (caller, callee, reason), each of which must be reported.

@@ -1,6 +1,7 @@
-// What the library core (core/) lets the other subsystems call beyond
-// movra.h: the wait with which the public drawing, graph-loading, mask,
-// screen and input calls begin. Called by graphics/ and input/.
+// What the shell (core/shell/) lets the subsystems call beyond movra.h: the
+// wait with which the public drawing, graph-loading, mask, screen and input
+// calls begin. It lives with the pump because it pumps; graphics/ and input/
+// call up to it.
 #pragma once
 
 // While the window is inactive and the program may not keep running, pumps

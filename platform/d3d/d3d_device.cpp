@@ -1,13 +1,12 @@
-// The 3D object and device over GL: what they offer, their states, and the
-// fixed-function stage 0 generated as shaders cached by state.
+// The 3D object and device over GL: what they offer, their states, and their
+// draws, joined by state into GL draws.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
-#include "platform/d3d/gl_internal.h"
+#include "platform/d3d/device_internal.h"
 #include "platform/display/display_internal.h"
 #include "platform/host/host_gl.h"
 
@@ -117,19 +116,7 @@ GLenum GlBlend(uint32_t b) {
     }
 }
 
-// The expression of one stage operation over its two arguments.
-std::string StageExpr(uint32_t op, uint32_t arg1, uint32_t arg2, const char* swz) {
-    auto arg = [&](uint32_t a) { return std::string(a == D3DTA_TEXTURE ? "t" : "vColor") + swz; };
-    switch (op) {
-        case D3DTOP_SELECTARG1: return arg(arg1);
-        case D3DTOP_SELECTARG2: return arg(arg2);
-        case D3DTOP_MODULATE: return arg(arg1) + " * " + arg(arg2);
-        default: return std::string("vColor") + swz;
-    }
-}
-
-// Program key bits of world vertices and of perspective.
-constexpr uint32_t kWorldBit = 1u << 18, kLitBit = 1u << 19, kNormalizeBit = 1u << 20, kNoPerspectiveBit = 1u << 21;
+}  // namespace
 
 // The size of a vertex of the layouts the device draws: pre-transformed
 // (XYZRHW) or world (XYZ, optionally NORMAL) positions, always with a
@@ -141,8 +128,6 @@ size_t VertexStride(uint32_t fvf) {
     if ((fvf & ~known) || !(fvf & D3DFVF_DIFFUSE) || !(screen || world) || (screen && (fvf & D3DFVF_NORMAL))) return 0;
     return (screen ? 16 : 12) + ((fvf & D3DFVF_NORMAL) ? 12 : 0) + 4 + ((fvf & D3DFVF_TEX1) ? 8 : 0);
 }
-
-}  // namespace
 
 Direct3DSettings& D3DSettings() { return Settings(); }
 void ResetDirect3DSettings() {
@@ -205,82 +190,10 @@ HRESULT Direct3D7::EnumZBufferFormats(const GUID&, EnumPixelFormatsCallback call
 
 // ---- the device ----
 
-// Consecutive device draws of one state are joined into one GL draw: each
-// draw is turned into a list of points, lines or triangles and appended to
-// the device's run, which goes to GL when the state changes, when a surface
-// it draws on or from is about to be read, written or filled, or when
-// another device draws. The state cannot change under a run: every setter
-// that changes a value draws the run first.
-struct JoinedRun {
-    bool pending = false;
-    uint32_t fvf = 0;
-    GLenum mode = 0;
-    uint32_t count = 0;  // vertices
-    Surface *target = nullptr, *texture = nullptr, *depth = nullptr;
-    bool keyed = false;
-    uint32_t key = 0;
-    std::vector<uint8_t> vertices;
-};
-
-// The uniform locations of one generated program, and the target size it
-// was last given.
-struct ProgramInfo {
-    GLuint name = 0;
-    GLint target = -1, keyScale = -1, key = -1, wrap = -1;
-    float targetW = -1, targetH = -1;
-};
-
-// What the context was last set to by a joined draw, so that a draw sends
-// only what changed. Whatever else sets these (fills, clears) forgets them.
-struct GlDrawState {
-    bool known = false;
-    GLuint program = 0;
-    GLsizei viewW = -1, viewH = -1;
-    GLint scissor[4] = {};
-    bool blend = false, cull = false, depth = false;
-    GLenum blendSrc = 0, blendDst = 0, cullFace = 0, depthFunc = 0;
-    GLboolean depthMask = GL_TRUE;
-};
 GlDrawState& DrawState() {
     static GlDrawState s;
     return s;
 }
-
-struct Direct3DDevice7::Impl {
-    Surface* target = nullptr;
-    Surface* texture = nullptr;
-    bool inScene = false;
-    uint32_t render[kRenderStateCount] = {};
-    uint32_t stage[kStageStateCount] = {};
-    Viewport7 viewport{};
-    WorldState world;
-    std::map<uint32_t, ProgramInfo> programs;
-    GLuint vao = 0, vbo = 0, ibo = 0, sampler = 0;
-    JoinedRun run;
-    uint32_t layoutFvf = 0;                     // the vertex layout the device's vertex array is set to (0: none)
-    GLint samplerParams[4] = {-1, -1, -1, -1};  // mag, min, wrap s, wrap t
-
-    const ProgramInfo& Program(uint32_t key, bool textured, bool keyed, bool flat, bool linear);
-    // With Z enabled, the target's attached 16-bit Z buffer brought up to
-    // date and attached to the target's framebuffer (a reference the
-    // caller releases); else none, and the framebuffer has no depth.
-    Surface* DepthOf();
-    // The attached Z buffer a draw would use now (no reference kept).
-    Surface* DepthSurface() const;
-    HRESULT Draw(uint32_t type, uint32_t fvf, const void* vertices, uint32_t count, const uint16_t* indices,
-                 uint32_t indexCount);
-    // Sends the pending run to GL.
-    void Flush();
-    // The parts of a flush, each sending GL only what differs from `now`
-    // (the sampler and the vertex layout are the device's own): the depth
-    // test, blending and culling; the texture with its sampler and colour
-    // key; the vertex layout of `fvf`.
-    void SetDepthTest(const GlApi* gl, GlDrawState& now, bool depth);
-    void SetBlendAndCulling(const GlApi* gl, GlDrawState& now);
-    void BindTexture(const GlApi* gl, GLuint texName, const SurfaceGl& tex, const ProgramInfo& program);
-    void SetVertexLayout(const GlApi* gl, uint32_t fvf);
-    ~Impl();
-};
 
 namespace {
 
@@ -462,82 +375,6 @@ HRESULT Direct3DDevice7::GetViewport(Viewport7* out) {
     if (!out) return DDERR_INVALIDPARAMS;
     *out = impl_->viewport;
     return DD_OK;
-}
-
-const ProgramInfo& Direct3DDevice7::Impl::Program(uint32_t key, bool textured, bool keyed, bool flat, bool linear) {
-    auto it = programs.find(key);
-    if (it != programs.end()) return it->second;
-    const GlApi* gl = GlReady();
-    const char* qualifier = flat ? "flat " : "";
-    const bool worldVertices = key & kWorldBit, lit = key & kLitBit;
-    const char* uvQualifier = key & kNoPerspectiveBit ? "noperspective " : "";
-    std::string vs = worldVertices
-                         ? WorldVertexSource(lit, key & kNormalizeBit, qualifier, uvQualifier)
-                         : std::string("#version 330 core\n") +
-                               "layout(location = 0) in vec4 aPos;\n"
-                               "layout(location = 1) in vec4 aColor;\n"
-                               "layout(location = 2) in vec2 aUv;\n"
-                               "uniform vec2 uTarget;\n" +
-                               qualifier + "out vec4 vColor;\n" + uvQualifier +
-                               "out vec2 vUv;\n"
-                               "void main() {\n"
-                               "  gl_Position = vec4((aPos.xy + 0.5) / uTarget * 2.0 - 1.0, aPos.z * 2.0 - 1.0, 1.0);\n"
-                               "  vColor = aColor;\n"
-                               "  vUv = aUv;\n"
-                               "}\n";
-    std::string colour = StageExpr(stage[D3DTSS_COLOROP], stage[D3DTSS_COLORARG1], stage[D3DTSS_COLORARG2], ".rgb");
-    std::string alpha = StageExpr(stage[D3DTSS_ALPHAOP], stage[D3DTSS_ALPHAARG1], stage[D3DTSS_ALPHAARG2], ".a");
-    std::string fs = std::string("#version 330 core\n") + qualifier + "in vec4 vColor;\n" + uvQualifier +
-                     "in vec2 vUv;\n"
-                     "uniform sampler2D uTex;\n"
-                     "uniform vec4 uKeyScale;\n"
-                     "uniform vec4 uKey;\n"
-                     "uniform int uWrap;\n"
-                     "out vec4 oColor;\n"
-                     "void main() {\n"
-                     "  vec4 t = vec4(1.0);\n";
-    if (textured) fs += "  t = texture(uTex, vUv);\n";
-    // The key is compared with the unfiltered texel: under point sampling
-    // that is the sampled one, else it is fetched.
-    if (textured && keyed && !linear) fs += "  if (all(lessThan(abs(t * uKeyScale - uKey), vec4(0.5)))) discard;\n";
-    if (textured && keyed && linear)
-        fs +=
-            "  ivec2 size = textureSize(uTex, 0);\n"
-            "  ivec2 tc = ivec2(floor(vUv * vec2(size)));\n"
-            "  tc = uWrap == 1 ? ((tc % size) + size) % size : clamp(tc, ivec2(0), size - 1);\n"
-            "  if (all(lessThan(abs(texelFetch(uTex, tc, 0) * uKeyScale - uKey), vec4(0.5)))) discard;\n";
-    fs += "  oColor = vec4(" + colour + ", " + alpha + ");\n}\n";
-    auto compile = [&](GLenum kind, const std::string& src) {
-        GLuint s = gl->CreateShader(kind);
-        const char* p = src.c_str();
-        gl->ShaderSource(s, 1, &p, nullptr);
-        gl->CompileShader(s);
-        GLint ok = 0;
-        gl->GetShaderiv(s, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            char log[1024] = {};
-            gl->GetShaderInfoLog(s, sizeof log, nullptr, log);
-            std::fprintf(stderr, "movra: shader: %s\n", log);
-        }
-        return s;
-    };
-    GLuint program = gl->CreateProgram();
-    GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
-    gl->AttachShader(program, v);
-    gl->AttachShader(program, f);
-    gl->LinkProgram(program);
-    gl->DeleteShader(v);
-    gl->DeleteShader(f);
-    gl->UseProgram(program);
-    DrawState().program = program;
-    gl->Uniform1i(gl->GetUniformLocation(program, "uTex"), 0);
-    ProgramInfo& info = programs[key];
-    info.name = program;
-    info.target = gl->GetUniformLocation(program, "uTarget");
-    info.keyScale = gl->GetUniformLocation(program, "uKeyScale");
-    info.key = gl->GetUniformLocation(program, "uKey");
-    info.wrap = gl->GetUniformLocation(program, "uWrap");
-    return info;
 }
 
 Surface* Direct3DDevice7::Impl::DepthOf() {
@@ -884,19 +721,8 @@ void Direct3DDevice7::Impl::Flush() {
         gl->FrontFace(GL_CCW);
     }
     SetDepthTest(gl, now, depth != nullptr);
-    const bool keyed = r.keyed;
-    const bool flat = render[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT;
-    const bool linear = stage[D3DTSS_MAGFILTER] == D3DTFG_LINEAR || stage[D3DTSS_MINFILTER] == D3DTFN_LINEAR;
-    uint32_t progKey = (textured ? 1u : 0u) | (keyed ? 2u : 0u) | (flat ? 4u : 0u) | (linear ? 1u << 17 : 0u) |
-                       (stage[D3DTSS_COLOROP] & 7u) << 3 | (stage[D3DTSS_COLORARG1] & 3u) << 6 |
-                       (stage[D3DTSS_COLORARG2] & 3u) << 8 | (stage[D3DTSS_ALPHAOP] & 7u) << 10 |
-                       (stage[D3DTSS_ALPHAARG1] & 3u) << 13 | (stage[D3DTSS_ALPHAARG2] & 3u) << 15;
     const bool worldVertices = !(fvf & D3DFVF_XYZRHW);
-    if (worldVertices) progKey |= kWorldBit;
-    if (worldVertices && render[D3DRENDERSTATE_LIGHTING]) progKey |= kLitBit;
-    if (worldVertices && render[D3DRENDERSTATE_NORMALIZENORMALS]) progKey |= kNormalizeBit;
-    if (!render[D3DRENDERSTATE_TEXTUREPERSPECTIVE]) progKey |= kNoPerspectiveBit;
-    ProgramInfo& program = const_cast<ProgramInfo&>(Program(progKey, textured, keyed, flat, linear));
+    ProgramInfo& program = Program(textured, r.keyed, worldVertices);
     if (now.program != program.name) gl->UseProgram(program.name), now.program = program.name;
     const float tw = float(target->Width()), th = float(target->Height());
     if (program.targetW != tw || program.targetH != th)

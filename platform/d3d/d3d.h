@@ -10,7 +10,7 @@
 // integer boxes cover [x1,x2)x[y1,y2) as on the library's screen.
 //
 // Device calls are not GL calls: consecutive draws of one state join into
-// one GL draw (d3d_device.cpp), which reaches GL when a state changes or a
+// one GL draw (joined_draws.cpp), which reaches GL when a state changes or a
 // surface it touches is read, written or filled. Nothing comes down from GL
 // inside a frame unless memory is asked for (a lock, a read-back, GDI text,
 // a saved picture, showing the frame).

@@ -47,7 +47,11 @@ FrontRect BoxOfCorners(const float* xs, const float* ys, int n) {
         maxX = std::max(maxX, x), maxY = std::max(maxY, y);
         minX = std::min(minX, x), minY = std::min(minY, y);
     }
-    return FrontRect{minX, minY, maxX, maxY};
+    // The rasterisers may light the column and row at the largest corner
+    // (a mirrored or stretched quad does), and the hooks treat right and
+    // bottom as exclusive: one more keeps those pixels inside the box.
+    auto past = [](int v) { return v == INT32_MAX ? v : v + 1; };
+    return FrontRect{minX, minY, past(maxX), past(maxY)};
 }
 
 // Positions worked out near the ends of the int range stay at the ends (and a

@@ -334,6 +334,83 @@ TEST_F(Quads, PiecesOfOneQuadTakeOneBranchAndLeaveNoCrack) {
     }
 }
 
+// A mask that lets every pixel through leaves a free quad as it draws
+// without one, on either half: the hooks' box must reach the last column
+// and row that a mirrored, stretched or turned quad lights. The same box
+// bounds the subtractive blend of the Direct3D half, made from two
+// complemented boxes around an additive draw: every lit pixel must come out
+// as the target less what the plain draw put there, each channel held at 0.
+TEST_F(Quads, AnAllPassMaskLeavesFreeQuadsAsTheyDraw) {
+    ASSERT_EQ(ChangeUse3DFlag(0), 0);
+    const int software = Solid(16, 16, 0xFF405060u);
+    ASSERT_EQ(ChangeUse3DFlag(1), 0);
+    const int direct3d = Solid(16, 16, 0xFF405060u);
+    ASSERT_EQ(GetGraphRecord(software)->BackEnd, 0);
+    ASSERT_EQ(GetGraphRecord(direct3d)->BackEnd, 1);
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    ASSERT_EQ(FlatFillMaskScreen(0), 0);
+    // Pixels of the key's value never come back through the mask, and a
+    // corner on a pixel centre may sample the black beyond the graph.
+    ASSERT_EQ(SetMaskSurfaceColorKey(0xFF00FF), 0);
+    struct Case {
+        const char* name;
+        float x[4], y[4];  // clockwise from the graph's top-left
+        bool whole;        // through the integer form
+        int area;          // pixels lit, where a 16 x 16 graph fixes it; else 0
+    };
+    const Case cases[] = {
+        {"mirrored", {26, 10, 10, 26}, {40, 40, 56, 56}, true, 256},
+        {"mirrored, upside down", {26, 10, 10, 26}, {56, 56, 40, 40}, true, 0},
+        {"stretched", {10, 30, 30, 10}, {100, 100, 121, 121}, true, 0},
+        {"stretched, float", {10.5f, 30.5f, 30.5f, 10.5f}, {100.5f, 100.5f, 121.5f, 121.5f}, false, 0},
+        {"turned", {100, 116, 109, 93}, {100, 105, 121, 116}, true, 0},
+        {"turned, float", {100.7f, 116.7f, 109.7f, 93.7f}, {100.7f, 105.7f, 121.7f, 116.7f}, false, 0},
+    };
+    for (const int g : {software, direct3d})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << k.name << (g == software ? ", software" : ", Direct3D"));
+            auto draw = [&] {
+                if (k.whole)
+                    return DrawModiGraph(int(k.x[0]), int(k.y[0]), int(k.x[1]), int(k.y[1]), int(k.x[2]), int(k.y[2]),
+                                         int(k.x[3]), int(k.y[3]), g, 0);
+                return DrawModiGraphFloat(k.x[0], k.y[0], k.x[1], k.y[1], k.x[2], k.y[2], k.x[3], k.y[3], g, 0);
+            };
+            std::vector<uint32_t> seen[2];
+            for (const int masked : {0, 1}) {
+                ASSERT_EQ(ChangeMaskScreenUse(masked), 0);
+                Clear(0xF0E0D0);
+                ASSERT_EQ(draw(), 0);
+                seen[masked] = Screen32();
+            }
+            ASSERT_EQ(ChangeMaskScreenUse(0), 0);
+            int lit = 0, differ = 0;
+            for (size_t i = 0; i < seen[0].size(); ++i) {
+                lit += seen[0][i] != 0xF0E0D0;
+                differ += seen[0][i] != seen[1][i];
+            }
+            EXPECT_GT(lit, 0);
+            if (k.area) EXPECT_EQ(lit, k.area);
+            EXPECT_EQ(differ, 0);
+            if (g != direct3d) continue;
+            Clear(0xF0E0D0);
+            ChangeBlendMode(3, 255);
+            ASSERT_EQ(draw(), 0);
+            ChangeBlendMode(0, 255);
+            const std::vector<uint32_t> less = Screen32();
+            int wrong = 0;
+            for (size_t i = 0; i < less.size(); ++i) {
+                uint32_t want = 0xF0E0D0;
+                if (seen[0][i] != 0xF0E0D0) {
+                    want = 0;
+                    for (int c = 0; c < 24; c += 8)
+                        want |= uint32_t(std::max(0, int(0xF0E0D0u >> c & 0xFF) - int(seen[0][i] >> c & 0xFF))) << c;
+                }
+                wrong += less[i] != want;
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+}
+
 TEST_F(Quads, IntegerCornersTakeTheRectangleAndTriangleRoads) {
     const int g = Solid(32, 32, 0xFF808080u);
     // An axis-aligned rectangle, mirrored or not, is a stretched graph:

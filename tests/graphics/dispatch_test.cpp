@@ -39,12 +39,14 @@ TEST_F(Tables, EveryFrontEndCallReachesItsSlotBetweenTheMaskHooks) {
         {"rota",
          [](int h) { return DrawRotaGraph(100, 100, 2.0, 0.0, h, 1, 1); },
          {"0:45 55 65 145 135", "0:16 100 100 2 0 G 1 1", "0:46 55 65 145 135"}},
+        // A free quad's box reaches one past its largest corner, where a
+        // mirrored, stretched or turned quad may light the last column and row.
         {"modi",
          [](int h) { return DrawModiGraph(0, 0, 100, 0, 100, 100, 0, 100, h, 0); },
-         {"0:45 0 0 100 100", "0:17 0 0 100 0 0 100 100 100 G 0", "0:46 0 0 100 100"}},
+         {"0:45 0 0 101 101", "0:17 0 0 100 0 0 100 100 100 G 0", "0:46 0 0 101 101"}},
         {"modi float",
          [](int h) { return DrawModiGraphFloat(0.5f, 0, 10, 0, 10, 9.9f, 0, 10, h, 1); },
-         {"0:45 0 0 10 10", "0:18 0.5 0 10 0 0 10 10 9.9 G 1", "0:46 0 0 10 10"}},
+         {"0:45 0 0 11 11", "0:18 0.5 0 10 0 0 10 10 9.9 G 1", "0:46 0 0 11 11"}},
         {"chip map",
          [](int h) {
              int c[1] = {h};

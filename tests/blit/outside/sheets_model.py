@@ -792,10 +792,12 @@ def main():
                 keep[:, :100] = True
                 if d[0] == "modi":
                     # Only the box of the corners is copied back, its last
-                    # column and row left out.
+                    # column and row included.
                     c = d[2:]
                     box = np.ones((480, 640), dtype=bool)
-                    box[max(min(c[1::2]), 0):max(max(c[1::2]), 0), max(min(c[0::2]), 0):max(max(c[0::2]), 0)] = False
+                    top, bottom = max(min(c[1::2]), 0), max(max(c[1::2]) + 1, 0)
+                    left, right = max(min(c[0::2]), 0), max(max(c[0::2]) + 1, 0)
+                    box[top:bottom, left:right] = False
                     keep |= box
                 scr[keep] = old[keep]
             if got_results[at] != want:

@@ -83,16 +83,24 @@ bool IsParallelogram(float x1, float y1, float x2, float y2, float x3, float y3,
            std::fabs((x3 - x1) - (x4 - x2)) < 1.0f && std::fabs((y3 - y1) - (y4 - y2)) < 1.0f;
 }
 
+// Whether the quad as a whole is mirrored: both of its triangles turn the
+// other way round from the graph's (a bow tie has one of each).
+bool IsMirrored(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4) {
+    const float A = (y3 - y1) * (x2 - x1) - (x3 - x1) * (y2 - y1);
+    const float B = (x3 - x4) * (y2 - y4) - (x2 - x4) * (y3 - y4);
+    return A <= 0 && B <= 0;
+}
+
 // One piece on four corners: a batched quad at the corners themselves when
-// `parallelogram`, else the 8 x 8 grid half a pixel up and left.
+// `parallelogram`, else the 8 x 8 grid half a pixel up and left. A grid of a
+// `mirrored` quad is laid out from its other edge, so that its strips face
+// the viewer as an unmirrored one's do and culling keeps them.
 void DrawModiGraphPiece(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int handle,
-                        bool parallelogram) {
+                        bool parallelogram, bool mirrored) {
     TexData* p = GetTexDataRecord(handle);
     SurfaceData* sd = PieceSurface(p);
     if (!sd) return;
     SetDeviceTexture(GD3D.CurrentDevice, sd->Surface);
-    const float A = (y3 - y1) * (x2 - x1) - (x3 - x1) * (y2 - y1);
-    const float B = (x3 - x4) * (y2 - y4) - (x2 - x4) * (y3 - y4);
     if (parallelogram) {
         ScreenVertex* q = GetBatchQuadSlot();
         if (!q) return;
@@ -101,7 +109,7 @@ void DrawModiGraphPiece(float x1, float y1, float x2, float y2, float x3, float 
             q[k] = ScreenVertex{xs[k], ys[k], 0.0f, 1.0f, 0, p->Corners[k].u, p->Corners[k].v};
             MakeBrightDiffuse(&q[k]);
         }
-        if (A <= 0 && B <= 0) Swap12(q);
+        if (IsMirrored(x1, y1, x2, y2, x3, y3, x4, y4)) Swap12(q);
         CommitBatchQuad();
         return;
     }
@@ -115,7 +123,7 @@ void DrawModiGraphPiece(float x1, float y1, float x2, float y2, float x3, float 
         const float sx = (rx - lx) * kSeventh, sy = (ry - ly) * kSeventh;
         float px = lx, py = ly, u = uTL;
         for (int col = 0; col < kGridSide; ++col) {
-            ScreenVertex& g = grid[row * kGridSide + col];
+            ScreenVertex& g = grid[row * kGridSide + (mirrored ? kGridSide - 1 - col : col)];
             g = ScreenVertex{px - 0.5f, py - 0.5f, 0.0f, 1.0f, 0, u, v};
             MakeBrightDiffuse(&g);
             px += sx, py += sy, u += du;
@@ -128,7 +136,8 @@ void DrawModiGraphPiece(float x1, float y1, float x2, float y2, float x3, float 
 }  // namespace
 
 void DrawModiGraphMesh(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int handle) {
-    DrawModiGraphPiece(x1, y1, x2, y2, x3, y3, x4, y4, handle, IsParallelogram(x1, y1, x2, y2, x3, y3, x4, y4));
+    DrawModiGraphPiece(x1, y1, x2, y2, x3, y3, x4, y4, handle, IsParallelogram(x1, y1, x2, y2, x3, y3, x4, y4),
+                       IsMirrored(x1, y1, x2, y2, x3, y3, x4, y4));
 }
 
 int G_D3D_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
@@ -156,6 +165,7 @@ int G_D3D_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, f
     } else {
         // The whole quad decides the branch for every piece: pieces drawn by different branches would leave a crack.
         const bool parallelogram = IsParallelogram(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2], xs[3], ys[3]);
+        const bool mirrored = IsMirrored(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2], xs[3], ys[3]);
         const float W = float(graph->Width), H = float(graph->Height);
         for (int i = 0; i < graph->StorageCount; ++i) {
             TexData* p = GetTexDataRecord(graph->StorageHandles[i]);
@@ -169,7 +179,7 @@ int G_D3D_DrawModiGraphFloat(float x1, float y1, float x2, float y2, float x3, f
                 py[k] = ly + s * (ry - ly);
             }
             DrawModiGraphPiece(px[0], py[0], px[1], py[1], px[2], py[2], px[3], py[3], graph->StorageHandles[i],
-                               parallelogram);
+                               parallelogram, mirrored);
         }
     }
     EndAfterDraw();

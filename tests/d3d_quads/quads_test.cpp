@@ -334,6 +334,50 @@ TEST_F(Quads, PiecesOfOneQuadTakeOneBranchAndLeaveNoCrack) {
     }
 }
 
+// With culling on, a mirrored trapezoid still faces the viewer: it lights
+// the pixels it lights with culling off, and those are the shape's own (the
+// grid half a pixel up and left), for a graph of one piece and of several.
+TEST_F(Quads, CullingKeepsMirroredTrapezoids) {
+    const int one = Solid(32, 32, 0xFFFFFFFFu), several = Solid(300, 200, 0xFFFFFFFFu);
+    ASSERT_EQ(GetGraphRecord(one)->StorageCount, 1);
+    ASSERT_GT(GetGraphRecord(several)->StorageCount, 1);
+    struct Case {
+        const char* name;
+        float x[4], y[4];  // clockwise from the graph's top-left, as the front end takes them
+    };
+    const Case cases[] = {
+        {"left-right", {300, 60, 0, 360}, {120, 120, 250, 250}},
+        {"top-bottom", {0, 360, 300, 60}, {250, 250, 120, 120}},
+        {"left-right, slanted", {420, 150, 110, 500}, {60, 90, 300, 260}},
+    };
+    for (const int g : {one, several})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << k.name << (g == one ? ", one piece" : ", several pieces"));
+            std::vector<uint32_t> seen[2];
+            for (const int cull : {0, 1}) {
+                Clear(0);
+                ASSERT_EQ(ChangeCullingFlag(cull), 0);
+                ASSERT_EQ(DrawModiGraphFloat(k.x[0], k.y[0], k.x[1], k.y[1], k.x[2], k.y[2], k.x[3], k.y[3], g, 0), 0);
+                seen[cull] = Screen32();
+                ASSERT_EQ(ChangeCullingFlag(0), 0);
+            }
+            std::vector<std::pair<double, double>> poly;
+            for (int i = 0; i < 4; ++i) poly.push_back({k.x[i] - 0.5, k.y[i] - 0.5});
+            int differ = 0, holes = 0, outside = 0;
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x) {
+                    const size_t i = size_t(y * 640 + x);
+                    differ += seen[0][i] != seen[1][i];
+                    const double d = Inset(poly, x, y);
+                    holes += d >= 0.5 && seen[1][i] != 0xFFFFFF;
+                    outside += d <= -0.5 && seen[1][i] != 0;
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_EQ(holes, 0);
+            EXPECT_EQ(outside, 0);
+        }
+}
+
 // A mask that lets every pixel through leaves a free quad as it draws
 // without one, on either half: the hooks' box must reach the last column
 // and row that a mirrored, stretched or turned quad lights. The same box

@@ -135,6 +135,9 @@ int SaveDrawScreenToBmp(int left, int top, int right, int bottom, const char* fi
     if (!GScreen.DirectDrawObject) return -1;
     WaitWhileInactive();
     if (GScreen.EndSceneBeforeLock) EndCurrentScene();
+    // A Direct3D graph drawn into has no surface here: the target surface is still the last
+    // software one, and saving it would pass off another picture as the one asked for.
+    if (GScreen.SoftwareTargetOff) return -1;
     RestoreLostMainSurfaces();
     pf::Surface* target = GScreen.TargetSurface;
     if (!target) return -1;

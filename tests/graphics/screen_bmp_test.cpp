@@ -1,6 +1,7 @@
 // Screen rectangles saved as BMP files, read back by PIL: sizes and
 // padding, 8-bit palettes as the display holds them, 16-bit channel
-// widening, clipping to the draw area, and files that cannot be written.
+// widening, clipping to the draw area, a Direct3D graph as the draw screen,
+// and files that cannot be written.
 #include <sys/resource.h>
 
 #include <csignal>
@@ -83,6 +84,26 @@ TEST_F(Screen, RectangleIsClippedToTheDrawArea) {
     EXPECT_EQ(SaveDrawScreenToBmp(0, 0, 50, 50, "none.bmp"), -1);
     EXPECT_EQ(FileSize("none.bmp"), 0);
     EXPECT_EQ(SaveDrawScreenToBmp(150, 150, 150, 160, "empty.bmp"), -1);
+}
+
+// A Direct3D graph as the draw screen is no surface the saver can read: the
+// save refuses rather than write the back buffer under the graph's name.
+TEST_F(Screen, Direct3DGraphAsDrawScreenIsNotSaved) {
+    Start(false, 32, 640, 480, 32);
+    ASSERT_EQ(CanUseDirect3D(), 1);
+    ChangeDrawScreen(-2);
+    PutPixel(-2, 2, 2, 0xFF0000);
+    SetNewGraphDrawValidFlag(1);
+    const int graph = CreateBlankGraph(16, 16);
+    SetNewGraphDrawValidFlag(0);
+    ASSERT_NE(graph, -1);
+    ASSERT_EQ(ChangeDrawScreen(graph), 0);
+    EXPECT_EQ(SaveDrawScreenToBmp(0, 0, 8, 8, "d3d.bmp"), -1);
+    EXPECT_NE(access("d3d.bmp", F_OK), 0);
+    // Back on the back buffer, saving works again.
+    ASSERT_EQ(ChangeDrawScreen(-2), 0);
+    ASSERT_EQ(SaveDrawScreenToBmp(2, 2, 3, 3, "back.bmp"), 0);
+    EXPECT_EQ(PilDump("back.bmp"), "1 1 RGB\n(255,0,0)\n");
 }
 
 TEST_F(Screen, UnopenableFileIsLoggedAndCutOffFileRemoved) {

@@ -1,19 +1,26 @@
 #!/usr/bin/env python3
 """Checks every quoted #include of the library folders and game/ against the
-table of ties between rooms in ARCHITECTURE.md.
+floors and the table of ties in ARCHITECTURE.md.
 
 A room is a top-level folder, except that core/, graphics/ and platform/ are
 split: each folder below them is a room of its own (`core/shell`,
 `graphics/software`, `platform/window`), and the files lying directly in them
-form the rooms `core`, `graphics` and `platform`. An include passes when it
-stays in its room, or when a row of the table allows it: the row's caller is
-the file's room, the file itself, or `*` (every room), and its callee is the
-included header's room or the header itself. A *_internal.h passes only inside
-its own folder or where a row names it. Every row gives its reason.
+form the rooms `core`, `graphics` and `platform`.
+
+An include passes when it stays in its room, or when a row of the table allows
+it: the row's caller is the file's room, the file itself, or `*` (every room),
+and its callee is the included header's room or the header itself. A
+*_internal.h passes only inside its own folder or where a row names it. Every
+row gives its reason.
+
+The floors list every room once, lowest first. An include from a lower floor
+to a higher one passes only through a row whose reason names, in backticks, a
+call that the header declares, and says why.
 
 Exits 1 and lists every include that breaks the rules, every row that names a
-room or header that does not exist or gives no reason, and a map whose prose
-(outside code blocks and tables) passes MAX_WORDS words."""
+room or header that does not exist or gives no reason, every room the floors
+miss or name twice, and a map whose prose (outside code blocks and tables)
+passes MAX_WORDS words."""
 import os
 import re
 import sys
@@ -24,7 +31,9 @@ TOPS = ['game', 'graphics', 'font', 'input', 'sound', 'media', 'model', 'network
         'include']
 SPLIT = ('core', 'graphics', 'platform')  # folders whose subfolders are rooms of their own
 TABLE_HEADING = 'Ties between rooms'
+FLOORS_HEADING = 'Floors'
 MAX_WORDS = 1200  # the map's prose; the depth goes into each room's README.md
+NAMED = re.compile(r'`([A-Za-z_]\w*)(?:\(\))?`')
 
 
 def room_of(path):
@@ -34,22 +43,36 @@ def room_of(path):
     return parts[0]
 
 
-def read_ties(text):
-    """Rows (caller, callee, reason) of the table under the heading."""
+def table_rows(text, heading):
+    """The cells of each row of the table under the heading."""
     rows, inside = [], False
     for line in text.splitlines():
         if line.startswith('#'):
-            inside = TABLE_HEADING in line
+            inside = heading in line
             continue
         if not inside or not line.startswith('|'):
             continue
         cells = [c.strip() for c in line.strip().strip('|').split('|')]
-        if len(cells) < 2 or set(cells[0]) <= set('-: ') or cells[0].lower() == 'caller':
-            continue
-        caller, callee = cells[0].strip('`'), cells[1].strip('`')
-        reason = cells[2] if len(cells) > 2 else ''
-        rows.append((caller, callee, reason))
+        if set(''.join(cells)) <= set('-: '):
+            rows = rows[:-1]  # the line above the rule is the table's head
+        elif len(cells) >= 2:
+            rows.append(cells)
     return rows
+
+
+def read_ties(text):
+    """Rows (caller, callee, reason) of the table of ties."""
+    rows = []
+    for cells in table_rows(text, TABLE_HEADING):
+        reason = cells[2] if len(cells) > 2 else ''
+        rows.append((cells[0].strip('`'), cells[1].strip('`'), reason))
+    return rows
+
+
+def read_floors(text):
+    """The rooms of each floor, lowest first; `x/*` stands for every room below x."""
+    return [re.findall(r'`([^`]+)`', cells[1]) for cells in table_rows(text, FLOORS_HEADING)
+            if len(cells) > 1]
 
 
 def map_words(text):
@@ -73,6 +96,38 @@ def is_room(root, name):
     if name == '*':
         return True
     return os.path.isdir(os.path.join(root, name)) and name.split('/')[0] in TOPS and room_of(name + '/x') == name
+
+
+def rooms_of_tree(root):
+    """Every room that holds a source file."""
+    rooms = set()
+    for top in TOPS:
+        for folder, _, files in os.walk(os.path.join(root, top)):
+            if any(name.endswith(('.cpp', '.h')) for name in files):
+                rooms.add(room_of(os.path.relpath(os.path.join(folder, 'x'), root)))
+    return rooms
+
+
+def floor_map(root, floors):
+    """{room: floor number from 1} and the faults of the list."""
+    rooms, placed, bad = rooms_of_tree(root), {}, []
+    if not floors:
+        return placed, [f'ARCHITECTURE.md: no table "{FLOORS_HEADING}"']
+    for number, names in enumerate(floors, 1):
+        for name in names:
+            if name.endswith('/*'):
+                found = sorted(r for r in rooms if r.startswith(name[:-1]))
+            else:
+                found = [name] if name in rooms else []
+            if not found:
+                bad.append(f'ARCHITECTURE.md: floor {number}: {name} is no room of the library')
+            for room in found:
+                if room in placed:
+                    bad.append(f'ARCHITECTURE.md: floor {number}: {room} stands on floor {placed[room]} already')
+                placed.setdefault(room, number)
+    for room in sorted(rooms - set(placed)):
+        bad.append(f'ARCHITECTURE.md: {room} stands on no floor')
+    return placed, bad
 
 
 def check_rows(root, rows):
@@ -100,7 +155,44 @@ def resolve(root, path, target):
     return target
 
 
-def judge(path, target, rows, root, used):
+def blank_out(text):
+    """The code with comments, strings, characters and preprocessor lines made
+    spaces, so that only code is searched; lines stay where they were."""
+    def spaces(m):
+        return re.sub(r'[^\n]', ' ', m.group(0))
+    return re.sub(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'|^[ \t]*#(?:\\\n|[^\n])*',
+                  spaces, text, flags=re.S | re.M)
+
+
+def source_files(root):
+    for top in TOPS:
+        if top == 'include':
+            continue
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            for name in sorted(files):
+                if name.endswith(('.cpp', '.h')):
+                    yield os.path.relpath(os.path.join(folder, name), root)
+
+
+def read_sources(root):
+    sources = {}
+    for path in source_files(root):
+        with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
+            sources[path] = f.read()
+    return sources
+
+
+def declares(root, header, name):
+    with open(os.path.join(root, header), encoding='utf-8', errors='replace') as f:
+        return re.search(r'\b' + re.escape(name) + r'\b', blank_out(f.read())) is not None
+
+
+def upward(floors, src, dst):
+    return src in floors and dst in floors and floors[src] < floors[dst]
+
+
+def judge_include(path, target, rows, floors, root, used):
     target = resolve(root, path, target)
     src, dst = room_of(path), room_of(target)
     if dst.split('/')[0] not in TOPS:
@@ -108,35 +200,32 @@ def judge(path, target, rows, root, used):
     internal = target.endswith('_internal.h') and os.path.dirname(target) != os.path.dirname(path)
     if src == dst and not internal:
         return None
+    up = upward(floors, src, dst)
+    allowed = False
     for row in rows:
-        caller, callee, _ = row
+        caller, callee, reason = row
         if caller not in ('*', src, path):
             continue
         if callee == target or (callee == dst and not internal):
-            used.add(row)
-            return None
+            allowed = True
+            if not up or any(declares(root, target, n) for n in NAMED.findall(reason)):
+                used.add(row)
+                return None
+    if allowed:
+        return (f'{src} (floor {floors[src]}) -> {dst} (floor {floors[dst]}) runs up: its row must name, '
+                'in backticks, a call the header declares and say why')
     if internal:
         return 'an internal header of another folder'
     return f'no tie {src} -> {dst} (or to this header) in ARCHITECTURE.md'
 
 
-def ties_in_use(root, rows, used):
+def ties_in_use(root, rows, floors, used):
     """Every include of the tree with the verdict on it; the rows that allow
     an include go into `used`."""
     found = []
-    for top in TOPS:
-        if top == 'include':
-            continue
-        for folder, dirs, files in os.walk(os.path.join(root, top)):
-            dirs.sort()
-            for name in sorted(files):
-                if not name.endswith(('.cpp', '.h')):
-                    continue
-                path = os.path.relpath(os.path.join(folder, name), root)
-                with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
-                    text = f.read()
-                for target in INCLUDE.findall(text):
-                    found.append((path, target, judge(path, target, rows, root, used)))
+    for path, text in read_sources(root).items():
+        for target in INCLUDE.findall(text):
+            found.append((path, target, judge_include(path, target, rows, floors, root, used)))
     return found
 
 
@@ -149,8 +238,10 @@ def main():
         print(f'check_includes: no table "{TABLE_HEADING}" in ARCHITECTURE.md')
         return 1
     bad = check_rows(root, rows)
+    floors, floor_faults = floor_map(root, read_floors(text))
+    bad += floor_faults
     used = set()
-    bad += [f'{path}: "{target}": {why}' for path, target, why in ties_in_use(root, rows, used) if why]
+    bad += [f'{path}: "{target}": {why}' for path, target, why in ties_in_use(root, rows, floors, used) if why]
     for caller, callee, _ in sorted(set(rows) - used):
         print(f'ARCHITECTURE.md: note: no include uses the tie {caller} -> {callee}')
     words = map_words(text)

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Plants includes that break the layering into a copy of the tree and checks
-that tools/check_includes.py names each of them and fails, and that it
-passes the planted includes that the table of ties allows; plants bad rows
-into the table and words into the map and checks that each is named."""
+that tools/check_includes.py names each of them and fails, and that it passes
+the planted includes that the floors and the table of ties allow; plants rows
+that let an include run up, bad rows, floors that miss a room and words in the
+map, and checks that each fault is named."""
 import os
 import shutil
 import subprocess
@@ -34,6 +35,20 @@ CASES = [
     ('graphics/direct3d/quad_slots.cpp', 'graphics/draw_backend.h', False),  # a half uses the core below it
     ('core/log.cpp', 'core/shell/debug_console.h', True),  # core's subfolder is a room of its own
     ('core/shell/startup.cpp', 'core/log.h', False),  # ... that a row lets use the files lying in core/
+    ('model/model_table.cpp', 'input/input_hooks.h', True),  # up a floor, without a row
+]
+
+# (row put into the table, file, include planted in it, must be reported): a
+# row that lets a tie run up must name a call of the header.
+UP_ROWS = [
+    ('| `model` | `input/input_hooks.h` | models read the ring |', 'model/model_table.cpp',
+     'input/input_hooks.h', True),
+    ('| `model` | `input/input_hooks.h` | models read the ring (`IsCharCodeBufferFull`) |', 'model/model_table.cpp',
+     'input/input_hooks.h', False),
+    ('| `model` | `input/input_hooks.h` | models read the ring (`NoSuchCall`) |', 'model/model_table.cpp',
+     'input/input_hooks.h', True),
+    ('| `sound` | `network/network_hooks.h` | down a floor, no call named |', 'sound/sound_system.cpp',
+     'network/network_hooks.h', False),
 ]
 
 # Rows put into the table (caller, callee, reason), each of which must be reported.
@@ -43,6 +58,13 @@ BAD_ROWS = [
     ('platform/nowhere', 'platform/window', 'a room that does not exist'),
 ]
 
+# (text of the floors table, its replacement, what the report must say)
+BAD_FLOORS = [
+    ('| 7 | `sound` |', '| 7 | `sounds` |', 'sound stands on no floor'),
+    ('| 7 | `sound` |', '| 7 | `sound`, `model` |', 'model stands on floor 4 already'),
+    ('| 7 | `sound` |', '| 7 | `sound`, `tools` |', 'tools is no room'),
+]
+
 
 def run(tree):
     done = subprocess.run([sys.executable, os.path.join(ROOT, 'tools', 'check_includes.py'), tree],
@@ -50,13 +72,25 @@ def run(tree):
     return done.returncode, done.stdout
 
 
+def read(path):
+    with open(path, encoding='utf-8') as f:
+        return f.read()
+
+
 def plant(path, text):
     """Writes `text` in place of the file and returns what was there."""
-    with open(path, encoding='utf-8') as f:
-        before = f.read()
+    before = read(path)
     with open(path, 'w', encoding='utf-8') as f:
         f.write(text)
     return before
+
+
+def verdict(what, code, out, reported, named):
+    """1 when the run did not report (or pass) as it should, after saying so."""
+    if named == reported and (code != 0) == reported:
+        return 0
+    print(f'{what}: exit {code}, expected {"a report" if reported else "a pass"}\n{out}')
+    return 1
 
 
 def main():
@@ -72,38 +106,40 @@ def main():
             return 1
         for path, target, reported in CASES:
             full = os.path.join(tree, path)
-            with open(full, encoding='utf-8') as f:
-                before = f.read()
-            plant(full, f'#include "{target}"\n' + before)
+            before = plant(full, f'#include "{target}"\n' + read(full))
             code, out = run(tree)
-            named = f'{path}: "{target}"' in out
-            if named != reported or (code != 0) != reported:
-                failures += 1
-                print(f'{path} including {target}: exit {code}, expected '
-                      f'{"a report" if reported else "a pass"}\n{out}')
+            failures += verdict(f'{path} including {target}', code, out, reported, f'{path}: "{target}"' in out)
             plant(full, before)
         arch = os.path.join(tree, 'ARCHITECTURE.md')
-        with open(arch, encoding='utf-8') as f:
-            before = f.read()
+        before = read(arch)
         first_row = before.index('| `*` |')
+        for row, path, target, reported in UP_ROWS:
+            full = os.path.join(tree, path)
+            source = plant(full, f'#include "{target}"\n' + read(full))
+            plant(arch, before[:first_row] + row + '\n' + before[first_row:])
+            code, out = run(tree)
+            failures += verdict(f'{row} with {path} including {target}', code, out, reported,
+                                f'{path}: "{target}"' in out)
+            plant(full, source)
         for caller, callee, reason in BAD_ROWS:
             plant(arch, before[:first_row] + f'| `{caller}` | `{callee}` | {reason} |\n' + before[first_row:])
             code, out = run(tree)
-            if code == 0 or f'tie {caller} -> {callee}' not in out:
-                failures += 1
-                print(f'row {caller} -> {callee} ({reason or "no reason"}): exit {code}, expected a report\n{out}')
+            failures += verdict(f'row {caller} -> {callee} ({reason or "no reason"})', code, out, True,
+                                f'tie {caller} -> {callee}' in out)
+        for old, new, said in BAD_FLOORS:
+            plant(arch, before.replace(old, new))
+            code, out = run(tree)
+            failures += verdict(f'floors with {new}', code, out, True, said in out)
         # The map's prose: code blocks and tables do not count, words do.
         for extra, reported in [('\n```\n' + 'code ' * 1300 + '\n```\n', False),
                                 ('\n| a | b |\n|---|---|\n' + '| word | word |\n' * 1300, False),
                                 ('\n' + 'word ' * 1300 + '\n', True)]:
             plant(arch, before + extra)
             code, out = run(tree)
-            if (code != 0) != reported or ('words outside code and tables' in out) != reported:
-                failures += 1
-                print(f'a map with 1,300 more words ({extra[:12]!r}...): exit {code}, expected '
-                      f'{"a report" if reported else "a pass"}\n{out}')
+            failures += verdict(f'a map with 1,300 more words ({extra[:12]!r}...)', code, out, reported,
+                                'words outside code and tables' in out)
         plant(arch, before)
-    cases = len(CASES) + len(BAD_ROWS) + 3
+    cases = len(CASES) + len(UP_ROWS) + len(BAD_ROWS) + len(BAD_FLOORS) + 3
     print(f'{cases - failures} passed, {failures} failed')
     return 1 if failures else 0
 

@@ -12,20 +12,19 @@
 #include "graphics/image_load.h"
 #include "graphics/screen_state.h"
 #include "media/media_hooks.h"
+#include "platform/non_copyable.h"
 #include "platform/resource/resource.h"
 #include "platform/window/window.h"
 
 namespace {
 
 // A picture and its optional alpha picture, freed with the holder.
-struct LoadedPictures {
+struct LoadedPictures : platform::NonCopyable {
     GraphImage image{}, alpha{};
     int result = -1;  // LoadImageWithAlphaFile's: -1 failed, 0 both, 1 main only
 
     LoadedPictures() = default;
     LoadedPictures(const char* fileName, int mirror) { Load(fileName, mirror); }
-    LoadedPictures(const LoadedPictures&) = delete;
-    LoadedPictures& operator=(const LoadedPictures&) = delete;
     void Load(const char* fileName, int mirror) {
         result = LoadImageWithAlphaFile(fileName, nullptr, 0, 0, nullptr, 0, 0, &image, &alpha, mirror);
     }

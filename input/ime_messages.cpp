@@ -11,6 +11,7 @@
 #include "input/text_input.h"
 #include "movra.h"
 #include "platform/ime/imm.h"
+#include "platform/non_copyable.h"
 #include "platform/window/window.h"
 
 namespace movra::input {
@@ -20,14 +21,12 @@ namespace {
 namespace pf = platform;
 
 // The main window's input context, released when done.
-class Context {
+class Context : pf::NonCopyable {
 public:
     Context()
         : window_(pf::ImmGetDefaultIMEWnd(static_cast<pf::HWND>(GetLibraryWindow()))),
           context_(pf::ImmGetContext(window_)) {}
     ~Context() { pf::ImmReleaseContext(window_, context_); }
-    Context(const Context&) = delete;
-    Context& operator=(const Context&) = delete;
     pf::HIMC get() const { return context_; }
 
 private:

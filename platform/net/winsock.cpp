@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/net/socket_faults.h"
+#include "platform/non_copyable.h"
 #include "platform/window/posted_messages.h"
 
 namespace platform {
@@ -353,7 +354,7 @@ Entry* TransferEntry(SOCKET s, const void* buffer, int length, int cap, int* n) 
 // The buffers of a scattered receive or a gathered send as one message, cut
 // where a test's cap on one transfer ends; `held` is the bytes its parts hold.
 // Sized for the most buffers a receive takes (a send takes fewer).
-struct BufferMessage {
+struct BufferMessage : NonCopyable {
     iovec parts[kMostRecvBuffers];
     msghdr header{};
     size_t held = 0;
@@ -370,8 +371,6 @@ struct BufferMessage {
         header.msg_iov = parts;
         header.msg_iovlen = used;
     }
-    BufferMessage(const BufferMessage&) = delete;
-    BufferMessage& operator=(const BufferMessage&) = delete;
 };
 
 }  // namespace

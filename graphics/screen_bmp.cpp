@@ -110,14 +110,14 @@ void FillDisplayPalette(uint8_t* header) {
     }
 }
 
-// Writes the headers and the pixels; 0 when written, -1 when the writing
-// failed. A file that cannot be opened is only logged.
+// Writes the headers and the pixels; 0 when written, -1 (logged) when the
+// file cannot be opened or the writing failed.
 int WriteBmpFile(const char* fileName, const uint8_t* header, uint32_t headerBytes, const uint8_t* pixels,
                  size_t pixelBytes) {
     FILE* file = fileName ? std::fopen(fileName, "wb") : nullptr;
     if (!file) {
         WriteAppLog("ＢＭＰセーブ用ファイルのオープンに失敗しました\n");
-        return 0;
+        return -1;
     }
     bool written = std::fwrite(header, 1, headerBytes, file) == headerBytes &&
                    std::fwrite(pixels, 1, pixelBytes, file) == pixelBytes;
@@ -161,14 +161,14 @@ int SaveDrawScreenToBmp(int left, int top, int right, int bottom, const char* fi
     if (!header) {
         WriteAppLog("BITMAPINFO構造体用メモリの確保に失敗しました\n");
         source->Unlock(nullptr);
-        return 0;
+        return -1;
     }
     auto* pixels = static_cast<uint8_t*>(std::calloc(1, size_t(stride) * size_t(src.height)));
     if (!pixels) {
         WriteAppLog("グラフィック保存用メモリの確保に失敗しました\n");
         std::free(header);
         source->Unlock(nullptr);
-        return 0;
+        return -1;
     }
     FillHeaders(header, src.width, src.height, outBits, pixelOffset, stride);
     ConvertRowsToBmp(desc, src, bits, pixels, stride);

@@ -109,7 +109,7 @@ TEST_F(Screen, Direct3DGraphAsDrawScreenIsNotSaved) {
 TEST_F(Screen, UnopenableFileIsLoggedAndCutOffFileRemoved) {
     Start(false, 32, 640, 480, 32);
     ChangeDrawScreen(-2);
-    EXPECT_EQ(SaveDrawScreenToBmp(0, 0, 10, 10, "no/such/dir/x.bmp"), 0);
+    EXPECT_EQ(SaveDrawScreenToBmp(0, 0, 10, 10, "no/such/dir/x.bmp"), -1);
     EXPECT_NE(Log().find("ＢＭＰセーブ用ファイルのオープンに失敗しました"), std::string::npos);
     // A file size limit cuts the write short: the partial file goes.
     int status = RunInChild([] {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks every quoted #include of the library folders and game/ against the
+"""Checks the ties between the rooms of the library and game/ against the
 floors and the table of ties in ARCHITECTURE.md.
 
 A room is a top-level folder, except that core/, graphics/ and platform/ are
@@ -7,17 +7,26 @@ split: each folder below them is a room of its own (`core/shell`,
 `graphics/software`, `platform/window`), and the files lying directly in them
 form the rooms `core`, `graphics` and `platform`.
 
+A tie is a quoted #include, or a call to a function that include/movra.h
+declares and another room defines (game/ is a client of movra.h and makes
+none). Calls through members (`->Name(`, `.Name(`: the host table's members
+among them), qualified names, declarations, comments and strings are not
+calls of the public function.
+
 An include passes when it stays in its room, or when a row of the table allows
 it: the row's caller is the file's room, the file itself, or `*` (every room),
 and its callee is the included header's room or the header itself. A
-*_internal.h passes only inside its own folder or where a row names it. Every
-row gives its reason.
+*_internal.h passes only inside its own folder or where a row names it. A call
+passes when a row of the caller names the defining room, one of its headers,
+or the room marked "(calls)", which allows the calls alone. Every row gives
+its reason.
 
-The floors list every room once, lowest first. An include from a lower floor
-to a higher one passes only through a row whose reason names, in backticks, a
-call that the header declares, and says why.
+The floors list every room once, lowest first. A tie from a lower floor to a
+higher one passes only through a row whose reason names, in backticks, the
+call and says why: the public function called, or for an include a call that
+the header declares.
 
-Exits 1 and lists every include that breaks the rules, every row that names a
+Exits 1 and lists every tie that breaks the rules, every row that names a
 room or header that does not exist or gives no reason, every room the floors
 miss or name twice, and a map whose prose (outside code blocks and tables)
 passes MAX_WORDS words."""
@@ -30,10 +39,17 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 TOPS = ['game', 'graphics', 'font', 'input', 'sound', 'media', 'model', 'network', 'core', 'platform',
         'include']
 SPLIT = ('core', 'graphics', 'platform')  # folders whose subfolders are rooms of their own
+CLIENTS = ('game',)  # rooms that reach the library through movra.h alone
+PUBLIC_HEADER = 'include/movra.h'
 TABLE_HEADING = 'Ties between rooms'
 FLOORS_HEADING = 'Floors'
+CALLS_ONLY = '(calls)'
 MAX_WORDS = 1200  # the map's prose; the depth goes into each room's README.md
+CALL = re.compile(r'\b([A-Za-z_]\w*)\s*\(')
 NAMED = re.compile(r'`([A-Za-z_]\w*)(?:\(\))?`')
+# Words before a name that make `name(` a call rather than a declaration.
+NOT_A_TYPE = {'return', 'else', 'case', 'throw', 'do', 'new', 'delete', 'sizeof', 'not', 'and', 'or', 'if',
+              'while', 'for', 'switch'}
 
 
 def room_of(path):
@@ -61,11 +77,15 @@ def table_rows(text, heading):
 
 
 def read_ties(text):
-    """Rows (caller, callee, reason) of the table of ties."""
+    """Rows (caller, callee, reason, calls only) of the table of ties."""
     rows = []
     for cells in table_rows(text, TABLE_HEADING):
+        callee = cells[1]
+        calls_only = callee.endswith(CALLS_ONLY)
+        if calls_only:
+            callee = callee[:-len(CALLS_ONLY)].strip()
         reason = cells[2] if len(cells) > 2 else ''
-        rows.append((cells[0].strip('`'), cells[1].strip('`'), reason))
+        rows.append((cells[0].strip('`'), callee.strip('`'), reason, calls_only))
     return rows
 
 
@@ -132,10 +152,11 @@ def floor_map(root, floors):
 
 def check_rows(root, rows):
     bad = []
-    for caller, callee, reason in rows:
+    for caller, callee, reason, calls_only in rows:
         where = f'ARCHITECTURE.md: tie {caller} -> {callee}'
         caller_ok = is_room(root, caller) or os.path.isfile(os.path.join(root, caller))
-        callee_ok = is_room(root, callee) or (callee.endswith('.h') and os.path.isfile(os.path.join(root, callee)))
+        callee_ok = is_room(root, callee) or (
+            not calls_only and callee.endswith('.h') and os.path.isfile(os.path.join(root, callee)))
         if not caller_ok:
             bad.append(f'{where}: the caller is neither a room nor a file')
         if not callee_ok or callee == '*':
@@ -164,6 +185,58 @@ def blank_out(text):
                   spaces, text, flags=re.S | re.M)
 
 
+def public_functions(root):
+    """The names of the functions that the public header declares."""
+    with open(os.path.join(root, PUBLIC_HEADER), encoding='utf-8') as f:
+        code = blank_out(f.read())
+    depth, statement, names = 0, [], set()
+    for ch in code:
+        if ch in '{}':
+            depth += 1 if ch == '{' else -1
+            statement = []
+        elif depth == 0 and ch == ';':
+            text = ''.join(statement).strip()
+            found = CALL.search(text)
+            if found and not text.startswith('typedef'):
+                names.add(found.group(1))
+            statement = []
+        elif depth == 0:
+            statement.append(ch)
+    return names
+
+
+def named_uses(code, names):
+    """(name, line, kind) of each `name(` of the code with a name of `names`;
+    kind is 'call', 'definition' (a body at file scope) or 'declaration'."""
+    uses = []
+    for m in CALL.finditer(code):
+        name = m.group(1)
+        if name not in names:
+            continue
+        before = code[max(0, m.start() - 200):m.start()].rstrip()
+        if before.endswith(('->', '.', '::')):
+            continue  # a member or a qualified name, not the public function
+        word = re.search(r'([A-Za-z_]\w*|[*&>])$', before)
+        word = word.group(1) if word else ''
+        typed = (word[:1].isalpha() or word[:1] == '_') and word not in NOT_A_TYPE
+        if word in ('*', '&'):
+            typed = before[-2:-1].isalnum() or before[-2:-1] in '_>'
+        typed = typed or word == '>'
+        line = code.count('\n', 0, m.start()) + 1
+        if not typed:
+            uses.append((name, line, 'call'))
+            continue
+        level, end = 0, m.end() - 1
+        for end in range(m.end() - 1, len(code)):
+            level += 1 if code[end] == '(' else -1 if code[end] == ')' else 0
+            if level == 0:
+                break
+        body = code[end + 1:end + 40].lstrip().startswith('{')
+        at_file_scope = code.count('{', 0, m.start()) == code.count('}', 0, m.start())
+        uses.append((name, line, 'definition' if body and at_file_scope else 'declaration'))
+    return uses
+
+
 def source_files(root):
     for top in TOPS:
         if top == 'include':
@@ -181,6 +254,29 @@ def read_sources(root):
         with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
             sources[path] = f.read()
     return sources
+
+
+def public_calls(root, sources):
+    """(path, line, name, defining room) of every call from one room to a
+    public function that another room defines, and the faults found."""
+    names = public_functions(root)
+    uses = {path: named_uses(blank_out(text), names) for path, text in sources.items()}
+    defined, bad = {}, []
+    for path, found in uses.items():
+        for name, line, kind in found:
+            if kind == 'definition':
+                defined.setdefault(name, []).append(path)
+    for name, paths in sorted(defined.items()):
+        if len({room_of(p) for p in paths}) > 1:
+            bad.append(f'{PUBLIC_HEADER}: {name} is defined in more than one room: {", ".join(paths)}')
+    calls = []
+    for path, found in uses.items():
+        if room_of(path) in CLIENTS:
+            continue
+        for name, line, kind in found:
+            if kind == 'call' and name in defined and room_of(defined[name][0]) != room_of(path):
+                calls.append((path, line, name, room_of(defined[name][0])))
+    return calls, bad
 
 
 def declares(root, header, name):
@@ -203,8 +299,8 @@ def judge_include(path, target, rows, floors, root, used):
     up = upward(floors, src, dst)
     allowed = False
     for row in rows:
-        caller, callee, reason = row
-        if caller not in ('*', src, path):
+        caller, callee, reason, calls_only = row
+        if calls_only or caller not in ('*', src, path):
             continue
         if callee == target or (callee == dst and not internal):
             allowed = True
@@ -219,14 +315,37 @@ def judge_include(path, target, rows, floors, root, used):
     return f'no tie {src} -> {dst} (or to this header) in ARCHITECTURE.md'
 
 
+def judge_call(path, name, dst, rows, floors, used):
+    src = room_of(path)
+    up = upward(floors, src, dst)
+    allowed = False
+    for row in rows:
+        caller, callee, reason, _ = row
+        reaches = callee == dst or (callee.endswith('.h') and room_of(callee) == dst)
+        if caller not in ('*', src, path) or not reaches:
+            continue
+        allowed = True
+        if not up or name in NAMED.findall(reason):
+            used.add(row)
+            return None
+    if allowed:
+        return (f'{src} (floor {floors[src]}) -> {dst} (floor {floors[dst]}) runs up: a row must name '
+                f'`{name}` and say why')
+    return f'no tie {src} -> {dst} in ARCHITECTURE.md for the call'
+
+
 def ties_in_use(root, rows, floors, used):
-    """Every include of the tree with the verdict on it; the rows that allow
-    an include go into `used`."""
+    """Every include and public call of the tree with the verdict on it, as
+    (path, what, verdict); the rows that allow a tie go into `used`."""
+    sources = read_sources(root)
     found = []
-    for path, text in read_sources(root).items():
+    for path, text in sources.items():
         for target in INCLUDE.findall(text):
-            found.append((path, target, judge_include(path, target, rows, floors, root, used)))
-    return found
+            found.append((path, f'"{target}"', judge_include(path, target, rows, floors, root, used)))
+    calls, bad = public_calls(root, sources)
+    for path, line, name, dst in calls:
+        found.append((f'{path}:{line}', f'{name}()', judge_call(path, name, dst, rows, floors, used)))
+    return found, bad
 
 
 def main():
@@ -241,9 +360,10 @@ def main():
     floors, floor_faults = floor_map(root, read_floors(text))
     bad += floor_faults
     used = set()
-    bad += [f'{path}: "{target}": {why}' for path, target, why in ties_in_use(root, rows, floors, used) if why]
-    for caller, callee, _ in sorted(set(rows) - used):
-        print(f'ARCHITECTURE.md: note: no include uses the tie {caller} -> {callee}')
+    found, call_faults = ties_in_use(root, rows, floors, used)
+    bad += call_faults + [f'{where}: {what}: {why}' for where, what, why in found if why]
+    for caller, callee, _, _ in sorted(set(rows) - used):
+        print(f'ARCHITECTURE.md: note: no include or call uses the tie {caller} -> {callee}')
     words = map_words(text)
     if words > MAX_WORDS:
         bad.append(f'ARCHITECTURE.md: {words} words outside code and tables, more than {MAX_WORDS}: '

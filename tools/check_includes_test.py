@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Plants includes that break the layering into a copy of the tree and checks
-that tools/check_includes.py names each of them and fails, and that it passes
-the planted includes that the floors and the table of ties allow; plants rows
-that let an include run up, bad rows, floors that miss a room and words in the
-map, and checks that each fault is named."""
+"""Plants ties that break the layering into a copy of the tree and checks that
+tools/check_includes.py names each of them and fails, and that it passes the
+planted ties that the floors and the table of ties allow: includes, calls of
+public functions (and what only looks like one), rows that let an include run
+up, bad rows, floors that miss a room and words in the map."""
 import os
 import shutil
 import subprocess
@@ -36,6 +36,26 @@ CASES = [
     ('core/log.cpp', 'core/shell/debug_console.h', True),  # core's subfolder is a room of its own
     ('core/shell/startup.cpp', 'core/log.h', False),  # ... that a row lets use the files lying in core/
     ('model/model_table.cpp', 'input/input_hooks.h', True),  # up a floor, without a row
+    ('input/key_queries.cpp', 'graphics/graph_table.h', True),  # a row of calls alone lets no header in
+]
+
+# (file, code appended to it, the function called, must be reported)
+CALLS = [
+    ('input/key_queries.cpp', 'int Planted() { return PlaySoundHandle(0, 0, 1); }', 'PlaySoundHandle', True),
+    ('model/math3d.cpp', 'int Planted() { return PumpMessages(); }', 'PumpMessages', True),  # up, no row
+    # Up a floor through a row that names another call of the same room.
+    ('sound/sound_playback.cpp', 'int Planted() { return ShutDownLibrary(); }', 'ShutDownLibrary', True),
+    ('sound/sound_playback.cpp', 'int Planted() { return PumpMessages(); }', 'PumpMessages', False),
+    ('input/key_queries.cpp', 'int Planted() { return DrawGraph(0, 0, 0, 0); }', 'DrawGraph', False),
+    ('game/main.cpp', 'int Planted() { return PlaySoundHandle(0, 0, 1); }', 'PlaySoundHandle', False),
+    # What only looks like the public function: members, qualified names, comments, strings, a declaration.
+    ('input/key_queries.cpp',
+     'int Planted(Host* h, Host& x) {\n'
+     '    h->PlaySoundHandle(0, 0, 1);\n    x.PlaySoundHandle(0, 0, 1);\n    x\n        .PlaySoundHandle(0, 0, 1);\n'
+     '    other::PlaySoundHandle(0, 0, 1);\n    // PlaySoundHandle(0, 0, 1)\n    /* PlaySoundHandle(0, 0, 1) */\n'
+     '    const char* s = "PlaySoundHandle(0, 0, 1)";\n    return s[0] == \'(\';\n}\n'
+     'int PlaySoundHandle(int handle, int playType, int restartFlag);',
+     'PlaySoundHandle', False),
 ]
 
 # (row put into the table, file, include planted in it, must be reported): a
@@ -110,6 +130,13 @@ def main():
             code, out = run(tree)
             failures += verdict(f'{path} including {target}', code, out, reported, f'{path}: "{target}"' in out)
             plant(full, before)
+        for path, text, name, reported in CALLS:
+            full = os.path.join(tree, path)
+            before = plant(full, read(full) + '\n' + text + '\n')
+            code, out = run(tree)
+            named = any(line.startswith(path + ':') and f'{name}()' in line for line in out.splitlines())
+            failures += verdict(f'{path} calling {name}', code, out, reported, named)
+            plant(full, before)
         arch = os.path.join(tree, 'ARCHITECTURE.md')
         before = read(arch)
         first_row = before.index('| `*` |')
@@ -139,7 +166,7 @@ def main():
             failures += verdict(f'a map with 1,300 more words ({extra[:12]!r}...)', code, out, reported,
                                 'words outside code and tables' in out)
         plant(arch, before)
-    cases = len(CASES) + len(UP_ROWS) + len(BAD_ROWS) + len(BAD_FLOORS) + 3
+    cases = len(CASES) + len(CALLS) + len(UP_ROWS) + len(BAD_ROWS) + len(BAD_FLOORS) + 3
     print(f'{cases - failures} passed, {failures} failed')
     return 1 if failures else 0
 

@@ -113,6 +113,8 @@ int PauseGraphMovie(int graph) {
     MovieHandleRecord* r;
     int result = Lookup(graph, &r);
     if (!r) return result;
+    // The program's own pause holds past the focus coming back.
+    r->PausedByFocus = 0;
     if (r->Playing) {
         r->MediaControl->Pause();
         r->Playing = 0;

@@ -312,8 +312,11 @@ std::vector<int> MovieGraphs() {
 int PauseAllGraphMovies(void) {
     for (int graph : MovieGraphs()) {
         MovieHandleRecord* r = GetMovieHandleRecord(GetGraphMovieHandle(graph));
-        if (r && r->Playing && !StreamsReleased(r)) r->PausedByFocus = 1;
+        // Pausing clears the mark, as any pause of the program's does; a movie a first focus loss
+        // paused keeps it.
+        const bool mark = r && !StreamsReleased(r) && (r->Playing || r->PausedByFocus);
         PauseGraphMovie(graph);
+        if (mark) r->PausedByFocus = 1;
     }
     return 0;
 }

@@ -359,6 +359,20 @@ TEST_F(Movie, FocusChangesGoOnWhereTheyWere) {
     EXPECT_EQ(ResumeAllGraphMovies(), 0);
     EXPECT_EQ(GetGraphMovieState(playing), 1);
     EXPECT_EQ(GetGraphMovieState(paused), 0);  // never started, stays so
+    // Paused by the program while inactive: it stays paused. A seek while
+    // inactive, or a second focus loss, leaves the focus's pause to undo.
+    EXPECT_EQ(PauseAllGraphMovies(), 0);
+    EXPECT_EQ(PauseGraphMovie(playing), 0);
+    EXPECT_EQ(ResumeAllGraphMovies(), 0);
+    EXPECT_EQ(GetGraphMovieState(playing), 0);
+    EXPECT_EQ(StartGraphMovie(playing), 0);
+    EXPECT_EQ(PauseAllGraphMovies(), 0);
+    EXPECT_EQ(PauseAllGraphMovies(), 0);
+    EXPECT_EQ(SeekGraphMovie(playing, 400), 0);
+    EXPECT_EQ(GetGraphMovieState(playing), 0);
+    EXPECT_EQ(ResumeAllGraphMovies(), 0);
+    EXPECT_EQ(GetGraphMovieState(playing), 1);
+    EXPECT_EQ(GetGraphMovieState(paused), 0);
 
     PauseGraphMovie(playing);
     const int kept = GetGraphMovieTime(playing);

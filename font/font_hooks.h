@@ -1,7 +1,8 @@
 // What the fonts (font/) let the other subsystems call beyond movra.h.
 // Graphics start-up resets the default font's settings before it starts the
-// fonts; the debug console (core/) makes its font with the default face; the
-// blocking download (network/) puts the texture permission back after it.
+// fonts; the debug console (core/shell/) makes its font with the default
+// face; the blocking download (network/) puts the texture permission back
+// after it.
 #pragma once
 
 // Puts the default font's type, size, thickness and charset back to their

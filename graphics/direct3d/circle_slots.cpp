@@ -7,6 +7,7 @@
 
 #include "graphics/direct3d/primitive_send.h"
 #include "graphics/shape_walks.h"
+#include "platform/non_copyable.h"
 
 using namespace platform;
 using namespace movra::d3dprim;
@@ -29,7 +30,7 @@ Clip ShapeClip() {
 }
 
 // Filled shapes: one line per row, each row at most once.
-class Spans {
+class Spans : platform::NonCopyable {
 public:
     Spans(const Clip& clip, uint32_t diffuse) : c_(clip), d_(diffuse) {
         rows_ = c_.bottom >= 0 ? size_t(c_.bottom) + 1 : 0;
@@ -37,8 +38,6 @@ public:
         if (!marks_) FatalErrorExit("メモリの確保に失敗しました in G_D3D_DrawCircle");
     }
     ~Spans() { std::free(marks_); }
-    Spans(const Spans&) = delete;
-    Spans& operator=(const Spans&) = delete;
     void operator()(int64_t row, int64_t from, int64_t to) {
         if (to < c_.left || from > c_.right || row < c_.top || row > c_.bottom || row < 0 || marks_[row]) return;
         marks_[row] = 1;
@@ -55,12 +54,10 @@ private:
 };
 
 // Outlines: the points inside the clip rectangle, 40 a call.
-class Points {
+class Points : platform::NonCopyable {
 public:
     Points(const Clip& clip, uint32_t diffuse) : c_(clip), d_(diffuse), run_(D3DPT_POINTLIST) {}
     ~Points() { run_.Finish(); }
-    Points(const Points&) = delete;
-    Points& operator=(const Points&) = delete;
     void operator()(int64_t x, int64_t y) {
         if (x >= c_.left && x <= c_.right && y >= c_.top && y <= c_.bottom) run_.Add(Raw(x, y, d_));
     }

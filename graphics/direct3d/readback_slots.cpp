@@ -11,6 +11,7 @@
 #include "graphics/pixel_convert.h"
 #include "graphics/screen.h"
 #include "graphics/surface_data.h"
+#include "platform/non_copyable.h"
 #include "platform/window/window_constants.h"
 
 using namespace platform;
@@ -80,14 +81,12 @@ int Fail(const char* format, long value) {
 }
 
 // A source device context held for the length of a method.
-class SourceDC {
+class SourceDC : platform::NonCopyable {
 public:
     explicit SourceDC(Surface* s) : surface_(s), result_(s->GetDC(&dc_)) {}
     ~SourceDC() {
         if (result_ == DD_OK) surface_->ReleaseDC(dc_);
     }
-    SourceDC(const SourceDC&) = delete;
-    SourceDC& operator=(const SourceDC&) = delete;
     HRESULT Result() const { return result_; }
     HDC Get() const { return dc_; }
 
@@ -98,7 +97,7 @@ private:
 };
 
 // A system-memory work surface in the texture's format.
-class WorkTexture {
+class WorkTexture : platform::NonCopyable {
 public:
     explicit WorkTexture(const SurfaceData& sd) {
         DirectDraw* dd = static_cast<DirectDraw*>(GetDirectDrawObject());
@@ -114,8 +113,6 @@ public:
     ~WorkTexture() {
         if (surface_) surface_->Release();
     }
-    WorkTexture(const WorkTexture&) = delete;
-    WorkTexture& operator=(const WorkTexture&) = delete;
     HRESULT Result() const { return result_; }
     Surface* Get() const { return surface_; }
 

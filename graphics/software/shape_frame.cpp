@@ -9,6 +9,7 @@
 
 #include "graphics/software/raster_triangle.h"
 #include "graphics/software/shapes.h"
+#include "platform/non_copyable.h"
 
 namespace movra::prim {
 
@@ -99,7 +100,7 @@ struct Held {
 
 // The filled walks' mark byte for every scanline from 0 to the area's bottom
 // edge, zeroed; none for an outline. Failing to get them ends the program.
-class RowMarks {
+class RowMarks : platform::NonCopyable {
 public:
     RowMarks(const FrameEnv& env, bool fill) {
         if (!fill) return;
@@ -107,8 +108,6 @@ public:
         if (!bytes_) env.ops->fatal(kMarksMessage);
     }
     ~RowMarks() { std::free(bytes_); }
-    RowMarks(const RowMarks&) = delete;
-    RowMarks& operator=(const RowMarks&) = delete;
     uint8_t* Bytes() const { return bytes_; }
 
 private:

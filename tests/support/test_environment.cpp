@@ -21,6 +21,10 @@ const bool kEnvironmentSet = [] {
     // hang, and the leak checker's stop at exit can crash on those threads
     // winding down. The pixels are the same; ctest runs tests side by side.
     setenv("LP_NUM_THREADS", "0", 0);
+    // The same holds for Mesa's shader-cache writer: a forked child that
+    // ends through exit() would run its exit handler and join a thread that
+    // lives only in the parent, and crash.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     setenv("MOVRA_SOFTWARE_GL", "1", 0);
     return true;
 }();

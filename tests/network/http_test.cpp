@@ -124,6 +124,23 @@ std::string ManyHeaders(int n) {
     return h;
 }
 
+// Serves one request on `listener`: sends `first`, holds until `go` is set
+// (at most `holdMs`), then sends `rest` and closes, so a test can look at a
+// transfer half-way.
+std::thread HoldingServer(int listener, std::string first, std::string rest, const std::atomic<bool>& go, int holdMs) {
+    return std::thread([listener, first, rest, &go, holdMs] {
+        pollfd p{listener, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0) return;
+        int fd = ::accept(listener, nullptr, nullptr);
+        char buf[4096];
+        ::recv(fd, buf, sizeof buf, 0);
+        SendAll(fd, first);
+        for (int i = 0; i < holdMs / 10 && !go; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        SendAll(fd, rest);
+        ::close(fd);
+    });
+}
+
 }  // namespace
 
 class HttpResponse : public NetworkTest, public ::testing::WithParamInterface<ResponseCase> {};
@@ -203,17 +220,8 @@ TEST_F(NetworkTest, MemoryBlockHasTheWholeLengthFromItsFirstByte) {
         int port = 0;
         int listener = PlainListener(&port, 1);
         std::atomic<bool> go{false};
-        std::thread server([&] {
-            pollfd p{listener, POLLIN, 0};
-            if (::poll(&p, 1, 10000) <= 0) return;
-            int fd = ::accept(listener, nullptr, nullptr);
-            char buf[4096];
-            ::recv(fd, buf, sizeof buf, 0);
-            SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 300000\r\n\r\n" + body.substr(0, first));
-            for (int i = 0; i < 2000 && !go; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (!closeHalfway) SendAll(fd, body.substr(first));
-            ::close(fd);
-        });
+        std::thread server = HoldingServer(listener, Ok("Content-Length: 300000\r\n", body.substr(0, first)),
+                                           closeHalfway ? "" : body.substr(first), go, 20000);
         void* block = nullptr;
         int index = BeginHttpTransfer(Url(port, "/b").c_str(), nullptr, &block, nullptr);
         void* seen = nullptr;
@@ -606,17 +614,7 @@ std::vector<uint32_t> AreaHalfwayThrough(const std::string& head) {
     int port = 0;
     int listener = PlainListener(&port, 1);
     std::atomic<bool> looked{false};
-    std::thread server([&] {
-        pollfd p{listener, POLLIN, 0};
-        if (::poll(&p, 1, 10000) <= 0) return;
-        int fd = ::accept(listener, nullptr, nullptr);
-        char buf[4096];
-        ::recv(fd, buf, sizeof buf, 0);
-        SendAll(fd, head + std::string(500, 'a'));
-        for (int i = 0; i < 1000 && !looked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        SendAll(fd, std::string(500, 'b'));
-        ::close(fd);
-    });
+    std::thread server = HoldingServer(listener, head + std::string(500, 'a'), std::string(500, 'b'), looked, 10000);
     int w = 0, h = 0;
     GetScreenResolution(&w, &h);
     int client[4] = {};
